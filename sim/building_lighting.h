@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace korvale {
+
+// Tube slot value of an empty slot; every slot of a light that takes no tubes holds it.
+// 0 is a dead tube, above 0 a working tube's condition.
+constexpr float emptyTubeSlot = -1.0f;
+constexpr std::size_t tubeSlotCount = 4;
+
+// One ceiling troffer of a world building.
+struct BuildingFixture {
+    float condition = 100.0f;  // 0..100
+    std::array<float, tubeSlotCount> tubeCondition{emptyTubeSlot, emptyTubeSlot, emptyTubeSlot,
+                                                   emptyTubeSlot};  // -1, or 0..100
+    bool removed = false;      // taken out; its tube slots are then all empty
+    bool operator==(const BuildingFixture&) const = default;
+};
+
+// The lighting state of one building. The World stores it, keyed by the building
+// lighting key, only once a player has changed it; until then it is derived from the
+// world seed.
+struct BuildingLighting {
+    bool on = false;                        // wall switch position
+    std::vector<BuildingFixture> fixtures;  // one per fixture of the building's kind, 1..maxBuildingFixtures
+    bool switchRemoved = false;             // the wall switch has been taken
+    bool operator==(const BuildingLighting&) const = default;
+};
+
+constexpr std::size_t maxBuildingLightingRecords = 4096;
+constexpr std::size_t maxBuildingFixtures = 4;
+
+}  // namespace korvale

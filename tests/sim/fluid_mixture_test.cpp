@@ -1,0 +1,255 @@
+#include "sim/fluid_mixture.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <stdexcept>
+
+#include "sim/part.h"
+#include "world/item.h"
+
+namespace korvale {
+namespace {
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+ItemRecord itemOf(int32_t kind, int32_t count = 1)
+{
+    ItemRecord item;
+    item.kind = kind;
+    item.count = count;
+    return item;
+}
+
+ItemRecord fuelTankMeasuring(float first, float second, float third)
+{
+    ItemRecord tank = itemOf(79);
+    tank.sizeX = first;
+    tank.sizeY = second;
+    tank.sizeZ = third;
+    return tank;
+}
+
+FluidMixture mixtureOf(float water, float gasoline, float diesel, float oil, bool stored = true)
+{
+    return FluidMixture{water, gasoline, diesel, oil, stored};
+}
+
+TEST(FluidNames, FourFluidsThenUnknown)
+{
+    EXPECT_STREQ(fluidName(0), "Water");
+    EXPECT_STREQ(fluidName(1), "Gasoline");
+    EXPECT_STREQ(fluidName(2), "Diesel");
+    EXPECT_STREQ(fluidName(3), "Oil");
+    for (int32_t index : {4, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+        EXPECT_STREQ(fluidName(index), "Unknown") << index;
+    }
+}
+
+TEST(LiquidCapacity, ByItemKind)
+{
+    struct Case {
+        const char* name;
+        ItemRecord item;
+        float litres;
+    };
+    const Case cases[] = {
+        {"steel barrel", itemOf(50), 200.0f},
+        {"water bottle", itemOf(51), 0.5f},
+        {"jerry can", itemOf(80), 20.0f},
+        {"compact radiator", itemOf(87), 5.0f},
+        {"heavy-duty radiator", itemOf(88), 14.0f},
+        {"remote filler holds nothing itself", itemOf(101), 0.0f},
+        {"plank", itemOf(1), 0.0f},
+        {"empty slot", itemOf(0, 0), 0.0f},
+        {"unknown kind", itemOf(500), 0.0f},
+        {"tank of default size", fuelTankMeasuring(0.0f, 0.0f, 0.0f), 60.0f},
+        {"tank with a zero side", fuelTankMeasuring(0.5f, 0.0f, 0.4f), 0.0f},
+        {"tank with a negative side", fuelTankMeasuring(0.5f, -0.8f, 0.4f), 0.0f},
+        {"tank with a NaN side", fuelTankMeasuring(nan, 0.8f, 0.4f), 0.0f},
+        {"tank with an infinite side", fuelTankMeasuring(infinity, 0.8f, 0.4f), 0.0f},
+        {"huge tank is capped", fuelTankMeasuring(4.0f, 2.0f, 2.0f), 2000.0f},
+        {"small tank", fuelTankMeasuring(0.5f, 0.4f, 0.2f), 15.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(itemLiquidCapacity(c.item), c.litres, 1e-5f);
+    }
+    // The measured default box holds the same 60 L as the unmeasured tank, within rounding.
+    EXPECT_NEAR(itemLiquidCapacity(fuelTankMeasuring(0.5f, 0.8f, 0.4f)), 60.0f, 1e-4f);
+}
+
+TEST(FluidContents, UnstoredVesselsHoldTheirFactoryContents)
+{
+    const ItemRecord bottle = itemOf(51, 3);
+    const FluidMixture factory = itemFluidMixture(bottle);
+    EXPECT_EQ(factory, mixtureOf(0.5f, 0.0f, 0.0f, 0.0f, true));
+    EXPECT_EQ(describeMixture(factory), "0.50 L Water");
+    EXPECT_FLOAT_EQ(itemFluidMass(bottle), 1.5f);
+
+    ItemRecord drained = bottle;
+    drained.contents.stored = true;
+    EXPECT_EQ(itemFluidMixture(drained), mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, true));
+    EXPECT_EQ(describeMixture(itemFluidMixture(drained)), "Empty");
+    EXPECT_EQ(itemFluidMass(drained), 0.0f);
+
+    // Other vessels start empty, and the result always reads as stored.
+    EXPECT_EQ(itemFluidMixture(itemOf(50)), mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, true));
+
+    ItemRecord can = itemOf(80, 2);
+    can.contents = mixtureOf(0.0f, 10.0f, 0.0f, 0.0f, true);
+    EXPECT_EQ(itemFluidMixture(can), can.contents);
+    EXPECT_FLOAT_EQ(itemFluidMass(can), 14.8f);
+    can.count = 0;
+    EXPECT_EQ(itemFluidMass(can), 0.0f);
+    can.count = -4;
+    EXPECT_EQ(itemFluidMass(can), 0.0f);
+
+    Part bottlePart;
+    bottlePart.kind = 29;
+    EXPECT_EQ(partFluidMixture(bottlePart), mixtureOf(0.5f, 0.0f, 0.0f, 0.0f, true));
+    Part barrelPart;
+    barrelPart.kind = 28;
+    barrelPart.contents = mixtureOf(3.0f, 0.0f, 0.0f, 0.0f, false);  // amounts ignored while unstored
+    EXPECT_EQ(partFluidMixture(barrelPart), mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, true));
+}
+
+TEST(FluidContents, MassUsesEachDensity)
+{
+    EXPECT_FLOAT_EQ(mixtureMass(mixtureOf(1.0f, 0.0f, 0.0f, 0.0f)), 1.0f);
+    EXPECT_FLOAT_EQ(mixtureMass(mixtureOf(0.0f, 1.0f, 0.0f, 0.0f)), 0.74f);
+    EXPECT_FLOAT_EQ(mixtureMass(mixtureOf(0.0f, 0.0f, 1.0f, 0.0f)), 0.84f);
+    EXPECT_FLOAT_EQ(mixtureMass(mixtureOf(0.0f, 0.0f, 0.0f, 1.0f)), 0.88f);
+    EXPECT_FLOAT_EQ(mixtureMass(mixtureOf(2.0f, 10.0f, 5.0f, 1.0f)), 2.0f + 7.4f + 4.2f + 0.88f);
+    EXPECT_FLOAT_EQ(mixtureVolume(mixtureOf(2.0f, 10.0f, 5.0f, 1.0f)), 18.0f);
+}
+
+TEST(FluidContents, ValidMixtureFitsItsVessel)
+{
+    struct Case {
+        const char* name;
+        FluidMixture mixture;
+        float capacity;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty and unstored", mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, false), 200.0f, true},
+        {"full barrel", mixtureOf(200.0f, 0.0f, 0.0f, 0.0f), 200.0f, true},
+        {"amounts without the stored flag", mixtureOf(0.1f, 0.0f, 0.0f, 0.0f, false), 200.0f, false},
+        {"total just within the slack", mixtureOf(100.0f, 100.00001f, 0.0f, 0.0f), 200.0f, true},
+        {"total beyond the slack", mixtureOf(100.0f, 100.0001f, 0.0f, 0.0f), 200.0f, false},
+        {"one amount above the capacity", mixtureOf(200.5f, 0.0f, 0.0f, 0.0f), 200.0f, false},
+        {"negative amount", mixtureOf(1.0f, -0.5f, 0.0f, 0.0f), 200.0f, false},
+        {"negative zero amount", mixtureOf(-0.0f, 1.0f, 0.0f, 0.0f), 200.0f, true},
+        {"NaN amount", mixtureOf(nan, 0.0f, 0.0f, 0.0f), 200.0f, false},
+        {"infinite amount", mixtureOf(0.0f, 0.0f, 0.0f, infinity), 200.0f, false},
+        {"no vessel, nothing", mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, false), 0.0f, true},
+        {"no vessel, negative zero capacity", mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, false), -0.0f, true},
+        {"no vessel, stored flag", mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, true), 0.0f, false},
+        {"no vessel, some water", mixtureOf(0.001f, 0.0f, 0.0f, 0.0f), 0.0f, false},
+        {"capacity above the limit", mixtureOf(1.0f, 0.0f, 0.0f, 0.0f), 2000.5f, false},
+        {"negative capacity", mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, false), -1.0f, false},
+        {"NaN capacity", mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, false), nan, false},
+        {"largest vessel", mixtureOf(500.0f, 500.0f, 500.0f, 500.0f), 2000.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isValidMixture(c.mixture, c.capacity), c.valid);
+    }
+}
+
+TEST(FluidContents, OnlyPureWaterIsDrinkable)
+{
+    EXPECT_TRUE(isPureWaterMixture(mixtureOf(0.2f, 0.0f, 0.0f, 0.0f, false)));
+    EXPECT_FALSE(isPureWaterMixture(mixtureOf(0.0f, 0.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(isPureWaterMixture(mixtureOf(1.0f, 0.001f, 0.0f, 0.0f)));
+    EXPECT_FALSE(isPureWaterMixture(mixtureOf(1.0f, 0.0f, 0.0f, 0.001f)));
+    EXPECT_FALSE(isPureWaterMixture(mixtureOf(-1.0f, 0.0f, 0.0f, 0.0f)));
+}
+
+TEST(FluidContents, Descriptions)
+{
+    struct Case {
+        FluidMixture mixture;
+        const char* text;
+    };
+    const Case cases[] = {
+        {mixtureOf(1.0f, 0.0f, 0.0f, 1.0f), "2.00 L mixture"},
+        {mixtureOf(0.0f, 12.345f, 0.0f, 0.0f), "12.35 L Gasoline"},
+        {mixtureOf(0.0f, 0.0f, 1999.999f, 0.0f), "2000.00 L Diesel"},
+        {mixtureOf(0.0f, 0.0f, 0.0f, 3.5f), "3.50 L Oil"},
+        {mixtureOf(0.0000005f, 0.0f, 0.0f, 0.0f), "Empty"},
+        {mixtureOf(0.0f, 0.0f, 0.0f, 0.0f), "Empty"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describeMixture(c.mixture), c.text);
+    }
+
+    // Inspection text never takes a decimal comma from the player's locale.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string restore = previous != nullptr ? previous : "C";
+    const std::locale previousGlobal;
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed; the locale case was not run";
+    }
+    std::locale::global(std::locale("de_DE.UTF-8"));
+    const std::string underComma = describeMixture(mixtureOf(0.5f, 0.0f, 0.0f, 0.0f));
+    std::locale::global(previousGlobal);
+    std::setlocale(LC_ALL, restore.c_str());
+    EXPECT_EQ(underComma, "0.50 L Water");
+}
+
+TEST(VesselOpenings, ByItemKind)
+{
+    struct Case {
+        const char* name;
+        ItemRecord item;
+        VesselGeometry geometry;
+    };
+    const Vec3 up{0.0, 1.0, 0.0};
+    const Case cases[] = {
+        {"steel barrel", itemOf(50), {Vec3{-0.13, 0.52, 0.12}, up, 0.035f, true}},
+        {"water bottle", itemOf(51), {Vec3{0.0, 0.135, 0.0}, up, 0.02f, true}},
+        {"jerry can", itemOf(80), {Vec3{-0.116, 0.207, 0.0}, up, 0.035f, true}},
+        {"compact radiator", itemOf(87), {Vec3{0.0, 0.31, 0.0}, up, 0.035f, true}},
+        {"heavy-duty radiator", itemOf(88), {Vec3{0.0, 0.43, 0.0}, up, 0.035f, true}},
+        {"remote filler", itemOf(101), {Vec3{0.0, 0.0, -0.065}, Vec3{0.0, 0.0, -1.0}, 0.045f, true}},
+        {"plank", itemOf(1), {Vec3{}, up, 0.0f, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vesselGeometry(c.item), c.geometry);
+    }
+}
+
+TEST(VesselOpenings, FuelTankOpeningFollowsItsMeasurements)
+{
+    // Measurements run z, x, y.
+    const VesselGeometry measured = vesselGeometry(fuelTankMeasuring(1.0f, 1.6f, 0.5f));
+    EXPECT_TRUE(measured.valid);
+    EXPECT_NEAR(measured.opening.x, 0.5, 1e-6);
+    EXPECT_NEAR(measured.opening.y, 0.265, 1e-6);
+    EXPECT_NEAR(measured.opening.z, 0.3, 1e-6);
+    EXPECT_FLOAT_EQ(measured.radius, 0.08f);
+
+    // A shallow tank: the radius follows the smaller of 2 z and x / 0.8.
+    const VesselGeometry shallow = vesselGeometry(fuelTankMeasuring(0.25f, 1.6f, 0.5f));
+    EXPECT_FLOAT_EQ(shallow.radius, 0.02f);
+
+    const VesselGeometry unmeasured = vesselGeometry(fuelTankMeasuring(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(unmeasured.valid);
+    EXPECT_NEAR(unmeasured.opening.x, 0.25, 1e-9);
+    EXPECT_NEAR(unmeasured.opening.y, 0.212, 1e-9);
+    EXPECT_NEAR(unmeasured.opening.z, 0.15, 1e-9);
+    EXPECT_FLOAT_EQ(unmeasured.radius, 0.04f);
+
+    // A tank that holds nothing has no opening.
+    EXPECT_FALSE(vesselGeometry(fuelTankMeasuring(0.5f, 0.0f, 0.4f)).valid);
+}
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,62 @@
+#include "tests/support/liquid_worlds.h"
+
+namespace korvale {
+
+namespace {
+
+Part partOf(int32_t id, int32_t kind, int32_t assemblyId, const Vec3& position)
+{
+    Part part;
+    part.id = id;
+    part.kind = kind;
+    part.assemblyId = assemblyId;
+    part.position = position;
+    return part;
+}
+
+}  // namespace
+
+World fuelRigWorld()
+{
+    using namespace fuelrig;
+    World world;
+    world.jeepPresent = true;
+    world.jeepComponentMask = maxJeepComponentMask;
+
+    Assembly truckBuild;
+    truckBuild.id = truck;
+    truckBuild.position = Vec3{10.0, 0.0, 0.0};
+    world.assemblies.push_back(truckBuild);
+    Assembly trailerBuild;
+    trailerBuild.id = trailer;
+    trailerBuild.position = Vec3{-20.0, 0.0, 0.0};
+    world.assemblies.push_back(trailerBuild);
+    world.nextAssemblyId = 3;
+
+    world.parts.push_back(partOf(tank, 61, truck, Vec3{0.0, 1.0, 0.0}));
+    Part spare = partOf(spareTank, 61, truck, Vec3{2.0, 1.0, 0.0});
+    spare.size = Vec3{1.6, 0.5, 1.0};
+    world.parts.push_back(spare);
+    world.parts.push_back(partOf(engine, 13, truck, Vec3{0.0, 1.0, -2.0}));
+    world.parts.push_back(partOf(dieselEngine, 40, truck, Vec3{0.0, 1.0, 2.0}));
+    world.parts.push_back(partOf(frame, 1, truck, Vec3{0.0, 0.5, 0.0}));
+    world.parts.push_back(partOf(filler, 83, truck, Vec3{1.0, 1.5, 1.0}));
+
+    world.parts.push_back(partOf(trailerEngine, 13, trailer, Vec3{0.0, 1.0, -2.0}));
+    world.parts.push_back(partOf(trailerTank, 61, trailer, Vec3{0.0, 1.0, 0.0}));
+    world.parts.push_back(partOf(trailerFiller, 83, trailer, Vec3{1.0, 1.5, 1.0}));
+
+    Part onJeep = partOf(jeepTank, 61, 0, Vec3{0.0, 1.0, 1.5});
+    onJeep.onJeep = true;
+    world.parts.push_back(onJeep);
+
+    world.parts.push_back(partOf(looseTank, 61, 0, Vec3{5.0, 0.25, 5.0}));
+    Part water = partOf(barrel, 28, 0, Vec3{6.0, 0.52, 5.0});
+    water.contents = FluidMixture{40.0f, 0.0f, 0.0f, 0.0f, true};
+    world.parts.push_back(water);
+
+    world.nextPartId = 50;
+    return world;
+}
+
+}  // namespace korvale

@@ -1,0 +1,361 @@
+#include "world/item.h"
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <stdexcept>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "world/inventory_grid.h"
+
+namespace korvale {
+namespace {
+
+ItemRecord makeItem(int32_t kind, int32_t count = 1, float x = 0.0f, float y = 0.0f, float z = 0.0f)
+{
+    ItemRecord item;
+    item.kind = kind;
+    item.count = count;
+    item.sizeX = x;
+    item.sizeY = y;
+    item.sizeZ = z;
+    return item;
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+const float nan = std::nanf("");
+
+TEST(ItemKindTable, RowsAreCompleteAndDistinct)
+{
+    std::set<std::string> names;
+    for (int32_t kind = 1; kind < itemKindCount; ++kind) {
+        SCOPED_TRACE(kind);
+        const ItemKindInfo& info = itemKindInfo(kind);
+        ASSERT_NE(info.name, nullptr);
+        EXPECT_FALSE(std::string(info.name).empty());
+        EXPECT_TRUE(names.insert(info.name).second) << info.name;
+        EXPECT_GE(info.gridWidth, 1);
+        EXPECT_GE(info.gridHeight, 1);
+        EXPECT_GE(info.stackLimit, 1);
+        EXPECT_GT(info.weightKg, 0.0f);
+    }
+    EXPECT_STREQ(itemKindInfo(0).name, "Empty");
+    EXPECT_EQ(itemKindInfo(0).stackLimit, 0);
+    EXPECT_EQ(itemKindInfo(0).gridWidth, 0);
+}
+
+TEST(ItemKindTable, SpotRows)
+{
+    struct Case { int32_t kind; const char* name; int32_t w, h, stack; float kg; bool tool; };
+    const Case cases[] = {
+        {1, "Weathered plank", 1, 4, 8, 4.0f, false},
+        {2, "Corrugated metal sheet", 3, 3, 5, 7.0f, false},
+        {4, "Wrench", 1, 2, 1, 0.8f, true},
+        {7, "1.6L inline-four gasoline engine", 4, 3, 1, 70.0f, false},
+        {44, "Stone", 1, 1, 16, 0.8f, false},
+        {51, "Water bottle", 1, 2, 8, 0.05f, false},
+        {76, "12-gauge pump shotgun", 2, 5, 1, 3.4f, true},
+        {77, "12-gauge buckshot shells", 1, 1, 24, 0.045f, false},
+        {89, "12 V battery / 45 Ah", 2, 2, 1, 13.0f, false},
+        {97, "Full-length reference bus frame and stepwell", 6, 6, 1, 5500.0f, false},
+        {99, "Modular dining chair", 2, 3, 1, 10.0f, false},
+        {116, "1968 roadster folding soft top", 4, 3, 1, 12.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const ItemKindInfo& info = itemKindInfo(c.kind);
+        EXPECT_STREQ(info.name, c.name);
+        EXPECT_EQ(info.gridWidth, c.w);
+        EXPECT_EQ(info.gridHeight, c.h);
+        EXPECT_EQ(info.stackLimit, c.stack);
+        EXPECT_EQ(info.weightKg, c.kg);
+        EXPECT_EQ(info.isTool, c.tool);
+    }
+}
+
+TEST(ItemKindTable, ToolsAreExactlyTheHandTools)
+{
+    const std::set<int32_t> tools = {4, 5, 13, 17, 18, 75, 76};
+    for (int32_t kind = 0; kind < itemKindCount; ++kind) {
+        EXPECT_EQ(itemKindInfo(kind).isTool, tools.count(kind) == 1) << kind;
+    }
+}
+
+TEST(ItemKindTable, OutOfRangeKindsReadTheEmptyRow)
+{
+    for (int32_t kind : {117, 1000, -1, std::numeric_limits<int32_t>::min()}) {
+        EXPECT_EQ(&itemKindInfo(kind), &itemKindInfo(0)) << kind;
+    }
+}
+
+TEST(ItemKindTable, ConditionFollowsKind)
+{
+    const std::set<int32_t> withoutCondition = {0, 1, 14, 19, 20, 21, 44, 45, 51, 52, 71, 72, 77};
+    for (int32_t kind = 0; kind <= 120; ++kind) {
+        EXPECT_EQ(itemKindHasCondition(kind), withoutCondition.count(kind) == 0) << kind;
+    }
+}
+
+TEST(ItemKindTable, BuildableKinds)
+{
+    // Radio, clothing, stone, dry wood, hardware and shells build nothing; food and
+    // water have part kinds but are never built from the inventory.
+    std::set<int32_t> notBuildable = {0, 3, 14, 16, 44, 51, 52, 71, 72, 77, 117, -1};
+    for (int32_t kind = 29; kind <= 40; ++kind) {
+        notBuildable.insert(kind);
+    }
+    for (int32_t kind = -1; kind <= 117; ++kind) {
+        EXPECT_EQ(isBuildableItemKind(kind), notBuildable.count(kind) == 0) << kind;
+    }
+}
+
+TEST(ItemMeasurements, FillsDefaultsOnlyWhenNothingIsStored)
+{
+    struct Case { const char* name; ItemRecord item; float x, y, z; };
+    const Case cases[] = {
+        {"default plank", makeItem(1, 3), 2.0f, 0.375f, 0.125f},
+        {"default wheel", makeItem(6), 1.184f, 0.448f, 1.184f},
+        {"default log", makeItem(21), 4.0f, 0.375f, 0.375f},
+        {"default chair", makeItem(99), 0.6f, 0.415f, 0.95f},
+        {"default soft top", makeItem(116), 1.2f, 1.28f, 0.66f},
+        {"measured plank", makeItem(1, 1, 1.5f, 0.25f, 0.125f), 1.5f, 0.25f, 0.125f},
+        {"partly measured plank", makeItem(1, 1, 0.0f, 0.5f, 0.0f), 0.0f, 0.5f, 0.0f},
+        {"kind without defaults", makeItem(4), 0.0f, 0.0f, 0.0f},
+        {"empty slot", ItemRecord{}, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemRecord expected = c.item;
+        expected.sizeX = c.x;
+        expected.sizeY = c.y;
+        expected.sizeZ = c.z;
+        EXPECT_EQ(itemMeasurements(c.item), expected);
+    }
+}
+
+TEST(ItemMeasurements, KeepsEveryOtherField)
+{
+    ItemRecord plank = makeItem(1, 5);
+    plank.condition = 40.0f;
+    plank.finish.weatherSeed = 9;
+    plank.finish.wearA = 0.5f;
+    const ItemRecord measured = itemMeasurements(plank);
+    EXPECT_EQ(measured.count, 5);
+    EXPECT_EQ(measured.condition, 40.0f);
+    EXPECT_EQ(measured.finish, plank.finish);
+}
+
+TEST(UpgradeLegacyChairItem, OnlyChairSizedPassengerSeatsBecomeChairs)
+{
+    struct Case { const char* name; ItemRecord item; bool becomesChair; };
+    const Case cases[] = {
+        {"chair-sized seat", makeItem(9, 1, 0.5f, 0.45f, 0.95f), true},
+        {"at every upper bound", makeItem(9, 1, 0.65f, 0.5f, 0.9f), true},
+        {"too short", makeItem(9, 1, 0.5f, 0.45f, 0.8f), false},
+        {"too long", makeItem(9, 1, 0.66f, 0.45f, 0.95f), false},
+        {"too wide", makeItem(9, 1, 0.5f, 0.51f, 0.95f), false},
+        {"no length", makeItem(9, 1, 0.0f, 0.45f, 0.95f), false},
+        {"no width", makeItem(9, 1, 0.5f, 0.0f, 0.95f), false},
+        {"unmeasured seat", makeItem(9), false},
+        {"driver seat", makeItem(8, 1, 0.5f, 0.45f, 0.95f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemRecord item = c.item;
+        item.condition = 63.0f;
+        item.finish.weatherSeed = 4;
+        ItemRecord expected = item;
+        if (c.becomesChair) {
+            expected.kind = 99;
+        }
+        EXPECT_EQ(upgradeLegacyChairItem(item), expected);
+    }
+}
+
+ItemRecord withContents(ItemRecord item, float water, float gasoline, float oil)
+{
+    item.contents = FluidMixture{water, gasoline, 0.0f, oil, true};
+    return item;
+}
+
+TEST(ItemRecordsEqual, WhatDecidesWhetherStacksMerge)
+{
+    ItemRecord plank = makeItem(1, 3);
+    ItemRecord battery = makeItem(89);
+    battery.charge = 50.0f;
+    ItemRecord worn = plank;
+    worn.condition = 99.0f;
+    ItemRecord weathered = makeItem(2);
+    weathered.finish.weatherSeed = 7;
+    weathered.finish.wearA = 0.25f;
+    ItemRecord moreWorn = weathered;
+    moreWorn.finish.wearB = 0.5f;
+    ItemRecord cropped = weathered;
+    cropped.finish.cropSize.y = 0.5;
+    ItemRecord loaded = makeItem(76);
+    loaded.loadedShells = 2;
+    ItemRecord emptied = makeItem(51);
+    emptied.contents.stored = true;
+    ItemRecord broken = plank;
+    broken.condition = std::nanf("");
+
+    struct Case { const char* name; ItemRecord a, b; bool equal; };
+    const Case cases[] = {
+        {"counts never matter", plank, makeItem(1, 8), true},
+        {"stored default size equals unset size", plank, makeItem(1, 1, 2.0f, 0.375f, 0.125f), true},
+        {"other length", plank, makeItem(1, 1, 1.5f, 0.375f, 0.125f), false},
+        {"other kind", makeItem(9), makeItem(99), false},
+        {"other condition", plank, worn, false},
+        {"other charge", battery, makeItem(89), false},
+        {"other weathering", weathered, makeItem(2), false},
+        {"other second wear", weathered, moreWorn, false},
+        {"other crop", weathered, cropped, false},
+        {"other loaded shells", loaded, makeItem(76), false},
+        {"factory water equals stored half litre", makeItem(51), withContents(makeItem(51), 0.5f, 0, 0), true},
+        {"factory water differs from a drunk bottle", makeItem(51), emptied, false},
+        {"unfilled barrel equals a stored empty one", makeItem(50), withContents(makeItem(50), 0, 0, 0), true},
+        {"other contents", withContents(makeItem(80), 0, 5.0f, 0), withContents(makeItem(80), 0, 5.0f, 0.5f), false},
+        {"NaN never matches", broken, broken, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(itemRecordsEqual(c.a, c.b), c.equal);
+        EXPECT_EQ(itemRecordsEqual(c.b, c.a), c.equal);
+    }
+}
+
+TEST(ItemGridFootprint, MeasuredAndTableKinds)
+{
+    struct Case { const char* name; ItemRecord item; bool rotated; int32_t w, h; };
+    const Case cases[] = {
+        {"default plank", makeItem(1), false, 1, 4},
+        {"rotated default plank", makeItem(1), true, 4, 1},
+        {"default corrugated sheet", makeItem(2), false, 3, 3},
+        {"default flat sheet", makeItem(86), false, 3, 3},
+        {"default plywood", makeItem(20), false, 3, 3},
+        {"default MBK", makeItem(19), false, 1, 4},
+        {"default log uses its size, not the table", makeItem(21), false, 2, 8},
+        {"exact multiple does not round up", makeItem(1, 1, 1.5f, 0.75f, 0.125f), false, 2, 3},
+        {"a hair over a cell is forgiven", makeItem(1, 1, 2.0f, 0.375003f, 0.125f), false, 1, 4},
+        {"just over a cell rounds up", makeItem(1, 1, 1.51f, 0.76f, 0.125f), false, 3, 4},
+        {"thickness can set the width", makeItem(1, 1, 2.0f, 0.1f, 0.5f), false, 2, 4},
+        {"thin log still covers a cell", makeItem(21, 1, 0.2f, 0.1f, 0.1f), false, 1, 1},
+        {"partly measured plank", makeItem(1, 1, 2.0f, 0.0f, 0.0f), false, 1, 4},
+        {"length clamped at 16 m", makeItem(1, 1, 40.0f, 0.375f, 0.125f), false, 1, 32},
+        {"sheet width clamped at 16 m", makeItem(2, 1, 1.0f, 30.0f, 0.04f), false, 43, 3},
+        {"infinite length", makeItem(1, 1, inf, 0.375f, 0.125f), false, 1, 64},
+        {"NaN width", makeItem(1, 1, 2.0f, nan, 0.125f), false, 64, 4},
+        {"NaN thickness", makeItem(1, 1, 2.0f, 0.375f, nan), false, 64, 4},
+        {"negative length", makeItem(1, 1, -3.0f, 0.375f, 0.125f), false, 1, 1},
+        {"wheel from the table", makeItem(6, 1, 2.0f, 1.0f, 2.0f), false, 3, 3},
+        {"rotated shotgun", makeItem(76), true, 5, 2},
+        {"unknown kind", makeItem(500), false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [w, h] = itemGridFootprint(c.rotated, c.item);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+TEST(GridEntryFootprint, OldEntriesUseTheTableSize)
+{
+    struct Case { const char* name; bool kindFootprint; bool rotated; int32_t w, h; };
+    const Case cases[] = {
+        {"measured", false, false, 2, 8},
+        {"measured, rotated", false, true, 8, 2},
+        {"kind footprint", true, false, 2, 4},
+        {"kind footprint, rotated", true, true, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InventoryEntry entry;
+        entry.id = 1;
+        entry.item = makeItem(21);
+        entry.rotated = c.rotated;
+        entry.kindFootprint = c.kindFootprint;
+        const auto [w, h] = gridEntryFootprint(entry);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+TEST(ItemDisplayName, NamesCarryMeasurementsAndCapacity)
+{
+    struct Case { ItemRecord item; const char* name; };
+    const Case cases[] = {
+        {makeItem(6), "Wheel 1184 x 448 mm"},
+        {makeItem(6, 1, 0.6f, 0.2f, 0.6f), "Wheel 600 x 200 mm"},
+        {makeItem(6, 1, inf, 0.2f, inf), "Wheel"},
+        {makeItem(112), "60-spoke 13-inch road wheel"},
+        {makeItem(8), "Driver seat"},
+        {makeItem(8, 1, 0.67f, 0.81f, 1.2f), "Driver seat with pedestal"},
+        {makeItem(19), "Wooden MBK-16"},
+        {makeItem(19, 1, 0.125f, 0.125f, 0.125f), "Wooden MBK-1"},
+        {makeItem(19, 1, 16.0f, 0.125f, 0.125f), "Wooden MBK-128"},
+        {makeItem(19, 1, 1.3f, 0.125f, 0.125f), "Wooden MBK (custom length)"},
+        {makeItem(19, 1, 0.05f, 0.125f, 0.125f), "Wooden MBK (custom length)"},
+        {makeItem(19, 1, 16.125f, 0.125f, 0.125f), "Wooden MBK (custom length)"},
+        {makeItem(19, 1, nan, 0.125f, 0.125f), "Wooden MBK (custom length)"},
+        {makeItem(79), "Fuel tank 60 L"},
+        {makeItem(79, 1, 1.0f, 0.8f, 0.5f), "Fuel tank 150 L"},
+        {makeItem(9), "Passenger seat"},
+        {makeItem(99), "Modular dining chair"},
+        {makeItem(100), "Two-person bus bench"},
+        {makeItem(300), "Empty"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(itemDisplayName(c.item), c.name);
+    }
+}
+
+TEST(ItemDescription, PiecesInOrder)
+{
+    ItemRecord shotgun = makeItem(76);
+    shotgun.loadedShells = 3;
+    shotgun.condition = 87.6f;
+    ItemRecord jerryCan = withContents(makeItem(80), 0.0f, 12.5f, 2.0f);
+    jerryCan.condition = 42.5f;
+
+    struct Case { ItemRecord item; const char* text; };
+    const Case cases[] = {
+        {makeItem(1), "Weathered plank (2 x 0.375 x 0.125 m)"},
+        {makeItem(1, 1, 1.2345678f, 0.25f, 0.125f), "Weathered plank (1.235 x 0.25 x 0.125 m)"},
+        {makeItem(4), "Wrench [100%]"},
+        {makeItem(6), "Wheel 1184 x 448 mm [100%] (diameter x width)"},
+        {makeItem(51), "Water bottle (0.50 L Water / 0.5 L)"},
+        {shotgun, "12-gauge pump shotgun (3/5 loaded) [88%]"},
+        {jerryCan, "Jerry can (14.50 L mixture / 20 L) [43%]"},
+        {makeItem(50), "Steel barrel (Empty / 200 L) [100%]"},
+        {makeItem(79), "Fuel tank 60 L (Empty / 60 L) [100%] (0.5 x 0.8 x 0.4 m)"},
+        {makeItem(99), "Modular dining chair [100%] (0.6 x 0.415 x 0.95 m)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(itemDescription(c.item), c.text);
+    }
+}
+
+TEST(ItemDescription, IgnoresTheProcessLocale)
+{
+    const std::locale previous = std::locale();
+    try {
+        std::locale::global(std::locale("de_DE.UTF-8"));
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    }
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::string plank = itemDescription(makeItem(1, 1, 1.5f, 0.25f, 0.125f));
+    const std::string tank = itemDescription(makeItem(79, 1, 1.0f, 0.8f, 0.5f));
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(plank, "Weathered plank (1.5 x 0.25 x 0.125 m)");
+    EXPECT_EQ(tank, "Fuel tank 150 L (Empty / 150 L) [100%] (1 x 0.8 x 0.5 m)");
+}
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "world/terrain.h"
+
+namespace korvale {
+namespace {
+
+uint32_t bits(float f)
+{
+    return std::bit_cast<uint32_t>(f);
+}
+
+TEST(TerrainHeight, ReferenceHeightsAreBitExact)
+{
+    struct Case {
+        int generation;
+        double x, z;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {2, 100, 200, 0x3FB2D8B8},    {3, 100, 200, 0x3FB2D8B8},    {2, 30, 0, 0x3F40ED22},
+        {2, -115, -85, 0xBE944A48},   {4, 100, 200, 0x41D52A2C},    {4, 0, 0, 0x42255AC6},
+        {4, 2500, -1200, 0x434574C4}, {4, -6000, 9000, 0x422EA84F}, {4, 20000, 15000, 0x424265CC},
+        {4, 1000000, 0, 0x3FEA1D70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "generation " << c.generation << " at " << c.x << ", " << c.z);
+        EXPECT_EQ(bits(terrainHeight(1977, c.generation, c.x, c.z)), c.bits);
+    }
+}
+
+TEST(TerrainHeight, OutOfBoundsOrNonFiniteIsZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x, z;
+    };
+    const Case cases[] = {{1000001, 0}, {0, -1000001}, {nan, 0}, {0, inf}, {-inf, 5}};
+    for (int generation : {2, 3, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "generation " << generation << " at " << c.x << ", " << c.z);
+            EXPECT_EQ(bits(terrainHeight(1977, generation, c.x, c.z)), 0u);
+        }
+    }
+}
+
+TEST(TerrainHeight, LegacyBoundIsTestedAfterRoundingToFloat)
+{
+    // 1,000,000.03 rounds to 1,000,000 in float: inside the bound for the
+    // legacy model, outside it for the banded one.
+    const float edge = terrainHeight(1977, 3, 1000000.0, 0.0);
+    EXPECT_NE(edge, 0.0f);
+    EXPECT_EQ(bits(terrainHeight(1977, 3, 1000000.03, 0.0)), bits(edge));
+    EXPECT_EQ(bits(terrainHeight(1977, 2, 1000000.03, 0.0)), bits(terrainHeight(1977, 2, 1000000.0, 0.0)));
+    EXPECT_EQ(terrainHeight(1977, 4, 1000000.03, 0.0), 0.0f);
+}
+
+TEST(TerrainHeight, FirstLayoutFlattensStartAreaAndLandmarks)
+{
+    // Flat at 0 near the origin and inside the start box.
+    for (const auto& p :
+         std::vector<std::pair<double, double>>{{0, 0}, {12, -12}, {17.9, 0}, {34, -85}, {62, -47}, {48, -65}}) {
+        EXPECT_EQ(terrainHeight(1977, 2, p.first, p.second), 0.0f) << p.first << ", " << p.second;
+    }
+    // Inside each footprint the ground stands at the natural height of the centre.
+    struct Footprint {
+        float x, z, hx, hz;
+    };
+    for (const Footprint& f : {Footprint{-115, -85, 12, 9}, Footprint{150, 100, 8, 8}, Footprint{-145, 135, 13, 11}}) {
+        const float centre = legacyBase(1977, f.x, f.z);
+        for (const auto& d :
+             std::vector<std::pair<float, float>>{{0, 0}, {f.hx, f.hz}, {-f.hx, f.hz}, {f.hx * 0.5f, -f.hz}}) {
+            SCOPED_TRACE(testing::Message() << f.x + d.first << ", " << f.z + d.second);
+            EXPECT_EQ(bits(terrainHeight(1977, 2, f.x + d.first, f.z + d.second)), bits(centre));
+        }
+    }
+    // Generation 3 keeps the natural ground everywhere.
+    EXPECT_EQ(bits(terrainHeight(1977, 3, 150, 100)), bits(legacyBase(1977, 150, 100)));
+    EXPECT_NE(terrainHeight(1977, 3, 48, -65), 0.0f);
+}
+
+TEST(TerrainHeight, HashUnitReachesBothEnds)
+{
+    // hash32 is a bijection; find inputs whose low 24 bits are all clear / all set.
+    bool sawZero = false, sawOne = false;
+    for (uint32_t v = 0; v < 200000000u && !(sawZero && sawOne); ++v) {
+        const uint32_t low = hash32(v) & 0xFFFFFFu;
+        if (low == 0xFFFFFFu) {
+            EXPECT_EQ(hashUnit(v), 1.0f);
+            sawOne = true;
+        } else if (low == 0) {
+            EXPECT_EQ(hashUnit(v), 0.0f);
+            sawZero = true;
+        }
+    }
+    EXPECT_TRUE(sawZero && sawOne);
+}
+
+TEST(TerrainHeight, ThreadsSwitchingSeedsAgreeWithOneThread)
+{
+    // Each thread alternates seeds so its one-entry seed cache is replaced on
+    // nearly every call; the answers must not depend on that.
+    const uint32_t seeds[] = {1977, 4242, 7, 0xFFFFFFFFu};
+    std::vector<float> expected;
+    for (int i = 0; i < 400; ++i) {
+        expected.push_back(terrainHeight(seeds[i % 4], 4, i * 37.5 - 6000.0, i * -53.25 + 2000.0));
+    }
+
+    std::vector<std::vector<float>> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                for (int i = 0; i < 400; ++i) {
+                    const int k = (i + t * 97) % 400;
+                    const float h = terrainHeight(seeds[k % 4], 4, k * 37.5 - 6000.0, k * -53.25 + 2000.0);
+                    if (round == 4) {
+                        results[t].push_back(h);
+                    } else if (bits(h) != bits(expected[k])) {
+                        results[t].push_back(std::nanf(""));
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < 4; ++t) {
+        ASSERT_EQ(results[t].size(), 400u) << "thread " << t << " saw a differing height";
+        for (int i = 0; i < 400; ++i) {
+            EXPECT_EQ(bits(results[t][i]), bits(expected[(i + t * 97) % 400])) << "thread " << t;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvale

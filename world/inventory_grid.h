@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "world/item.h"
+
+namespace korvale {
+
+// One item stack in a grid, covering a rectangle of cells from its top-left cell.
+struct InventoryEntry {
+    int32_t id = 0;       // 1 <= id < the grid's nextEntryId, unique in the grid
+    ItemRecord item;      // never kind 0; count >= 1
+    int32_t cellX = 0;    // top-left cell of the rectangle
+    int32_t cellY = 0;
+    bool rotated = false;        // footprint turned a quarter (width and height swapped)
+    bool kindFootprint = false;  // measures with the kind's table size; old saves only
+    bool operator==(const InventoryEntry&) const = default;
+};
+
+// A rectangular inventory grid. Cells are numbered row by row (index = y * width + x);
+// a cell whose index is cellCount or more is not usable. The default is the 10 x 6
+// grid of a new backpack.
+struct InventoryGrid {
+    int32_t width = 10;      // cells across, 1..maxGridCells
+    int32_t height = 6;      // rows, 1..maxGridCells
+    int32_t cellCount = 60;  // usable cells; the last row holds at least one
+    int32_t nextEntryId = 1; // above every entry id; no entry can be added at INT32_MAX
+    std::vector<InventoryEntry> entries;  // insertion order, at most cellCount
+    bool operator==(const InventoryGrid&) const = default;
+};
+
+constexpr int32_t maxGridCells = 1728;
+
+// The acting player's held slots. Slots 0..3 take tools, 4..6 other items; an empty
+// slot holds the default item record.
+constexpr std::size_t hotbarSlotCount = 7;
+using Hotbar = std::array<ItemRecord, hotbarSlotCount>;
+
+}  // namespace korvale

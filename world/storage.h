@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "world/inventory_grid.h"
+#include "world/vec.h"
+
+namespace korvale {
+
+// A box-shaped storage region holding an inventory grid (a "chest" in saves). It stands
+// on the ground, rides on the built-in jeep or a build, and may hang from a part.
+struct Storage {
+    int32_t id = 0;      // 1 <= id < World::nextStorageId, unique
+    Vec3 minCorner;      // metres, in the frame of what carries the region
+    Vec3 maxCorner;      // each component >= the matching minCorner component
+    bool onJeep = false; // rides on the built-in jeep; within 20 m of its origin per axis
+    InventoryGrid contents;  // shaped by the region's cell count
+    int32_t assemblyId = 0;  // carrying build; 0 none; never set together with onJeep
+    float yaw = 0.0f;        // radians, rotation about the region's centre
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    float condition = 100.0f;    // chest hardware, 0..100
+    int32_t parentPartId = 0;    // part it is attached to; 0 none
+    bool pivotsWithParent = true;  // turns with its parent part when that part turns
+    std::string name;            // printable UTF-8, at most maxContainerNameBytes; empty = default label
+    bool operator==(const Storage&) const = default;
+};
+
+constexpr std::size_t maxContainerNameBytes = 48;
+
+}  // namespace korvale

@@ -1,0 +1,15 @@
+#include "world/world.h"
+
+namespace korvale {
+
+World::World()
+{
+    // A new player carries one wrench; the other held slots stay empty.
+    ItemRecord wrench;
+    wrench.kind = 4;
+    wrench.count = 1;
+    wrench.condition = 100.0f;
+    hotbar[0] = wrench;
+}
+
+}  // namespace korvale

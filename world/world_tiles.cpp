@@ -1,0 +1,382 @@
+// World tile content. A tile is generated in a fixed order (landmark, kind-14
+// site, pickups, stones, light fittings, trees, then the rings around the
+// landmark, then the generation-3+ conditions); that order, the draws and their
+// single-precision rounding define the content, so each step below keeps the
+// arithmetic exactly as written. Each thread keeps its own most-recently-used
+// list of tiles, so no lock is needed.
+
+#include "world/world_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+
+#include "sim/part_kind.h"
+#include "world/item_kind.h"
+#include "world/random.h"
+#include "world/terrain.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr std::size_t tileCacheCapacity = 128;
+constexpr float pi = 3.1415927f;
+
+constexpr int32_t lightFittingKinds[5] = {46, 47, 48, 49, 45};
+constexpr int32_t stockedSiteKinds[15] = {4, 5, 17, 18, 41, 42, 43, 22, 7, 6, 8, 12, 28, 15, 23};
+constexpr int32_t clothingSiteKinds[14] = {29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 16, 3};
+
+constexpr uint64_t tagged(uint64_t tag)
+{
+    return tag << identityTagShift;
+}
+
+// mix64 with a salt folded in after its first xor-shift: the condition draw of
+// generation-3+ items.
+uint64_t conditionDraw(uint64_t v)
+{
+    v = (v ^ (v >> 30)) ^ 0x531ULL;
+    v *= 0xbf58476d1ce4e5b9ULL;
+    v ^= v >> 27;
+    v *= 0x94d049bb133111ebULL;
+    v ^= v >> 31;
+    return v;
+}
+
+struct TileGenerator {
+    TileContent& tile;
+    uint64_t S = 0;  // seed widened without sign
+    uint64_t o = 0;  // gridKey of the tile
+    bool newGen = false;
+    std::vector<PointOfInterest> landmarks;
+
+    float height(double x, double z) const { return terrainHeight(tile.seed, tile.generation, x, z); }
+
+    // A point of the tile from one draw per axis.
+    static double scatter(float draw, int32_t t)
+    {
+        return static_cast<double>((draw + static_cast<float>(t)) * 256.0f);
+    }
+
+    // A landmark candidate, kept within the inner 70% of the tile.
+    static double candidate(float draw, int32_t t)
+    {
+        return static_cast<double>((draw * 0.7f + (static_cast<float>(t) + 0.15f)) * 256.0f);
+    }
+
+    static bool blockedBy(const PointOfInterest& p, double x, double z)
+    {
+        const float dx = static_cast<float>(x - p.x);
+        const float dz = static_cast<float>(z - p.z);
+        if (p.kind == 0) {
+            return std::fabs(dx) < 17.0f && -23.0f < dz && dz < 21.0f;
+        }
+        if (p.kind == 14) {
+            return std::fabs(dx) < 5.3f && std::fabs(dz) < 5.3f;
+        }
+        return std::fabs(dx) < 16.0f && std::fabs(dz) < 14.0f;
+    }
+
+    bool blocked(double x, double z) const
+    {
+        for (const PointOfInterest& p : landmarks) {
+            if (blockedBy(p, x, z)) {
+                return true;
+            }
+        }
+        for (const PointOfInterest& p : tile.sites) {
+            if (blockedBy(p, x, z)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The first layout keeps a clear circle of 22 m around the origin.
+    bool nearOrigin(double x, double z) const { return !newGen && x * x + z * z < 484.0; }
+
+    void addItem(uint64_t id, int32_t kind, int32_t partKind, double x, float lift, double z)
+    {
+        WorldItem item;
+        item.id = id;
+        item.kind = kind;
+        item.count = 1;
+        item.partKind = partKind;
+        item.x = x;
+        item.y = static_cast<double>(height(x, z) + lift);
+        item.z = z;
+        tile.items.push_back(item);
+    }
+
+    void landmark(uint64_t u)
+    {
+        if (frac24(u) >= 0.28f) {
+            return;
+        }
+        float bestRange = 10000.0f, bestY = 0.0f;
+        double bestX = 0.0, bestZ = 0.0;
+        for (uint64_t c = 0; c <= 75; c += 5) {
+            const double x = candidate(frac24(u + c + 1), tile.tileX);
+            const double z = candidate(frac24(u + c + 2), tile.tileZ);
+            if (!newGen && x * x + z * z < 78400.0) {
+                continue;
+            }
+            float hi = -1.0e9f, lo = 1.0e9f;
+            for (double dx : {-14.0, 0.0, 14.0}) {
+                for (double dz : {-20.0, 0.0, 20.0}) {
+                    const float h = height(x + dx, z + dz);
+                    hi = std::max(hi, h);
+                    lo = std::min(lo, h);
+                }
+            }
+            const float range = hi - lo;
+            if (range < bestRange) {
+                bestRange = range;
+                bestX = x;
+                bestZ = z;
+                bestY = hi + 0.02f;
+            }
+        }
+        if (bestRange < 1.0f) {
+            tile.sites.push_back({static_cast<int32_t>(mix64(u + 777) & 3), bestX, static_cast<double>(bestY), bestZ,
+                                  o | tagged(siteTag)});
+        }
+    }
+
+    void smallSite(uint64_t u)
+    {
+        if (frac24(u + 471112) >= 0.1f) {
+            return;
+        }
+        float bestRange = 1.0e9f, bestY = 0.0f;
+        double bestX = 0.0, bestZ = 0.0;
+        for (uint64_t m = 0; m < 16; ++m) {
+            const double x = candidate(frac24(u + 3 * m + 471184), tile.tileX);
+            const double z = candidate(frac24(u + 3 * m + 471185), tile.tileZ);
+            bool crowded = false;
+            for (const std::vector<PointOfInterest>* list : {&landmarks, &tile.sites}) {
+                for (const PointOfInterest& p : *list) {
+                    const double dx = x - p.x, dz = z - p.z;
+                    if (static_cast<float>(dx * dx + dz * dz) < 2025.0f) {
+                        crowded = true;
+                    }
+                }
+            }
+            if (crowded) {
+                continue;
+            }
+            float hi = -1.0e9f, lo = 1.0e9f;
+            for (double dx : {-2.0, 0.0, 2.0}) {
+                for (double dz : {-2.0, 0.0, 2.0}) {
+                    const float h = height(x + dx, z + dz);
+                    hi = std::max(hi, h);
+                    lo = std::min(lo, h);
+                }
+            }
+            const float range = hi - lo;
+            if (range < bestRange) {
+                bestRange = range;
+                bestX = x;
+                bestZ = z;
+                bestY = hi + 0.125f;
+            }
+        }
+        if (bestRange <= 0.3f) {
+            tile.sites.push_back({14, bestX, static_cast<double>(bestY), bestZ, o | tagged(siteTag) | 384});
+        }
+    }
+
+    void pickups()
+    {
+        const uint64_t count = newGen ? 12 : 5;
+        for (uint64_t l = 0; l < count; ++l) {
+            const uint64_t id = o | l | tagged(itemTag);
+            const double x = scatter(frac24(S ^ id), tile.tileX);
+            const double z = scatter(frac24(S ^ (id + 99)), tile.tileZ);
+            if (blocked(x, z)) {
+                continue;
+            }
+            if (newGen) {
+                addItem(id, static_cast<int32_t>(mix64(S ^ id) % 43 + 1), 0, x, 0.08f, z);
+            } else {
+                if (nearOrigin(x, z)) {
+                    continue;
+                }
+                static constexpr int32_t kinds[3] = {2, 1, 14};
+                const int32_t kind = kinds[l % 3];
+                addItem(id, kind, kind == 2 ? 1 : 0, x, 0.08f, z);
+            }
+        }
+    }
+
+    void stones()
+    {
+        for (uint64_t k = 0; k < 16; ++k) {
+            const uint64_t id = o | 0x100 | k | tagged(itemTag);
+            const double x = scatter(frac24(S ^ id), tile.tileX);
+            const double z = scatter(frac24(S ^ (id + 91)), tile.tileZ);
+            if (blocked(x, z) || nearOrigin(x, z)) {
+                continue;
+            }
+            addItem(id, 44, 0, x, 0.06f, z);
+            tile.items.back().count = static_cast<int32_t>(mix64(id + 17) % 3 + 1);
+        }
+    }
+
+    void lightFittings()
+    {
+        for (uint64_t j = 0; j < 3; ++j) {
+            const uint64_t id = o | 0x120 | j | tagged(itemTag);
+            const double x = scatter(frac24(S ^ id), tile.tileX);
+            const double z = scatter(frac24(S ^ (id + 19)), tile.tileZ);
+            if (blocked(x, z) || nearOrigin(x, z)) {
+                continue;
+            }
+            const int32_t kind = lightFittingKinds[mix64(S ^ id) % 5];
+            addItem(id, kind, partKindForItem(kind), x, 0.08f, z);
+            if (itemKindHasCondition(kind)) {
+                tile.items.back().condition = static_cast<float>(mix64(id + 39) % 71 + 25);
+            }
+        }
+    }
+
+    void scatteredTrees()
+    {
+        for (uint64_t i = 0; i < 9; ++i) {
+            const uint64_t id = o | i | tagged(treeTag);
+            const double x = scatter(frac24(S ^ id), tile.tileX);
+            const double z = scatter(frac24(S ^ (id + 77)), tile.tileZ);
+            if (blocked(x, z) || nearOrigin(x, z)) {
+                continue;
+            }
+            // Size and turn take no seed: a tree looks the same in every world.
+            tile.trees.push_back({id, x, static_cast<double>(height(x, z)), z, frac24(id + 11) * 0.85f + 0.75f,
+                                  frac24(id + 12) * 2.0f * pi});
+        }
+    }
+
+    void aroundSite(const PointOfInterest& site)
+    {
+        if (site.kind == 3) {
+            for (uint64_t m = 0; m < 4; ++m) {
+                const uint64_t id = o | 0x7D0 | m | tagged(itemTag);
+                const double x = site.x + static_cast<double>(7.9f);
+                const double z = static_cast<double>(static_cast<float>(m) * 0.93f) + (site.z - 3.5);
+                addItem(id, 6, 0, x, 0.08f, z);
+                tile.items.back().fixedInPlace = frac24(S ^ id) < 0.35f;
+            }
+        }
+
+        const uint64_t ringCount = newGen ? 20 : 9;
+        const float divisor = newGen ? 20.0f : 9.0f;
+        for (uint64_t m = 0; m < ringCount; ++m) {
+            const float angle = static_cast<float>(2 * m) * pi / divisor;
+            const uint64_t id = o | (64 + m) | tagged(itemTag);
+            const float F = frac24(S ^ id);
+            const uint64_t C = mix64(S ^ id);
+            const double x = site.x + static_cast<double>((F * 7.0f + 24.0f) * std::sin(angle));
+            const double z = site.z + static_cast<double>((frac24(S ^ (id + 1)) * 6.0f + 27.0f) * std::cos(angle));
+            int32_t kind = 0;
+            if (m == 2) {
+                kind = 3;
+            } else {
+                kind = m % 3 == 0 ? 2 : 1;
+            }
+            if (m == 5 && F < 0.55f) {
+                kind = 6;
+            }
+            if (m == 7) {
+                kind = C % 2 == 0 ? 16 : 13;
+            }
+            if (newGen) {
+                if (m % 3 == 0) {
+                    kind = static_cast<int32_t>(C % 43 + 1);
+                } else if (site.kind == 0 || site.kind == 3) {
+                    kind = stockedSiteKinds[C % 15];
+                } else {
+                    kind = clothingSiteKinds[C % 14];
+                }
+            }
+            addItem(id, kind, partKindForItem(kind), x, 0.08f, z);
+        }
+
+        for (uint64_t n = 0; n < 6; ++n) {
+            const uint64_t id = o | 0x40 | n | tagged(treeTag);
+            const float angle = frac24(S ^ id) * 2.0f * pi;
+            const double x = site.x + static_cast<double>(std::sin(angle) * 40.0f);
+            const double z = site.z + static_cast<double>(std::cos(angle) * 40.0f);
+            tile.trees.push_back({id, x, static_cast<double>(height(x, z)), z, frac24(id + 11) * 0.6f + 0.85f,
+                                  frac24(id + 12) * 2.0f * pi});
+        }
+    }
+
+    // Generation 3 on: conditions drawn per item; fixed items are wrecks.
+    void wearItems()
+    {
+        for (WorldItem& item : tile.items) {
+            item.condition =
+                itemKindHasCondition(item.kind) ? static_cast<float>(conditionDraw(item.id ^ S) % 71 + 25) : 100.0f;
+            if (item.fixedInPlace) {
+                item.condition = 0.0f;
+            }
+            item.partKind = partKindForItem(item.kind);
+        }
+    }
+
+    void run()
+    {
+        const uint64_t u = S ^ (o | tagged(siteTag));
+        landmark(u);
+        if (tile.generation >= 4) {
+            smallSite(u);
+        }
+        pickups();
+        stones();
+        lightFittings();
+        scatteredTrees();
+        const std::size_t siteCount = tile.sites.size();
+        for (std::size_t i = 0; i < siteCount; ++i) {
+            if (tile.sites[i].kind != 14) {
+                aroundSite(tile.sites[i]);
+            }
+        }
+        if (newGen) {
+            wearItems();
+        }
+    }
+};
+
+void generateTile(TileContent& tile)
+{
+    TileGenerator generator{tile, static_cast<uint64_t>(tile.seed), gridKey(tile.tileX, tile.tileZ),
+                            tile.generation > 2, fixedLandmarks(tile.seed, tile.generation)};
+    generator.run();
+}
+
+}  // namespace
+
+const TileContent& worldTileContent(uint32_t seed, int32_t tileX, int32_t tileZ, int generation)
+{
+    // Nodes of a list never move, so a reference stays good until its tile is dropped.
+    thread_local std::list<TileContent> cache;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->seed == seed && it->tileX == tileX && it->tileZ == tileZ && it->generation == generation) {
+            cache.splice(cache.begin(), cache, it);
+            return cache.front();
+        }
+    }
+    TileContent tile;
+    tile.seed = seed;
+    tile.tileX = tileX;
+    tile.tileZ = tileZ;
+    tile.generation = generation;
+    generateTile(tile);
+    cache.push_front(std::move(tile));
+    if (cache.size() > tileCacheCapacity) {
+        cache.pop_back();
+    }
+    return cache.front();
+}
+
+}  // namespace korvale
