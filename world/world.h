@@ -33,6 +33,8 @@
 
 namespace korvale {
 
+struct PointOfInterest;
+
 // Limits every World keeps; the save validator and the server refuse a World beyond
 // them. Limits kept beside their records: maxParts, maxAssemblies and maxRecordId
 // (parts), maxLooseItems, maxRadioBeacons, maxMechanicalLinks,
@@ -243,10 +245,10 @@ struct World {
     // Landmarks and tile sites, then cell, area and camp-oasis sites, within
     // the radius (metres, at most 1200) of a position; y is ignored.
     // (PointOfInterest: world/points_of_interest.h.)
-    std::vector<struct PointOfInterest> pointsOfInterestNear(float radius, const Vec3& position) const;
+    std::vector<PointOfInterest> pointsOfInterestNear(float radius, const Vec3& position) const;
     // False when a site loses the conflict with an overlapping site (content
     // revision 3 on); always true before.
-    bool keepsPointOfInterest(const struct PointOfInterest& site) const;
+    bool keepsPointOfInterest(const PointOfInterest& site) const;
 };
 
 }  // namespace korvale
