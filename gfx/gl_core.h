@@ -1,0 +1,44 @@
+#pragma once
+// Internal to the drawing layer: the GL side that window, image and text code share.
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/types.h"
+
+namespace korvale::detail {
+
+// After the context is current. false when the frame target cannot be made.
+bool glCoreInit(int width, int height, bool msaa);
+void glCoreShutdown();
+bool glCoreReady();
+
+// Every frame is drawn into an offscreen frame of the window's size (resolved
+// from multisampling when asked), copied to the window at present time and read
+// back from there, so captures taken after the swap still see the frame.
+void resizeScreenTarget(int width, int height);
+int screenTargetWidth();
+int screenTargetHeight();
+// Binds the screen frame with a top-left 2D projection.
+void beginScreenTarget();
+// Binds a framebuffer of the given size with a top-left 2D projection; 0 = screen.
+void beginTarget(unsigned int fbo, int width, int height);
+bool insideTextureTarget();
+// Flushes, resolves and copies the frame to the window's framebuffer.
+void presentScreenTarget(int windowWidth, int windowHeight);
+// RGBA rows bottom to top, as GL reads them.
+std::vector<std::uint8_t> readScreenTarget(int& width, int& height);
+
+// Textures of the PIXELFORMAT_* formats 1, 2, 4 and 7; point filter, repeat wrap.
+unsigned int loadTexture(const void* data, int width, int height, int format, int mipmaps);
+void unloadTexture(unsigned int id);
+int bytesPerPixel(int format);
+
+// Fills maxShaderLocations slots of locs (SHADER_LOC_*) by the standard
+// attribute and uniform names; -1 where the program lacks one.
+void fillShaderLocations(unsigned int program, int* locs);
+
+// Called when the context goes away; the default font makes a new texture next time.
+void forgetDefaultFontTexture();
+
+}  // namespace korvale::detail

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/gfx/window_fixture.h"
+
+namespace {
+
+using korvale::gfxtest::captureFrame;
+using korvale::gfxtest::OwnedImage;
+using korvale::gfxtest::colorIs;
+using korvale::gfxtest::sameColor;
+
+TEST(GfxDefaultFont, FixedMetrics)
+{
+    struct Case {
+        const char* text;
+        int size;
+        int width;
+    };
+    // Every glyph advances 5 pixels at size 10; spacing is size / 10.
+    const Case cases[] = {
+        {"Hello", 10, 29},       {"Hello", 20, 58},  {"", 20, 0},       {"A", 5, 5},
+        {"Hi\nthere", 10, 29},   {"i i", 30, 51},    {"Korvale | 0.7.43", 10, 95},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MeasureText(c.text, c.size), c.width) << '"' << c.text << "\" at " << c.size;
+    }
+    const Font font = GetFontDefault();
+    EXPECT_EQ(font.baseSize, 10);
+    EXPECT_EQ(font.glyphCount, 95);
+    const Vector2 one = MeasureTextEx(font, "ab", 20, 2);
+    const Vector2 two = MeasureTextEx(font, "ab\ncd", 20, 2);
+    EXPECT_FLOAT_EQ(one.x, 22.0f);
+    EXPECT_FLOAT_EQ(one.y, 20.0f);
+    EXPECT_FLOAT_EQ(two.y, 42.0f);  // two lines, 2 pixels apart
+}
+
+TEST(GfxDefaultFont, UnknownCodePointsMeasureAndDrawAsQuestionMark)
+{
+    const Font font = GetFontDefault();
+    const Vector2 unknown = MeasureTextEx(font, "\xC3\xA9t\xE2\x82\xAC", 10, 1);  // "é", "t", "€"
+    const Vector2 known = MeasureTextEx(font, "?t?", 10, 1);
+    EXPECT_FLOAT_EQ(unknown.x, known.x);
+    EXPECT_EQ(GetGlyphIndex(font, 0x20AC), GetGlyphIndex(font, '?'));
+
+    // Malformed UTF-8 consumes one byte per bad lead byte.
+    int size = 0;
+    EXPECT_EQ(GetCodepointNext("\xC3(", &size), '?');
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(GetCodepointNext("\xE2\x82\xAC", &size), 0x20AC);
+    EXPECT_EQ(size, 3);
+
+    Image a = GenImageColor(40, 12, BLACK);
+    Image b = GenImageColor(40, 12, BLACK);
+    ImageDrawText(&a, "\xC3\xA9t", 0, 0, 10, WHITE);
+    ImageDrawText(&b, "?t", 0, 0, 10, WHITE);
+    OwnedImage ownA(a);
+    OwnedImage ownB(b);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_TRUE(colorIs(ownA.at(x, y), ownB.at(x, y))) << x << "," << y;
+        }
+    }
+}
+
+TEST(GfxDefaultFont, ImageTextIsRepeatableAndClipped)
+{
+    auto sign = [] {
+        Image img = GenImageColor(120, 30, Color{40, 30, 20, 255});
+        ImageDrawText(&img, "Korvale 0.7.43", 4, 4, 20, Color{230, 220, 200, 255});
+        ImageDrawText(&img, "off the edge", 100, 25, 20, WHITE);  // mostly outside: clipped
+        return img;
+    };
+    OwnedImage first(sign());
+    OwnedImage second(sign());
+    int lit = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            ASSERT_TRUE(colorIs(first.at(x, y), second.at(x, y)));
+            lit += sameColor(first.at(x, y), Color{230, 220, 200, 255}) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 100);
+    // 'K' at size 20: its left stem covers glyph column 0, rows 1..7, scaled by 2.
+    EXPECT_TRUE(colorIs(first.at(4, 4 + 2), (Color{230, 220, 200, 255})));
+    EXPECT_TRUE(colorIs(first.at(4, 4 + 1), (Color{40, 30, 20, 255})));  // cell row 0 is empty
+}
+
+class GfxText : public korvale::gfxtest::WindowTest {};
+
+TEST_F(GfxText, DrawnTextStaysInsideItsMeasuredBox)
+{
+    const char* label = "Korvale | 0.7.43";
+    const int size = 20;
+    const int width = MeasureText(label, size);
+    OwnedImage shot(captureFrame(BLACK, [&] { DrawText(label, 20, 30, size, WHITE); }));
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < shot.image.height; ++y) {
+        for (int x = 0; x < shot.image.width; ++x) {
+            if (!sameColor(shot.at(x, y), BLACK)) {
+                const bool in = x >= 20 && x < 20 + width && y >= 30 && y < 30 + size;
+                (in ? inside : outside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
+    // The rightmost glyph ('3') reaches the last measured column.
+    bool lastColumnLit = false;
+    for (int y = 30; y < 30 + size; ++y) {
+        lastColumnLit = lastColumnLit || !sameColor(shot.at(20 + width - 1, y), BLACK);
+    }
+    EXPECT_TRUE(lastColumnLit);
+}
+
+TEST_F(GfxText, ScreenTextMatchesImageText)
+{
+    OwnedImage shot(captureFrame(BLACK, [] { DrawText("Wq3!", 0, 0, 10, WHITE); }));
+    Image img = GenImageColor(40, 12, BLACK);
+    ImageDrawText(&img, "Wq3!", 0, 0, 10, WHITE);
+    OwnedImage drawn(img);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_TRUE(colorIs(shot.at(x, y), drawn.at(x, y))) << x << "," << y;
+        }
+    }
+}
+
+const char* systemFont()
+{
+    static const char* const candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    for (const char* path : candidates) {
+        if (std::filesystem::exists(path)) {
+            return path;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(GfxText, TrueTypeFontScalesAndSpacesAsMeasured)
+{
+    const char* path = systemFont();
+    if (path == nullptr) {
+        GTEST_SKIP() << "no TrueType font installed";
+    }
+    Font font = LoadFontEx(path, 48, nullptr, 0);
+    ASSERT_EQ(font.baseSize, 48);
+    ASSERT_EQ(font.glyphCount, 95);
+    ASSERT_NE(font.texture.id, 0u);
+    SetTextureFilter(font.texture, TEXTURE_FILTER_BILINEAR);
+    const char* word = "Wrap me";  // 7 glyphs
+    const float at48 = MeasureTextEx(font, word, 48, 0).x;
+    const float at24 = MeasureTextEx(font, word, 24, 0).x;
+    const float spaced = MeasureTextEx(font, word, 24, 0.5f).x;
+    EXPECT_GT(at24, 0.0f);
+    EXPECT_FLOAT_EQ(at48, 2.0f * at24);
+    EXPECT_FLOAT_EQ(spaced - at24, 0.5f * 6);
+    // Prefix widths grow with the text, which caret placement depends on.
+    EXPECT_LT(MeasureTextEx(font, "Wrap", 24, 0.5f).x, MeasureTextEx(font, "Wrap ", 24, 0.5f).x);
+
+    const float measured = MeasureTextEx(font, "Hg", 48, 0.5f).x;
+    OwnedImage shot(captureFrame(BLACK, [&] { DrawTextEx(font, "Hg", {10, 10}, 48, 0.5f, WHITE); }));
+    int lit = 0;
+    int beyond = 0;
+    for (int y = 0; y < shot.image.height; ++y) {
+        for (int x = 0; x < shot.image.width; ++x) {
+            if (shot.at(x, y).r > 100) {
+                ++lit;
+                beyond += (x >= 10 + static_cast<int>(measured) + 2 || y >= 10 + 48 + 2) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(beyond, 0);
+    UnloadFont(font);
+}
+
+TEST_F(GfxText, MissingFontFileFallsBackToTheDefaultFont)
+{
+    Font font = LoadFontEx("/nonexistent/font.ttf", 48, nullptr, 0);
+    EXPECT_EQ(font.baseSize, 10);
+    EXPECT_EQ(MeasureTextEx(font, "Hello", 10, 1).x, 29.0f);
+    UnloadFont(font);  // never frees the default font
+    EXPECT_EQ(MeasureText("Hello", 10), 29);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// One hidden window per test process, reset to 320 x 240 before each test.
+// Hidden windows keep parallel test programs on the same display apart.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "gfx/gfx.h"
+
+namespace korvale::gfxtest {
+
+constexpr int testWidth = 320;
+constexpr int testHeight = 240;
+
+// An image released when it goes out of scope.
+struct OwnedImage {
+    Image image{};
+    OwnedImage() = default;
+    explicit OwnedImage(Image i) : image(i) {}
+    OwnedImage(const OwnedImage&) = delete;
+    OwnedImage& operator=(const OwnedImage&) = delete;
+    ~OwnedImage() { UnloadImage(image); }
+    Color at(int x, int y) const { return GetImageColor(image, x, y); }
+};
+
+inline void openTestWindow()
+{
+    if (!IsWindowReady()) {
+        SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_WINDOW_RESIZABLE);
+        SetTraceLogLevel(LOG_WARNING);
+        InitWindow(testWidth, testHeight, "gfx test");
+        SetExitKey(KEY_NULL);
+    }
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        openTestWindow();
+        ASSERT_TRUE(IsWindowReady());
+        if (GetScreenWidth() != testWidth || GetScreenHeight() != testHeight) {
+            SetWindowSize(testWidth, testHeight);
+        }
+    }
+};
+
+// Draws one frame with draw() and captures it after EndDrawing, as the game does.
+template <typename Fn>
+Image captureFrame(Color background, Fn draw)
+{
+    BeginDrawing();
+    ClearBackground(background);
+    draw();
+    EndDrawing();
+    return LoadImageFromScreen();
+}
+
+inline bool sameColor(Color a, Color b, int tolerance = 0)
+{
+    auto close = [tolerance](int x, int y) { return x - y <= tolerance && y - x <= tolerance; };
+    return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b) && close(a.a, b.a);
+}
+
+inline ::testing::AssertionResult colorIs(Color actual, Color expected, int tolerance = 0)
+{
+    if (sameColor(actual, expected, tolerance)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "colour (" << int(actual.r) << "," << int(actual.g) << ","
+                                         << int(actual.b) << "," << int(actual.a) << "), expected ("
+                                         << int(expected.r) << "," << int(expected.g) << "," << int(expected.b)
+                                         << "," << int(expected.a) << ") within " << tolerance;
+}
+
+}  // namespace korvale::gfxtest
