@@ -9,33 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace korvale::net {
 namespace {
 
 namespace fs = std::filesystem;
+using korvale::test::TempDir;
+using korvale::test::readFile;
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvale-log-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The text after the "utc_seconds=<n> " stamp of a single-line file, checking the stamp.
 std::string lineBody(const std::string& file, std::time_t before, std::time_t after)

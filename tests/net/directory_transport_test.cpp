@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,27 +28,12 @@ namespace korvale::net {
 namespace {
 
 namespace fs = std::filesystem;
+using korvale::test::TempDir;
+using korvale::test::readFile;
 
 const char* const unavailable = "Directory unavailable. Check the connection and try Refresh.";
 const char* const rejected = "Directory request rejected or unavailable.";
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvale-transport-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -81,13 +68,6 @@ std::size_t openDescriptorCount()
     return count;
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeExecutable(const fs::path& path, const std::string& text)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -26,25 +28,11 @@ class ServerConfigFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "korvale-config-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        file = dir / "s1" / "server.cfg";
+        file = temp.path / "s1" / "server.cfg";
         fs::create_directories(file.parent_path());
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     void write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    std::string read() const
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read() const { return test::readFile(file); }
     // Loads text; returns the error, "" on success.
     std::string load(const std::string& text, ServerSettings& settings)
     {
@@ -55,7 +43,8 @@ protected:
         return error;
     }
 
-    fs::path dir;
+    test::TempDir temp;
+    const fs::path& dir = temp.path;
     fs::path file;
 };
 
