@@ -34,6 +34,7 @@
 namespace korvale {
 
 struct PointOfInterest;
+struct RoadSegment;
 
 // Limits every World keeps; the save validator and the server refuse a World beyond
 // them. Limits kept beside their records: maxParts, maxAssemblies and maxRecordId
@@ -212,6 +213,13 @@ struct World {
     bool operator==(const World&) const = default;
 
     // Queries and actions.
+    // Terrain plus the thin road surface where a road covers the ground, metres;
+    // reads only seed and generation. Bare terrain beyond 1e6 m or for non-finite input.
+    float groundHeight(double x, double z) const;
+    // Copies of the road segments passing within the radius (metres, at most
+    // 1200) of a position; reads only seed and generation. Empty for a position
+    // beyond 1e6 m or not finite and for a negative or non-finite radius.
+    std::vector<RoadSegment> roadSegmentsNear(float radius, const Vec3& position) const;
     // Fuel ports, lines and fill hoses. Actions: false with one sentence in message,
     // World and the caller's point list unchanged. Vehicle ids: 0 the jeep, > 0 a build, -1 none.
     FluidPort fuelPortPosition(int32_t partId, bool tankOutlet) const;  // else the engine inlet
