@@ -38,6 +38,13 @@ int bytesPerPixel(int format);
 // attribute and uniform names; -1 where the program lacks one.
 void fillShaderLocations(unsigned int program, int* locs);
 
+// Binds texture for the sampler uniform at location of program on a spare unit
+// (1..4) at the next batch draw with that program, then lets it go.
+void setBatchSampler(unsigned int program, int location, unsigned int texture);
+// Draws what the batch holds when it would be drawn with program, so uniform
+// changes to it apply only to what is queued afterwards.
+void flushBatchFor(unsigned int program);
+
 // Called when the context goes away; the default font makes a new texture next time.
 void forgetDefaultFontTexture();
 

@@ -57,6 +57,15 @@ void main()
 }
 )";
 
+// A texture a shader samples beside texture0, bound on unit 1 + its slot index
+// for the next batch draw with that program.
+struct BatchSampler {
+    GLuint program = 0;  // 0 = free slot
+    GLint location = -1;
+    GLuint texture = 0;
+};
+constexpr int batchSamplerSlots = 4;  // units 1..4; units from 10 up stay the caller's
+
 struct FrameTarget {
     GLuint fbo = 0;       // single-sample frame, read back and presented
     GLuint color = 0;     // texture
@@ -91,6 +100,7 @@ struct Core {
     int defaultLocs[maxShaderLocations]{};
     GLuint program = 0;
     int* locs = nullptr;
+    BatchSampler samplers[batchSamplerSlots];
 
     int matrixMode = RL_MODELVIEW;
     Matrix modelview = MatrixIdentity();
@@ -280,6 +290,46 @@ void pushVertex(const BatchVertex& vertex)
 }  // namespace
 
 namespace korvale::detail {
+
+void setBatchSampler(unsigned int program, int location, unsigned int texture)
+{
+    Core& c = core();
+    if (location < 0 || program == 0) {
+        return;
+    }
+    BatchSampler* slot = nullptr;
+    for (BatchSampler& s : c.samplers) {
+        if (s.program == program && s.location == location) {
+            slot = &s;
+            break;
+        }
+    }
+    if (slot == nullptr) {
+        for (BatchSampler& s : c.samplers) {
+            if (s.program == 0) {
+                slot = &s;
+                break;
+            }
+        }
+    }
+    if (slot == nullptr) {
+        TraceLog(LOG_WARNING, "SHADER: [ID %u] Too many textures for one draw, texture %u ignored", program, texture);
+        return;
+    }
+    if (program == c.program) {
+        rlDrawRenderBatchActive();
+    }
+    slot->program = program;
+    slot->location = location;
+    slot->texture = texture;
+}
+
+void flushBatchFor(unsigned int program)
+{
+    if (core().program == program) {
+        rlDrawRenderBatchActive();
+    }
+}
 
 void fillShaderLocations(unsigned int program, int* locs)
 {
@@ -785,6 +835,16 @@ void rlDrawRenderBatchActive()
     if (c.locs[SHADER_LOC_MAP_DIFFUSE] >= 0) {
         glUniform1i(c.locs[SHADER_LOC_MAP_DIFFUSE], 0);
     }
+    bool samplers = false;
+    for (int i = 0; i < batchSamplerSlots; ++i) {
+        const BatchSampler& s = c.samplers[i];
+        if (s.program == c.program) {
+            glUniform1i(s.location, i + 1);
+            glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(i));
+            glBindTexture(GL_TEXTURE_2D, s.texture);
+            samplers = true;
+        }
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(c.vao);
     glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
@@ -795,6 +855,16 @@ void rlDrawRenderBatchActive()
         glDrawArrays(call.primitive, call.first, call.count);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (samplers) {
+        for (int i = 0; i < batchSamplerSlots; ++i) {
+            if (c.samplers[i].program == c.program) {
+                glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(i));
+                glBindTexture(GL_TEXTURE_2D, 0);
+                c.samplers[i] = BatchSampler{};
+            }
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     c.vertices.clear();
@@ -978,6 +1048,11 @@ void rlUnloadShaderProgram(unsigned int id)
     }
     if (c.program == id) {
         rlSetShader(0, nullptr);
+    }
+    for (BatchSampler& s : c.samplers) {
+        if (s.program == id) {
+            s = BatchSampler{};
+        }
     }
     glDeleteProgram(id);
 }

@@ -77,8 +77,9 @@ void rlDisableScissorTest();
 void rlScissor(int x, int y, int width, int height);
 void rlSetBlendMode(int mode);
 
-// The batch always draws on unit 0 and leaves the active unit at 0; other units
-// keep whatever is bound to them.
+// The batch always draws on unit 0 and leaves the active unit at 0; textures
+// given with SetShaderValueTexture go on units 1 to 4 for that one draw. Other
+// units keep whatever is bound to them.
 void rlActiveTextureSlot(int slot);
 void rlEnableTexture(unsigned int id);
 void rlDisableTexture();

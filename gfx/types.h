@@ -120,6 +120,46 @@ struct Mesh {
     unsigned int* vboId;
 };
 
+// Buffers of an uploaded mesh, by index: 0 positions, 1 texcoords, 2 normals,
+// 3 colours, 4 tangents, 5 texcoords2, 6 indices.
+constexpr int maxMeshVertexBuffers = 7;
+
+struct MaterialMap {
+    Texture2D texture;
+    Color color;
+    float value;
+};
+
+// maps holds maxMaterialMaps entries (MATERIAL_MAP_*).
+struct Material {
+    Shader shader;
+    MaterialMap* maps;
+    float params[4];
+};
+constexpr int maxMaterialMaps = 12;
+
+// An all-zero Model has no meshes and draws nothing. meshMaterial[i] is the
+// material of meshes[i].
+struct Model {
+    Matrix transform;
+    int meshCount;
+    int materialCount;
+    Mesh* meshes;
+    Material* materials;
+    int* meshMaterial;
+};
+
+// fovy: perspective field of view in degrees, or the view height in world
+// units when orthographic.
+struct Camera3D {
+    Vector3 position;
+    Vector3 target;
+    Vector3 up;
+    float fovy;
+    int projection;  // CameraProjection
+};
+using Camera = Camera3D;
+
 struct AutomationEvent {
     unsigned int frame;
     unsigned int type;  // AutomationEventType
@@ -375,6 +415,42 @@ enum ShaderLocationIndex {
     SHADER_LOC_MAP_DIFFUSE = 15,
 };
 constexpr int maxShaderLocations = 32;
+
+enum ShaderUniformDataType {
+    SHADER_UNIFORM_FLOAT = 0,
+    SHADER_UNIFORM_VEC2,
+    SHADER_UNIFORM_VEC3,
+    SHADER_UNIFORM_VEC4,
+    SHADER_UNIFORM_INT,
+    SHADER_UNIFORM_IVEC2,
+    SHADER_UNIFORM_IVEC3,
+    SHADER_UNIFORM_IVEC4,
+    SHADER_UNIFORM_UINT,
+    SHADER_UNIFORM_UIVEC2,
+    SHADER_UNIFORM_UIVEC3,
+    SHADER_UNIFORM_UIVEC4,
+    SHADER_UNIFORM_SAMPLER2D,
+};
+
+enum MaterialMapIndex {
+    MATERIAL_MAP_ALBEDO = 0,
+    MATERIAL_MAP_METALNESS,
+    MATERIAL_MAP_NORMAL,
+    MATERIAL_MAP_ROUGHNESS,
+    MATERIAL_MAP_OCCLUSION,
+    MATERIAL_MAP_EMISSION,
+    MATERIAL_MAP_HEIGHT,
+    MATERIAL_MAP_CUBEMAP,
+    MATERIAL_MAP_IRRADIANCE,
+    MATERIAL_MAP_PREFILTER,
+    MATERIAL_MAP_BRDF,
+};
+#define MATERIAL_MAP_DIFFUSE MATERIAL_MAP_ALBEDO
+
+enum CameraProjection {
+    CAMERA_PERSPECTIVE = 0,
+    CAMERA_ORTHOGRAPHIC = 1,
+};
 
 enum AutomationEventType {
     EVENT_NONE = 0,

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
 #include "tests/gfx/window_fixture.h"
 
 namespace {
@@ -12,17 +13,7 @@ namespace {
 using korvale::gfxtest::OwnedImage;
 using korvale::gfxtest::colorIs;
 using korvale::gfxtest::sameColor;
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/korvale-gfx-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
-};
+using korvale::test::TempDir;
 
 TEST(GfxImageFile, PngRoundTripKeepsEveryPixel)
 {

@@ -11,6 +11,7 @@ struct TempDir {
     std::filesystem::path path;
     TempDir();
     ~TempDir();
+    std::string file(const char* name) const { return (path / name).string(); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 };

@@ -1,0 +1,18 @@
+#pragma once
+// Meshes on the GPU. Each array present is uploaded to its own buffer at the
+// fixed attribute location of its kind (positions 0, texcoords 1, normals 2,
+// colours 3 as normalised bytes, tangents 4, texcoords2 5), so any program
+// linked by the layer reads them. The CPU arrays stay with the mesh.
+
+#include "gfx/types.h"
+
+// Needs vertices; does nothing for a mesh already uploaded. dynamic = the
+// buffers will be rewritten often (UpdateMeshBuffer).
+void UploadMesh(Mesh* mesh, bool dynamic);
+// Writes dataSize bytes at offset bytes into buffer index (see
+// maxMeshVertexBuffers); a write past the buffer's end is refused with a warning.
+void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset);
+// Frees the GPU buffers and the CPU arrays.
+void UnloadMesh(Mesh mesh);
+// Extents of the CPU vertices; all zero for a mesh without vertices.
+BoundingBox GetMeshBoundingBox(Mesh mesh);

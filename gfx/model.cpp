@@ -1,0 +1,187 @@
+#include "gfx/model.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "gfx/gl_core.h"
+#include "gfx/log.h"
+#include "gfx/math.h"
+#include "gfx/mesh.h"
+#include "gfx/rlgl.h"
+
+namespace {
+
+constexpr int indexBuffer = 6;  // buffer slot of the indices (see maxMeshVertexBuffers)
+
+void setMatrix(int location, const Matrix& m)
+{
+    if (location >= 0) {
+        float f[16];
+        MatrixToFloatV(m, f);
+        glUniformMatrix4fv(location, 1, GL_FALSE, f);
+    }
+}
+
+// Generic attribute values are context state, so a mesh without an array must
+// set the constant it reads on every draw.
+void setMissingAttributes(const Mesh& mesh)
+{
+    auto missing = [&mesh](int buffer) { return mesh.vboId[buffer] == 0; };
+    if (missing(1)) {
+        glVertexAttrib2f(RL_DEFAULT_SHADER_ATTRIB_LOCATION_TEXCOORD, 0.0f, 0.0f);
+    }
+    if (missing(2)) {
+        glVertexAttrib3f(RL_DEFAULT_SHADER_ATTRIB_LOCATION_NORMAL, 0.0f, 0.0f, 1.0f);
+    }
+    if (missing(3)) {
+        glVertexAttrib4f(RL_DEFAULT_SHADER_ATTRIB_LOCATION_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (missing(4)) {
+        glVertexAttrib4f(RL_DEFAULT_SHADER_ATTRIB_LOCATION_TANGENT, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    if (missing(5)) {
+        glVertexAttrib2f(RL_DEFAULT_SHADER_ATTRIB_LOCATION_TEXCOORD2, 0.0f, 0.0f);
+    }
+}
+
+}  // namespace
+
+Material LoadMaterialDefault()
+{
+    Material material{};
+    material.shader = {rlGetShaderIdDefault(), rlGetShaderLocsDefault()};
+    material.maps = static_cast<MaterialMap*>(MemAlloc(maxMaterialMaps * sizeof(MaterialMap)));
+    material.maps[MATERIAL_MAP_ALBEDO].texture = {rlGetTextureIdDefault(), 1, 1, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+    material.maps[MATERIAL_MAP_ALBEDO].color = WHITE;
+    material.maps[MATERIAL_MAP_METALNESS].color = WHITE;
+    return material;
+}
+
+Model LoadModelFromMesh(Mesh mesh)
+{
+    Model model{};
+    model.transform = MatrixIdentity();
+    model.meshCount = 1;
+    model.meshes = static_cast<Mesh*>(MemAlloc(sizeof(Mesh)));
+    model.meshes[0] = mesh;
+    model.materialCount = 1;
+    model.materials = static_cast<Material*>(MemAlloc(sizeof(Material)));
+    model.materials[0] = LoadMaterialDefault();
+    model.meshMaterial = static_cast<int*>(MemAlloc(sizeof(int)));
+    return model;
+}
+
+void UnloadModel(Model model)
+{
+    for (int i = 0; i < model.meshCount && model.meshes != nullptr; ++i) {
+        UnloadMesh(model.meshes[i]);
+    }
+    for (int i = 0; i < model.materialCount && model.materials != nullptr; ++i) {
+        MemFree(model.materials[i].maps);
+    }
+    MemFree(model.meshes);
+    MemFree(model.materials);
+    MemFree(model.meshMaterial);
+}
+
+BoundingBox GetModelBoundingBox(Model model)
+{
+    BoundingBox local{};
+    bool any = false;
+    for (int i = 0; i < model.meshCount && model.meshes != nullptr; ++i) {
+        const Mesh& mesh = model.meshes[i];
+        if (mesh.vertices == nullptr || mesh.vertexCount <= 0) {
+            continue;
+        }
+        const BoundingBox box = GetMeshBoundingBox(mesh);
+        local = any ? BoundingBox{Vector3Min(local.min, box.min), Vector3Max(local.max, box.max)} : box;
+        any = true;
+    }
+    if (!any) {
+        return local;
+    }
+    // All eight corners, so a rotated model still gets min <= max.
+    BoundingBox placed{};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 p{(corner & 1) != 0 ? local.max.x : local.min.x, (corner & 2) != 0 ? local.max.y : local.min.y,
+                        (corner & 4) != 0 ? local.max.z : local.min.z};
+        const Vector3 q = Vector3Transform(p, model.transform);
+        placed = corner == 0 ? BoundingBox{q, q} : BoundingBox{Vector3Min(placed.min, q), Vector3Max(placed.max, q)};
+    }
+    return placed;
+}
+
+void DrawMesh(Mesh mesh, Material material, Matrix transform)
+{
+    if (!korvale::detail::glCoreReady() || mesh.vaoId == 0 || mesh.vboId == nullptr) {
+        return;
+    }
+    rlDrawRenderBatchActive();
+    unsigned int program = material.shader.id;
+    const int* locs = material.shader.locs;
+    if (program == 0 || locs == nullptr) {
+        program = rlGetShaderIdDefault();
+        locs = rlGetShaderLocsDefault();
+    }
+    glUseProgram(program);
+
+    const MaterialMap* albedo = material.maps != nullptr ? &material.maps[MATERIAL_MAP_ALBEDO] : nullptr;
+    const Color color = albedo != nullptr ? albedo->color : WHITE;
+    if (locs[SHADER_LOC_COLOR_DIFFUSE] >= 0) {
+        glUniform4f(locs[SHADER_LOC_COLOR_DIFFUSE], color.r / 255.0f, color.g / 255.0f, color.b / 255.0f,
+                    color.a / 255.0f);
+    }
+    const Matrix view = rlGetMatrixModelview();
+    const Matrix projection = rlGetMatrixProjection();
+    const Matrix model = MatrixMultiply(transform, rlGetMatrixTransform());
+    setMatrix(locs[SHADER_LOC_MATRIX_VIEW], view);
+    setMatrix(locs[SHADER_LOC_MATRIX_PROJECTION], projection);
+    setMatrix(locs[SHADER_LOC_MATRIX_MODEL], model);
+    if (locs[SHADER_LOC_MATRIX_NORMAL] >= 0) {
+        setMatrix(locs[SHADER_LOC_MATRIX_NORMAL], MatrixTranspose(MatrixInvert(model)));
+    }
+    setMatrix(locs[SHADER_LOC_MATRIX_MVP], MatrixMultiply(MatrixMultiply(model, view), projection));
+
+    // Only unit 0 is touched: callers keep their own textures on higher units.
+    const unsigned int texture =
+        albedo != nullptr && albedo->texture.id != 0 ? albedo->texture.id : rlGetTextureIdDefault();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (locs[SHADER_LOC_MAP_DIFFUSE] >= 0) {
+        glUniform1i(locs[SHADER_LOC_MAP_DIFFUSE], 0);
+    }
+
+    glBindVertexArray(mesh.vaoId);
+    setMissingAttributes(mesh);
+    if (mesh.vboId[indexBuffer] != 0) {
+        glDrawElements(GL_TRIANGLES, mesh.triangleCount * 3, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
+    }
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void DrawModel(Model model, Vector3 position, float scale, Color tint)
+{
+    if (model.meshes == nullptr || model.materials == nullptr || model.meshMaterial == nullptr) {
+        return;
+    }
+    const Matrix placement =
+        MatrixMultiply(MatrixScale(scale, scale, scale), MatrixTranslate(position.x, position.y, position.z));
+    const Matrix transform = MatrixMultiply(model.transform, placement);
+    for (int i = 0; i < model.meshCount; ++i) {
+        const int index = model.meshMaterial[i];
+        if (index < 0 || index >= model.materialCount || model.materials[index].maps == nullptr) {
+            continue;
+        }
+        Material& material = model.materials[index];
+        Color& albedo = material.maps[MATERIAL_MAP_ALBEDO].color;
+        const Color kept = albedo;
+        albedo = {static_cast<unsigned char>(kept.r * tint.r / 255), static_cast<unsigned char>(kept.g * tint.g / 255),
+                  static_cast<unsigned char>(kept.b * tint.b / 255), static_cast<unsigned char>(kept.a * tint.a / 255)};
+        DrawMesh(model.meshes[i], material, transform);
+        albedo = kept;
+    }
+}

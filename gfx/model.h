@@ -1,0 +1,25 @@
+#pragma once
+// Models: meshes with their materials and a transform. Shaders and textures are
+// shared between models, so unloading a model or a material never frees them.
+
+#include "gfx/types.h"
+
+// The default program, maxMaterialMaps maps, albedo = the 1x1 white texture
+// with colour WHITE.
+Material LoadMaterialDefault();
+// Takes ownership of the mesh: identity transform, one default material.
+Model LoadModelFromMesh(Mesh mesh);
+// Frees the meshes (GPU and CPU), the material maps arrays and the tables;
+// leaves shaders and textures alone.
+void UnloadModel(Model model);
+// Axis-aligned box around the meshes' CPU vertices placed by model.transform.
+BoundingBox GetModelBoundingBox(Model model);
+
+// Sets mvp, matModel (transform × the current rlgl transform), matNormal,
+// matView, matProjection and colDiffuse (albedo colour), binds the albedo
+// texture on unit 0 as texture0 and draws. Texture units other than 0 keep
+// their bindings; render state (blend, depth, culling) is the caller's.
+void DrawMesh(Mesh mesh, Material material, Matrix transform);
+// Scaled, then moved to position, after model.transform; tint multiplies each
+// material's albedo colour for this draw.
+void DrawModel(Model model, Vector3 position, float scale, Color tint);

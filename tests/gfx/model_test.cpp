@@ -1,0 +1,244 @@
+// Models: default material, bounds, drawing and what unloading leaves alone.
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include "tests/gfx/mesh_fixture.h"
+#include "tests/gfx/window_fixture.h"
+
+namespace {
+
+using korvale::gfxtest::captureFrame;
+using korvale::gfxtest::colorIs;
+using korvale::gfxtest::OwnedImage;
+using korvale::gfxtest::screenQuad;
+
+class GfxModel : public korvale::gfxtest::WindowTest {};
+
+// Vertices spanning x 0..2, y 0..1, z 0..4 (CPU only).
+Mesh spanMesh(float shift = 0.0f)
+{
+    Mesh mesh{};
+    mesh.vertexCount = 6;
+    mesh.triangleCount = 2;
+    mesh.vertices = static_cast<float*>(MemAlloc(18 * sizeof(float)));
+    const float v[18] = {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 0, 4, 1, 1, 4, 2, 0.5f, 1};
+    for (int i = 0; i < 18; ++i) {
+        mesh.vertices[i] = v[i] + shift;
+    }
+    return mesh;
+}
+
+void expectNear(Vector3 actual, Vector3 expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+TEST(GfxModelBounds, BoxCoversTheVerticesWhereverTheTransformPutsThem)
+{
+    struct Case {
+        const char* name;
+        Matrix transform;
+        Vector3 min;
+        Vector3 max;
+    };
+    const Case cases[] = {
+        {"identity", MatrixIdentity(), {0, 0, 0}, {2, 1, 4}},
+        {"translated", MatrixTranslate(1, -2, 3), {1, -2, 3}, {3, -1, 7}},
+        {"quarter turn about y", MatrixRotateY(PI / 2), {0, 0, -2}, {4, 1, 0}},  // x' = z, z' = -x
+        {"mirrored in x", MatrixScale(-1, 1, 1), {-2, 0, 0}, {0, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model model = LoadModelFromMesh(spanMesh());
+        model.transform = c.transform;
+        const BoundingBox box = GetModelBoundingBox(model);
+        expectNear(box.min, c.min);
+        expectNear(box.max, c.max);
+        UnloadModel(model);
+    }
+}
+
+TEST(GfxModelBounds, BoxIsTheUnionOfAllMeshesAndZeroWithoutThem)
+{
+    Mesh mesh = spanMesh();
+    const BoundingBox single = GetMeshBoundingBox(mesh);
+    expectNear(single.min, {0, 0, 0});
+    expectNear(single.max, {2, 1, 4});
+
+    Model model{};
+    model.transform = MatrixIdentity();
+    model.meshCount = 2;
+    model.meshes = static_cast<Mesh*>(MemAlloc(2 * sizeof(Mesh)));
+    model.meshes[0] = mesh;
+    model.meshes[1] = spanMesh(-3.0f);
+    const BoundingBox both = GetModelBoundingBox(model);
+    expectNear(both.min, {-3, -3, -3});
+    expectNear(both.max, {2, 1, 4});
+    UnloadModel(model);
+
+    const BoundingBox none = GetModelBoundingBox(Model{});
+    expectNear(none.min, {0, 0, 0});
+    expectNear(none.max, {0, 0, 0});
+    UnloadModel(Model{});  // harmless
+}
+
+TEST_F(GfxModel, ModelFromMeshHasOneWhiteDefaultMaterial)
+{
+    Mesh mesh = screenQuad({0, 0, 10, 10});
+    UploadMesh(&mesh, false);
+    Model model = LoadModelFromMesh(mesh);
+    ASSERT_EQ(model.meshCount, 1);
+    ASSERT_EQ(model.materialCount, 1);
+    EXPECT_EQ(model.meshMaterial[0], 0);
+    EXPECT_EQ(model.meshes[0].vaoId, mesh.vaoId);
+    const float* m = &model.transform.m0;
+    const Matrix identity = MatrixIdentity();
+    const float* id = &identity.m0;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(m[i], id[i]);
+    }
+    const Material& material = model.materials[0];
+    EXPECT_EQ(material.shader.id, rlGetShaderIdDefault());
+    EXPECT_EQ(material.maps[MATERIAL_MAP_ALBEDO].texture.id, rlGetTextureIdDefault());
+    EXPECT_TRUE(colorIs(material.maps[MATERIAL_MAP_ALBEDO].color, WHITE));
+    UnloadModel(model);
+}
+
+TEST_F(GfxModel, DrawModelPlacesTheMeshAndFillsTheModelUniforms)
+{
+    // Red and green from matModel's translation, blue from matNormal's scale.
+    const char* vs = R"(#version 330
+in vec3 vertexPosition;
+uniform mat4 mvp;
+uniform mat4 matModel;
+uniform mat4 matNormal;
+out vec4 shade;
+void main()
+{
+    shade = vec4(matModel[3].x / 255.0, matModel[3].y / 255.0, matNormal[0][0], 1.0);
+    gl_Position = mvp * vec4(vertexPosition, 1.0);
+}
+)";
+    const char* fs = R"(#version 330
+in vec4 shade;
+uniform vec4 colDiffuse;
+out vec4 finalColor;
+void main()
+{
+    finalColor = shade * colDiffuse;
+}
+)";
+    const Shader shader = LoadShaderFromMemory(vs, fs);
+    ASSERT_NE(shader.id, rlGetShaderIdDefault());
+    Mesh mesh = screenQuad({0, 0, 20, 20});
+    UploadMesh(&mesh, false);
+    Model model = LoadModelFromMesh(mesh);
+    model.materials[0].shader = shader;
+    OwnedImage shot(captureFrame(BLACK, [&] {
+        DrawModel(model, {100, 60, 0}, 2.0f, WHITE);                        // covers 100..140 x 60..100
+        DrawModel(model, {200, 60, 0}, 1.0f, Color{255, 128, 255, 255});  // covers 200..220 x 60..80
+    }));
+    EXPECT_TRUE(colorIs(shot.at(120, 80), (Color{100, 60, 128, 255}), 1));
+    EXPECT_TRUE(colorIs(shot.at(95, 80), BLACK));
+    EXPECT_TRUE(colorIs(shot.at(210, 70), (Color{200, 30, 255, 255}), 1));
+    EXPECT_TRUE(colorIs(shot.at(225, 70), BLACK));
+    // The tint is applied per draw, not kept in the material.
+    EXPECT_TRUE(colorIs(model.materials[0].maps[MATERIAL_MAP_ALBEDO].color, WHITE));
+    UnloadModel(model);
+    UnloadShader(shader);
+}
+
+TEST_F(GfxModel, MeshWithoutColoursOrTangentsDrawsInTheTint)
+{
+    Mesh mesh = screenQuad({50, 50, 40, 40}, {}, false);
+    MemFree(mesh.colors);
+    mesh.colors = nullptr;
+    UploadMesh(&mesh, false);
+    Model model = LoadModelFromMesh(mesh);
+    OwnedImage shot(captureFrame(BLACK, [&] {
+        DrawRectangle(0, 0, 10, 10, RED);  // leaves the batch's vertex state behind
+        DrawModel(model, {0, 0, 0}, 1.0f, GREEN);
+    }));
+    EXPECT_TRUE(colorIs(shot.at(70, 70), GREEN));
+    EXPECT_TRUE(colorIs(shot.at(5, 5), RED));
+    UnloadModel(model);
+}
+
+TEST_F(GfxModel, DrawMeshLeavesHighTextureUnitsBound)
+{
+    Image pixel = GenImageColor(1, 1, WHITE);
+    Texture2D textures[3];
+    for (Texture2D& t : textures) {
+        t = LoadTextureFromImage(pixel);
+    }
+    UnloadImage(pixel);
+    for (int i = 0; i < 3; ++i) {
+        rlActiveTextureSlot(10 + i);
+        rlEnableTexture(textures[i].id);
+    }
+    rlActiveTextureSlot(0);
+
+    Mesh mesh = screenQuad({0, 0, 30, 30});
+    UploadMesh(&mesh, false);
+    Model model = LoadModelFromMesh(mesh);
+    OwnedImage shot(captureFrame(BLACK, [&] {
+        DrawModel(model, {0, 0, 0}, 1.0f, WHITE);
+        DrawRectangle(40, 0, 10, 10, BLUE);
+    }));
+    EXPECT_TRUE(colorIs(shot.at(15, 15), WHITE));
+    EXPECT_TRUE(colorIs(shot.at(45, 5), BLUE));
+
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    for (int i = 0; i < 3; ++i) {
+        glActiveTexture(GL_TEXTURE10 + i);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<unsigned int>(bound), textures[i].id) << "unit " << 10 + i;
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    UnloadModel(model);
+    for (Texture2D& t : textures) {
+        UnloadTexture(t);
+    }
+}
+
+TEST_F(GfxModel, UnloadModelLeavesSharedShaderAndTextureAlone)
+{
+    const Shader shader = LoadShaderFromMemory(nullptr, R"(#version 330
+in vec2 fragTexCoord;
+in vec4 fragColor;
+uniform sampler2D texture0;
+out vec4 finalColor;
+void main()
+{
+    finalColor = texture(texture0, fragTexCoord) * fragColor;
+}
+)");
+    ASSERT_NE(shader.id, rlGetShaderIdDefault());
+    Image image = GenImageColor(2, 2, BLUE);
+    const Texture2D texture = LoadTextureFromImage(image);
+    UnloadImage(image);
+
+    for (int round = 0; round < 2; ++round) {
+        Mesh mesh = screenQuad({0, 0, 30, 30});
+        UploadMesh(&mesh, false);
+        Model model = LoadModelFromMesh(mesh);
+        model.materials[0].shader = shader;
+        model.materials[0].maps[MATERIAL_MAP_ALBEDO].texture = texture;
+        OwnedImage shot(captureFrame(BLACK, [&] { DrawModel(model, {0, 0, 0}, 1.0f, WHITE); }));
+        EXPECT_TRUE(colorIs(shot.at(15, 15), BLUE)) << "round " << round;
+        UnloadModel(model);
+        EXPECT_TRUE(glIsProgram(shader.id));
+        EXPECT_TRUE(glIsTexture(texture.id));
+    }
+    UnloadTexture(texture);
+    UnloadShader(shader);
+}
+
+}  // namespace
