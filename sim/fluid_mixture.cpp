@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
+#include "sim/construction/part_geometry.h"
 #include "sim/part.h"
 #include "sim/part_kind.h"
+#include "world/inventory_grid.h"
 #include "world/item.h"
+#include "world/points_of_interest.h"
+#include "world/rotation.h"
+#include "world/world.h"
 
 namespace korvale {
 
@@ -69,6 +75,52 @@ double amount(const FluidMixture& mixture, int32_t index)
     default:
         return mixture.oil;
     }
+}
+
+const ItemRecord* gridEntryItem(const InventoryGrid& grid, int32_t entryId)
+{
+    for (const InventoryEntry& entry : grid.entries) {
+        if (entry.id == entryId) {
+            return &entry.item;
+        }
+    }
+    return nullptr;
+}
+
+// The loose item a dropped-item world id names: tag 4, loose-item id in the low 60 bits.
+const LooseItem* findDroppedItem(const World& world, uint64_t worldItemId)
+{
+    if (identityTag(worldItemId) != droppedItemTag) {
+        return nullptr;
+    }
+    const uint64_t looseId = worldItemId & ((uint64_t{1} << identityTagShift) - 1u);
+    if (looseId < 1 || looseId > static_cast<uint64_t>(maxRecordId)) {
+        return nullptr;
+    }
+    for (const LooseItem& loose : world.looseItems) {
+        if (loose.id == static_cast<int32_t>(looseId)) {
+            return &loose;
+        }
+    }
+    return nullptr;
+}
+
+// The item standing for a placed vessel part; a fuel tank carries its extents as
+// measurements (z, x, y).
+ItemRecord vesselItemOfPart(const Part& part)
+{
+    ItemRecord item;
+    item.kind = itemKindForPart(part.kind);
+    item.count = 1;
+    item.condition = part.condition;
+    item.contents = part.contents;
+    if (part.kind == fuelTankPartKind) {
+        const Vec3 size = partSize(part);
+        item.sizeX = static_cast<float>(size.z);
+        item.sizeY = static_cast<float>(size.x);
+        item.sizeZ = static_cast<float>(size.y);
+    }
+    return item;
 }
 
 }  // namespace
@@ -134,6 +186,17 @@ float itemLiquidCapacity(const ItemRecord& item)
     default:
         return 0.0f;
     }
+}
+
+float partLiquidCapacity(const Part& part)
+{
+    if (part.kind == fuelTankPartKind) {
+        const Vec3 size = partSize(part);
+        return fuelTankCapacity(size.z, size.x, size.y);
+    }
+    ItemRecord item;
+    item.kind = itemKindForPart(part.kind);
+    return itemLiquidCapacity(item);
 }
 
 bool isValidMixture(const FluidMixture& mixture, float capacity)
@@ -235,6 +298,64 @@ VesselGeometry vesselGeometry(const ItemRecord& item)
         return VesselGeometry{Vec3{}, Vec3{0.0, 1.0, 0.0}, 0.0f, false};
     }
     geometry.valid = itemLiquidCapacity(item) > 0.0f;
+    return geometry;
+}
+
+const ItemRecord* World::endpointItem(const LiquidEndpoint& endpoint) const
+{
+    switch (endpoint.kind) {
+    case endpointHotbarSlot:
+        if (endpoint.id < 0 || static_cast<std::size_t>(endpoint.id) >= hotbar.size()) {
+            return nullptr;
+        }
+        return &hotbar[static_cast<std::size_t>(endpoint.id)];
+    case endpointPackEntry:
+        return gridEntryItem(pack, endpoint.id);
+    case endpointStorageEntry:
+        for (const Storage& storage : storages) {
+            if (storage.id == endpoint.storageId) {
+                return gridEntryItem(storage.contents, endpoint.id);
+            }
+        }
+        return nullptr;
+    case endpointWorldItem: {
+        const LooseItem* dropped = findDroppedItem(*this, endpoint.worldItemId);
+        return dropped != nullptr ? &dropped->item : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+ItemRecord* World::endpointItem(const LiquidEndpoint& endpoint)
+{
+    return const_cast<ItemRecord*>(std::as_const(*this).endpointItem(endpoint));
+}
+
+VesselGeometry vesselGeometryAtPose(const ItemRecord& item, const Part& pose)
+{
+    if (!isFinite(pose.position) || !std::isfinite(pose.yaw) || !std::isfinite(pose.pitch)
+        || !std::isfinite(pose.roll)) {
+        return VesselGeometry{};
+    }
+    VesselGeometry geometry = vesselGeometry(item);
+    if (!geometry.valid) {
+        return geometry;
+    }
+    geometry.opening = pose.position + rotateYawPitchRoll(pose.yaw, pose.pitch, pose.roll, geometry.opening);
+    geometry.axis = rotateYawPitchRoll(pose.yaw, pose.pitch, pose.roll, geometry.axis);
+    return geometry;
+}
+
+VesselGeometry partVesselGeometry(const World& world, const Part& part)
+{
+    const ItemRecord item = vesselItemOfPart(part);
+    VesselGeometry geometry = vesselGeometry(item);
+    if (!geometry.valid) {
+        return geometry;
+    }
+    geometry.opening = world.partWorldPosition(part) + world.partVectorToWorld(part, geometry.opening);
+    geometry.axis = world.partVectorToWorld(part, geometry.axis);
     return geometry;
 }
 

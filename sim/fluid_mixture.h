@@ -10,7 +10,6 @@ namespace korvale {
 struct ItemRecord;
 struct Part;
 struct World;
-struct WorldItem;
 
 // Litres of the four fluids a vessel holds, in the fixed index order
 // 0 water, 1 gasoline, 2 diesel, 3 oil.
@@ -93,5 +92,13 @@ std::string describeMixture(const FluidMixture& mixture);
 
 // The opening in the item's own frame; invalid for kinds without one.
 VesselGeometry vesselGeometry(const ItemRecord& item);
+
+// The opening of the item held at the pose of a part-shaped record (its position, yaw,
+// pitch and roll), in world coordinates; invalid for a non-finite pose.
+VesselGeometry vesselGeometryAtPose(const ItemRecord& item, const Part& pose);
+
+// The opening of a placed part in world coordinates (the part's item kind; a fuel tank
+// measured by its size).
+VesselGeometry partVesselGeometry(const World& world, const Part& part);
 
 }  // namespace korvale

@@ -30,6 +30,14 @@ struct InventoryGrid {
     int32_t nextEntryId = 1; // above every entry id; no entry can be added at INT32_MAX
     std::vector<InventoryEntry> entries;  // insertion order, at most cellCount
     bool operator==(const InventoryGrid&) const = default;
+
+    // The item's rectangle fits the grid at (x, y) and overlaps no entry but the one
+    // with ignoredId (0 ignores none); no validation of grid or item.
+    bool fitsAt(int32_t x, int32_t y, bool rotated, int32_t ignoredId, bool useKindFootprint,
+                const ItemRecord& item) const;
+    // No validation: merges into an equal stack whose top-left cell is (x, y) when the
+    // stack limit allows, else adds a new entry there when it fits. False changes nothing.
+    bool placeAtUnchecked(int32_t x, int32_t y, bool rotated, const ItemRecord& item);
 };
 
 constexpr int32_t maxGridCells = 1728;
@@ -38,5 +46,10 @@ constexpr int32_t maxGridCells = 1728;
 // slot holds the default item record.
 constexpr std::size_t hotbarSlotCount = 7;
 using Hotbar = std::array<ItemRecord, hotbarSlotCount>;
+
+// An empty grid for n cells, n in 1..maxGridCells: the smallest square width (at most
+// 12 below 217 cells, else 24) and as many rows as needed. Width, height and cell count
+// are 0 (an invalid grid) for any other n.
+InventoryGrid gridShapeForCells(int32_t n);
 
 }  // namespace korvale

@@ -30,4 +30,17 @@ struct Storage {
 
 constexpr std::size_t maxContainerNameBytes = 48;
 
+// Inventory cells of the box between two opposite corners (metres, either order): each
+// extent counts whole 0.125 m units, 1..24 per axis, and eight units of volume make a
+// cell. 0 for a box that is no valid region: a coordinate not finite or out of world
+// bounds, an extent outside 0.125..3 m, or fewer than eight units of volume.
+int32_t storageRegionCells(const Vec3& cornerA, const Vec3& cornerB);
+
+// At most maxContainerNameBytes of well-formed UTF-8 without control characters, line
+// or paragraph separators or bidirectional controls. The empty name is valid.
+bool isValidContainerName(const std::string& name);
+
+// The player-given name, or "Storage #" and the id when it has none.
+std::string storageDisplayName(const Storage& storage);
+
 }  // namespace korvale

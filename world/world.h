@@ -24,6 +24,7 @@
 #include "sim/seat.h"
 #include "sim/vehicle_controls.h"
 #include "sim/vehicle_impact.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "sim/wildlife.h"
 #include "world/finish.h"
 #include "world/inventory_grid.h"
@@ -153,6 +154,9 @@ struct World {
     int32_t nextPartId = 1;                // parts and inventory entries; minIdCounter..maxIdCounter
     uint64_t collectedMask = 0;            // bit n = fixed resource n taken; <= maxCollectedMask
     std::vector<Part> parts;               // at most maxParts
+    // Moved by every change to the parts list (notePartListChanged) so that a part
+    // lookup index never serves a stale list; never saved, never makes Worlds unequal.
+    PartListRevision partListRevision;     // transient; not saved
     InventoryGrid pack;                    // [P] the backpack, 10 x 6
     Hotbar hotbar;                         // [P] held slots; a wrench in slot 0 when new
     std::vector<Storage> storages;         // at most maxStorages
@@ -213,6 +217,114 @@ struct World {
     bool operator==(const World&) const = default;
 
     // Queries and actions.
+    // Generated pickups, items near a point, trees and boulders (world/world_pickups.h,
+    // world/world_items_near.h, world/trees_boulders.h). Radii in metres; the queries
+    // clamp to 1200 m (the boulders refuse larger radii) and list nothing for a
+    // position beyond 1e6 m or not finite.
+    std::vector<struct WorldItem> pickupsNear(float radius, const Vec3& position) const;  // radius not clamped
+    std::vector<struct WorldItem> worldItemsNear(float radius, const Vec3& position) const;
+    struct OccupiedSpots occupiedSpots(bool staticOnly) const;  // staticOnly: leave out what builds carry
+    std::vector<struct WorldTree> treesNear(float radius, const Vec3& position) const;
+    std::vector<struct Boulder> bouldersNear(float radius, const Vec3& position) const;
+    // Colliders (sim/world_colliders.h, sim/part_colliders.h; CollisionBox and Collider in
+    // sim/collision.h). World colliders: structures, props, the camp canopy, trees and
+    // boulders near a position (radius in metres), owner -1, part 0.
+    std::vector<struct CollisionBox> worldCollidersNear(float radius, const Vec3& position) const;
+    std::vector<struct Collider> staticCollidersNear(float radius, const Vec3& position) const;
+    std::vector<struct CollisionBox> curvedRoofColliders() const;  // the canopy roof at campPosition
+    // Parts, free-standing storages and the jeep near the position, then the world
+    // colliders when includeWorld. poses: one per part in list order, or null to compute.
+    std::vector<struct CollisionBox> gatherColliders(const std::vector<struct PartPose>* poses, bool includeWorld,
+                                                     float radius, const Vec3& position) const;
+    std::vector<struct Collider> collidersNear(float radius, const Vec3& position) const;  // with world colliders
+    std::vector<struct Collider> allColliders() const;  // every part, storage and the jeep; no world colliders
+    // collidersNear with these poses; computes its own when the count differs from the parts'.
+    std::vector<struct Collider> collidersNearWithPoses(const std::vector<struct PartPose>& poses, float radius,
+                                                        const Vec3& position) const;
+    // The acting player's body and sight (sim/body_clearance.h); the body takes the
+    // posture's height and footprint at playerYaw.
+    bool isBodyBlocked(const Vec3& feet) const;  // true for a non-finite position
+    // The first surface at most maxDrop (0..50 m) below the feet that the body can stand
+    // on; false, surface unchanged, when none. supportOwner (may be null): -1, or the
+    // owner of the box stood on.
+    bool findStandingSurface(Vec3& surface, int32_t* supportOwner, float maxDrop, const Vec3& feet) const;
+    // No collider (except part ignoredPartId when not 0) and no terrain on the segment;
+    // false when it is longer than maxLength (metres) or not finite.
+    bool isLineClear(int32_t ignoredPartId, float maxLength, const Vec3& from, const Vec3& to) const;
+    // The acting player's new posture if the body fits (sim/posture_tables.h); false,
+    // nothing changed, when seated, moving vertically or the posture is above 6.
+    bool changePosture(Posture posture);
+    // Engines, fuel and service of a vehicle (sim/vehicle_controls.h,
+    // sim/vehicle_service.h, sim/engine.h); vehicle ids as for vehicleControls.
+    std::vector<int32_t> vehicleConnectedEngineIds(int32_t vehicleId) const;  // fed by a line or driving
+    int32_t vehicleEngineKind(int32_t vehicleId) const;    // 40 or 80 before 93 before 13
+    float vehicleEngineOutput(int32_t vehicleId) const;    // 0..100 health weighted by drive force
+    bool hasMixedFuelEngines(int32_t vehicleId) const;
+    bool enginesHaveUsableFuel(int32_t vehicleId) const;   // false without connected engines
+    FuelSummary vehicleFuelSummary(int32_t vehicleId) const;
+    bool isEngineRunning(int32_t vehicleId) const;         // Running, and able to run
+    // Fits a fuel tank (full of the engines' fuel when fill) with lines to every engine
+    // when the vehicle has none; nothing when the part list or id counter is exhausted.
+    void ensureVehicleFuelTank(int32_t vehicleId, bool fill);
+    void ensureFuelTanksAfterLoad();       // load fix-up: a full tank for every vehicle with an engine
+    void restoreDrivenEngineAfterLoad();   // load fix-up: the driver's working engine runs
+    // Draws the starting charge; false with one sentence, World unchanged, when it cannot.
+    bool checkStarter(int32_t vehicleId, std::string& message);
+    float oilLevelFraction(int32_t vehicleId) const;       // 0..1 of the sump; 0 without a record
+    void stepVehicleService(int32_t vehicleId, float seconds);
+    // Start or, while cranking or running, stop; false with one sentence, World unchanged.
+    bool startEngine(int32_t vehicleId, std::string& message);
+    // One engine step of dt seconds (clamped to 0.25; nothing unless finite and above 0).
+    void stepEngine(int32_t vehicleId, float throttleInput, float dt);
+    // Mechanical connections (sim/vehicles/mechanical_links.h). Actions: false with one
+    // sentence in message, World unchanged.
+    bool isMechanicalConnectionValid(const MechanicalLink& link) const;
+    bool connectMechanical(int32_t fromPartId, int32_t toPartId, int32_t type, std::string& message);
+    void removeConnectionsOfPart(int32_t partId);  // its links, fuel lines and fill hoses
+    bool setBearingMode(int32_t partId, int32_t mode, std::string& message);
+    // Part ids a drive reaches from the build's intact engines (only enginePartId when
+    // not 0), ascending.
+    std::set<int32_t> mechanicallyConnectedParts(int32_t buildId, int32_t enginePartId) const;
+    bool engineDrivesBuild(int32_t enginePartId) const;  // reaches another part of its build
+    // Towed load (sim/vehicles/towed_mass.h); kilograms, vehicle 0 = the jeep.
+    float riderMass(int32_t vehicleId) const;       // players on usable seats of the vehicle
+    float cargoMass(int32_t vehicleId) const;       // everything hitched behind, directly or in a chain
+    float jeepCargoMass() const;
+    bool hasTrailerHitchedTo(int32_t vehicleId) const;
+    // Drivetrain of a build (sim/vehicles/drivetrain.h); all in the build's frame.
+    struct DrivetrainModel buildDrivetrainModel(int32_t buildId) const;  // wheels and mass
+    struct DrivetrainSummary analyzeDrivetrain(int32_t buildId) const;   // zero for no build
+    // Bearings the driver steers, through seatPartId's links only when not 0; ascending.
+    std::set<int32_t> buildSteeringModel(int32_t buildId, int32_t seatPartId) const;
+    Vec3 driverForwardInBuild(int32_t buildId) const;  // unit; (0, 0, -1) without a seat
+    bool isWheelDriven(const Part& wheel, const std::set<int32_t>& driveSet) const;
+    // Resource history (world/resource_history.h): ids 0..38 are bits of collectedMask,
+    // tag 4 names a loose item, every other id lives in removedResources.
+    bool isResourceRemoved(uint64_t id) const;
+    // False, changing nothing, when the id would need a new entry in a full
+    // removedResources; every taking action checks this before it changes anything.
+    bool markResourceRemoved(uint64_t id);
+    // The switched-on beacon on the radar's channel nearest within the range (metres,
+    // finite and above 0); a null screen means the jeep's radar-screen component.
+    const RadioBeacon* nearestBeaconForScreen(const Part* screen, float range) const;
+    struct BeaconSighting nearestBeaconForJeep(float range) const;  // measured from jeepPosition
+    // True when a disc on the ground (metres; radius 0..10) touches a wall of a site
+    // within 50 m, or the input is unusable (world/structure_contact.h).
+    bool touchesStructureWalls(double x, double z, float radius) const;
+    // Props within the radius (metres, at most 1200) of a position, y ignored; empty for
+    // a position beyond 1e6 m or not finite and for a negative or non-finite radius.
+    // (WorldProp: world/building_layout.h; tables: world/world_props.h.)
+    std::vector<struct WorldProp> propsNear(float radius, const Vec3& position) const;
+    bool isAuthoredPickup(uint64_t id) const;  // placed stock of this content revision
+    // Load step for worlds before content revision 2: suppresses the generated sites
+    // next to what the player had; a second run changes nothing.
+    void migrateContentRevision();
+    // Prop salvage (world/prop_salvage.h). Actions: false with one sentence in message,
+    // World unchanged; a prop is found within 4 m of the eye and not from a driver seat.
+    bool findPropInReach(uint64_t propId, struct WorldProp& prop, std::string& message) const;
+    bool hasUsableTool(int32_t itemKind) const;  // held or packed, count >= 1, condition above 0
+    bool takeProp(uint64_t propId, std::string& message);       // the prop whole, as one item
+    bool dismantleProp(uint64_t propId, std::string& message);  // the prop as materials
     // Terrain plus the thin road surface where a road covers the ground, metres;
     // reads only seed and generation. Bare terrain beyond 1e6 m or for non-finite input.
     float groundHeight(double x, double z) const;
@@ -220,8 +332,71 @@ struct World {
     // 1200) of a position; reads only seed and generation. Empty for a position
     // beyond 1e6 m or not finite and for a negative or non-finite radius.
     std::vector<RoadSegment> roadSegmentsNear(float radius, const Vec3& position) const;
+    // Vehicle controls, engines and service parts. Vehicle ids: 0 the built-in jeep
+    // (while jeepPresent), > 0 a build, < 0 nothing; engine id 0 is the jeep's own engine.
+    VehicleControls* vehicleControls(int32_t vehicleId);  // null when the vehicle does not exist
+    const VehicleControls* constVehicleControls(int32_t vehicleId) const;
+    std::vector<int32_t> vehicleEngineIds(int32_t vehicleId) const;  // intact engines, part order
+    float vehicleSpeed(int32_t vehicleId) const;  // m/s, not signed; 0 when the vehicle is missing
+    // Load fix-up: feeds every engine no line serves from a tank of its own vehicle.
+    void autoConnectFuelLines();
+    BatteryState vehicleBatteryState(int32_t vehicleId) const;
+    // Charge above 0.01 percent, or an engine already running.
+    bool hasStarterPower(int32_t vehicleId) const;
+    // Wheels of a reference bus lose condition for every 100 m mark passed; mass in kg.
+    void wearReferenceBusWheels(int32_t buildId, double odometerBefore, double odometerAfter,
+                                float roughness, float mass);
+    // Fits a battery and a full radiator to a vehicle with an engine that lacks them.
+    void ensureVehicleServiceParts(int32_t vehicleId);
+    // Actions: false with one sentence in message, World unchanged.
+    bool resetTripMeter(int32_t vehicleId, std::string& message);
+    bool soundHorn(int32_t vehicleId, std::string& message);
+    // Part frames and geometry (sim/construction/part_geometry.h). Frame choice: the
+    // build when assemblyId > 0 names one, else the jeep when onJeep, else the world.
+    Assembly* findAssembly(int32_t id);                  // first with that id; null for id <= 0 or none
+    const Assembly* assemblyById(int32_t id) const;      // the same search for readers
+    Vec3 assemblyPointToWorld(bool onJeep, int32_t assemblyId, const Vec3& point) const;
+    // Inverse of assemblyPointToWorld; build-frame results are rounded to float.
+    Vec3 worldPointToAssembly(bool onJeep, int32_t assemblyId, const Vec3& point) const;
+    Vec3 partVectorToWorld(const Part& part, const Vec3& vector) const;  // a direction, no translation
+    struct OrientedBox partBox(const Part& part) const;
+    bool partsTouch(const Part& a, const Part& b, float margin) const;  // margin metres
+    Vec3 radioBeaconPosition(const RadioBeacon& radio) const;
+    // Points in a storage's corner coordinates; the region turns about its centre.
+    Vec3 storagePointToWorld(const Storage& storage, const Vec3& point) const;
+    Vec3 worldPointToStorage(const Storage& storage, const Vec3& point) const;  // float-rounded
+    struct OrientedBox storageBox(const Storage& storage) const;
+    bool storagesOverlap(const Storage& a, const Storage& b) const;  // interpenetrate by more than 1 mm
+    // Part poses through turned bearings (sim/vehicles/part_pose.h).
+    Part* findPart(int32_t id);                          // first with that id, or null
+    const Part* findPart(int32_t id) const;
+    Vec3 partPositionInAssembly(const Part& part) const;  // in its build's, the jeep's or the world frame
+    Vec3 partVectorInAssembly(const Part& part, const Vec3& vector) const;
+    std::vector<struct PartPose> partPosesInAssemblies() const;  // one per part, in list order
+    std::vector<struct PartPose> computePartPoses() const;       // the same in world coordinates
+    const Part* wheelSpinBearing(const Part& part) const;        // null when it spins on none
+    float partDisplayAngle(const Part& part) const;              // radians
+    // Re-framing (sim/construction/reframing.h): each keeps the record where it is in
+    // the world and changes only the record it is given.
+    void reparentPart(Part& part, bool newOnJeep, int32_t newAssemblyId) const;
+    void reparentStorage(Storage& storage, bool newOnJeep, int32_t newAssemblyId) const;
+    void reparentRadio(RadioBeacon& radio, bool newOnJeep, int32_t newAssemblyId) const;
+    Vec3 vectorToParentFrame(bool onJeep, int32_t assemblyId, const Vec3& vector) const;  // float-rounded
+    void unturnPartPose(Part& part, int32_t parentId, bool pivot) const;
+    // The built-in jeep's components and frame (world/jeep_components.h).
+    bool hasJeepComponent(uint32_t slot) const;
+    Vec3 jeepPointToWorld(const Vec3& point) const;
+    Vec3 worldPointToJeep(const Vec3& point) const;
+    Vec3 partWorldPosition(const Part& part) const;  // the part's origin through bearings and frame
+    float jeepMountedMass() const;                   // kilograms
+    bool hasRadar() const;
+    int32_t radarChannel(const Part* part) const;    // part null: the jeep's channel
+    // Storage containers (world/storage.h). False with one sentence in message, World unchanged.
+    bool addStorage(bool onJeep, std::string& message, int32_t assemblyId, float yaw, float pitch,
+                    float roll, const Vec3& cornerA, const Vec3& cornerB);
+    bool renameStorage(int32_t id, const std::string& name, std::string& message);
     // Fuel ports, lines and fill hoses. Actions: false with one sentence in message,
-    // World and the caller's point list unchanged. Vehicle ids: 0 the jeep, > 0 a build, -1 none.
+    // World unchanged. Vehicle ids: 0 the jeep, > 0 a build, -1 none.
     FluidPort fuelPortPosition(int32_t partId, bool tankOutlet) const;  // else the engine inlet
     int32_t fluidPortVehicle(int32_t partId, bool tankOutlet) const;
     FluidPort fluidPortPosition(uint64_t typedPortId) const;
@@ -236,20 +411,11 @@ struct World {
     bool isFillHoseValid(const FillHose& hose) const;
     std::vector<Vec3> fillHosePath(const FillHose& hose) const;  // world points; empty when broken
     int32_t fillHoseTarget(int32_t fillerPartId) const;          // tank part id; 0 = none
-    // Appends a support snapped 2.5 cm outside the nearest face of the part to points
-    // (the hose tool's pending list, not the World).
-    bool addHoseSupport(std::vector<HosePoint>& points, int32_t partId, std::string& message,
-                        const Vec3& worldPoint) const;
     void pruneFuelHoses();  // drops invalid and duplicate lines and hoses, keeping order
     bool validateFuelHoses(std::string& message) const;
     // Liquid vessels named by an endpoint.
     const ItemRecord* endpointItem(const LiquidEndpoint& endpoint) const;  // null unless an inventory or dropped item
     ItemRecord* endpointItem(const LiquidEndpoint& endpoint);
-    // True for a vessel of capacity above 0, with its effective contents and litres.
-    bool resolveLiquidEndpoint(const LiquidEndpoint& endpoint, FluidMixture& contents, float& capacity) const;
-    // Parts, fillers and world items: the item and part standing for the vessel and the
-    // part or filler id (0 for world items); false when unusable.
-    bool resolveVesselObject(const LiquidEndpoint& endpoint, ItemRecord& item, Part& part, int32_t& id) const;
     // Landmarks and tile sites, then cell, area and camp-oasis sites, within
     // the radius (metres, at most 1200) of a position; y is ignored.
     // (PointOfInterest: world/points_of_interest.h.)

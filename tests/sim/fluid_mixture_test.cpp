@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <numbers>
 #include <stdexcept>
 
 #include "sim/part.h"
+#include "tests/support/liquid_worlds.h"
 #include "world/item.h"
 
 namespace korvale {
@@ -81,6 +83,37 @@ TEST(LiquidCapacity, ByItemKind)
     }
     // The measured default box holds the same 60 L as the unmeasured tank, within rounding.
     EXPECT_NEAR(itemLiquidCapacity(fuelTankMeasuring(0.5f, 0.8f, 0.4f)), 60.0f, 1e-4f);
+}
+
+TEST(LiquidCapacity, OfPlacedParts)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        Vec3 size;
+        float litres;
+    };
+    const Case cases[] = {
+        {"tank of default size", 61, Vec3{}, 60.0f},
+        {"long tank", 61, Vec3{1.6, 0.5, 1.0}, 300.0f},
+        {"huge tank is capped", 61, Vec3{4.0, 4.0, 4.0}, 2000.0f},
+        {"tank with an unusable size falls back to the default", 61, Vec3{1.0, std::nan(""), 1.0}, 60.0f},
+        {"steel barrel", 28, Vec3{}, 200.0f},
+        {"water bottle", 29, Vec3{}, 0.5f},
+        {"jerry can", 62, Vec3{}, 20.0f},
+        {"compact radiator", 69, Vec3{}, 5.0f},
+        {"heavy-duty radiator", 70, Vec3{}, 14.0f},
+        {"remote filler", 83, Vec3{}, 0.0f},
+        {"engine", 13, Vec3{}, 0.0f},
+        {"unknown kind", 120, Vec3{}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Part part;
+        part.kind = c.kind;
+        part.size = c.size;
+        EXPECT_NEAR(partLiquidCapacity(part), c.litres, 1e-4f);
+    }
 }
 
 TEST(FluidContents, UnstoredVesselsHoldTheirFactoryContents)
@@ -249,6 +282,86 @@ TEST(VesselOpenings, FuelTankOpeningFollowsItsMeasurements)
 
     // A tank that holds nothing has no opening.
     EXPECT_FALSE(vesselGeometry(fuelTankMeasuring(0.5f, 0.0f, 0.4f)).valid);
+}
+
+void expectNear(const Vec3& actual, const Vec3& expected, double tolerance = 1e-6)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST(VesselOpenings, HeldAtAPose)
+{
+    Part pose;
+    pose.position = Vec3{1.0, 2.0, 3.0};
+    pose.yaw = static_cast<float>(std::numbers::pi / 2.0);
+    const VesselGeometry turned = vesselGeometryAtPose(itemOf(80), pose);
+    EXPECT_TRUE(turned.valid);
+    expectNear(turned.opening, Vec3{1.0, 2.207, 3.116});
+    expectNear(turned.axis, Vec3{0.0, 1.0, 0.0});
+    EXPECT_FLOAT_EQ(turned.radius, 0.035f);
+
+    // Rolled onto its side, the can pours sideways.
+    pose.yaw = 0.0f;
+    pose.roll = static_cast<float>(std::numbers::pi / 2.0);
+    expectNear(vesselGeometryAtPose(itemOf(80), pose).axis, Vec3{-1.0, 0.0, 0.0});
+
+    EXPECT_FALSE(vesselGeometryAtPose(itemOf(1), pose).valid);
+    Part broken = pose;
+    broken.pitch = nan;
+    EXPECT_FALSE(vesselGeometryAtPose(itemOf(80), broken).valid);
+    broken = pose;
+    broken.position.y = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(vesselGeometryAtPose(itemOf(80), broken).valid);
+}
+
+TEST(VesselOpenings, OfPlacedParts)
+{
+    const World world = fuelRigWorld();
+    const VesselGeometry barrel = partVesselGeometry(world, *world.findPart(fuelrig::barrel));
+    EXPECT_TRUE(barrel.valid);
+    expectNear(barrel.opening, Vec3{6.0 - 0.13, 0.52 + 0.52, 5.12});
+
+    // A tank's opening follows its size: 1.6 x 0.5 x 1.0 m, on the truck at (10, 0, 0).
+    const VesselGeometry bigTank = partVesselGeometry(world, *world.findPart(fuelrig::spareTank));
+    EXPECT_TRUE(bigTank.valid);
+    expectNear(bigTank.opening, Vec3{12.0 + 0.5, 1.0 + 0.265, 0.3});
+    EXPECT_FLOAT_EQ(bigTank.radius, 0.08f);
+
+    const VesselGeometry filler = partVesselGeometry(world, *world.findPart(fuelrig::filler));
+    EXPECT_TRUE(filler.valid);
+    expectNear(filler.opening, Vec3{11.0, 1.5, 1.0 - 0.065});
+    expectNear(filler.axis, Vec3{0.0, 0.0, -1.0});
+
+    EXPECT_FALSE(partVesselGeometry(world, *world.findPart(fuelrig::frame)).valid);
+}
+
+LiquidEndpoint endpointOf(int32_t kind, int32_t id, int32_t storageId = 0, uint64_t worldItemId = 0)
+{
+    return LiquidEndpoint{kind, id, storageId, worldItemId};
+}
+
+constexpr uint64_t droppedTag = uint64_t{4} << 60;
+
+TEST(LiquidEndpoints, EndpointItemIsTheLiveRecord)
+{
+    World world = vesselWorld();
+    ItemRecord* can = world.endpointItem(endpointOf(endpointHotbarSlot, vessels::canSlot));
+    ASSERT_NE(can, nullptr);
+    EXPECT_EQ(can, &world.hotbar[vessels::canSlot]);
+    ItemRecord* radiator = world.endpointItem(endpointOf(endpointStorageEntry, vessels::radiatorEntry, vessels::crate));
+    ASSERT_NE(radiator, nullptr);
+    EXPECT_EQ(radiator, &world.storages.front().contents.entries.front().item);
+    ItemRecord* dropped = world.endpointItem(endpointOf(endpointWorldItem, 0, 0, droppedTag | vessels::droppedCan));
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped, &world.looseItems.front().item);
+
+    EXPECT_EQ(world.endpointItem(endpointOf(endpointPlacedPart, fuelrig::barrel)), nullptr);
+    EXPECT_EQ(world.endpointItem(endpointOf(endpointRemoteFiller, fuelrig::filler)), nullptr);
+    EXPECT_EQ(world.endpointItem(endpointOf(endpointHotbarSlot, 7)), nullptr);
+    EXPECT_EQ(world.endpointItem(endpointOf(endpointWorldItem, 0, 0, (uint64_t{2} << 60) | vessels::droppedCan)),
+              nullptr);
 }
 
 }  // namespace

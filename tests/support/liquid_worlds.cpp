@@ -14,6 +14,15 @@ Part partOf(int32_t id, int32_t kind, int32_t assemblyId, const Vec3& position)
     return part;
 }
 
+ItemRecord itemOf(int32_t kind, const FluidMixture& contents)
+{
+    ItemRecord item;
+    item.kind = kind;
+    item.count = 1;
+    item.contents = contents;
+    return item;
+}
+
 }  // namespace
 
 World fuelRigWorld()
@@ -56,6 +65,51 @@ World fuelRigWorld()
     world.parts.push_back(water);
 
     world.nextPartId = 50;
+    return world;
+}
+
+World vesselWorld()
+{
+    using namespace vessels;
+    World world = fuelRigWorld();
+    world.hotbar[bottleSlot] = itemOf(51, FluidMixture{});
+    world.hotbar[canSlot] = itemOf(80, FluidMixture{0.0f, 10.0f, 0.0f, 0.0f, true});
+
+    InventoryEntry barrelStack;
+    barrelStack.id = barrelEntry;
+    barrelStack.item = itemOf(50, FluidMixture{});
+    world.pack.entries.push_back(barrelStack);
+    world.pack.nextEntryId = barrelEntry + 1;
+
+    Storage box;
+    box.id = crate;
+    box.minCorner = Vec3{-3.0, 0.0, -3.0};
+    box.maxCorner = Vec3{-2.0, 1.0, -2.0};
+    InventoryEntry radiator;
+    radiator.id = radiatorEntry;
+    radiator.item = itemOf(87, FluidMixture{2.0f, 0.0f, 0.0f, 0.0f, true});
+    box.contents.entries.push_back(radiator);
+    box.contents.nextEntryId = radiatorEntry + 1;
+    world.storages.push_back(box);
+    world.nextStorageId = crate + 1;
+
+    LooseItem can;
+    can.id = droppedCan;
+    can.position = Vec3{4.0, 0.235, 6.0};
+    can.yaw = 0.5f;
+    can.item = itemOf(80, FluidMixture{0.0f, 0.0f, 3.0f, 0.0f, true});
+    can.resting = true;
+    world.looseItems.push_back(can);
+    world.nextLooseItemId = droppedCan + 1;
+
+    for (Part& part : world.parts) {
+        if (part.id == fuelrig::tank) {
+            part.contents = FluidMixture{0.0f, 30.0f, 0.0f, 0.0f, true};
+        }
+    }
+    Part spilled = partOf(spilledTank, 61, 0, Vec3{7.0, 0.25, 7.0});
+    spilled.contents = FluidMixture{0.0f, 5.0f, 0.0f, 0.0f, false};
+    world.parts.push_back(spilled);
     return world;
 }
 

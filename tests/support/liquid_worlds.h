@@ -24,10 +24,25 @@ constexpr int32_t looseTank = 41;       // fuel tank standing free on the ground
 constexpr int32_t barrel = 42;          // steel barrel standing free, 40 L of water stored
 }  // namespace fuelrig
 
+// Inventory vessels of vesselWorld, on top of fuelRigWorld.
+namespace vessels {
+constexpr int32_t bottleSlot = 4;     // hotbar: one water bottle, factory contents
+constexpr int32_t canSlot = 5;        // hotbar: jerry can with 10 L of gasoline
+constexpr int32_t barrelEntry = 1;    // pack entry: empty steel barrel
+constexpr int32_t crate = 1;          // storage holding
+constexpr int32_t radiatorEntry = 1;  //   a compact radiator with 2 L of water
+constexpr int32_t droppedCan = 5;     // loose item: jerry can with 3 L of diesel
+constexpr int32_t spilledTank = 43;   // free fuel tank part whose amounts lack the stored flag
+}  // namespace vessels
+
 // A World whose built-in jeep has its engine, with a truck build carrying two tanks,
 // two engines, a frame sheet and a remote filler, a trailer build with an engine, a
 // tank and a filler, a tank on the jeep, and a free tank and barrel on the ground.
 // No lines or hoses are connected.
 World fuelRigWorld();
+
+// fuelRigWorld with the vessels above in the hotbar, the pack, a crate and on the
+// ground, and 30 L of gasoline stored in the truck's tank.
+World vesselWorld();
 
 }  // namespace korvale

@@ -1,0 +1,342 @@
+#include "sim/vehicles/drivetrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <set>
+
+#include "sim/construction/part_geometry.h"
+#include "sim/fluid_mixture.h"
+#include "sim/mechanical_link.h"
+#include "sim/part.h"
+#include "sim/part_kind.h"
+#include "sim/vehicle_controls.h"
+#include "sim/vehicles/mechanical_links.h"
+#include "sim/vehicles/part_pose.h"
+#include "world/item.h"
+#include "world/item_kind.h"
+#include "world/storage.h"
+#include "world/world.h"
+
+// A build has no fixed layout, so it is read as a vehicle afresh on every call: a
+// wheel part is a wheel only while it hangs on a turning mount (a bearing's rotating
+// face somewhere above it, or a trailer axle directly), and it is driven when an
+// engine's drive set reaches it or a driving bearing turns it. Parent walks stop at
+// another build or jeep flag and after as many steps as the World has parts, so a
+// damaged parent chain cannot loop. Here item masses scale by volume for every kind,
+// metal sheets included.
+
+namespace korvale {
+
+namespace {
+
+constexpr float minimumPointMass = 0.01f;
+constexpr float axleWheelRadius = 0.592f;
+constexpr int32_t wheelItem = 6;
+
+bool isKind(const Part& part, PartKind kind)
+{
+    return part.kind == kindValue(kind);
+}
+
+bool isIntact(const Part& part)
+{
+    return part.condition > 0.0f;
+}
+
+bool isRollingKind(const Part& part)
+{
+    return isKind(part, PartKind::TrailerAxle) || isKind(part, PartKind::Wheel)
+        || isKind(part, PartKind::SpokedRoadWheel);
+}
+
+float itemMass(const ItemRecord& item)
+{
+    const ItemRecord measured = itemMeasurements(item);
+    ItemRecord standard;
+    standard.kind = item.kind;
+    standard.count = 1;
+    const ItemRecord base = itemMeasurements(standard);
+    const float baseVolume = base.sizeX * base.sizeY * base.sizeZ;
+    const float ratio = baseVolume > 0.0f ? measured.sizeX * measured.sizeY * measured.sizeZ / baseVolume : 1.0f;
+    return itemKindInfo(item.kind).weightKg * static_cast<float>(item.count) * ratio + itemFluidMass(item);
+}
+
+float pointMass(float mass)
+{
+    return mass > minimumPointMass ? mass : minimumPointMass;
+}
+
+// The parent of part within the same build and jeep flag, or null.
+const Part* parentInFrame(const World& world, const Part& part)
+{
+    if (part.parentPartId <= 0) {
+        return nullptr;
+    }
+    const Part* parent = world.findPart(part.parentPartId);
+    if (parent == nullptr || parent->assemblyId != part.assemblyId || parent->onJeep != part.onJeep) {
+        return nullptr;
+    }
+    return parent;
+}
+
+// Walking up from part reaches a bearing through a child hung on its rotating face.
+bool hangsOnTurningBearing(const World& world, const Part& part)
+{
+    const Part* child = &part;
+    for (std::size_t steps = 0; steps < world.parts.size(); ++steps) {
+        const Part* parent = parentInFrame(world, *child);
+        if (parent == nullptr) {
+            return false;
+        }
+        if (isKind(*parent, PartKind::Bearing) && child->onRotatingFace) {
+            return true;
+        }
+        child = parent;
+    }
+    return false;
+}
+
+Vec3 normalisedOrZero(const Vec3& v)
+{
+    const double size = length(v);
+    return size > 1e-7 ? v * (1.0 / size) : Vec3{};
+}
+
+bool sharesFrame(const Part& a, const Part& b, int32_t buildId)
+{
+    return a.assemblyId == buildId && b.assemblyId == buildId && a.onJeep == b.onJeep
+        && (buildId > 0 || a.onJeep);
+}
+
+bool isSteeringBearing(const Part& part)
+{
+    return isKind(part, PartKind::Bearing) && isIntact(part) && part.bearingMode == bearingModeSteering;
+}
+
+}  // namespace
+
+float storageMass(const Storage& storage)
+{
+    float mass = 6.0f;
+    for (const InventoryEntry& entry : storage.contents.entries) {
+        mass += itemMass(entry.item);
+    }
+    return mass;
+}
+
+Vec3 World::driverForwardInBuild(int32_t buildId) const
+{
+    const Part* seat = nullptr;
+    if (seatAssemblyId == buildId) {
+        seat = findPart(seatPartId);
+    }
+    if (seat == nullptr) {
+        for (const Part& part : parts) {
+            if (part.assemblyId == buildId && isKind(part, PartKind::DriverSeat)) {
+                seat = &part;
+                break;
+            }
+        }
+    }
+    if (seat == nullptr) {
+        return Vec3{0.0, 0.0, -1.0};
+    }
+    return normalisedOrZero(partVectorInAssembly(*seat, Vec3{0.0, 0.0, -1.0}));
+}
+
+bool World::isWheelDriven(const Part& wheel, const std::set<int32_t>& driveSet) const
+{
+    if (parts.empty()) {
+        return false;
+    }
+    for (const int32_t id : driveSet) {
+        const Part* driver = findPart(id);
+        if (driver == nullptr || driver->assemblyId != wheel.assemblyId || driver->onJeep != wheel.onJeep) {
+            continue;
+        }
+        if (isRollingKind(*driver)) {
+            if (wheel.id <= 0) {
+                continue;
+            }
+            const Part* node = &wheel;
+            for (std::size_t steps = 0; node != nullptr && steps <= parts.size(); ++steps) {
+                if (node->id == driver->id) {
+                    return true;
+                }
+                node = parentInFrame(*this, *node);
+            }
+        } else if (isKind(*driver, PartKind::Bearing) && driver->bearingMode != bearingModeFree) {
+            const Part* node = &wheel;
+            const std::size_t limit = std::max<std::size_t>(1, parts.size());
+            for (std::size_t steps = 0; steps < limit; ++steps) {
+                const Part* parent = parentInFrame(*this, *node);
+                if (parent == nullptr) {
+                    break;
+                }
+                if (parent->id == driver->id) {
+                    if (node->onRotatingFace) {
+                        return true;
+                    }
+                    break;
+                }
+                node = parent;
+            }
+        }
+    }
+    return false;
+}
+
+DrivetrainModel World::buildDrivetrainModel(int32_t buildId) const
+{
+    const PartIndexScope index(*this);
+    DrivetrainModel model;
+    model.mass = 0.0f;
+    const std::set<int32_t> driveSet = mechanicallyConnectedParts(buildId, 0);
+    const Vec3 driverForward = driverForwardInBuild(buildId);
+    const float axleWheelMass = itemKindInfo(wheelItem).weightKg;
+
+    for (const Part& part : parts) {
+        if (part.assemblyId != buildId) {
+            continue;
+        }
+        const Vec3 position = partPositionInAssembly(part);
+        const Vec3 size = partSize(part);
+        model.mass += pointMass(itemMass(itemFromPart(part)));
+
+        Vec3 forward;
+        Vec3 axis;
+        if (isRollingKind(part)) {
+            axis = partVectorInAssembly(part, Vec3{1.0, 0.0, 0.0});
+            forward = normalisedOrZero(Vec3{axis.z, 0.0, -axis.x});
+            if (dot(forward, driverForward) < 0.0) {
+                forward = -forward;
+            }
+        }
+        const Part* spin = nullptr;
+        if ((isKind(part, PartKind::Wheel) || isKind(part, PartKind::SpokedRoadWheel)) && isIntact(part)) {
+            const Part* parent = parentInFrame(*this, part);
+            if (hangsOnTurningBearing(*this, part) || (parent != nullptr && isKind(*parent, PartKind::TrailerAxle))) {
+                spin = wheelSpinBearing(part);
+                const float radius = std::max(0.1f, 0.5f * static_cast<float>(std::min(size.y, size.z)));
+                model.wheels.push_back(DrivetrainWheel{part.id, position, forward, radius,
+                                                       isWheelDriven(part, driveSet), spin ? spin->id : 0});
+            }
+        } else if (isKind(part, PartKind::TrailerAxle)) {
+            for (uint32_t side = 0; side < 2; ++side) {
+                if ((part.flags & (1u << side)) == 0 || !isIntact(part) || !(part.axleWheelCondition[side] > 0.0f)) {
+                    continue;
+                }
+                const double offset = (side == 0 ? -size.x : size.x) / 2.0;
+                spin = wheelSpinBearing(part);
+                model.wheels.push_back(DrivetrainWheel{part.id, position + axis * offset, forward, axleWheelRadius,
+                                                       isWheelDriven(part, driveSet), spin ? spin->id : 0});
+                model.mass += pointMass(axleWheelMass);
+            }
+        }
+    }
+    for (const Storage& storage : storages) {
+        if (storage.assemblyId == buildId) {
+            model.mass += pointMass(storageMass(storage));
+        }
+    }
+    model.mass += riderMass(buildId);
+    for (const LooseItem& loose : looseItems) {
+        const Part* carrier = loose.carrierPartId != 0 ? findPart(loose.carrierPartId) : nullptr;
+        if (carrier != nullptr && carrier->assemblyId == buildId) {
+            model.mass += pointMass(itemMass(loose.item));
+        }
+    }
+    model.towedMass = cargoMass(buildId);
+    if (model.towedMass > 0.0f) {
+        model.mass += model.towedMass;
+    }
+    model.mass = std::max(model.mass, 1.0f);
+    model.drivenWheelCount = static_cast<int32_t>(
+        std::count_if(model.wheels.begin(), model.wheels.end(), [](const DrivetrainWheel& w) { return w.driven; }));
+    return model;
+}
+
+std::set<int32_t> World::buildSteeringModel(int32_t buildId, int32_t seatPartId) const
+{
+    const PartIndexScope index(*this);
+    std::set<int32_t> steered;
+    for (const MechanicalLink& link : mechanicalLinks) {
+        if (link.type != mechanicalDriverLink || (seatPartId != 0 && link.fromPartId != seatPartId)) {
+            continue;
+        }
+        const Part* seat = findPart(link.fromPartId);
+        const Part* target = findPart(link.toPartId);
+        if (seat == nullptr || target == nullptr || !sharesFrame(*seat, *target, buildId) || !isIntact(*seat)
+            || !isIntact(*target)) {
+            continue;
+        }
+        if (isKind(*target, PartKind::Bearing)) {
+            if (target->bearingMode == bearingModeSteering) {
+                steered.insert(target->id);
+            }
+        } else {
+            const Part* child = target;
+            for (std::size_t steps = 0; steps < parts.size(); ++steps) {
+                const Part* parent = parentInFrame(*this, *child);
+                if (parent == nullptr) {
+                    break;
+                }
+                if (isKind(*parent, PartKind::Bearing) && child->onRotatingFace) {
+                    if (isSteeringBearing(*parent)) {
+                        steered.insert(parent->id);
+                    }
+                    break;
+                }
+                child = parent;
+            }
+        }
+        for (const MechanicalLink& steering : mechanicalLinks) {
+            if (steering.type != mechanicalSteeringLink || steering.fromPartId != target->id) {
+                continue;
+            }
+            const Part* bearing = findPart(steering.toPartId);
+            if (bearing != nullptr && sharesFrame(*target, *bearing, buildId) && isSteeringBearing(*bearing)) {
+                steered.insert(bearing->id);
+            }
+        }
+    }
+    return steered;
+}
+
+DrivetrainSummary World::analyzeDrivetrain(int32_t buildId) const
+{
+    DrivetrainSummary summary;
+    const Assembly* build = assemblyById(buildId);
+    if (build == nullptr) {
+        return summary;
+    }
+    summary.buildId = buildId;
+    summary.speed = build->speed;
+    summary.simulated = build->simulated;
+    const DrivetrainModel model = buildDrivetrainModel(buildId);
+    summary.wheelCount = static_cast<int32_t>(model.wheels.size());
+    summary.drivenWheelCount = model.drivenWheelCount;
+    summary.mass = model.mass;
+    summary.steeredBearingCount = static_cast<int32_t>(buildSteeringModel(buildId, 0).size());
+    for (const Part& part : parts) {
+        if (part.assemblyId != buildId) {
+            continue;
+        }
+        summary.driverSeatCount += isKind(part, PartKind::DriverSeat) ? 1 : 0;
+        summary.engineCount += isEnginePartKind(part.kind) && isIntact(part) ? 1 : 0;
+    }
+    for (const MechanicalLink& link : mechanicalLinks) {
+        if (link.type != mechanicalDriverLink || !isMechanicalConnectionValid(link)) {
+            continue;
+        }
+        const Part* from = findPart(link.fromPartId);
+        if (from != nullptr && from->assemblyId == buildId) {
+            summary.hasDriverLink = true;
+            break;
+        }
+    }
+    return summary;
+}
+
+}  // namespace korvale

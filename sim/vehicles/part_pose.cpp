@@ -1,0 +1,425 @@
+#include "sim/vehicles/part_pose.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "sim/part.h"
+#include "sim/vehicles/part_list_revision.h"
+#include "world/rotation.h"
+#include "world/world.h"
+
+// Part poses follow the parent chain of a part up to its build (or the jeep, or the
+// world), turning the pose about every bearing whose rotating face the chain hangs
+// from. Stored poses are always relative to the unturned bearings, so the turns are
+// applied nearest bearing first. The whole-list pose query composes each part from its
+// parent's transform; duplicate ids and loops fall back to the per-part walk.
+//
+// The lookup index is per thread: a stack of open scopes whose top one answers
+// World::findPart, checked against the World's identity, its part storage and count,
+// and the revision stamp that every change to the list moves.
+
+namespace korvale {
+
+namespace {
+
+// A lookup index of one World's parts, valid while that World's part list keeps the
+// storage, count and revision stamp recorded here.
+struct PartIndex {
+    const World* world = nullptr;
+    const Part* storage = nullptr;
+    std::size_t count = 0;
+    uint64_t revision = 0;
+    std::unordered_map<int32_t, std::size_t> positions;  // first occurrence of each id
+    PartIndex* previous = nullptr;  // the index current before this one opened
+};
+
+thread_local PartIndex* currentIndex = nullptr;
+
+std::atomic<uint64_t> revisionStamps{0};
+
+constexpr Vec3 unitX{1.0, 0.0, 0.0};
+constexpr Vec3 unitY{0.0, 1.0, 0.0};
+constexpr Vec3 unitZ{0.0, 0.0, 1.0};
+
+bool isBearing(const Part& part)
+{
+    return part.kind == kindValue(PartKind::Bearing);
+}
+
+// Bearing axis: its stored y axis.
+Vec3 bearingAxis(const Part& bearing)
+{
+    return rotateYawPitchRoll(bearing.yaw, bearing.pitch, bearing.roll, unitY);
+}
+
+// Rodrigues' rotation of a direction by the bearing's turn; sine and cosine in float.
+Vec3 turnDirection(const Part& bearing, const Vec3& d)
+{
+    const Vec3 a = bearingAxis(bearing);
+    const double c = std::cos(bearing.turnAngle);
+    const double s = std::sin(bearing.turnAngle);
+    return d * c + cross(a, d) * s + a * (dot(a, d) * (1.0 - c));
+}
+
+Vec3 turnPoint(const Part& bearing, const Vec3& point)
+{
+    return bearing.position + turnDirection(bearing, point - bearing.position);
+}
+
+bool turnsChild(const Part& parent, const Part& child)
+{
+    return isBearing(parent) && child.onRotatingFace && parent.turnAngle != 0.0f;
+}
+
+// The starting part itself, whether the caller passed the list element or a copy.
+bool isSamePart(const Part& a, const Part& b)
+{
+    return &a == &b || (b.id > 0 && a.id == b.id);
+}
+
+// Walks the parent chain of part, handing every bearing that turns the chain to turn.
+template <typename Turn>
+void walkTurningChain(const World& world, const Part& part, Turn turn)
+{
+    const std::size_t limit = world.parts.size();
+    std::size_t links = 0;
+    const Part* child = &part;
+    while (child->parentPartId > 0) {
+        const Part* parent = world.findPart(child->parentPartId);
+        if (parent == nullptr || isSamePart(*parent, part) || parent->assemblyId != part.assemblyId
+            || parent->onJeep != part.onJeep) {
+            return;
+        }
+        if (turnsChild(*parent, *child)) {
+            turn(*parent);
+        }
+        if (++links >= limit) {
+            return;
+        }
+        child = parent;
+    }
+}
+
+// An affine map x -> rotation * x + offset, rows of the rotation in double.
+struct Transform {
+    std::array<Vec3, 3> rows{unitX, unitY, unitZ};
+    Vec3 offset;
+};
+
+Vec3 rotateBy(const Transform& t, const Vec3& v)
+{
+    return {dot(t.rows[0], v), dot(t.rows[1], v), dot(t.rows[2], v)};
+}
+
+Vec3 apply(const Transform& t, const Vec3& point)
+{
+    return rotateBy(t, point) + t.offset;
+}
+
+// outer(inner(x)).
+Transform compose(const Transform& outer, const Transform& inner)
+{
+    Transform result;
+    const Vec3 columns[3] = {rotateBy(outer, {inner.rows[0].x, inner.rows[1].x, inner.rows[2].x}),
+                             rotateBy(outer, {inner.rows[0].y, inner.rows[1].y, inner.rows[2].y}),
+                             rotateBy(outer, {inner.rows[0].z, inner.rows[1].z, inner.rows[2].z})};
+    result.rows[0] = {columns[0].x, columns[1].x, columns[2].x};
+    result.rows[1] = {columns[0].y, columns[1].y, columns[2].y};
+    result.rows[2] = {columns[0].z, columns[1].z, columns[2].z};
+    result.offset = apply(outer, inner.offset);
+    return result;
+}
+
+// The bearing's turn about its stored pivot as a transform.
+Transform bearingTurn(const Part& bearing)
+{
+    Transform turn;
+    const Vec3 columns[3] = {turnDirection(bearing, unitX), turnDirection(bearing, unitY),
+                             turnDirection(bearing, unitZ)};
+    turn.rows[0] = {columns[0].x, columns[1].x, columns[2].x};
+    turn.rows[1] = {columns[0].y, columns[1].y, columns[2].y};
+    turn.rows[2] = {columns[0].z, columns[1].z, columns[2].z};
+    turn.offset = bearing.position - rotateBy(turn, bearing.position);
+    return turn;
+}
+
+PartPose independentPose(const World& world, const Part& part)
+{
+    return {world.partPositionInAssembly(part), world.partVectorInAssembly(part, unitX),
+            world.partVectorInAssembly(part, unitY), world.partVectorInAssembly(part, unitZ)};
+}
+
+PartPose composedPose(const Transform& t, const Part& part)
+{
+    return {apply(t, part.position),
+            rotateBy(t, rotateYawPitchRoll(part.yaw, part.pitch, part.roll, unitX)),
+            rotateBy(t, rotateYawPitchRoll(part.yaw, part.pitch, part.roll, unitY)),
+            rotateBy(t, rotateYawPitchRoll(part.yaw, part.pitch, part.roll, unitZ))};
+}
+
+struct Frame {
+    Vec3 origin;
+    Vec3 x, y, z;
+};
+
+Frame frameOf(const Vec3& origin, float yaw, float pitch, float roll)
+{
+    return {origin, rotateYawPitchRoll(yaw, pitch, roll, unitX), rotateYawPitchRoll(yaw, pitch, roll, unitY),
+            rotateYawPitchRoll(yaw, pitch, roll, unitZ)};
+}
+
+Vec3 inFrame(const Frame& f, const Vec3& v)
+{
+    return f.x * v.x + f.y * v.y + f.z * v.z;
+}
+
+Vec3 normalisedOrZero(const Vec3& v)
+{
+    const double len = length(v);
+    if (!(len > 1e-7)) {
+        return {};
+    }
+    return v * (1.0 / len);
+}
+
+const Part* searchParts(const World& world, int32_t id)
+{
+    const PartIndex* index = currentIndex;
+    if (index != nullptr && index->world == &world && index->storage == world.parts.data()
+        && index->count == world.parts.size() && index->revision == world.partListRevision.value) {
+        const auto found = index->positions.find(id);
+        if (found == index->positions.end()) {
+            return nullptr;
+        }
+        const Part& part = world.parts[found->second];
+        if (part.id == id) {
+            return &part;
+        }
+        // An id rewritten in place: the list search below still answers correctly.
+    }
+    for (const Part& part : world.parts) {
+        if (part.id == id) {
+            return &part;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct PartIndexScope::Impl {
+    PartIndex index;
+};
+
+void notePartListChanged(World& world)
+{
+    world.partListRevision.value = ++revisionStamps;
+}
+
+PartIndexScope::PartIndexScope(const World& world) : impl(std::make_unique<Impl>())
+{
+    PartIndex& index = impl->index;
+    index.world = &world;
+    index.storage = world.parts.data();
+    index.count = world.parts.size();
+    index.revision = world.partListRevision.value;
+    index.positions.reserve(world.parts.size());
+    for (std::size_t i = 0; i < world.parts.size(); ++i) {
+        index.positions.emplace(world.parts[i].id, i);  // keeps the first of equal ids
+    }
+    index.previous = currentIndex;
+    currentIndex = &index;
+}
+
+PartIndexScope::~PartIndexScope()
+{
+    currentIndex = impl->index.previous;
+}
+
+const Part* World::findPart(int32_t id) const
+{
+    return searchParts(*this, id);
+}
+
+Part* World::findPart(int32_t id)
+{
+    return const_cast<Part*>(searchParts(*this, id));
+}
+
+Vec3 World::partPositionInAssembly(const Part& part) const
+{
+    Vec3 point = part.position;
+    walkTurningChain(*this, part, [&point](const Part& bearing) { point = turnPoint(bearing, point); });
+    return point;
+}
+
+Vec3 World::partVectorInAssembly(const Part& part, const Vec3& vector) const
+{
+    Vec3 v = rotateYawPitchRoll(part.yaw, part.pitch, part.roll, vector);
+    walkTurningChain(*this, part, [&v](const Part& bearing) { v = turnDirection(bearing, v); });
+    return v;
+}
+
+std::vector<PartPose> World::partPosesInAssemblies() const
+{
+    const std::size_t n = parts.size();
+    std::vector<PartPose> poses(n);
+    if (n == 0) {
+        return poses;
+    }
+    std::map<int32_t, std::size_t> firstById;
+    for (std::size_t i = 0; i < n; ++i) {
+        firstById.emplace(parts[i].id, i);
+    }
+    if (firstById.size() < n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            poses[i] = independentPose(*this, parts[i]);
+        }
+        return poses;
+    }
+
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> parentOf(n, none);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Part& part = parts[i];
+        if (part.parentPartId <= 0) {
+            continue;
+        }
+        const auto found = firstById.find(part.parentPartId);
+        if (found == firstById.end() || found->second == i) {
+            continue;
+        }
+        const Part& parent = parts[found->second];
+        if (parent.assemblyId == part.assemblyId && parent.onJeep == part.onJeep) {
+            parentOf[i] = found->second;
+        }
+    }
+
+    enum class Mark { Unvisited, InProgress, Done, Independent };
+    std::vector<Mark> marks(n, Mark::Unvisited);
+    std::vector<Transform> transforms(n);
+    std::vector<std::size_t> chain;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (marks[start] != Mark::Unvisited) {
+            continue;
+        }
+        chain.clear();
+        std::size_t current = start;
+        bool independent = false;
+        for (;;) {
+            marks[current] = Mark::InProgress;
+            chain.push_back(current);
+            const std::size_t parent = parentOf[current];
+            if (parent == none) {
+                break;
+            }
+            if (marks[parent] == Mark::Unvisited) {
+                current = parent;
+                continue;
+            }
+            independent = marks[parent] == Mark::InProgress || marks[parent] == Mark::Independent;
+            break;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const std::size_t i = *it;
+            if (independent) {
+                poses[i] = independentPose(*this, parts[i]);
+                marks[i] = Mark::Independent;
+                continue;
+            }
+            const std::size_t parent = parentOf[i];
+            Transform t;
+            if (parent != none) {
+                t = transforms[parent];
+                if (turnsChild(parts[parent], parts[i])) {
+                    t = compose(t, bearingTurn(parts[parent]));
+                }
+            }
+            transforms[i] = t;
+            poses[i] = composedPose(t, parts[i]);
+            marks[i] = Mark::Done;
+        }
+    }
+    return poses;
+}
+
+std::vector<PartPose> World::computePartPoses() const
+{
+    std::vector<PartPose> poses = partPosesInAssemblies();
+    std::map<int32_t, Frame> buildFrames;
+    for (const Assembly& assembly : assemblies) {
+        buildFrames.emplace(assembly.id, frameOf(assembly.position, assembly.yaw, assembly.pitch, assembly.roll));
+    }
+    const Frame jeepFrame = frameOf(jeepPosition, jeepYaw, jeepPitch, jeepRoll);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Part& part = parts[i];
+        const Frame* frame = nullptr;
+        if (part.assemblyId > 0) {
+            const auto found = buildFrames.find(part.assemblyId);
+            if (found != buildFrames.end()) {
+                frame = &found->second;
+            }
+        }
+        if (frame == nullptr && part.onJeep) {
+            frame = &jeepFrame;
+        }
+        if (frame == nullptr) {
+            continue;
+        }
+        PartPose& pose = poses[i];
+        pose.origin = frame->origin + inFrame(*frame, pose.origin);
+        pose.xAxis = inFrame(*frame, pose.xAxis);
+        pose.yAxis = inFrame(*frame, pose.yAxis);
+        pose.zAxis = inFrame(*frame, pose.zAxis);
+    }
+    return poses;
+}
+
+const Part* World::wheelSpinBearing(const Part& part) const
+{
+    const Vec3 w = normalisedOrZero(partVectorInAssembly(part, unitX));
+    const std::size_t limit = parts.size();
+    for (const Part& bearing : parts) {
+        if (bearing.assemblyId != part.assemblyId || !isBearing(bearing) || bearing.bearingMode == 1
+            || bearing.onJeep != part.onJeep) {
+            continue;
+        }
+        bool qualifies = false;
+        const Part* child = &part;
+        for (std::size_t steps = 0; steps < limit && child->parentPartId > 0; ++steps) {
+            const Part* parent = findPart(child->parentPartId);
+            if (parent == nullptr || parent->assemblyId != part.assemblyId || parent->onJeep != part.onJeep) {
+                break;
+            }
+            if (parent == &bearing) {
+                qualifies = child->onRotatingFace;
+                break;
+            }
+            child = parent;
+        }
+        if (!qualifies) {
+            continue;
+        }
+        const Vec3 b = normalisedOrZero(partVectorInAssembly(bearing, unitY));
+        if (std::fabs(static_cast<float>(dot(w, b))) > 0.9f) {
+            return &bearing;
+        }
+    }
+    return nullptr;
+}
+
+float World::partDisplayAngle(const Part& part) const
+{
+    const Assembly* build = assemblyById(part.assemblyId);
+    if ((build != nullptr && build->hitched) || wheelSpinBearing(part) == nullptr) {
+        return part.spinAngle;
+    }
+    return 0.0f;
+}
+
+}  // namespace korvale

@@ -1,0 +1,190 @@
+#include "sim/vehicles/towed_mass.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "sim/construction/part_geometry.h"
+#include "sim/fluid_mixture.h"
+#include "sim/part.h"
+#include "sim/part_kind.h"
+#include "world/item.h"
+#include "world/item_kind.h"
+#include "world/world.h"
+
+// A build counts toward a vehicle's towed mass when walking up its towing parents
+// reaches that vehicle; the walk is bounded by the number of builds so that a damaged
+// chain cannot loop. Masses are summed in single precision in list order.
+
+namespace korvale {
+
+namespace {
+
+constexpr int32_t corrugatedSheetItem = 2;
+constexpr int32_t wheelItem = 6;
+constexpr int32_t flatSheetItem = 86;
+constexpr float storageShellMass = 6.0f;
+constexpr float actingRiderMass = 72.0f;
+constexpr uint32_t jeepDriverSeatSlot = 5;
+constexpr uint32_t jeepPassengerSeatSlot = 6;
+
+Vec3 extents(const ItemRecord& item)
+{
+    const ItemRecord measured = itemMeasurements(item);
+    return Vec3{measured.sizeX, measured.sizeY, measured.sizeZ};
+}
+
+bool towedBy(const World& world, const Assembly& build, int32_t vehicleId)
+{
+    const Assembly* current = &build;
+    for (std::size_t steps = 0; steps <= world.assemblies.size() && current->hitched; ++steps) {
+        if (current->towParentId == vehicleId) {
+            return true;
+        }
+        if (current->towParentId < 1) {
+            return false;
+        }
+        current = world.assemblyById(current->towParentId);
+        if (current == nullptr) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether a seat reference (vehicle, seat part, slot) names a seat a rider can use:
+// one of the jeep's own two seats while installed and intact, or an intact seat part
+// of that vehicle with the slot on it.
+bool isUsableSeat(const World& world, int32_t vehicleId, int32_t partId, int32_t slot)
+{
+    if (vehicleId < 0) {
+        return false;
+    }
+    if (vehicleId > 0 && (world.assemblyById(vehicleId) == nullptr || partId < 1)) {
+        return false;
+    }
+    if (vehicleId == 0) {
+        if (!world.jeepPresent) {
+            return false;
+        }
+        if (partId < 1) {
+            if (slot != 0 || (partId != 0 && partId != -1)) {
+                return false;
+            }
+            const uint32_t component = partId == 0 ? jeepDriverSeatSlot : jeepPassengerSeatSlot;
+            return world.hasJeepComponent(component) && world.jeepComponentCondition[component] > 0.0f;
+        }
+    }
+    const Part* seat = world.findPart(partId);
+    if (seat == nullptr) {
+        return false;
+    }
+    const bool seatKind = seat->kind == kindValue(PartKind::DriverSeat) || seat->kind == kindValue(PartKind::PassengerSeat)
+        || seat->kind == kindValue(PartKind::DiningChair) || seat->kind == kindValue(PartKind::BusBench);
+    const int32_t slots = seat->kind == kindValue(PartKind::BusBench) ? 2 : 1;
+    return seatKind && seat->condition > 0.0f && seat->onJeep == (vehicleId == 0) && slot >= 0
+        && seat->assemblyId == vehicleId && slot < slots;
+}
+
+}  // namespace
+
+float itemRecordMass(const ItemRecord& item)
+{
+    const Vec3 measured = extents(item);
+    const float weight = itemKindInfo(item.kind).weightKg;
+    const float count = static_cast<float>(item.count);
+    if (item.kind == flatSheetItem || item.kind == corrugatedSheetItem) {
+        return count * weight * static_cast<float>(measured.x) * static_cast<float>(measured.y);
+    }
+    ItemRecord standard;
+    standard.kind = item.kind;
+    standard.count = 1;
+    const Vec3 base = extents(standard);
+    const float baseVolume = static_cast<float>(base.x) * static_cast<float>(base.y) * static_cast<float>(base.z);
+    const float volume = static_cast<float>(measured.x) * static_cast<float>(measured.y) * static_cast<float>(measured.z);
+    const float ratio = baseVolume > 0.0f ? volume / baseVolume : 1.0f;
+    return count * weight * ratio + itemFluidMass(item);
+}
+
+float World::riderMass(int32_t vehicleId) const
+{
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    float total = 0.0f;
+    auto addRider = [&](int32_t partId, int32_t slot, float mass) {
+        const std::pair<int32_t, int32_t> seat{partId, slot};
+        if (!isUsableSeat(*this, vehicleId, partId, slot)
+            || std::find(seen.begin(), seen.end(), seat) != seen.end()) {
+            return;
+        }
+        seen.push_back(seat);
+        total += std::clamp(mass, 1.0f, 300.0f);
+    };
+    for (const SeatOccupancy& other : seatOccupants) {
+        if (other.assemblyId == vehicleId) {
+            addRider(other.partId, other.slot, other.riderMass);
+        }
+    }
+    if ((inDriverSeat || inPassengerSeat) && seatAssemblyId == vehicleId) {
+        addRider(seatPartId, seatSlot, actingRiderMass);
+    }
+    return total;
+}
+
+float World::cargoMass(int32_t vehicleId) const
+{
+    const float wheelWeight = itemKindInfo(wheelItem).weightKg;
+    float total = 0.0f;
+    for (const Assembly& build : assemblies) {
+        if (build.id == vehicleId || !towedBy(*this, build, vehicleId)) {
+            continue;
+        }
+        total += riderMass(build.id);
+        for (const Part& part : parts) {
+            if (part.assemblyId != build.id) {
+                continue;
+            }
+            total += itemRecordMass(itemFromPart(part));
+            if (part.kind == kindValue(PartKind::TrailerAxle)) {
+                for (uint32_t side = 0; side < 2; ++side) {
+                    if ((part.flags & (1u << side)) != 0) {
+                        total += wheelWeight;
+                    }
+                }
+            }
+        }
+        for (const Storage& storage : storages) {
+            if (storage.assemblyId != build.id) {
+                continue;
+            }
+            total += storageShellMass;
+            for (const InventoryEntry& entry : storage.contents.entries) {
+                total += itemRecordMass(entry.item);
+            }
+        }
+        for (const LooseItem& loose : looseItems) {
+            if (loose.carrierPartId == 0) {
+                continue;
+            }
+            const Part* carrier = findPart(loose.carrierPartId);
+            if (carrier != nullptr && carrier->assemblyId == build.id) {
+                total += itemRecordMass(loose.item);
+            }
+        }
+    }
+    return total;
+}
+
+float World::jeepCargoMass() const
+{
+    return cargoMass(0);
+}
+
+bool World::hasTrailerHitchedTo(int32_t vehicleId) const
+{
+    return std::any_of(assemblies.begin(), assemblies.end(), [vehicleId](const Assembly& build) {
+        return build.hitched && build.towParentId == vehicleId;
+    });
+}
+
+}  // namespace korvale

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "world/vec.h"
+
+namespace korvale {
+
+struct CollisionBox;
+struct WorldTree;
+
+// The solid generated and fixed world near a point is gathered by World members:
+// World::worldCollidersNear (CollisionBox records), World::staticCollidersNear (the
+// same as Colliders) and World::curvedRoofColliders (the camp canopy's roof). Every
+// world box has owner -1 and part 0. The ground is no collider: callers ask
+// World::groundHeight.
+
+// Boxes in the camp canopy's roof.
+constexpr int canopyRoofBoxCount = 317;
+
+// An axis-aligned box centred at origin + offset with full extents size (metres).
+void appendBoxCollider(std::vector<CollisionBox>& list, const Vec3& origin, const Vec3& offset, const Vec3& size);
+
+// The box around a straight trunk segment from..to given in the tree's own frame:
+// scaled by the tree, turned by its yaw and placed at its foot; halfThickness (metres)
+// is scaled too.
+void appendBeamCollider(std::vector<CollisionBox>& list, const WorldTree& tree, float halfThickness,
+                        const Vec3& from, const Vec3& to);
+
+}  // namespace korvale

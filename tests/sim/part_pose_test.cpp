@@ -1,0 +1,274 @@
+#include "sim/vehicles/part_pose.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim/part.h"
+#include "tests/support/frames_worlds.h"
+#include "world/rotation.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+void expectNear(const Vec3& actual, const Vec3& expected, double tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+void expectPosesNear(const PartPose& a, const PartPose& b, double tolerance)
+{
+    expectNear(a.origin, b.origin, tolerance);
+    expectNear(a.xAxis, b.xAxis, tolerance);
+    expectNear(a.yAxis, b.yAxis, tolerance);
+    expectNear(a.zAxis, b.zAxis, tolerance);
+}
+
+PartPose walkedPose(const World& world, const Part& part)
+{
+    return {world.partPositionInAssembly(part), world.partVectorInAssembly(part, {1.0, 0.0, 0.0}),
+            world.partVectorInAssembly(part, {0.0, 1.0, 0.0}), world.partVectorInAssembly(part, {0.0, 0.0, 1.0})};
+}
+
+// A flat bearing at (1, 0, 0) turned a quarter, and a part one metre beside it.
+World quarterTurnWorld()
+{
+    World world;
+    Part bearing;
+    bearing.id = 1;
+    bearing.kind = kindValue(PartKind::Bearing);
+    bearing.position = {1.0, 0.0, 0.0};
+    bearing.turnAngle = static_cast<float>(pi / 2.0);
+    world.parts.push_back(bearing);
+    Part child;
+    child.id = 2;
+    child.kind = 0;
+    child.position = {2.0, 0.0, 0.0};
+    child.parentPartId = 1;
+    world.parts.push_back(child);
+    world.nextPartId = 3;
+    return world;
+}
+
+TEST(PartPosition, TurnsWithTheRotatingFaceOfItsBearing)
+{
+    struct Case { const char* name; float turn; bool onFace; int32_t kind; Vec3 expected; };
+    const float quarter = static_cast<float>(pi / 2.0);
+    const Case cases[] = {
+        // Right-handed about +y: +x goes to -z.
+        {"quarter turn", quarter, true, kindValue(PartKind::Bearing), {1.0, 0.0, -1.0}},
+        {"unturned bearing", 0.0f, true, kindValue(PartKind::Bearing), {2.0, 0.0, 0.0}},
+        {"fixed face", quarter, false, kindValue(PartKind::Bearing), {2.0, 0.0, 0.0}},
+        {"parent is no bearing", quarter, true, 0, {2.0, 0.0, 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = quarterTurnWorld();
+        world.parts[0].turnAngle = c.turn;
+        world.parts[0].kind = c.kind;
+        world.parts[1].onRotatingFace = c.onFace;
+        expectNear(world.partPositionInAssembly(world.parts[1]), c.expected, 1e-7);
+        const std::vector<PartPose> poses = world.partPosesInAssemblies();
+        expectNear(poses[1].origin, c.expected, 1e-7);
+    }
+}
+
+TEST(PartPosition, NestedBearingsTurnInnerFirst)
+{
+    const World world = turnedBearingWorld();
+    const Part& outer = world.parts[1];
+    const Part& inner = world.parts[3];
+    const Part& hood = world.parts[4];
+    const auto turnAbout = [](const Part& bearing, const Vec3& p) {
+        const Vec3 a = rotateYawPitchRoll(bearing.yaw, bearing.pitch, bearing.roll, {0.0, 1.0, 0.0});
+        const Vec3 d = p - bearing.position;
+        const double c = std::cos(bearing.turnAngle);
+        const double s = std::sin(bearing.turnAngle);
+        return bearing.position + d * c + cross(a, d) * s + a * (dot(a, d) * (1.0 - c));
+    };
+    const Vec3 expected = turnAbout(outer, turnAbout(inner, hood.position));
+    expectNear(world.partPositionInAssembly(hood), expected, 1e-12);
+    // Outer first would land elsewhere.
+    EXPECT_GT(length(turnAbout(inner, turnAbout(outer, hood.position)) - expected), 1e-3);
+}
+
+TEST(PartPoses, ComposedPosesMatchTheWalkOfEachPart)
+{
+    World world = turnedBearingWorld();
+    // A deeper chain: each part hangs on the previous one's rotating face.
+    int32_t parent = 4;
+    for (int i = 0; i < 6; ++i) {
+        Part link = world.parts[3];
+        link.id = world.nextPartId++;
+        link.parentPartId = parent;
+        link.position = link.position + Vec3{0.1 * i, 0.2, -0.05 * i};
+        link.turnAngle = 0.3f * static_cast<float>(i + 1);
+        link.yaw = 0.2f * static_cast<float>(i);
+        world.parts.push_back(link);
+        parent = link.id;
+    }
+    // Listed before its parent, so the chain is collected upwards.
+    std::swap(world.parts[1], world.parts[4]);
+    const std::vector<PartPose> poses = world.partPosesInAssemblies();
+    ASSERT_EQ(poses.size(), world.parts.size());
+    for (std::size_t i = 0; i < world.parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectPosesNear(poses[i], walkedPose(world, world.parts[i]), 1e-9);
+    }
+}
+
+TEST(PartPoses, LoopsAndDuplicateIdsAreWalkedPartByPart)
+{
+    World loop = quarterTurnWorld();
+    loop.parts[0].parentPartId = 2;  // 1 hangs on 2 and 2 on 1
+    Part rider = loop.parts[1];
+    rider.id = 3;
+    rider.parentPartId = 2;
+    rider.position = {0.0, 1.0, 3.0};
+    loop.parts.push_back(rider);
+    const std::vector<PartPose> loopPoses = loop.partPosesInAssemblies();
+    for (std::size_t i = 0; i < loop.parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loopPoses[i], walkedPose(loop, loop.parts[i]));
+    }
+
+    World twins = turnedBearingWorld();
+    Part twin = twins.parts[1];
+    twin.position = {5.0, 5.0, 5.0};
+    twins.parts.push_back(twin);  // a second part with id 2
+    EXPECT_EQ(twins.findPart(2), &twins.parts[1]);
+    {
+        const PartIndexScope index(twins);
+        EXPECT_EQ(twins.findPart(2), &twins.parts[1]);
+    }
+    const std::vector<PartPose> twinPoses = twins.partPosesInAssemblies();
+    for (std::size_t i = 0; i < twins.parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(twinPoses[i], walkedPose(twins, twins.parts[i]));
+    }
+}
+
+TEST(PartPoses, WorldPosesUseTheBuildTheJeepOrNothing)
+{
+    World world = turnedBearingWorld();
+    Part loose;
+    loose.id = world.nextPartId++;
+    loose.position = {3.0, 4.0, 5.0};
+    loose.yaw = 0.5f;
+    world.parts.push_back(loose);
+    Part stray = loose;
+    stray.id = world.nextPartId++;
+    stray.onJeep = true;
+    stray.assemblyId = 77;  // no such build: the jeep carries it
+    world.parts.push_back(stray);
+
+    const std::vector<PartPose> local = world.partPosesInAssemblies();
+    const std::vector<PartPose> poses = world.computePartPoses();
+    ASSERT_EQ(poses.size(), world.parts.size());
+    for (std::size_t i = 0; i < world.parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Part& part = world.parts[i];
+        expectNear(poses[i].origin, world.partWorldPosition(part), 1e-9);
+        expectNear(poses[i].xAxis, world.partVectorToWorld(part, {1.0, 0.0, 0.0}), 1e-9);
+        expectNear(poses[i].zAxis, world.partVectorToWorld(part, {0.0, 0.0, 1.0}), 1e-9);
+    }
+    EXPECT_EQ(poses[6], local[6]);  // the free part keeps its stored pose
+    expectNear(poses[7].origin, world.jeepPointToWorld(stray.position), 1e-12);
+}
+
+TEST(FindPart, TheIndexNeverServesAStaleList)
+{
+    World world = turnedBearingWorld();
+    world.parts.reserve(world.parts.size() + 4);
+    const PartIndexScope index(world);
+    ASSERT_NE(world.findPart(3), nullptr);
+    EXPECT_EQ(world.findPart(3)->kind, 12);
+
+    // Erase and append within capacity: same storage, same count.
+    const Part* storage = world.parts.data();
+    world.parts.erase(world.parts.begin() + 2);  // the wheel, id 3
+    Part replacement;
+    replacement.id = world.nextPartId++;
+    replacement.kind = 19;
+    world.parts.push_back(replacement);
+    notePartListChanged(world);
+    ASSERT_EQ(world.parts.data(), storage);
+    EXPECT_EQ(world.findPart(3), nullptr);
+    ASSERT_NE(world.findPart(replacement.id), nullptr);
+    EXPECT_EQ(world.findPart(replacement.id)->kind, 19);
+    EXPECT_EQ(world.findPart(4), &world.parts[2]);
+
+    // Growing the list also falls back to the search.
+    Part extra = replacement;
+    extra.id = world.nextPartId++;
+    world.parts.push_back(extra);
+    EXPECT_EQ(world.findPart(extra.id), &world.parts.back());
+}
+
+TEST(FindPart, ScopesNestAndServeOnlyTheirOwnWorld)
+{
+    World first = turnedBearingWorld();
+    World second = quarterTurnWorld();
+    const PartIndexScope outer(first);
+    {
+        const PartIndexScope inner(second);
+        EXPECT_EQ(second.findPart(2), &second.parts[1]);
+        // The innermost index belongs to another World: the search answers.
+        EXPECT_EQ(first.findPart(5), &first.parts[4]);
+        EXPECT_EQ(first.findPart(99), nullptr);
+    }
+    EXPECT_EQ(first.findPart(5), &first.parts[4]);
+    // A copy has its own storage, so the index of the original is not used for it.
+    const World copy = first;
+    EXPECT_EQ(copy.findPart(5), &copy.parts[4]);
+}
+
+TEST(WheelSpin, WheelsSpinOnFreeOrPoweredBearingsAlongTheirAxle)
+{
+    World world = quarterTurnWorld();
+    Part& bearing = world.parts[0];
+    bearing.bearingMode = 0;
+    Part& wheel = world.parts[1];
+    wheel.kind = kindValue(PartKind::Wheel);
+    wheel.roll = static_cast<float>(pi / 2.0);  // its x axis along the bearing's y axis
+    wheel.spinAngle = 1.25f;
+    EXPECT_EQ(world.wheelSpinBearing(wheel), &world.parts[0]);
+    EXPECT_EQ(world.partDisplayAngle(wheel), 0.0f);
+
+    struct Case { const char* name; int32_t mode; float roll; bool onFace; };
+    const Case cases[] = {
+        {"steering bearing", 1, static_cast<float>(pi / 2.0), true},
+        {"axle across the bearing", 0, 0.0f, true},
+        {"on the fixed face", 2, static_cast<float>(pi / 2.0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World other = world;
+        other.parts[0].bearingMode = c.mode;
+        other.parts[1].roll = c.roll;
+        other.parts[1].onRotatingFace = c.onFace;
+        EXPECT_EQ(other.wheelSpinBearing(other.parts[1]), nullptr);
+        EXPECT_EQ(other.partDisplayAngle(other.parts[1]), 1.25f);
+    }
+
+    // A hitched trailer's wheels always show their own rolling angle.
+    World trailer = world;
+    Assembly build;
+    build.id = 1;
+    build.hitched = true;
+    trailer.assemblies.push_back(build);
+    trailer.parts[0].assemblyId = 1;
+    trailer.parts[1].assemblyId = 1;
+    ASSERT_NE(trailer.wheelSpinBearing(trailer.parts[1]), nullptr);
+    EXPECT_EQ(trailer.partDisplayAngle(trailer.parts[1]), 1.25f);
+}
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "sim/fluid_mixture.h"
+#include "sim/part.h"
+#include "sim/vehicle_controls.h"
+#include "tests/support/engine_worlds.h"
+#include "world/inventory_grid.h"
+#include "world/item.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+using namespace servicerig;
+
+const Part* partById(const World& world, int32_t id)
+{
+    for (const Part& part : world.parts) {
+        if (part.id == id) {
+            return &part;
+        }
+    }
+    return nullptr;
+}
+
+TEST(EnsureVehicleServiceParts, FitsABatteryAndAFullRadiatorWhereTheVehicleLacksThem)
+{
+    struct Case {
+        const char* name;
+        int32_t vehicle;
+        int32_t batteryKind;
+        Vec3 batteryAt;
+        int32_t radiatorKind;
+        Vec3 radiatorAt;
+        float water;
+        int32_t parent;
+    };
+    const Case cases[] = {
+        {"jeep", 0, 71, Vec3{-0.65, 0.83, -0.5}, 69, Vec3{0.0, 0.95, -1.33}, 5.0f, 0},
+        {"bus", bus, 72, Vec3{0.73, 0.98, -3.85}, 70, Vec3{0.0, 1.32, -5.02}, 14.0f, busFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = serviceRigWorld();
+        const std::size_t partsBefore = world.parts.size();
+        world.ensureVehicleServiceParts(c.vehicle);
+        ASSERT_EQ(world.parts.size(), partsBefore + 2);
+        EXPECT_EQ(world.nextPartId, 52);
+
+        const Part* battery = partById(world, 50);
+        ASSERT_NE(battery, nullptr);
+        EXPECT_EQ(battery->kind, c.batteryKind);
+        EXPECT_EQ(battery->position, c.batteryAt);
+        EXPECT_EQ(battery->attachPoint, c.batteryAt);
+        EXPECT_EQ(battery->batteryCharge, 100.0f);
+        const Part* radiator = partById(world, 51);
+        ASSERT_NE(radiator, nullptr);
+        EXPECT_EQ(radiator->kind, c.radiatorKind);
+        EXPECT_EQ(radiator->position, c.radiatorAt);
+        EXPECT_EQ(radiator->contents, (FluidMixture{c.water, 0.0f, 0.0f, 0.0f, true}));
+        for (const Part* part : {battery, radiator}) {
+            EXPECT_EQ(part->assemblyId, c.vehicle);
+            EXPECT_EQ(part->onJeep, c.vehicle == 0);
+            EXPECT_EQ(part->parentPartId, c.parent);
+            EXPECT_FALSE(part->onRotatingFace);
+        }
+
+        const World fitted = world;
+        world.ensureVehicleServiceParts(c.vehicle);
+        EXPECT_TRUE(world == fitted);
+    }
+}
+
+TEST(EnsureVehicleServiceParts, HangsThemOnTheFirstEngineOfAnOrdinaryBuild)
+{
+    World world = serviceRigWorld();
+    world.parts.erase(world.parts.begin() + 2, world.parts.begin() + 4);  // the truck's battery and radiator
+    world.ensureVehicleServiceParts(truck);
+    const Part* battery = partById(world, 50);
+    const Part* radiator = partById(world, 51);
+    ASSERT_NE(battery, nullptr);
+    ASSERT_NE(radiator, nullptr);
+    EXPECT_EQ(battery->kind, 71);
+    EXPECT_EQ(battery->position, (Vec3{0.8, 1.0, -2.0}));
+    EXPECT_EQ(radiator->kind, 69);
+    EXPECT_EQ(radiator->position, (Vec3{0.8, 1.0, -2.7}));
+    EXPECT_EQ(battery->parentPartId, truckEngine);
+    EXPECT_EQ(radiator->parentPartId, truckEngine);
+}
+
+TEST(EnsureVehicleServiceParts, AddsNothingWithoutEngineOrRoom)
+{
+    struct Case { const char* name; int32_t vehicle; std::size_t extraParts; int32_t nextPartId; std::size_t added; };
+    const Case cases[] = {
+        {"build without engine", bare, 0, 50, 0},
+        {"missing build", 99, 0, 50, 0},
+        {"part list full", bus, maxParts, 50, 0},
+        {"room for one part", bus, maxParts - 1, 50, 1},
+        {"id counter spent", bus, 0, maxRecordId + 1, 0},
+        {"last id left", bus, 0, maxRecordId, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = serviceRigWorld();
+        while (world.parts.size() < c.extraParts) {
+            Part filler;
+            filler.id = static_cast<int32_t>(1000 + world.parts.size());
+            world.parts.push_back(filler);
+        }
+        world.nextPartId = c.nextPartId;
+        const std::size_t before = world.parts.size();
+        world.ensureVehicleServiceParts(c.vehicle);
+        ASSERT_EQ(world.parts.size(), before + c.added);
+        if (c.added == 1) {
+            EXPECT_EQ(world.parts.back().kind, 72);  // the battery comes first
+            EXPECT_LE(world.parts.back().id, maxRecordId);
+        }
+    }
+
+    World world = serviceRigWorld();
+    world.jeepComponentMask &= ~(1u << 4);
+    const World before = world;
+    world.ensureVehicleServiceParts(0);
+    EXPECT_TRUE(world == before);
+}
+
+TEST(ReferenceBusWheels, WearForEvery100MetreMarkPassed)
+{
+    struct Case { const char* name; int32_t build; double from; double to; float roughness; float mass; float wear; };
+    const Case cases[] = {
+        {"light bus on a smooth road", bus, 99.0, 101.0, 0.0f, 13154.0f, 0.0033333f},
+        {"heavy bus on the roughest road", bus, 250.0, 310.0, 1.0f, 26308.0f, 0.02f},
+        {"roughness is clamped", bus, 100.0, 200.0, 7.0f, 100.0f, 0.01f},
+        {"three marks", bus, 0.0, 399.0, 0.0f, 0.0f, 0.01f},
+        {"no mark passed", bus, 101.0, 199.0, 1.0f, 13154.0f, 0.0f},
+        {"backwards", bus, 300.0, 100.0, 0.0f, 13154.0f, 0.0f},
+        {"not a bus", truck, 0.0, 1000.0, 0.0f, 13154.0f, 0.0f},
+        {"non-finite odometer", bus, 0.0, std::numeric_limits<double>::infinity(), 0.0f, 13154.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = serviceRigWorld();
+        Part truckWheel;
+        truckWheel.id = 40;
+        truckWheel.kind = 12;
+        truckWheel.assemblyId = truck;
+        world.parts.push_back(truckWheel);
+        world.wearReferenceBusWheels(c.build, c.from, c.to, c.roughness, c.mass);
+        EXPECT_NEAR(partById(world, busWheel)->condition, 80.0f - c.wear, 1e-5f);
+        EXPECT_NEAR(partById(world, busRoadWheel)->condition, 80.0f - c.wear, 1e-5f);
+        EXPECT_EQ(partById(world, busEngine)->condition, 100.0f);
+        EXPECT_EQ(partById(world, 40)->condition, 100.0f);
+    }
+
+    World world = serviceRigWorld();
+    world.wearReferenceBusWheels(bus, 0.0, 1e12, 1.0f, 1e6f);
+    EXPECT_EQ(partById(world, busWheel)->condition, 0.0f);
+}
+
+TEST(ResetTripMeter, ZeroesTheTripAndKeepsTheOdometer)
+{
+    World world = serviceRigWorld();
+    VehicleControls& controls = world.findAssembly(truck)->controls;
+    controls.odometer = 5000.0;
+    controls.tripDistance = 1200.0;
+    std::string message = "stale";
+    EXPECT_TRUE(world.resetTripMeter(truck, message));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(controls.tripDistance, 0.0);
+    EXPECT_EQ(controls.odometer, 5000.0);
+
+    world.jeepPresent = false;
+    const World before = world;
+    EXPECT_FALSE(world.resetTripMeter(0, message));
+    EXPECT_EQ(message, "Vehicle no longer exists.");
+    EXPECT_FALSE(world.resetTripMeter(99, message));
+    EXPECT_EQ(message, "Vehicle no longer exists.");
+    EXPECT_TRUE(world == before);
+}
+
+TEST(OilLevelFraction, ReadsTheSumpAgainstTheEnginesCapacity)
+{
+    struct Case { const char* name; int32_t vehicle; float level; float fraction; };
+    const Case cases[] = {
+        {"negative means full", truck, -1.0f, 1.0f},
+        {"half of 3.5 L", truck, 1.75f, 0.5f},
+        {"dry", truck, 0.0f, 0.0f},
+        {"overfull is clamped", truck, 5.0f, 1.0f},
+        {"half of the bus's 26.5 L", bus, 13.25f, 0.5f},
+        {"missing vehicle", 99, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = serviceRigWorld();
+        if (VehicleControls* controls = world.vehicleControls(c.vehicle)) {
+            controls->oilLevel = c.level;
+        }
+        EXPECT_FLOAT_EQ(world.oilLevelFraction(c.vehicle), c.fraction);
+    }
+}
+
+// Runs the service step for the given time in 10 s steps.
+void serviceFor(World& world, int32_t vehicle, float seconds)
+{
+    for (float t = 0.0f; t < seconds; t += 10.0f) {
+        world.stepVehicleService(vehicle, 10.0f);
+    }
+}
+
+TEST(StepVehicleService, SettlesTheEngineTemperatureByTheRadiator)
+{
+    World world = serviceRigWorld();
+    VehicleControls& controls = world.findAssembly(truck)->controls;
+    controls.engineState = EngineState::Running;
+    controls.throttle = 1.0f;
+    serviceFor(world, truck, 6000.0f);
+    // (25 + 62) / 1 + 22 with a full compact radiator.
+    EXPECT_NEAR(controls.engineTemperature, 109.0f, 0.01f);
+    EXPECT_NEAR(controls.oilTemperature, 117.0f, 0.01f);
+    EXPECT_EQ(controls.oilLevel, 3.5f);  // a full sump in litres from the first step
+    EXPECT_EQ(controls.engineState, EngineState::Running);
+    EXPECT_EQ(world.parts[3].contents.water, 5.0f);
+
+    controls.engineState = EngineState::Off;
+    serviceFor(world, truck, 6000.0f);
+    EXPECT_NEAR(controls.engineTemperature, 22.0f, 0.01f);
+    EXPECT_NEAR(controls.oilTemperature, 22.0f, 0.01f);
+}
+
+TEST(StepVehicleService, StallsAnOverheatedEngineBoilingItsRadiator)
+{
+    World world = serviceRigWorld();
+    world.parts[3].contents.water = 0.5f;  // a tenth full: the engine heads for 180
+    VehicleControls& controls = world.findAssembly(truck)->controls;
+    controls.engineState = EngineState::Running;
+    float hottest = 0.0f;
+    for (int step = 0; step < 2000 && controls.engineState == EngineState::Running; ++step) {
+        world.stepVehicleService(truck, 1.0f);
+        hottest = controls.engineTemperature;
+    }
+    EXPECT_EQ(controls.engineState, EngineState::Off);
+    EXPECT_EQ(controls.stateChanges, 1u);
+    EXPECT_GT(hottest, 135.0f);
+    EXPECT_LT(hottest, 136.0f);
+    EXPECT_LT(world.parts[3].contents.water, 0.5f);
+    EXPECT_TRUE(world.parts[3].contents.stored);
+}
+
+TEST(StepVehicleService, AWornEngineBurnsOilUntilItStalls)
+{
+    World world = serviceRigWorld();
+    world.parts[0].condition = 20.0f;
+    VehicleControls& controls = world.findAssembly(truck)->controls;
+    controls.engineState = EngineState::Running;
+    world.stepVehicleService(truck, 10.0f);
+    // (25 - 20) * 0.00002 L a second.
+    EXPECT_FLOAT_EQ(controls.oilLevel, 3.5f - 0.001f);
+
+    controls.oilLevel = 0.6f;  // 0.171 of the sump; stalls below 0.15, at 0.525 L
+    world.parts[0].condition = 5.0f;
+    serviceFor(world, truck, 180.0f);
+    EXPECT_EQ(controls.engineState, EngineState::Running);
+    serviceFor(world, truck, 20.0f);
+    EXPECT_EQ(controls.engineState, EngineState::Off);
+}
+
+TEST(StepVehicleService, CountsDistanceAndWearsBusWheelsAtEachMark)
+{
+    World world = serviceRigWorld();
+    Assembly& truckBuild = *world.findAssembly(truck);
+    truckBuild.speed = -10.0f;
+    truckBuild.controls.tripDistance = 5.0;
+    world.stepVehicleService(truck, 2.0f);
+    EXPECT_EQ(truckBuild.controls.odometer, 20.0);
+    EXPECT_EQ(truckBuild.controls.tripDistance, 25.0);
+    truckBuild.speed = 100.0f;  // beyond belief: not counted
+    world.stepVehicleService(truck, 2.0f);
+    EXPECT_EQ(truckBuild.controls.odometer, 20.0);
+    truckBuild.speed = 10.0f;
+    const World before = world;
+    world.stepVehicleService(truck, 0.0f);
+    world.stepVehicleService(99, 1.0f);
+    EXPECT_TRUE(world == before);
+
+    struct Case { const char* name; uint32_t grounded; double odometer; bool wears; };
+    const Case cases[] = {
+        {"crossing a mark", 4u, 95.0, true},
+        {"airborne", 0u, 95.0, false},
+        {"between marks", 4u, 100.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World busWorld = serviceRigWorld();
+        Assembly& busBuild = *busWorld.findAssembly(bus);
+        busBuild.speed = 20.0f;
+        busBuild.groundedWheels = c.grounded;
+        busBuild.controls.odometer = c.odometer;
+        busWorld.stepVehicleService(bus, 0.5f);
+        EXPECT_EQ(busBuild.controls.odometer, c.odometer + 10.0);
+        const float wheel = partById(busWorld, busWheel)->condition;
+        if (c.wears) {
+            // A light bus loses 0.00333 points a mark on smooth ground, three times that at most.
+            EXPECT_LT(wheel, 80.0f - 0.0033f);
+            EXPECT_GT(wheel, 80.0f - 0.0101f);
+        } else {
+            EXPECT_EQ(wheel, 80.0f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,153 @@
+#include "world/jeep_components.h"
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/frames_worlds.h"
+#include "world/rotation.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+void expectNear(const Vec3& actual, const Vec3& expected, double tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// The convention written as matrices, R = Ry(yaw) * Rz(roll) * Rx(pitch), with the
+// sines and cosines taken in single precision as generation requires.
+Vec3 byMatrices(float yaw, float pitch, float roll, const Vec3& v)
+{
+    const double cp = std::cos(pitch), sp = std::sin(pitch);
+    const double cr = std::cos(roll), sr = std::sin(roll);
+    const double cw = std::cos(yaw), sw = std::sin(yaw);
+    const Vec3 afterPitch{v.x, v.y * cp - v.z * sp, v.y * sp + v.z * cp};
+    const Vec3 afterRoll{afterPitch.x * cr - afterPitch.y * sr, afterPitch.x * sr + afterPitch.y * cr, afterPitch.z};
+    return {afterRoll.x * cw + afterRoll.z * sw, afterRoll.y, -afterRoll.x * sw + afterRoll.z * cw};
+}
+
+TEST(RotateYawPitchRoll, TurnsPitchThenRollThenYaw)
+{
+    struct Case { const char* name; float yaw, pitch, roll; Vec3 v; Vec3 expected; };
+    const float quarter = static_cast<float>(pi / 2.0);
+    const Case cases[] = {
+        {"yaw turns +x towards -z", quarter, 0.0f, 0.0f, {1.0, 0.0, 0.0}, {0.0, 0.0, -1.0}},
+        {"pitch turns +y towards +z", 0.0f, quarter, 0.0f, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}},
+        {"roll turns +x towards +y", 0.0f, 0.0f, quarter, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}},
+        // Pitch first: +y goes to +z, which roll leaves alone and yaw sends to +x.
+        {"order", quarter, quarter, quarter, {0.0, 1.0, 0.0}, {1.0, 0.0, 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectNear(rotateYawPitchRoll(c.yaw, c.pitch, c.roll, c.v), c.expected, 1e-6);
+    }
+    const Vec3 v{0.3, -1.2, 2.5};
+    EXPECT_EQ(rotateYawPitchRoll(0.7f, -0.4f, 1.1f, v), byMatrices(0.7f, -0.4f, 1.1f, v));
+}
+
+TEST(JeepFrame, WorldToJeepUndoesJeepToWorld)
+{
+    struct Pose { float yaw, pitch, roll; };
+    const Pose poses[] = {{0.0f, 0.0f, 0.0f}, {1.2f, 0.0f, 0.0f}, {-2.9f, 0.8f, -0.5f}, {40.0f, 3.1f, 3.1f},
+                          {0.3f, -1.5f, 1.5f}};
+    const Vec3 points[] = {{0.0, 0.0, 0.0}, {1.04, 0.58, -1.35}, {-12.0, 7.5, 19.0}};
+    for (const Pose& pose : poses) {
+        World world;
+        world.jeepPosition = {-250000.0, 37.5, 812345.25};
+        world.jeepYaw = pose.yaw;
+        world.jeepPitch = pose.pitch;
+        world.jeepRoll = pose.roll;
+        for (const Vec3& point : points) {
+            const Vec3 inWorld = world.jeepPointToWorld(point);
+            EXPECT_EQ(inWorld, world.jeepPosition + rotateYawPitchRoll(pose.yaw, pose.pitch, pose.roll, point));
+            // Single-precision sines leave the rotation orthonormal only to float rounding.
+            expectNear(world.worldPointToJeep(inWorld), point, 2e-6);
+        }
+    }
+}
+
+TEST(JeepComponents, SlotsOutsideTheTableHoldNothing)
+{
+    EXPECT_EQ(jeepComponentItemKind(11), 0);
+    EXPECT_EQ(jeepComponentOffset(11), Vec3{});
+    EXPECT_EQ(jeepComponentItemKind(4), 7);  // the engine
+    EXPECT_EQ(jeepComponentOffset(10), (Vec3{0.4f, 1.35f, -0.27f}));
+
+    World world;
+    world.jeepComponentMask = maxJeepComponentMask;
+    EXPECT_TRUE(world.hasJeepComponent(0));
+    EXPECT_TRUE(world.hasJeepComponent(10));
+    EXPECT_FALSE(world.hasJeepComponent(11));
+    world.jeepComponentMask = 1u << 5;
+    EXPECT_TRUE(world.hasJeepComponent(5));
+    EXPECT_FALSE(world.hasJeepComponent(4));
+    world.jeepPresent = false;
+    EXPECT_FALSE(world.hasJeepComponent(5));
+}
+
+TEST(JeepComponents, PartsOnTheJeepFollowItsFrame)
+{
+    const World world = turnedBearingWorld();
+    const Part& onJeep = world.parts[5];
+    ASSERT_TRUE(onJeep.onJeep);
+    expectNear(world.partWorldPosition(onJeep), world.jeepPointToWorld(onJeep.position), 1e-12);
+}
+
+TEST(JeepComponents, MountedMassCountsOnlyWhatRidesDirectlyOnTheJeep)
+{
+    World world = jeepCargoWorld();
+    // Plank 4 kg, half-length plank 2 kg, half-width sheet 7 kg/m2 x 1 m x 0.5 m,
+    // trailer axle 30 kg with two fitted wheels of 18 kg, three dry wood of 2 kg in the
+    // chest, and the 0.8 kg wrench riding on the plank.
+    EXPECT_FLOAT_EQ(world.jeepMountedMass(), 82.3f);
+
+    // Parts on a build do not count even with the jeep flag set.
+    world.parts[0].assemblyId = 1;
+    EXPECT_FLOAT_EQ(world.jeepMountedMass(), 82.3f - 4.0f - 0.8f);
+}
+
+TEST(JeepComponents, RadarComesFromTheSlotOrAScreenOnTheJeep)
+{
+    World world;
+    EXPECT_FALSE(world.hasRadar());
+    world.jeepComponentMask = 1u << 10;
+    EXPECT_TRUE(world.hasRadar());
+    world.jeepComponentMask = 0;
+
+    Part screen;
+    screen.id = world.nextPartId++;
+    screen.kind = 19;
+    screen.onJeep = true;
+    screen.assemblyId = 1;
+    world.parts.push_back(screen);
+    EXPECT_FALSE(world.hasRadar());  // on a build, not the jeep
+    world.parts[0].assemblyId = 0;
+    EXPECT_TRUE(world.hasRadar());
+
+    world.jeepRadioChannel = 42;
+    struct Case { const char* name; bool givePart; uint32_t flags; bool onJeep; int32_t channel; };
+    const Case cases[] = {
+        {"no part", false, 0, false, 42},
+        {"own channel", true, 7, false, 7},
+        {"own channel on the jeep", true, 7, true, 7},
+        {"unset, off the jeep", true, 0, false, 1},
+        {"unset, on the jeep", true, 0, true, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Part part = screen;
+        part.flags = c.flags;
+        part.onJeep = c.onJeep;
+        EXPECT_EQ(world.radarChannel(c.givePart ? &part : nullptr), c.channel);
+    }
+}
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,263 @@
+#include "world/world_items_near.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "tests/support/generated_worlds.h"
+#include "tests/support/pickup_worlds.h"
+#include "world/points_of_interest.h"
+#include "world/terrain.h"
+#include "world/world.h"
+#include "world/world_pickups.h"
+
+namespace korvale {
+namespace {
+
+constexpr uint64_t campStone = 1250;       // 16 stones at table position (-6, 22)
+constexpr uint64_t campWater = 1270;       // water bottle on the camp table
+constexpr uint64_t campPlanter = 1290;     // a generated camp pickup at (-7, -8)
+
+const WorldItem* findById(const std::vector<WorldItem>& items, uint64_t id)
+{
+    const auto it = std::find_if(items.begin(), items.end(), [id](const WorldItem& item) { return item.id == id; });
+    return it == items.end() ? nullptr : &*it;
+}
+
+double restingHeight(const World& world, double x, double z)
+{
+    return static_cast<float>(static_cast<double>(terrainHeight(world.seed, world.generation, x, z)) + 0.08);
+}
+
+TEST(OccupiedSpots, ListsPartsStoragesAndBeaconsStaticOnlyLeavesBuildsOut)
+{
+    World world = partAtWorld({1.0, 2.0, 3.0});
+    Assembly build;
+    build.id = 5;
+    build.position = {10.0, 0.0, 0.0};
+    world.assemblies.push_back(build);
+    Part carried;
+    carried.id = 2;
+    carried.position = {1.0, 0.5, 0.0};
+    carried.assemblyId = 5;
+    world.parts.push_back(carried);
+    Part onJeep;
+    onJeep.id = 3;
+    onJeep.onJeep = true;
+    world.parts.push_back(onJeep);
+    world.nextPartId = 4;
+    Storage chest;
+    chest.id = 1;
+    chest.minCorner = {-2.0, 0.0, -2.0};
+    chest.maxCorner = {-1.0, 1.0, -1.0};
+    world.storages.push_back(chest);
+    Storage boxed = chest;
+    boxed.id = 2;
+    boxed.assemblyId = 5;
+    world.storages.push_back(boxed);
+    world.nextStorageId = 3;
+    RadioBeacon free;
+    free.id = 1;
+    free.position = {4.0, 0.0, 4.0};
+    RadioBeacon mounted = free;
+    mounted.id = 2;
+    mounted.onJeep = true;
+    world.beacons = {free, mounted};
+    world.nextBeaconId = 3;
+
+    const OccupiedSpots all = world.occupiedSpots(false);
+    ASSERT_EQ(all.points.size(), 4u);
+    EXPECT_EQ(all.points[0], (Vec3{1.0, 2.0, 3.0}));
+    EXPECT_EQ(all.points[1], (Vec3{11.0, 0.5, 0.0}));
+    EXPECT_EQ(all.points[2], (Vec3{-1.5, 0.5, -1.5}));
+    EXPECT_EQ(all.points[3], (Vec3{8.5, 0.5, -1.5}));
+    ASSERT_EQ(all.beacons.size(), 2u);
+    EXPECT_EQ(all.beacons[0], (Vec3{4.0, 0.0, 4.0}));
+    EXPECT_EQ(all.beacons[1], world.radioBeaconPosition(mounted));
+
+    const OccupiedSpots fixed = world.occupiedSpots(true);
+    EXPECT_EQ(fixed.points, (std::vector<Vec3>{{1.0, 2.0, 3.0}, {-1.5, 0.5, -1.5}}));
+    EXPECT_EQ(fixed.beacons, (std::vector<Vec3>{{4.0, 0.0, 4.0}}));
+}
+
+TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
+{
+    const World open;
+    const std::vector<WorldItem> before = open.worldItemsNear(60.0f, open.campPosition);
+    const WorldItem* stone = findById(before, campThingId(itemTag, campStone));
+    const WorldItem* planter = findById(before, campThingId(itemTag, campPlanter));
+    const WorldItem* water = findById(before, campThingId(itemTag, campWater));
+    ASSERT_NE(stone, nullptr);
+    ASSERT_NE(planter, nullptr);
+    ASSERT_NE(water, nullptr);
+
+    // A camp item steps aside to the first free point of the 1.5 m rings.
+    const World stoneCovered = partAtWorld({stone->x, stone->y, stone->z});
+    const WorldItem* moved = findById(stoneCovered.worldItemsNear(60.0f, stoneCovered.campPosition), stone->id);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->x, stone->x + 1.5);
+    EXPECT_EQ(moved->z, stone->z);
+    EXPECT_EQ(moved->y, restingHeight(open, moved->x, moved->z));
+    EXPECT_EQ(moved->count, 16);
+
+    // A part far above or below leaves the spot free.
+    const World stoneBelow = partAtWorld({stone->x, stone->y - 3.5, stone->z});
+    EXPECT_EQ(*findById(stoneBelow.worldItemsNear(60.0f, stoneBelow.campPosition), stone->id), *stone);
+
+    // A generated pickup is not shown at all; the camp's provisions stay where they are.
+    const World planterCovered = partAtWorld({planter->x, planter->y, planter->z});
+    EXPECT_EQ(findById(planterCovered.worldItemsNear(60.0f, planterCovered.campPosition), planter->id), nullptr);
+    const World waterCovered = partAtWorld({water->x, water->y, water->z});
+    const WorldItem* stays = findById(waterCovered.worldItemsNear(60.0f, waterCovered.campPosition), water->id);
+    ASSERT_NE(stays, nullptr);
+    EXPECT_EQ(*stays, *water);
+
+    // A beacon covers a spot whatever its height.
+    World beaconed;
+    RadioBeacon beacon;
+    beacon.id = 1;
+    beacon.position = {planter->x + 1.0, planter->y + 50.0, planter->z};
+    beaconed.beacons.push_back(beacon);
+    beaconed.nextBeaconId = 2;
+    EXPECT_EQ(findById(beaconed.worldItemsNear(60.0f, beaconed.campPosition), planter->id), nullptr);
+}
+
+TEST(WorldItemsNear, TakenItemsNeverReturn)
+{
+    World world;
+    const std::vector<WorldItem> before = world.worldItemsNear(60.0f, world.campPosition);
+    const WorldItem* stone = findById(before, campThingId(itemTag, campStone));
+    ASSERT_NE(stone, nullptr);
+    const uint64_t stoneId = stone->id;
+    ASSERT_TRUE(world.markResourceRemoved(stoneId));
+    ASSERT_TRUE(world.markResourceRemoved(campThingId(itemTag, 1620)));  // the camp barrel
+    const std::vector<WorldItem> after = world.worldItemsNear(60.0f, world.campPosition);
+    EXPECT_EQ(findById(after, stoneId), nullptr);
+    EXPECT_EQ(findById(after, campThingId(itemTag, 1620)), nullptr);
+    EXPECT_EQ(after.size() + 2, before.size());
+    // The first layout's fixed items are taken through their mask bits.
+    World fixed;
+    const std::vector<WorldItem> all = fixed.worldItemsNear(maxFeatureQueryRadius, fixed.campPosition);
+    ASSERT_NE(findById(all, 5), nullptr);
+    ASSERT_TRUE(fixed.markResourceRemoved(5));
+    EXPECT_EQ(findById(fixed.worldItemsNear(maxFeatureQueryRadius, fixed.campPosition), 5), nullptr);
+}
+
+TEST(WorldItemsNear, DroppedItemsAreListedWhileTheyExist)
+{
+    World world;
+    LooseItem dropped;
+    dropped.id = 7;
+    dropped.position = {3.0, 0.4, 3.0};
+    dropped.item.kind = 44;
+    dropped.item.count = 2;
+    dropped.yaw = 0.5f;
+    world.looseItems.push_back(dropped);
+    world.nextLooseItemId = 8;
+    const uint64_t id = 7 | (droppedItemTag << identityTagShift);
+    const WorldItem* listed = findById(world.worldItemsNear(10.0f, world.campPosition), id);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->kind, 44);
+    EXPECT_EQ(listed->count, 2);
+    EXPECT_EQ(listed->x, 3.0);
+    EXPECT_EQ(listed->yaw, 0.5f);
+    EXPECT_FALSE(listed->fixedInPlace);
+    ASSERT_TRUE(world.markResourceRemoved(id));
+    EXPECT_EQ(findById(world.worldItemsNear(10.0f, world.campPosition), id), nullptr);
+}
+
+TEST(WorldItemsNear, CampStockFollowsTheCampFromGenerationThree)
+{
+    struct Case { int generation; Vec3 camp; double x, z; };
+    const Case cases[] = {
+        {2, {0.0, 0.0, 0.0}, -6.0, 22.0},          // table positions are world positions
+        {3, {1000.0, 3.0, 500.0}, 994.0, 522.0},   // moved with the camp
+        {4, {-2000.0, 1.0, 800.0}, -2006.0, 822.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.generation);
+        World world = generatorWorld(1977, c.generation, 2);
+        world.campPosition = c.camp;
+        const WorldItem* stone =
+            findById(world.worldItemsNear(60.0f, {c.x, 0.0, c.z}), campThingId(itemTag, campStone));
+        ASSERT_NE(stone, nullptr);
+        EXPECT_EQ(stone->x, c.x);
+        EXPECT_EQ(stone->z, c.z);
+    }
+}
+
+TEST(WorldItemsNear, NoCampMeansNothingGeneratedNearTheCampPosition)
+{
+    for (int generation : {3, 4}) {
+        SCOPED_TRACE(generation);
+        World world = generatorWorld(1977, generation, 6);
+        world.campPosition = {300.0, 0.0, -200.0};
+        world.campEnabled = false;
+        const std::vector<WorldItem> items = world.worldItemsNear(400.0f, world.campPosition);
+        ASSERT_FALSE(items.empty());
+        for (const WorldItem& item : items) {
+            const double dx = item.x - world.campPosition.x;
+            const double dz = item.z - world.campPosition.z;
+            EXPECT_GE(static_cast<float>(dx * dx + dz * dz), 2500.0f) << std::hex << item.id;
+        }
+    }
+}
+
+TEST(WorldItemsNear, SheetsWithoutMeasurementsGetADrawnSize)
+{
+    const World world = generatorWorld(1977, 4, 6);
+    const std::vector<WorldItem> items = world.worldItemsNear(700.0f, {0.0, 0.0, 0.0});
+    int sheets = 0;
+    for (const WorldItem& item : items) {
+        if (item.kind != 2 && item.kind != 86) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << std::hex << item.id);
+        ++sheets;
+        EXPECT_EQ(item.measurements.z, item.kind == 2 ? 0.04f : 0.01f);
+        EXPECT_GE(item.measurements.x, 1.0f);
+        EXPECT_LE(item.measurements.x, 5.0f);
+        EXPECT_GE(item.measurements.y, 1.0f);
+        EXPECT_LE(item.measurements.y, 3.0f);
+        EXPECT_EQ(std::fmod(item.measurements.x * 2.0f, 1.0f), 0.0f);
+        EXPECT_NE(item.finish.weatherSeed, 0u);
+    }
+    EXPECT_GT(sheets, 0);
+    EXPECT_EQ(generatorWorld(1977, 4, 6).worldItemsNear(700.0f, {0.0, 0.0, 0.0}), items);
+}
+
+TEST(WorldItemsNear, RadiusClampsAndRefusals)
+{
+    const World world;
+    EXPECT_EQ(world.worldItemsNear(5000.0f, {0.0, 0.0, 0.0}), world.worldItemsNear(1200.0f, {0.0, 0.0, 0.0}));
+
+    const std::vector<WorldItem> near = world.worldItemsNear(60.0f, world.campPosition);
+    ASSERT_FALSE(near.empty());
+    const WorldItem& target = near.front();
+    const std::vector<WorldItem> exact = world.worldItemsNear(0.0f, {target.x, -40.0, target.z});
+    EXPECT_NE(findById(exact, target.id), nullptr);
+    for (const WorldItem& item : exact) {
+        EXPECT_EQ(item.x, target.x);
+        EXPECT_EQ(item.z, target.z);
+    }
+    EXPECT_EQ(world.worldItemsNear(-5.0f, {target.x, 0.0, target.z}), exact);
+
+    // Nothing for a position beyond the world or not finite, even with a dropped item there.
+    World far;
+    LooseItem lost;
+    lost.id = 1;
+    lost.position = {1.0e6 + 10.0, 0.0, 0.0};
+    lost.item.kind = 44;
+    lost.item.count = 1;
+    far.looseItems.push_back(lost);
+    far.nextLooseItemId = 2;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(far.worldItemsNear(50.0f, lost.position).empty());
+    EXPECT_TRUE(far.worldItemsNear(50.0f, {nan, 0.0, 0.0}).empty());
+    EXPECT_TRUE(far.worldItemsNear(50.0f, {0.0, 0.0, nan}).empty());
+    EXPECT_TRUE(far.worldItemsNear(std::numeric_limits<float>::quiet_NaN(), {0.0, 0.0, 0.0}).empty());
+}
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,162 @@
+#include "world/jeep_components.h"
+
+#include "sim/construction/part_geometry.h"
+#include "sim/part.h"
+#include "world/item.h"
+#include "world/item_kind.h"
+#include "world/rotation.h"
+#include "world/world.h"
+
+namespace korvale {
+
+namespace {
+
+struct ComponentSlot {
+    int32_t itemKind;
+    float x, y, z;  // jeep frame, metres; single-precision constants
+};
+
+constexpr ComponentSlot componentSlots[jeepComponentSlots] = {
+    {6, -1.04f, 0.58f, -1.35f},  // wheel, front left
+    {6, 1.04f, 0.58f, -1.35f},   // wheel, front right
+    {6, -1.04f, 0.58f, 1.35f},   // wheel, rear left
+    {6, 1.04f, 0.58f, 1.35f},    // wheel, rear right
+    {7, 0.0f, 1.0f, 1.37f},      // 1.6L inline-four gasoline engine
+    {8, -0.43f, 1.1f, 0.35f},    // driver seat
+    {9, 0.43f, 1.1f, 0.35f},     // passenger seat
+    {10, 0.0f, 0.98f, -1.28f},   // hood
+    {11, 0.0f, 1.5f, 0.9f},      // roll bar
+    {12, -0.4f, 1.32f, -0.03f},  // steering assembly
+    {15, 0.4f, 1.35f, -0.27f},   // radar screen
+};
+
+bool mountedDirectlyOnJeep(bool onJeep, int32_t assemblyId)
+{
+    return onJeep && assemblyId == 0;
+}
+
+// Kilograms of a stack: sheets weigh per square metre, everything else scales with its
+// volume against the kind's default measurements and carries its liquid.
+float itemMass(const ItemRecord& item)
+{
+    const ItemKindInfo& info = itemKindInfo(item.kind);
+    const ItemRecord m = itemMeasurements(item);
+    if (item.kind == 2 || item.kind == 86) {
+        return static_cast<float>(item.count) * info.weightKg * m.sizeX * m.sizeY;
+    }
+    ItemRecord unit;
+    unit.kind = item.kind;
+    unit.count = 1;
+    const ItemRecord d = itemMeasurements(unit);
+    const float defaultVolume = d.sizeX * d.sizeY * d.sizeZ;
+    const float ratio = defaultVolume > 0.0f ? (m.sizeX * m.sizeY * m.sizeZ) / defaultVolume : 1.0f;
+    return static_cast<float>(item.count) * info.weightKg * ratio + itemFluidMass(item);
+}
+
+}  // namespace
+
+int32_t jeepComponentItemKind(uint32_t slot)
+{
+    if (slot >= jeepComponentSlots) {
+        return 0;
+    }
+    return componentSlots[slot].itemKind;
+}
+
+Vec3 jeepComponentOffset(uint32_t slot)
+{
+    if (slot >= jeepComponentSlots) {
+        return {};
+    }
+    const ComponentSlot& s = componentSlots[slot];
+    return {s.x, s.y, s.z};
+}
+
+bool World::hasJeepComponent(uint32_t slot) const
+{
+    if (slot >= jeepComponentSlots || !jeepPresent) {
+        return false;
+    }
+    return (jeepComponentMask & (1u << slot)) != 0u;
+}
+
+Vec3 World::jeepPointToWorld(const Vec3& point) const
+{
+    return jeepPosition + rotateYawPitchRoll(jeepYaw, jeepPitch, jeepRoll, point);
+}
+
+Vec3 World::worldPointToJeep(const Vec3& point) const
+{
+    return detail::unrotateYawPitchRoll(jeepYaw, jeepPitch, jeepRoll, point - jeepPosition);
+}
+
+Vec3 World::partWorldPosition(const Part& part) const
+{
+    return assemblyPointToWorld(part.onJeep, part.assemblyId, partPositionInAssembly(part));
+}
+
+float World::jeepMountedMass() const
+{
+    float mass = 0.0f;
+    for (const Part& part : parts) {
+        if (!mountedDirectlyOnJeep(part.onJeep, part.assemblyId)) {
+            continue;
+        }
+        mass += itemMass(itemFromPart(part));
+        if (part.kind == kindValue(PartKind::TrailerAxle)) {
+            // Each fitted axle wheel (flag bits 0 and 1) adds its own weight.
+            for (uint32_t bit = 0; bit < 2; ++bit) {
+                if ((part.flags & (1u << bit)) != 0u) {
+                    mass += 18.0f;
+                }
+            }
+        }
+    }
+    for (const Storage& storage : storages) {
+        if (!mountedDirectlyOnJeep(storage.onJeep, storage.assemblyId)) {
+            continue;
+        }
+        for (const InventoryEntry& entry : storage.contents.entries) {
+            mass += itemMass(entry.item);
+        }
+    }
+    for (const LooseItem& loose : looseItems) {
+        if (loose.carrierPartId == 0) {
+            continue;
+        }
+        const Part* carrier = findPart(loose.carrierPartId);
+        if (carrier != nullptr && mountedDirectlyOnJeep(carrier->onJeep, carrier->assemblyId)) {
+            mass += itemMass(loose.item);
+        }
+    }
+    return mass;
+}
+
+bool World::hasRadar() const
+{
+    if (hasJeepComponent(10)) {
+        return true;
+    }
+    for (const Part& part : parts) {
+        if (part.kind == kindValue(PartKind::RadarScreen) && mountedDirectlyOnJeep(part.onJeep, part.assemblyId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t World::radarChannel(const Part* part) const
+{
+    if (part == nullptr) {
+        return jeepRadioChannel;
+    }
+    if (part->flags != 0u) {
+        return static_cast<int32_t>(part->flags);
+    }
+    if (!part->onJeep) {
+        return 1;
+    }
+    return jeepRadioChannel;
+}
+
+}  // namespace korvale

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "world/vec.h"
+
+namespace korvale {
+
+// The rotation every posed thing uses (the jeep, builds, parts, items): R = Ry(yaw) *
+// Rz(roll) * Rx(pitch), i.e. pitch about x first, then roll about z, then yaw about y.
+// Angles are float radians; their sines and cosines are taken in single precision and
+// widened, the rest is double. Generated content depends on this exact arithmetic.
+Vec3 rotateYawPitchRoll(float yaw, float pitch, float roll, const Vec3& vector);
+
+}  // namespace korvale
+
+namespace korvale::detail {
+
+// R^T * vector for the same angles, undoing yaw, then roll, then pitch; no rounding.
+Vec3 unrotateYawPitchRoll(float yaw, float pitch, float roll, const Vec3& vector);
+
+// The value rounded to single precision and widened back. Out of line on purpose:
+// g++ 12 at -O2 drops an inline double-to-float-to-double round trip when its SLP
+// vectoriser pairs two of them, and stored poses must be rounded exactly.
+double roundedToFloat(double value);
+Vec3 roundedToFloat(const Vec3& value);
+
+}  // namespace korvale::detail

@@ -1,0 +1,208 @@
+#include "world/storage.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "world/world.h"
+
+// Storage regions measure in 0.125 m grid units. Container names come from players and
+// peers, so they are checked byte by byte as UTF-8 and refused when they hold anything
+// that could reorder or break the text they are shown in.
+
+namespace korvale {
+
+namespace {
+
+constexpr double maxHorizontalCoordinate = 1000000.0;
+constexpr double maxHeightCoordinate = 10000.0;
+constexpr double jeepStorageReach = 20.0;
+
+bool cornerInWorld(const Vec3& c)
+{
+    return isFinite(c) && std::fabs(c.x) <= maxHorizontalCoordinate && std::fabs(c.z) <= maxHorizontalCoordinate
+        && std::fabs(c.y) <= maxHeightCoordinate;
+}
+
+// Units of 0.125 m along one axis, 0 when the extent is out of range.
+int32_t axisUnits(double a, double b)
+{
+    const float extent = static_cast<float>(std::fabs(a - b));
+    if (!(extent >= 0.1249f && extent <= 3.0001f)) {
+        return 0;
+    }
+    const int32_t units = static_cast<int32_t>(std::floor(extent * 8.0f + 0.0008f));
+    return units >= 1 && units <= 24 ? units : 0;
+}
+
+bool isPrintableCodePoint(uint32_t c)
+{
+    if (c < 0x20u || (c >= 0x7Fu && c <= 0x9Fu) || (c >= 0xD800u && c <= 0xDFFFu)) {
+        return false;
+    }
+    // Line and paragraph separators; bidirectional embeddings, overrides and isolates.
+    if (c == 0x2028u || c == 0x2029u || (c >= 0x202Au && c <= 0x202Eu) || (c >= 0x2066u && c <= 0x2069u)) {
+        return false;
+    }
+    return true;
+}
+
+bool withinJeepReach(const Vec3& c)
+{
+    return std::fabs(c.x) <= jeepStorageReach && std::fabs(c.y) <= jeepStorageReach
+        && std::fabs(c.z) <= jeepStorageReach;
+}
+
+Vec3 componentMin(const Vec3& a, const Vec3& b)
+{
+    return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
+}
+
+Vec3 componentMax(const Vec3& a, const Vec3& b)
+{
+    return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
+}
+
+}  // namespace
+
+int32_t storageRegionCells(const Vec3& cornerA, const Vec3& cornerB)
+{
+    if (!cornerInWorld(cornerA) || !cornerInWorld(cornerB)) {
+        return 0;
+    }
+    const int32_t x = axisUnits(cornerA.x, cornerB.x);
+    const int32_t y = axisUnits(cornerA.y, cornerB.y);
+    const int32_t z = axisUnits(cornerA.z, cornerB.z);
+    return x * y * z / 8;
+}
+
+bool isValidContainerName(const std::string& name)
+{
+    if (name.size() > maxContainerNameBytes) {
+        return false;
+    }
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const uint32_t lead = static_cast<unsigned char>(name[i]);
+        std::size_t length = 0;
+        uint32_t value = 0;
+        if (lead < 0x80u) {
+            length = 1;
+            value = lead;
+        } else if (lead >= 0xC2u && lead <= 0xDFu) {
+            length = 2;
+            value = lead & 0x1Fu;
+        } else if (lead >= 0xE0u && lead <= 0xEFu) {
+            length = 3;
+            value = lead & 0x0Fu;
+        } else if (lead >= 0xF0u && lead <= 0xF4u) {
+            length = 4;
+            value = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (name.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const uint32_t next = static_cast<unsigned char>(name[i + k]);
+            if (next < 0x80u || next > 0xBFu) {
+                return false;
+            }
+            value = (value << 6) | (next & 0x3Fu);
+        }
+        if ((length == 3 && value < 0x800u) || (length == 4 && (value < 0x10000u || value > 0x10FFFFu))) {
+            return false;
+        }
+        if (!isPrintableCodePoint(value)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string storageDisplayName(const Storage& storage)
+{
+    if (!storage.name.empty()) {
+        return storage.name;
+    }
+    return "Storage #" + std::to_string(storage.id);
+}
+
+bool World::addStorage(bool onJeep, std::string& message, int32_t assemblyId, float yaw, float pitch, float roll,
+                       const Vec3& cornerA, const Vec3& cornerB)
+{
+    message.clear();
+    const int32_t cells = storageRegionCells(cornerA, cornerB);
+    if (cells == 0) {
+        message = "Small hardware needs 1 to 24 grid units per axis and at least 8 units of volume (up to 1728 cells).";
+        return false;
+    }
+    if (assemblyId < 0 || (assemblyId != 0 && (onJeep || findAssembly(assemblyId) == nullptr))) {
+        message = "Storage assembly is missing or invalid.";
+        return false;
+    }
+    if (storages.size() > maxStorages - 1 || nextStorageId < 1 || nextStorageId > maxRecordId) {
+        message = "This world has reached its container limit.";
+        return false;
+    }
+    if (onJeep && (!withinJeepReach(cornerA) || !withinJeepReach(cornerB))) {
+        message = "Vehicle storage is too far from the chassis.";
+        return false;
+    }
+    if (!std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(roll)) {
+        message = "Storage rotation is invalid.";
+        return false;
+    }
+    Storage storage;
+    storage.id = nextStorageId;
+    storage.minCorner = componentMin(cornerA, cornerB);
+    storage.maxCorner = componentMax(cornerA, cornerB);
+    storage.onJeep = onJeep;
+    storage.contents = gridShapeForCells(cells);
+    storage.assemblyId = assemblyId;
+    storage.yaw = yaw;
+    storage.pitch = pitch;
+    storage.roll = roll;
+    storage.condition = 100.0f;
+    storage.parentPartId = 0;
+    storage.pivotsWithParent = true;
+    for (const Storage& existing : storages) {
+        if (existing.onJeep == onJeep && existing.assemblyId == assemblyId && storagesOverlap(existing, storage)) {
+            message = "This storage region overlaps another container.";
+            return false;
+        }
+    }
+    ++nextStorageId;
+    storages.push_back(std::move(storage));
+    return true;
+}
+
+bool World::renameStorage(int32_t id, const std::string& name, std::string& message)
+{
+    message.clear();
+    if (!isValidContainerName(name)) {
+        message = "Use a printable container name of at most 48 UTF-8 bytes.";
+        return false;
+    }
+    Storage* target = nullptr;
+    for (Storage& storage : storages) {
+        if (storage.id == id) {
+            target = &storage;
+            break;
+        }
+    }
+    if (target == nullptr) {
+        message = "That storage no longer exists.";
+        return false;
+    }
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        target->name.clear();  // spaces only: back to the default label
+    } else {
+        target->name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    }
+    return true;
+}
+
+}  // namespace korvale

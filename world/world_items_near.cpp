@@ -1,0 +1,459 @@
+// Everything a player can pick up from the ground, in a fixed order: the first
+// layout's items, dropped items, the camp's stock, the landmarks' small items, the
+// tiles' items, then the generated pickups. Fixed and generated candidates pass one
+// admission (taken, sheet size, camp placement, floors, occupied spots, finish,
+// radius); occupied spots are gathered once per query.
+
+#include "world/world_items_near.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "sim/part_kind.h"
+#include "sim/vehicles/part_pose.h"
+#include "world/cell_content.h"
+#include "world/fixed_items.h"
+#include "world/pickup_placement.h"
+#include "world/points_of_interest.h"
+#include "world/random.h"
+#include "world/resource_history.h"
+#include "world/terrain.h"
+#include "world/world.h"
+#include "world/world_pickups.h"
+#include "world/world_tiles.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr uint64_t sheetSalt = 0x74b0d1c8d39e25a7ULL;
+
+double widened(float value) { return static_cast<double>(value); }
+
+float squaredAcross(double ax, double az, double bx, double bz)
+{
+    const double dx = ax - bx;
+    const double dz = az - bz;
+    return static_cast<float>(dx * dx + dz * dz);
+}
+
+// One row of the starting camp's stock; positions relative to the camp from
+// generation 3, world positions before.
+struct CampRow {
+    uint64_t index;
+    int32_t kind;
+    int32_t count;
+    float x, z;
+    int32_t partKind;     // -1: from the item kind
+    Vec3f measurements;
+    float condition;
+    double lift;
+};
+
+const std::vector<CampRow>& campStock()
+{
+    static const std::vector<CampRow> rows = [] {
+        std::vector<CampRow> r;
+        const auto add = [&r](uint64_t index, int32_t kind, int32_t count, float x, float z, int32_t partKind = -1) {
+            r.push_back({index, kind, count, x, z, partKind, {}, 100.0f, 0.08});
+        };
+        r.push_back({1220, 28, 1, -6.0f, 12.0f, -1, {}, 100.0f, 0.04});
+        add(1000, 13, 1, -7.0f, 10.0f, 0);
+        add(1001, 15, 1, -5.6f, 10.0f, 0);
+        add(1002, 16, 1, -4.2f, 10.0f, 0);
+        constexpr std::array<int32_t, 10> kitKinds{17, 18, 22, 23, 24, 25, 26, 27, 20, 19};
+        for (int i = 0; i < 10; ++i) {
+            const int32_t kind = kitKinds[static_cast<std::size_t>(i)];
+            const int32_t count = kind == 20 ? 5 : (kind == 19 ? 8 : 1);
+            add(1200 + static_cast<uint64_t>(i), kind, count, static_cast<float>((i % 5) * 2 - 10),
+                static_cast<float>(std::floor(i / 5) * 2.4 + 14.0));
+        }
+        add(1210, 6, 1, 1.0f, 15.0f, 0);
+        add(1211, 6, 1, 2.5f, 15.0f, 0);
+        add(1230, 41, 4, -10.0f, 19.0f);
+        add(1231, 42, 1, -8.0f, 19.0f);
+        add(1232, 43, 4, -6.0f, 19.0f);
+        r.push_back({1690, 2, 1, -9.0f, 25.0f, -1, {2.0f, 1.5f, 0.04f}, 75.0f, 0.08});
+        r.push_back({1691, 86, 1, -6.0f, 25.0f, -1, {2.0f, 1.5f, 0.01f}, 75.0f, 0.08});
+        add(1240, 74, 1, -4.0f, 19.0f);
+        add(1250, 44, 16, -6.0f, 22.0f);
+        add(1251, 47, 1, -4.5f, 22.0f);
+        add(1252, 48, 4, -3.0f, 22.0f);
+        add(1253, 49, 1, -1.5f, 22.0f);
+        return r;
+    }();
+    return rows;
+}
+
+WorldItem fixedItem(uint64_t id, int32_t kind, int32_t count, int32_t partKind, double x, double y, double z)
+{
+    WorldItem item;
+    item.id = id;
+    item.kind = kind;
+    item.count = count;
+    item.partKind = partKind;
+    item.x = x;
+    item.y = y;
+    item.z = z;
+    return item;
+}
+
+struct ItemsQuery {
+    const World& world;
+    float r;
+    const Vec3& position;
+    std::vector<PointOfInterest> cellSites;
+    OccupiedSpots spots;
+    std::vector<WorldItem>& out;
+
+    uint64_t S() const { return world.seed; }
+    float terrain(double x, double z) const { return terrainHeight(world.seed, world.generation, x, z); }
+    float restingHeight(double x, double z, double lift) const
+    {
+        return static_cast<float>(widened(terrain(x, z)) + lift);
+    }
+    bool within(double x, double z) const { return withinHorizontalRadius(r, x, z, position.x, position.z); }
+
+    bool occupied(const WorldItem& c) const { return touchesOccupiedSpot(spots, c.x, c.y, c.z); }
+
+    // Steps 2..7 of admission; the taken test comes first.
+    void admit(WorldItem c, bool campRelative)
+    {
+        if (world.isResourceRemoved(c.id)) {
+            return;
+        }
+        const uint32_t k = pickupFinishSeed(world.seed, c.id);
+        if ((c.kind == 2 || c.kind == 86) && c.measurements == Vec3f{}) {
+            const uint64_t K = static_cast<uint64_t>(k) << 32;
+            const auto draw = [K](int64_t d) {
+                const uint32_t v = fold32(mix64((sheetSalt + static_cast<uint64_t>(d)) ^ K));
+                return v == 0 ? 1u : v;
+            };
+            if (c.kind == 2 && draw(-7) % 2 == 1) {
+                c.kind = 86;
+            }
+            c.partKind = partKindForItem(c.kind);
+            c.measurements.x = static_cast<float>(draw(7) % 9) * 0.5f + 1.0f;
+            c.measurements.y = static_cast<float>(draw(8) % 5) * 0.5f + 1.0f;
+            c.measurements.z = c.kind == 2 ? 0.04f : 0.01f;
+            c.condition = static_cast<float>(draw(6) % 76 + 25);
+        }
+        if (world.generation >= 3) {
+            if (campRelative) {
+                c.x += world.campPosition.x;
+                c.z += world.campPosition.z;
+                c.y = restingHeight(c.x, c.z, 0.08);
+            } else if (!world.campEnabled &&
+                       squaredAcross(c.x, c.z, world.campPosition.x, world.campPosition.z) < 2500.0f) {
+                return;
+            }
+        }
+        for (const PointOfInterest& site : cellSites) {
+            if (site.kind < 5 || site.kind > 8) {
+                continue;
+            }
+            const double halfX = (site.kind == 5 || site.kind == 7) ? 5.0 : 7.0;
+            const double halfZ = site.kind == 7 ? 7.0 : (site.kind == 8 ? 5.0 : 4.0);
+            if (std::fabs(c.x - site.x) < halfX && std::fabs(c.z - site.z) < halfZ) {
+                c.y = std::max(c.y, site.y + 0.08);
+            }
+        }
+        const uint64_t index = c.id & 0xfffULL;
+        const bool campProvision =
+            identityTag(c.id) == itemTag && index >= 1270 && index <= 1277 && world.campEnabled;
+        if (!campProvision && occupied(c)) {
+            if (!campRelative || !moveToFreeSpot(c)) {
+                return;
+            }
+        }
+        if (isWeatheringKind(c.kind) && c.finish.weatherSeed == 0) {
+            float age = campRelative ? 0.5f : 1.0f;
+            for (const PointOfInterest& site : cellSites) {
+                if ((site.kind == 5 || site.kind == 6 || site.kind == 8) && std::fabs(c.x - site.x) < 5.0 &&
+                    std::fabs(c.z - site.z) < 4.0) {
+                    age = 0.4f;
+                    break;
+                }
+            }
+            c.finish = weatheredFinish(k, age);
+        }
+        if (within(c.x, c.z)) {
+            out.push_back(c);
+        }
+    }
+
+    // The nearest free point on rings around a camp item's spot, clear of walls.
+    bool moveToFreeSpot(WorldItem& c) const
+    {
+        for (int i = 1; i <= 8; ++i) {
+            for (int j = 0; j < 16; ++j) {
+                const float a = static_cast<float>(j * 2 * 3.1415927 * 0.0625);
+                WorldItem moved = c;
+                moved.x = c.x + widened(static_cast<float>(std::cos(a) * i * 1.5));
+                moved.z = c.z + widened(static_cast<float>(std::sin(a) * i * 1.5));
+                moved.y = restingHeight(moved.x, moved.z, 0.08);
+                if (!occupied(moved) && !world.touchesStructureWalls(moved.x, moved.z, 0.3f)) {
+                    c = moved;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void firstLayoutItems()
+    {
+        const std::vector<WorldItem> items = legacyWorldItems(world.seed);
+        if (world.generation >= 3) {
+            if (!world.campEnabled) {
+                return;
+            }
+            for (const WorldItem& item : items) {
+                if (item.id <= 7 || (item.id >= 16 && item.id <= 26)) {
+                    admit(item, true);
+                }
+            }
+            return;
+        }
+        for (const WorldItem& item : items) {
+            if (!world.isResourceRemoved(item.id) && within(item.x, item.z)) {
+                out.push_back(item);
+            }
+        }
+    }
+
+    void droppedItems()
+    {
+        for (const LooseItem& loose : world.looseItems) {
+            if (!within(loose.position.x, loose.position.z)) {
+                continue;
+            }
+            WorldItem item;
+            item.id = static_cast<uint64_t>(static_cast<uint32_t>(loose.id)) | (droppedItemTag << identityTagShift);
+            item.partKind = partKindForItem(loose.item.kind);
+            item.x = loose.position.x;
+            item.y = loose.position.y;
+            item.z = loose.position.z;
+            item.kind = loose.item.kind;
+            item.count = loose.item.count;
+            item.measurements = {loose.item.sizeX, loose.item.sizeY, loose.item.sizeZ};
+            item.condition = loose.item.condition;
+            item.yaw = loose.yaw;
+            item.pitch = loose.pitch;
+            item.roll = loose.roll;
+            item.finish = loose.item.finish;
+            item.loadedShells = loose.item.loadedShells;
+            item.fluid = loose.item.contents;
+            out.push_back(item);
+        }
+    }
+
+    void campStockItems()
+    {
+        const Vec3& camp = world.campPosition;
+        const auto container = [&](uint64_t index, int32_t kind, double x, double z) {
+            const uint64_t id = campThingId(itemTag, index);
+            if (world.isResourceRemoved(id) || !within(x, z)) {
+                return;
+            }
+            WorldItem item = fixedItem(id, kind, 1, partKindForItem(kind), x, camp.y, z);
+            item.fluid.stored = true;
+            out.push_back(item);
+        };
+        container(1620, 50, camp.x + widened(2.6f), camp.z - widened(1.6f));
+        container(1621, 80, camp.x + widened(2.6f), camp.z + widened(0.55f));
+        for (const CampRow& row : campStock()) {
+            const double x = row.x;
+            const double z = row.z;
+            const uint64_t id = campThingId(itemTag, row.index);
+            if (world.isResourceRemoved(id)) {
+                continue;
+            }
+            WorldItem item = fixedItem(id, row.kind, row.count,
+                                       row.partKind >= 0 ? row.partKind : partKindForItem(row.kind), x,
+                                       restingHeight(x, z, row.lift), z);
+            item.measurements = row.measurements;
+            item.condition = row.condition;
+            admit(item, true);
+        }
+    }
+
+    void landmarkItems()
+    {
+        const std::vector<PointOfInterest> landmarks = fixedLandmarks(world.seed, world.generation);
+        const int32_t R = world.contentRevision;
+        for (std::size_t n = 0; n < landmarks.size(); ++n) {
+            const PointOfInterest& P = landmarks[n];
+            const uint64_t b = 1096 + 8 * static_cast<uint64_t>(n);
+            if (P.kind == 3 && R <= 4) {
+                for (int m = 0; m < 4; ++m) {
+                    const uint64_t id = campThingId(itemTag, 2012 + static_cast<uint64_t>(m));
+                    if (world.isResourceRemoved(id)) {
+                        continue;
+                    }
+                    const double x = P.x + 7.9;
+                    const double z = widened(static_cast<float>(m * 0.93)) + (P.z - 3.5);
+                    WorldItem wheel = fixedItem(id, 6, 1, 0, x, restingHeight(x, z, 0.08), z);
+                    wheel.fixedInPlace = frac24(id ^ S()) < 0.35f;
+                    admit(wheel, false);
+                }
+            }
+            if ((P.kind == 0 && R > 3) || ((P.kind == 1 || P.kind == 3) && R > 4)) {
+                continue;
+            }
+            for (int i = 0; i < 5; ++i) {
+                const uint64_t id = campThingId(itemTag, b + 4 + static_cast<uint64_t>(i));
+                if (world.isResourceRemoved(id)) {
+                    continue;
+                }
+                int32_t kind = 0;
+                switch (i) {
+                case 0: kind = frac24(id ^ S()) < 0.7f ? 6 : 0; break;
+                case 1: kind = 14; break;
+                case 2: kind = 1; break;
+                default: kind = 2; break;
+                }
+                if (kind == 0) {
+                    continue;
+                }
+                const double x = widened(static_cast<float>(i * 1.1)) + (P.x + 17.0);
+                const double z = P.z + 8.0;
+                admit(fixedItem(id, kind, 1, kind == 2 ? 1 : 0, x, restingHeight(x, z, 0.08), z), false);
+            }
+        }
+    }
+
+    void tileItems()
+    {
+        const int32_t tz0 = static_cast<int32_t>(std::floor((position.z - r) / worldTileSize)) - 1;
+        const int32_t tz1 = static_cast<int32_t>(std::floor((position.z + r) / worldTileSize)) + 1;
+        const int32_t tx0 = static_cast<int32_t>(std::floor((position.x - r) / worldTileSize)) - 1;
+        const int32_t tx1 = static_cast<int32_t>(std::floor((position.x + r) / worldTileSize)) + 1;
+        const int32_t R = world.contentRevision;
+        for (int32_t tz = tz0; tz <= tz1; ++tz) {
+            for (int32_t tx = tx0; tx <= tx1; ++tx) {
+                // The keep test asks for other tiles, which may push this one out of
+                // the thread's cache: settle it first, then hold the reference.
+                bool siteKept = true;
+                int32_t siteKind = -1;
+                PointOfInterest site;
+                {
+                    const TileContent& first = worldTileContent(world.seed, tx, tz, world.generation);
+                    if (!first.sites.empty()) {
+                        site = first.sites.front();
+                        siteKind = site.kind;
+                    }
+                }
+                if (siteKind >= 0) {
+                    siteKept = world.suppressedSites.count(site.id) == 0 && world.keepsPointOfInterest(site);
+                }
+                const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
+                for (const WorldItem& item : tile.items) {
+                    const uint64_t index = item.id & 0xfffULL;
+                    const bool siteBound = (index & 0xff0ULL) >= 2000 ||
+                                           ((index & 0xfc0ULL) >= 64 && (index & 0xfc0ULL) <= 192);
+                    if (siteBound && siteKind >= 0 && !siteKept) {
+                        continue;
+                    }
+                    const uint64_t ringKey = index & 0xffcULL;
+                    const bool ring = ringKey >= 64 && ringKey <= 80;
+                    if (R >= 4 && siteKind == 0 && ring) {
+                        continue;
+                    }
+                    if (R >= 5 && (siteKind == 1 || siteKind == 3) && (ring || ringKey == 2000)) {
+                        continue;
+                    }
+                    admit(item, false);
+                }
+                if (R >= 6 && siteKind == 1 && siteKept) {
+                    const double x = site.x - 2.0;
+                    const double z = site.z + 7.2;
+                    const uint64_t id = gridKey(tx, tz) | (itemTag << identityTagShift) | 1720;
+                    if (world.isResourceRemoved(id)) {
+                        continue;
+                    }
+                    WorldItem chair = fixedItem(id, 99, 1, 81, x, widened(terrain(x, z)) + 0.475, z);
+                    chair.condition = 65.0f;
+                    admit(chair, false);
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool touchesOccupiedSpot(const OccupiedSpots& spots, double x, double y, double z)
+{
+    for (const Vec3& p : spots.points) {
+        if (squaredAcross(x, z, p.x, p.z) < 2.25f && std::fabs(p.y - y) < 2.999999999) {
+            return true;
+        }
+    }
+    for (const Vec3& p : spots.beacons) {
+        if (squaredAcross(x, z, p.x, p.z) < 2.25f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+OccupiedSpots World::occupiedSpots(bool staticOnly) const
+{
+    OccupiedSpots spots;
+    const std::vector<PartPose> poses = partPosesInAssemblies();
+    for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
+        const Part& part = parts[i];
+        if (part.onJeep || (staticOnly && part.assemblyId != 0)) {
+            continue;
+        }
+        spots.points.push_back(assemblyPointToWorld(false, part.assemblyId, poses[i].origin));
+    }
+    for (const Storage& storage : storages) {
+        if (storage.onJeep || (staticOnly && storage.assemblyId != 0)) {
+            continue;
+        }
+        const Vec3 centre{
+            (storage.minCorner.x + storage.maxCorner.x) * 0.5,
+            (storage.minCorner.y + storage.maxCorner.y) * 0.5,
+            (storage.minCorner.z + storage.maxCorner.z) * 0.5,
+        };
+        spots.points.push_back(storagePointToWorld(storage, centre));
+    }
+    for (const RadioBeacon& beacon : beacons) {
+        if (staticOnly && (beacon.onJeep || beacon.assemblyId != 0)) {
+            continue;
+        }
+        spots.beacons.push_back(radioBeaconPosition(beacon));
+    }
+    return spots;
+}
+
+std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
+{
+    std::vector<WorldItem> out;
+    if (std::isnan(radius) || !std::isfinite(position.x) || !std::isfinite(position.z) ||
+        std::fabs(position.x) > 1.0e6 || std::fabs(position.z) > 1.0e6) {
+        return out;
+    }
+    const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
+    ItemsQuery query{*this, r, position,
+                     cellPointsOfInterestNear(*this, std::min(r + 30.0f, maxFeatureQueryRadius), position),
+                     occupiedSpots(false), out};
+    query.firstLayoutItems();
+    query.droppedItems();
+    if (campEnabled) {
+        query.campStockItems();
+    }
+    query.landmarkItems();
+    query.tileItems();
+    for (const WorldItem& pickup : pickupsNear(r, position)) {
+        query.admit(pickup, false);
+    }
+    return out;
+}
+
+}  // namespace korvale
