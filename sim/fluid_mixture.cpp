@@ -5,14 +5,17 @@
 #include <cmath>
 #include <utility>
 
+#include "sim/construction/item_size.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/part.h"
 #include "sim/part_kind.h"
+#include "world/building_layout.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
 #include "world/world.h"
+#include "world/world_pickups.h"
 
 namespace korvale {
 
@@ -27,6 +30,21 @@ constexpr int32_t heavyRadiatorKind = 88;
 constexpr int32_t remoteFillerKind = 101;
 
 constexpr int32_t fuelTankPartKind = 61;
+
+// The starting camp's two fixed containers (world-item indexes) and where they stand
+// from the camp position; the offsets are the single-precision values of the listing.
+constexpr uint64_t campBarrelIndex = 1620;
+constexpr uint64_t campJerryCanIndex = 1621;
+const Vec3 campBarrelOffset{static_cast<double>(2.6f), 0.52, -static_cast<double>(1.6f)};
+const Vec3 campJerryCanOffset{static_cast<double>(2.6f), 0.29, static_cast<double>(0.55f)};
+
+// World items and props farther than this from the player (metres) are out of reach
+// of every liquid operation.
+constexpr float vesselReach = 8.0f;
+// A generated item rests this far above the highest ground under it, metres.
+constexpr double restClearance = 0.025;
+// Radians of yaw per step of an item's index within its grid square.
+constexpr float yawPerIndex = 0.39f;
 
 // Litres a tank holds per cubic metre of its box.
 constexpr double fuelTankLitresPerCubicMetre = 375.0;
@@ -121,6 +139,58 @@ ItemRecord vesselItemOfPart(const Part& part)
         item.sizeZ = static_cast<float>(size.y);
     }
     return item;
+}
+
+ItemRecord itemOfWorldItem(const WorldItem& worldItem)
+{
+    ItemRecord item;
+    item.kind = worldItem.kind;
+    item.count = worldItem.count;
+    item.sizeX = worldItem.measurements.x;
+    item.sizeY = worldItem.measurements.y;
+    item.sizeZ = worldItem.measurements.z;
+    item.condition = worldItem.condition;
+    item.finish = worldItem.finish;
+    item.loadedShells = worldItem.loadedShells;
+    item.contents = worldItem.fluid;
+    return item;
+}
+
+// A part with nothing but the kind, size and contents of the item, for placing a
+// stand-in where the item lies.
+Part proxyPartOf(const ItemRecord& item)
+{
+    Part part;
+    part.kind = partKindForItem(item.kind);
+    part.size = itemSize(item);
+    part.condition = item.condition;
+    part.contents = item.contents;
+    return part;
+}
+
+// Centre height that sets the box of the part, turned by its pose, on the highest
+// ground under its centre and corners.
+double restingCentreHeight(const World& world, const Part& part)
+{
+    const Vec3 half = part.size * 0.5;
+    double lowest = 0.0;
+    float ground = world.groundHeight(part.position.x, part.position.z);
+    for (const double sx : {-1.0, 1.0}) {
+        for (const double sy : {-1.0, 1.0}) {
+            for (const double sz : {-1.0, 1.0}) {
+                const Vec3 corner =
+                    rotateYawPitchRoll(part.yaw, part.pitch, part.roll, Vec3{sx * half.x, sy * half.y, sz * half.z});
+                lowest = std::min(lowest, corner.y);
+                ground = std::max(ground, world.groundHeight(part.position.x + corner.x, part.position.z + corner.z));
+            }
+        }
+    }
+    return static_cast<double>(ground) - lowest + restClearance;
+}
+
+bool isUsableVesselItem(const ItemRecord& item)
+{
+    return itemLiquidCapacity(item) > 0.0f && isValidItemRecord(item);
 }
 
 }  // namespace
@@ -357,6 +427,162 @@ VesselGeometry partVesselGeometry(const World& world, const Part& part)
     geometry.opening = world.partWorldPosition(part) + world.partVectorToWorld(part, geometry.opening);
     geometry.axis = world.partVectorToWorld(part, geometry.axis);
     return geometry;
+}
+
+Part worldItemAsPart(const World& world, const WorldItem& worldItem)
+{
+    Part part = proxyPartOf(itemOfWorldItem(worldItem));
+    part.position = Vec3{worldItem.x, worldItem.y, worldItem.z};
+    part.yaw = worldItem.yaw;
+    part.pitch = worldItem.pitch;
+    part.roll = worldItem.roll;
+    if (identityTag(worldItem.id) == droppedItemTag || worldItem.kind == waterBottleKind
+        || world.isAuthoredPickup(worldItem.id)) {
+        return part;
+    }
+    const bool campBarrel = worldItem.id == campThingId(itemTag, campBarrelIndex);
+    if (campBarrel || worldItem.id == campThingId(itemTag, campJerryCanIndex)) {
+        part.position = world.campPosition + (campBarrel ? campBarrelOffset : campJerryCanOffset);
+        part.yaw = 0.0f;
+        part.pitch = 0.0f;
+        part.roll = 0.0f;
+        return part;
+    }
+    part.yaw = static_cast<float>(worldItem.id & 0xfffu) * yawPerIndex;
+    part.position.y = restingCentreHeight(world, part);
+    return part;
+}
+
+bool World::resolveVesselObject(const LiquidEndpoint& endpoint, ItemRecord& item, Part& part, int32_t& id) const
+{
+    item = ItemRecord{};
+    part = Part{};
+    id = 0;
+    if (endpoint.kind == endpointPlacedPart) {
+        const Part* placed = findPart(endpoint.id);
+        if (placed == nullptr) {
+            return false;
+        }
+        item = vesselItemOfPart(*placed);
+        part = *placed;
+        id = placed->id;
+        return isUsableVesselItem(item);
+    }
+    if (endpoint.kind == endpointRemoteFiller) {
+        const int32_t tankId = fillHoseTarget(endpoint.id);
+        const Part* filler = findPart(endpoint.id);
+        const Part* tank = tankId != 0 ? findPart(tankId) : nullptr;
+        if (filler == nullptr || tank == nullptr) {
+            return false;
+        }
+        item = vesselItemOfPart(*tank);
+        part = *filler;
+        id = filler->id;
+        return isValidItemRecord(item);
+    }
+    if (endpoint.kind != endpointWorldItem || endpoint.worldItemId == 0) {
+        return false;
+    }
+    if (identityTag(endpoint.worldItemId) == droppedItemTag) {
+        const LooseItem* dropped = findDroppedItem(*this, endpoint.worldItemId);
+        if (dropped == nullptr) {
+            return false;
+        }
+        item = dropped->item;
+        part = proxyPartOf(item);
+        part.position = dropped->position;
+        part.yaw = dropped->yaw;
+        part.pitch = dropped->pitch;
+        part.roll = dropped->roll;
+        return isUsableVesselItem(item);
+    }
+    if (isResourceRemoved(endpoint.worldItemId)) {
+        return false;
+    }
+    for (const WorldItem& near : worldItemsNear(vesselReach, playerPosition)) {
+        if (near.id == endpoint.worldItemId) {
+            item = itemOfWorldItem(near);
+            part = worldItemAsPart(*this, near);
+            return isUsableVesselItem(item);
+        }
+    }
+    for (const WorldProp& prop : propsNear(vesselReach, playerPosition)) {
+        if (prop.kind == barrelPropKind && prop.id == endpoint.worldItemId) {
+            item.kind = steelBarrelKind;
+            item.count = 1;
+            item.condition = prop.condition;
+            part = proxyPartOf(item);
+            part.position = prop.position;
+            part.yaw = prop.yaw;
+            part.pitch = prop.pitch;
+            part.roll = prop.roll;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool World::resolveLiquidEndpoint(const LiquidEndpoint& endpoint, FluidMixture& contents, float& capacity) const
+{
+    contents = FluidMixture{};
+    capacity = 0.0f;
+    // Endpoints arrive in gameplay commands: unknown kinds and slots are refused here
+    // rather than left to a lookup further down.
+    if (endpoint.kind < endpointHotbarSlot || endpoint.kind > endpointRemoteFiller) {
+        return false;
+    }
+    if (endpoint.kind == endpointHotbarSlot
+        && (endpoint.id < 0 || static_cast<std::size_t>(endpoint.id) >= hotbarSlotCount)) {
+        return false;
+    }
+    if (endpoint.kind == endpointHotbarSlot || endpoint.kind == endpointPackEntry
+        || endpoint.kind == endpointStorageEntry) {
+        const ItemRecord* item = endpointItem(endpoint);
+        if (item == nullptr || !isValidItemRecord(*item)) {
+            return false;
+        }
+        const float litres = itemLiquidCapacity(*item);
+        if (!(litres > 0.0f)) {
+            return false;
+        }
+        contents = itemFluidMixture(*item);
+        capacity = litres;
+        return true;
+    }
+    if (endpoint.kind == endpointWorldItem) {
+        ItemRecord item;
+        Part proxy;
+        int32_t id = 0;
+        if (!resolveVesselObject(endpoint, item, proxy, id)) {
+            return false;
+        }
+        const float litres = itemLiquidCapacity(item);
+        if (!(litres > 0.0f)) {
+            return false;
+        }
+        contents = itemFluidMixture(item);
+        capacity = litres;
+        return true;
+    }
+    // A remote filler stands for the tank its hose feeds; a placed part for itself.
+    int32_t partId = endpoint.id;
+    if (endpoint.kind == endpointRemoteFiller) {
+        partId = fillHoseTarget(endpoint.id);
+        if (partId == 0) {
+            return false;
+        }
+    }
+    const Part* part = findPart(partId);
+    if (part == nullptr) {
+        return false;
+    }
+    const float litres = partLiquidCapacity(*part);
+    if (!(litres > 0.0f) || !isValidMixture(part->contents, litres)) {
+        return false;
+    }
+    contents = partFluidMixture(*part);
+    capacity = litres;
+    return true;
 }
 
 }  // namespace korvale

@@ -10,6 +10,7 @@ namespace korvale {
 struct ItemRecord;
 struct Part;
 struct World;
+struct WorldItem;
 
 // Litres of the four fluids a vessel holds, in the fixed index order
 // 0 water, 1 gasoline, 2 diesel, 3 oil.
@@ -100,5 +101,11 @@ VesselGeometry vesselGeometryAtPose(const ItemRecord& item, const Part& pose);
 // The opening of a placed part in world coordinates (the part's item kind; a fuel tank
 // measured by its size).
 VesselGeometry partVesselGeometry(const World& world, const Part& part);
+
+// The part-shaped stand-in of a world item, for drawing, reach and pouring: its kind,
+// size, condition and contents as a part. Dropped items, water bottles and authored
+// stock keep their pose; the camp's barrel and jerry can stand at their fixed spots;
+// everything else takes a yaw from its id and rests on the ground.
+Part worldItemAsPart(const World& world, const WorldItem& item);
 
 }  // namespace korvale

@@ -8,6 +8,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/fluid_mixture.h"
 #include "sim/vehicle_controls.h"
+#include "sim/vehicles/body_boxes.h"
 #include "world/jeep_components.h"
 #include "world/world.h"
 
@@ -25,6 +26,17 @@ constexpr int32_t remoteFillerPartKind = 83;
 constexpr int32_t jeepEngineSlot = 4;
 // A hose point may stand this far off its part's box on each axis, metres.
 constexpr double hosePointReach = 0.12;
+// A support snaps to a face no farther than this from the aimed point, and stands this
+// far outside it; metres.
+constexpr double supportSnapReach = 0.1;
+constexpr double supportStandOff = 0.025;
+
+// Kinds whose shape is a set of panels rather than one solid box.
+bool hasBodyBoxes(int32_t partKind)
+{
+    return (partKind >= 31 && partKind <= 39) || partKind == 41 || partKind == 42 || partKind == 51
+        || partKind == 79 || (partKind >= 84 && partKind <= 92) || (partKind >= 95 && partKind <= 98);
+}
 
 // The vehicle carrying a part: its build when that exists, else the jeep when the part
 // is mounted on it and the World has one.
@@ -313,6 +325,60 @@ std::vector<Vec3> World::fillHosePath(const FillHose& hose) const
     }
     path.push_back(opening.position);
     return path;
+}
+
+bool World::addHoseSupport(std::vector<HosePoint>& points, int32_t partId, std::string& message,
+                           const Vec3& worldPoint) const
+{
+    message.clear();
+    const Part* part = findPart(partId);
+    if (part == nullptr || !(part->onJeep || part->assemblyId >= 1) || points.size() >= maxHosePoints) {
+        message = "Choose a vehicle surface (maximum 32 supports).";
+        return false;
+    }
+    const Vec3 relative = worldPoint - partWorldPosition(*part);
+    const Vec3 local{dot(relative, partVectorToWorld(*part, Vec3{1.0, 0.0, 0.0})),
+                     dot(relative, partVectorToWorld(*part, Vec3{0.0, 1.0, 0.0})),
+                     dot(relative, partVectorToWorld(*part, Vec3{0.0, 0.0, 1.0}))};
+    if (!isFinite(local)) {
+        return false;
+    }
+    std::vector<LocalBox> boxes;
+    if (hasBodyBoxes(part->kind)) {
+        boxes = bodyPartColliderBoxes(*part);
+    } else {
+        boxes.push_back(LocalBox{Vec3{}, partSize(*part)});
+    }
+    // The nearest face of any box, faces tried x, y, z; ties keep the earlier face.
+    double best = 1e9;
+    Vec3 snapped;
+    for (const LocalBox& box : boxes) {
+        const Vec3& c = box.centre;
+        const Vec3 h = box.size * 0.5;
+        const Vec3 n{std::fabs(local.x - c.x) - h.x, std::fabs(local.y - c.y) - h.y, std::fabs(local.z - c.z) - h.z};
+        const Vec3 side{local.x < c.x ? -1.0 : 1.0, local.y < c.y ? -1.0 : 1.0, local.z < c.z ? -1.0 : 1.0};
+        const double toX = std::fabs(n.x) + std::max(n.y, 0.0) + std::max(n.z, 0.0);
+        if (toX < best) {
+            best = toX;
+            snapped = Vec3{c.x + side.x * (h.x + supportStandOff), local.y, local.z};
+        }
+        const double toY = std::max(n.x, 0.0) + std::fabs(n.y) + std::max(n.z, 0.0);
+        if (toY < best) {
+            best = toY;
+            snapped = Vec3{local.x, c.y + side.y * (h.y + supportStandOff), local.z};
+        }
+        const double toZ = std::max(n.x, 0.0) + std::max(n.y, 0.0) + std::fabs(n.z);
+        if (toZ < best) {
+            best = toZ;
+            snapped = Vec3{local.x, local.y, c.z + side.z * (h.z + supportStandOff)};
+        }
+    }
+    if (boxes.empty() || best > supportSnapReach) {
+        message = "Aim at a solid surface for the hose support.";
+        return false;
+    }
+    points.push_back(HosePoint{partId, snapped});
+    return true;
 }
 
 int32_t World::fillHoseTarget(int32_t fillerPartId) const

@@ -13,6 +13,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/part.h"
 #include "sim/part_kind.h"
+#include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
@@ -24,6 +25,19 @@ namespace korvale {
 namespace {
 
 constexpr int32_t palletPartKind = 63;
+
+// Hollow or shaped vehicle body parts collide as their list of boxes. The bus entry
+// door and the roadster soft top still collide as their whole box: their shaped lists
+// depend on how far they are open.
+bool collidesAsBodyBoxes(int32_t kind)
+{
+    return (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::BusRearPanel))
+        || kind == kindValue(PartKind::TrailerBed) || kind == kindValue(PartKind::TrailerTailgate)
+        || kind == kindValue(PartKind::BusSkirtCompartment) || kind == kindValue(PartKind::BusCompartmentDoor)
+        || kind == kindValue(PartKind::BusWheelArch) || kind == kindValue(PartKind::ReferenceBusFrame)
+        || (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterDashboard))
+        || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterLeftDoor));
+}
 
 int32_t ownerOf(bool onJeep, int32_t assemblyId)
 {
@@ -61,6 +75,10 @@ void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const
         appendStatic(campFurnitureCollisionBoxes(part.kind, size.x, size.y, size.z));
     } else if (part.kind == palletPartKind) {
         appendStatic(palletCollisionBoxes(size.x, size.y, size.z));
+    } else if (collidesAsBodyBoxes(part.kind)) {
+        for (const LocalBox& local : bodyPartColliderBoxes(part)) {
+            out.push_back(CollisionBox{poseBox(pose, local.centre, local.size), owner, part.id});
+        }
     } else {
         out.push_back(CollisionBox{poseBox(pose, Vec3{}, size), owner, part.id});
     }

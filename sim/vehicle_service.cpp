@@ -329,6 +329,48 @@ float World::oilLevelFraction(int32_t vehicleId) const
     return std::clamp(sumpLitres(*controls, capacity) / capacity, 0.0f, 1.0f);
 }
 
+bool World::addEngineOil(int32_t vehicleId, int32_t hotbarSlot, std::string& message)
+{
+    message.clear();
+    // Any slot outside the hotbar is refused before it indexes it.
+    VehicleControls* controls = vehicleControls(vehicleId);
+    if (hotbarSlot < 0 || hotbarSlot >= static_cast<int32_t>(hotbar.size()) || controls == nullptr) {
+        message = "Select a vessel of oil on the hotbar.";
+        return false;
+    }
+    ItemRecord& held = hotbar[static_cast<std::size_t>(hotbarSlot)];
+    const FluidMixture inVessel = itemFluidMixture(held);
+    if (inVessel.water != 0.0f || inVessel.gasoline != 0.0f || inVessel.diesel != 0.0f || !(inVessel.oil > 0.0f)) {
+        message = "The held vessel must contain unmixed oil.";
+        return false;
+    }
+    const float capacity = engineModel(vehicleEngineKind(vehicleId)).oilCapacity;
+    const float level = sumpLitres(*controls, capacity);
+    const float amount = std::min(inVessel.oil, capacity - level);
+    if (!(amount >= 1e-5f)) {
+        message = "Oil sump is full.";
+        return false;
+    }
+    ItemRecord emptied = held;
+    emptied.contents = inVessel;
+    emptied.contents.oil -= amount;
+    emptied.contents.stored = true;
+    emptied.count = 1;
+    if (held.count < 2) {
+        held = emptied;
+    } else {
+        InventoryGrid packCopy = pack;
+        if (!packCopy.addItems(emptied)) {
+            message = "Make room for the partially emptied oil vessel.";
+            return false;
+        }
+        pack = std::move(packCopy);
+        --held.count;
+    }
+    controls->oilLevel = level + amount;
+    return true;
+}
+
 void World::stepVehicleService(int32_t vehicleId, float seconds)
 {
     VehicleControls* controls = vehicleControls(vehicleId);

@@ -6,11 +6,13 @@
 #include <locale>
 #include <sstream>
 
+#include "save/finish_checks.h"
 #include "sim/fluid_mixture.h"
+#include "sim/part_kind.h"
 #include "world/inventory_grid.h"
 
-// Item records: default measurements, stacking, grid footprints, the player-facing
-// texts and the chair migration. Footprints are computed in single precision, as the
+// Item records: validation, default measurements, stacking, grid footprints, the
+// player-facing texts and the chair migration. Footprints are computed in single precision, as the
 // stored sizes are floats. Texts never depend on the process locale.
 
 namespace korvale {
@@ -84,7 +86,82 @@ std::string shortNumberText(float value)
     return out.str();
 }
 
+bool isBatteryKind(int32_t kind)
+{
+    return kind == 89 || kind == 90;
+}
+
+bool isFoodOrWaterKind(int32_t kind)
+{
+    return kind == 51 || kind == 52 || kind == 71 || kind == 72;
+}
+
+bool isWheelKind(int32_t kind)
+{
+    return kind == 6 || kind == 112;
+}
+
+bool isSheetKind(int32_t kind)
+{
+    return kind == 2 || kind == 86;
+}
+
+// A stored extent of a part-building item: finite and 0.01..16 m.
+bool isPlausibleExtent(float extent)
+{
+    return std::isfinite(extent) && extent >= 0.01f && extent <= 16.0f;
+}
+
 }  // namespace
+
+bool isValidItemRecord(const ItemRecord& item)
+{
+    if (!isValidMixture(item.contents, itemLiquidCapacity(item))) {
+        return false;
+    }
+    if (!std::isfinite(item.charge) || item.charge < 0.0f || item.charge > 100.0f
+        || (!isBatteryKind(item.kind) && item.charge != 100.0f)) {
+        return false;
+    }
+    if (item.loadedShells < 0 || item.loadedShells > 5 || (item.kind != 76 && item.loadedShells != 0)) {
+        return false;
+    }
+    if (!isValidFinish(item.finish) || (!itemKindHasFinish(item.kind) && !finishEquals(item.finish, Finish{}))) {
+        return false;
+    }
+    if (isSheetKind(item.kind)) {
+        const ItemRecord measured = itemMeasurements(item);
+        if (!isValidSheetCrop(measured.sizeY, measured.sizeX, item.finish)) {
+            return false;
+        }
+    }
+    if (!std::isfinite(item.condition) || item.condition < 0.0f || item.condition > 100.0f
+        || (!itemKindHasCondition(item.kind) && item.condition != 100.0f)) {
+        return false;
+    }
+    if (!std::isfinite(item.sizeX) || !std::isfinite(item.sizeY) || !std::isfinite(item.sizeZ)) {
+        return false;
+    }
+    if (item.kind == 0) {
+        return item.count == 0 && !hasStoredSize(item);
+    }
+    if (item.kind < 1 || item.kind >= itemKindCount || item.count < 1
+        || item.count > itemKindInfo(item.kind).stackLimit) {
+        return false;
+    }
+    if (!hasStoredSize(item)) {
+        return true;
+    }
+    if (isFoodOrWaterKind(item.kind)) {
+        return false;
+    }
+    if (isWheelKind(item.kind)) {
+        return item.sizeX >= 0.25f && item.sizeX <= 2.5f && item.sizeY >= 0.08f && item.sizeY <= 1.2f
+            && std::fabs(item.sizeZ - item.sizeX) < 0.001f;
+    }
+    return partKindForItem(item.kind) != noPartKind && isPlausibleExtent(item.sizeX)
+        && isPlausibleExtent(item.sizeY) && isPlausibleExtent(item.sizeZ);
+}
 
 ItemRecord itemMeasurements(const ItemRecord& item)
 {

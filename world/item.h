@@ -30,6 +30,11 @@ struct ItemRecord {
     bool operator==(const ItemRecord&) const = default;
 };
 
+// Every rule an item stack keeps: contents fit its capacity, charge, shells, finish and
+// condition suit its kind, the count lies in 1..stack limit (0 for the empty slot) and a
+// stored size is finite and plausible for the kind. Sizes are checked as stored.
+bool isValidItemRecord(const ItemRecord& item);
+
 // A copy of the item whose size is the kind's default when all three stored extents
 // are exactly 0; kinds without default measurements keep 0 x 0 x 0.
 ItemRecord itemMeasurements(const ItemRecord& item);

@@ -1,5 +1,8 @@
 #include "world/jeep_components.h"
 
+#include <cmath>
+
+#include "save/finish_checks.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/part.h"
 #include "world/item.h"
@@ -78,6 +81,26 @@ bool World::hasJeepComponent(uint32_t slot) const
         return false;
     }
     return (jeepComponentMask & (1u << slot)) != 0u;
+}
+
+bool World::installJeepComponent(uint32_t slot, uint32_t itemKind, float condition, const Finish& finish)
+{
+    if (!jeepPresent || !(condition >= 0.0f && condition <= 100.0f) || !isValidFinish(finish)) {
+        return false;
+    }
+    // Only painted kinds keep a finish; slot 10, the radar screen, is never fitted here.
+    const bool painted = itemKind < static_cast<uint32_t>(itemKindCount)
+        && itemKindHasFinish(static_cast<int32_t>(itemKind));
+    if (slot > 9 || (!painted && !finishEquals(finish, Finish{}))) {
+        return false;
+    }
+    if (static_cast<int64_t>(itemKind) != jeepComponentItemKind(slot) || hasJeepComponent(slot)) {
+        return false;
+    }
+    jeepComponentMask |= 1u << slot;
+    jeepComponentCondition[slot] = condition;
+    jeepComponentFinish[slot] = finish;
+    return true;
 }
 
 Vec3 World::jeepPointToWorld(const Vec3& point) const

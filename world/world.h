@@ -217,6 +217,18 @@ struct World {
     bool operator==(const World&) const = default;
 
     // Queries and actions.
+    // Liquid vessels (sim/fluid_mixture.h). Endpoints arrive in gameplay commands:
+    // anything but a usable vessel is refused. Outputs are cleared first.
+    bool resolveLiquidEndpoint(const LiquidEndpoint& endpoint, FluidMixture& contents, float& capacity) const;
+    // Placed parts, world items and remote fillers only: the vessel's item, the part
+    // standing for its body (the part, the filler or a proxy) and the part or filler id
+    // (0 for world items); false when the vessel is not usable.
+    bool resolveVesselObject(const LiquidEndpoint& endpoint, ItemRecord& item, Part& part, int32_t& id) const;
+    // Snaps a hose support aimed at worldPoint to 2.5 cm outside the nearest face of a
+    // vehicle part (within 0.1 m) and appends it to the caller's pending list; false with
+    // one sentence (none for a non-finite point), list unchanged, when it cannot.
+    bool addHoseSupport(std::vector<HosePoint>& points, int32_t partId, std::string& message,
+                        const Vec3& worldPoint) const;
     // Generated pickups, items near a point, trees and boulders (world/world_pickups.h,
     // world/world_items_near.h, world/trees_boulders.h). Radii in metres; the queries
     // clamp to 1200 m (the boulders refuse larger radii) and list nothing for a
@@ -271,6 +283,8 @@ struct World {
     // Draws the starting charge; false with one sentence, World unchanged, when it cannot.
     bool checkStarter(int32_t vehicleId, std::string& message);
     float oilLevelFraction(int32_t vehicleId) const;       // 0..1 of the sump; 0 without a record
+    // Pours from the vessel in a hotbar slot (0..6); false with one sentence, World unchanged.
+    bool addEngineOil(int32_t vehicleId, int32_t hotbarSlot, std::string& message);
     void stepVehicleService(int32_t vehicleId, float seconds);
     // Start or, while cranking or running, stop; false with one sentence, World unchanged.
     bool startEngine(int32_t vehicleId, std::string& message);
@@ -385,6 +399,9 @@ struct World {
     void unturnPartPose(Part& part, int32_t parentId, bool pivot) const;
     // The built-in jeep's components and frame (world/jeep_components.h).
     bool hasJeepComponent(uint32_t slot) const;
+    // Fills an empty slot 0..9 with a component of the slot's item kind; only painted
+    // kinds may carry a non-pristine finish. False, World unchanged, otherwise.
+    bool installJeepComponent(uint32_t slot, uint32_t itemKind, float condition, const Finish& finish);
     Vec3 jeepPointToWorld(const Vec3& point) const;
     Vec3 worldPointToJeep(const Vec3& point) const;
     Vec3 partWorldPosition(const Part& part) const;  // the part's origin through bearings and frame

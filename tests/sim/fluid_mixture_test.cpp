@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -9,9 +10,17 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "sim/construction/item_size.h"
 #include "sim/part.h"
+#include "sim/part_kind.h"
 #include "tests/support/liquid_worlds.h"
+#include "tests/support/prop_worlds.h"
+#include "world/building_layout.h"
 #include "world/item.h"
+#include "world/points_of_interest.h"
+#include "world/random.h"
+#include "world/rotation.h"
+#include "world/world_pickups.h"
 
 namespace korvale {
 namespace {
@@ -343,6 +352,355 @@ LiquidEndpoint endpointOf(int32_t kind, int32_t id, int32_t storageId = 0, uint6
 }
 
 constexpr uint64_t droppedTag = uint64_t{4} << 60;
+
+TEST(LiquidEndpoints, ResolveToCapacityAndEffectiveContents)
+{
+    struct Case {
+        const char* name;
+        LiquidEndpoint endpoint;
+        float capacity;
+        FluidMixture contents;
+    };
+    const Case cases[] = {
+        {"bottle in the hotbar", endpointOf(endpointHotbarSlot, vessels::bottleSlot), 0.5f,
+         mixtureOf(0.5f, 0.0f, 0.0f, 0.0f)},
+        {"can in the hotbar", endpointOf(endpointHotbarSlot, vessels::canSlot), 20.0f,
+         mixtureOf(0.0f, 10.0f, 0.0f, 0.0f)},
+        {"barrel in the pack", endpointOf(endpointPackEntry, vessels::barrelEntry), 200.0f,
+         mixtureOf(0.0f, 0.0f, 0.0f, 0.0f)},
+        {"radiator in a crate", endpointOf(endpointStorageEntry, vessels::radiatorEntry, vessels::crate), 5.0f,
+         mixtureOf(2.0f, 0.0f, 0.0f, 0.0f)},
+        {"placed barrel", endpointOf(endpointPlacedPart, fuelrig::barrel), 200.0f, mixtureOf(40.0f, 0.0f, 0.0f, 0.0f)},
+        {"placed tank", endpointOf(endpointPlacedPart, fuelrig::tank), 60.0f, mixtureOf(0.0f, 30.0f, 0.0f, 0.0f)},
+        {"dropped can", endpointOf(endpointWorldItem, 0, 0, droppedTag | vessels::droppedCan), 20.0f,
+         mixtureOf(0.0f, 0.0f, 3.0f, 0.0f)},
+    };
+    const World world = vesselWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FluidMixture contents;
+        float capacity = 0.0f;
+        ASSERT_TRUE(world.resolveLiquidEndpoint(c.endpoint, contents, capacity));
+        EXPECT_NEAR(capacity, c.capacity, 1e-4f);
+        EXPECT_EQ(contents, c.contents);
+    }
+}
+
+TEST(LiquidEndpoints, RefuseWhatIsNoUsableVessel)
+{
+    struct Case {
+        const char* name;
+        LiquidEndpoint endpoint;
+    };
+    const Case cases[] = {
+        {"wrench in the hotbar", endpointOf(endpointHotbarSlot, 0)},
+        {"empty hotbar slot", endpointOf(endpointHotbarSlot, 6)},
+        {"slot past the hotbar", endpointOf(endpointHotbarSlot, 7)},
+        {"negative slot", endpointOf(endpointHotbarSlot, -1)},
+        {"huge slot", endpointOf(endpointHotbarSlot, std::numeric_limits<int32_t>::max())},
+        {"kind past the last", endpointOf(6, vessels::bottleSlot)},
+        {"negative kind", endpointOf(-1, vessels::bottleSlot)},
+        {"unknown pack entry", endpointOf(endpointPackEntry, 99)},
+        {"unknown crate", endpointOf(endpointStorageEntry, vessels::radiatorEntry, 99)},
+        {"unknown crate entry", endpointOf(endpointStorageEntry, 99, vessels::crate)},
+        {"placed engine", endpointOf(endpointPlacedPart, fuelrig::engine)},
+        {"missing part", endpointOf(endpointPlacedPart, 999)},
+        {"part with unflagged amounts", endpointOf(endpointPlacedPart, vessels::spilledTank)},
+        {"filler without hose", endpointOf(endpointRemoteFiller, fuelrig::filler)},
+        {"filler id of a tank", endpointOf(endpointRemoteFiller, fuelrig::tank)},
+        {"dropped item that is gone", endpointOf(endpointWorldItem, 0, 0, droppedTag | 77)},
+        {"dropped item id zero", endpointOf(endpointWorldItem, 0, 0, droppedTag)},
+        {"dropped item id beyond the id range", endpointOf(endpointWorldItem, 0, 0, droppedTag | 1000000000u)},
+        {"world id zero", endpointOf(endpointWorldItem, 0, 0, 0)},
+    };
+    const World world = vesselWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FluidMixture contents = mixtureOf(1.0f, 1.0f, 1.0f, 1.0f);
+        float capacity = 7.0f;
+        EXPECT_FALSE(world.resolveLiquidEndpoint(c.endpoint, contents, capacity));
+        EXPECT_EQ(capacity, 0.0f);
+    }
+
+    // Overfilled or broken items are refused too.
+    World overfilled = vesselWorld();
+    overfilled.hotbar[vessels::canSlot].contents.gasoline = 25.0f;
+    overfilled.findPart(fuelrig::barrel)->contents.water = 250.0f;
+    FluidMixture contents;
+    float capacity = 0.0f;
+    EXPECT_FALSE(overfilled.resolveLiquidEndpoint(endpointOf(endpointHotbarSlot, vessels::canSlot), contents, capacity));
+    EXPECT_FALSE(overfilled.resolveLiquidEndpoint(endpointOf(endpointPlacedPart, fuelrig::barrel), contents, capacity));
+}
+
+TEST(LiquidEndpoints, RemoteFillerStandsForTheTankItFeeds)
+{
+    World world = vesselWorld();
+    std::string message;
+    ASSERT_TRUE(world.connectFillHose(fuelrig::filler, fuelrig::tank, message, {}));
+    FluidMixture contents;
+    float capacity = 0.0f;
+    ASSERT_TRUE(world.resolveLiquidEndpoint(endpointOf(endpointRemoteFiller, fuelrig::filler), contents, capacity));
+    EXPECT_NEAR(capacity, 60.0f, 1e-4f);
+    EXPECT_EQ(contents, mixtureOf(0.0f, 30.0f, 0.0f, 0.0f));
+
+    ItemRecord item;
+    Part part;
+    int32_t id = 0;
+    ASSERT_TRUE(world.resolveVesselObject(endpointOf(endpointRemoteFiller, fuelrig::filler), item, part, id));
+    EXPECT_EQ(id, fuelrig::filler);
+    EXPECT_EQ(part, *world.findPart(fuelrig::filler));
+    EXPECT_EQ(item.kind, 79);
+    EXPECT_EQ(item.contents, mixtureOf(0.0f, 30.0f, 0.0f, 0.0f));
+
+    ASSERT_TRUE(world.disconnectFillHose(fuelrig::filler, true, message));
+    EXPECT_FALSE(world.resolveLiquidEndpoint(endpointOf(endpointRemoteFiller, fuelrig::filler), contents, capacity));
+    EXPECT_FALSE(world.resolveVesselObject(endpointOf(endpointRemoteFiller, fuelrig::filler), item, part, id));
+}
+
+TEST(LiquidEndpoints, VesselObjectsOfPartsAndDroppedItems)
+{
+    const World world = vesselWorld();
+    ItemRecord item;
+    Part part;
+    int32_t id = 0;
+
+    ASSERT_TRUE(world.resolveVesselObject(endpointOf(endpointPlacedPart, fuelrig::spareTank), item, part, id));
+    EXPECT_EQ(id, fuelrig::spareTank);
+    EXPECT_EQ(part, *world.findPart(fuelrig::spareTank));
+    EXPECT_EQ(item.kind, 79);
+    EXPECT_EQ(item.count, 1);
+    // Measurements of a tank run z, x, y: the 1.6 x 0.5 x 1.0 m tank is (1.0, 1.6, 0.5).
+    EXPECT_FLOAT_EQ(item.sizeX, 1.0f);
+    EXPECT_FLOAT_EQ(item.sizeY, 1.6f);
+    EXPECT_FLOAT_EQ(item.sizeZ, 0.5f);
+
+    const LooseItem& dropped = world.looseItems.front();
+    ASSERT_TRUE(world.resolveVesselObject(endpointOf(endpointWorldItem, 0, 0, droppedTag | vessels::droppedCan), item,
+                                          part, id));
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(item, dropped.item);
+    EXPECT_EQ(part.kind, 62);
+    EXPECT_EQ(part.position, dropped.position);
+    EXPECT_EQ(part.yaw, dropped.yaw);
+    EXPECT_EQ(part.contents, dropped.item.contents);
+    EXPECT_EQ(part.size, itemSize(dropped.item));
+
+    // Inventory vessels are no objects in the world; the outputs come back cleared.
+    EXPECT_FALSE(world.resolveVesselObject(endpointOf(endpointHotbarSlot, vessels::canSlot), item, part, id));
+    EXPECT_EQ(item, ItemRecord{});
+    EXPECT_EQ(part, Part{});
+    EXPECT_EQ(id, 0);
+}
+
+TEST(LiquidEndpoints, CampContainersWithinReach)
+{
+    const uint64_t barrelId = campThingId(itemTag, 1620);
+    const uint64_t canId = campThingId(itemTag, 1621);
+    const World world = campVesselsWorld();
+    struct Case {
+        const char* name;
+        uint64_t id;
+        int32_t kind;
+        float capacity;
+        Vec3 position;
+    };
+    const Case cases[] = {
+        {"barrel", barrelId, 50, 200.0f, Vec3{10.0 + static_cast<double>(2.6f), 0.52, -5.0 - static_cast<double>(1.6f)}},
+        {"jerry can", canId, 80, 20.0f, Vec3{10.0 + static_cast<double>(2.6f), 0.29, -5.0 + static_cast<double>(0.55f)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LiquidEndpoint endpoint = endpointOf(endpointWorldItem, 0, 0, c.id);
+        FluidMixture contents;
+        float capacity = 0.0f;
+        ASSERT_TRUE(world.resolveLiquidEndpoint(endpoint, contents, capacity));
+        EXPECT_EQ(capacity, c.capacity);
+        EXPECT_EQ(contents, mixtureOf(0.0f, 0.0f, 0.0f, 0.0f));
+
+        ItemRecord item;
+        Part part;
+        int32_t id = 7;
+        ASSERT_TRUE(world.resolveVesselObject(endpoint, item, part, id));
+        EXPECT_EQ(id, 0);
+        EXPECT_EQ(item.kind, c.kind);
+        EXPECT_EQ(item.count, 1);
+        EXPECT_EQ(part.kind, partKindForItem(c.kind));
+        EXPECT_FALSE(part.onJeep);
+        EXPECT_EQ(part.assemblyId, 0);
+        EXPECT_NEAR(part.position.x, c.position.x, 1e-9);
+        EXPECT_NEAR(part.position.y, c.position.y, 1e-9);
+        EXPECT_NEAR(part.position.z, c.position.z, 1e-9);
+
+        // Taken, or out of the player's reach, the container no longer resolves.
+        World taken = world;
+        ASSERT_TRUE(taken.markResourceRemoved(c.id));
+        EXPECT_FALSE(taken.resolveLiquidEndpoint(endpoint, contents, capacity));
+        World away = world;
+        away.playerPosition.x += 12.0;
+        EXPECT_FALSE(away.resolveVesselObject(endpoint, item, part, id));
+        EXPECT_FALSE(away.resolveLiquidEndpoint(endpoint, contents, capacity));
+    }
+}
+
+TEST(LiquidEndpoints, EmptyBarrelPropNextToThePlayer)
+{
+    const World world = besidePropWorld(fuelStationBarrelId);
+    WorldProp barrel;
+    for (const WorldProp& prop : world.propsNear(8.0f, world.playerPosition)) {
+        if (prop.id == fuelStationBarrelId) {
+            barrel = prop;
+        }
+    }
+    ASSERT_EQ(barrel.id, fuelStationBarrelId);
+    ASSERT_EQ(barrel.kind, barrelPropKind);
+
+    const LiquidEndpoint endpoint = endpointOf(endpointWorldItem, 0, 0, fuelStationBarrelId);
+    FluidMixture contents = mixtureOf(1.0f, 0.0f, 0.0f, 0.0f);
+    float capacity = 0.0f;
+    ASSERT_TRUE(world.resolveLiquidEndpoint(endpoint, contents, capacity));
+    EXPECT_EQ(capacity, 200.0f);
+    EXPECT_EQ(contents, mixtureOf(0.0f, 0.0f, 0.0f, 0.0f));
+
+    ItemRecord item;
+    Part part;
+    int32_t id = 0;
+    ASSERT_TRUE(world.resolveVesselObject(endpoint, item, part, id));
+    EXPECT_EQ(item.kind, 50);
+    EXPECT_EQ(item.count, 1);
+    EXPECT_EQ(item.condition, barrel.condition);
+    EXPECT_EQ(item.contents, FluidMixture{});
+    EXPECT_EQ(part.kind, partKindForItem(50));
+    EXPECT_EQ(part.position, barrel.position);
+    EXPECT_EQ(part.yaw, barrel.yaw);
+    EXPECT_EQ(part.size, itemSize(item));
+
+    // Other props are no vessels; a barrel beyond 8 m is out of reach.
+    EXPECT_FALSE(world.resolveLiquidEndpoint(endpointOf(endpointWorldItem, 0, 0, fuelStationPalletId), contents,
+                                             capacity));
+    World away = world;
+    const double dx = away.playerPosition.x - barrel.position.x;
+    const double dz = away.playerPosition.z - barrel.position.z;
+    const double reach = std::sqrt(dx * dx + dz * dz);
+    away.playerPosition.x = barrel.position.x + dx / reach * 8.5;
+    away.playerPosition.z = barrel.position.z + dz / reach * 8.5;
+    EXPECT_FALSE(away.resolveLiquidEndpoint(endpoint, contents, capacity));
+    World salvaged = world;
+    ASSERT_TRUE(salvaged.markResourceRemoved(fuelStationBarrelId));
+    EXPECT_FALSE(salvaged.resolveLiquidEndpoint(endpoint, contents, capacity));
+}
+
+WorldItem worldItemOf(uint64_t id, int32_t kind)
+{
+    WorldItem item;
+    item.id = id;
+    item.kind = kind;
+    item.count = 1;
+    item.partKind = partKindForItem(kind);
+    item.x = 30.0;
+    item.y = 7.0;
+    item.z = -40.0;
+    item.yaw = 1.25f;
+    item.pitch = 0.1f;
+    item.roll = -0.2f;
+    item.condition = 60.0f;
+    return item;
+}
+
+TEST(WorldItemAsPart, ItemsThatKeepTheirPose)
+{
+    const uint64_t stock = (itemTag << identityTagShift) | gridKey(3, -2);
+    struct Case {
+        const char* name;
+        WorldItem item;
+        int contentRevision;
+    };
+    const Case cases[] = {
+        {"dropped item", worldItemOf(droppedTag | 12, 6), 2},
+        {"water bottle", worldItemOf(stock | 100, 51), 2},
+        {"stock of revision 4", worldItemOf(stock | 2300, 6), 4},
+        {"stock of revision 5", worldItemOf(stock | 2555, 6), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.contentRevision = c.contentRevision;
+        const Part part = worldItemAsPart(world, c.item);
+        EXPECT_EQ(part.kind, c.item.partKind);
+        EXPECT_EQ(part.position, (Vec3{30.0, 7.0, -40.0}));
+        EXPECT_EQ(part.yaw, 1.25f);
+        EXPECT_EQ(part.pitch, 0.1f);
+        EXPECT_EQ(part.roll, -0.2f);
+        EXPECT_EQ(part.condition, 60.0f);
+        EXPECT_FALSE(part.onJeep);
+        EXPECT_EQ(part.assemblyId, 0);
+    }
+}
+
+TEST(WorldItemAsPart, OtherItemsTurnByTheirIdAndRestOnTheGround)
+{
+    const uint64_t stock = (itemTag << identityTagShift) | gridKey(3, -2);
+    // Index 2555 keeps its pose only from content revision 5 on.
+    for (const uint64_t index : {uint64_t{1234}, uint64_t{2555}}) {
+        SCOPED_TRACE(index);
+        World world;
+        world.contentRevision = 4;
+        WorldItem item = worldItemOf(stock | index, 80);
+        item.fluid = FluidMixture{0.0f, 4.0f, 0.0f, 0.0f, true};
+        const Part part = worldItemAsPart(world, item);
+        EXPECT_EQ(part.yaw, static_cast<float>(index) * 0.39f);
+        EXPECT_EQ(part.pitch, 0.1f);
+        EXPECT_EQ(part.contents, item.fluid);
+        EXPECT_EQ(part.position.x, 30.0);
+        EXPECT_EQ(part.position.z, -40.0);
+
+        // The turned box clears the ground under its centre and corners by 2.5 cm at the
+        // highest point and nowhere sinks into it.
+        ItemRecord record;
+        record.kind = 80;
+        const Vec3 half = itemSize(record) * 0.5;
+        ASSERT_EQ(part.size, itemSize(record));
+        double lowest = 0.0;
+        float ground = world.groundHeight(part.position.x, part.position.z);
+        for (const double sx : {-1.0, 1.0}) {
+            for (const double sy : {-1.0, 1.0}) {
+                for (const double sz : {-1.0, 1.0}) {
+                    const Vec3 corner = rotateYawPitchRoll(part.yaw, part.pitch, part.roll,
+                                                           Vec3{sx * half.x, sy * half.y, sz * half.z});
+                    lowest = std::min(lowest, corner.y);
+                    ground = std::max(ground, world.groundHeight(part.position.x + corner.x,
+                                                                 part.position.z + corner.z));
+                }
+            }
+        }
+        EXPECT_NEAR(part.position.y + lowest - ground, 0.025, 1e-9);
+    }
+}
+
+TEST(WorldItemAsPart, CampContainersStandAtTheirFixedSpots)
+{
+    World world;
+    world.campPosition = Vec3{100.0, 3.0, -20.0};
+    struct Case {
+        const char* name;
+        uint64_t id;
+        int32_t kind;
+        Vec3 offset;
+    };
+    const Case cases[] = {
+        {"barrel", campThingId(itemTag, 1620), 50, Vec3{2.6, 0.52, -1.6}},
+        {"jerry can", campThingId(itemTag, 1621), 80, Vec3{2.6, 0.29, 0.55}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Part part = worldItemAsPart(world, worldItemOf(c.id, c.kind));
+        EXPECT_NEAR(part.position.x, 100.0 + c.offset.x, 1e-6);
+        EXPECT_NEAR(part.position.y, 3.0 + c.offset.y, 1e-9);
+        EXPECT_NEAR(part.position.z, -20.0 + c.offset.z, 1e-6);
+        EXPECT_EQ(part.yaw, 0.0f);
+        EXPECT_EQ(part.pitch, 0.0f);
+        EXPECT_EQ(part.roll, 0.0f);
+    }
+}
 
 TEST(LiquidEndpoints, EndpointItemIsTheLiveRecord)
 {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/collision.h"
+#include "sim/part.h"
+#include "sim/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "tests/support/collider_worlds.h"
 #include "world/world.h"
@@ -91,6 +93,47 @@ TEST(GatherColliders, JeepComponentsComeAndGoWithTheMask)
 
     world.jeepPresent = false;
     EXPECT_TRUE(world.gatherColliders(nullptr, false, 0.0f, at).empty());
+}
+
+TEST(GatherColliders, BodyPartsCollideAsTheirShapedBoxes)
+{
+    World world = ownersWorld();
+    world.jeepPresent = false;
+    world.storages.clear();
+    world.parts.resize(2);
+    // Part 1: a free-standing trailer bed turned a quarter left; part 2: a roadster door
+    // on build 1.
+    world.parts[0].kind = kindValue(PartKind::TrailerBed);
+    world.parts[0].size = {};
+    world.parts[0].yaw = static_cast<float>(std::acos(0.0));
+    world.parts[1].kind = kindValue(PartKind::RoadsterDoor);
+    world.parts[1].size = {};
+
+    const Vec3 at = openGround(world);
+    const std::vector<CollisionBox> boxes = world.gatherColliders(nullptr, false, 10.0f, at);
+    ASSERT_EQ(boxes.size(), 7u);  // the bed's floor, walls and runners, then the door's skin
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(boxes[i].partId, 1);
+        EXPECT_EQ(boxes[i].ownerId, -1);
+    }
+    EXPECT_EQ(boxes[6].partId, 2);
+    EXPECT_EQ(boxes[6].ownerId, 1);
+
+    // The bed's left wall at (-1.05, 0.06, 0.35) in its frame: the quarter turn takes
+    // the bed's x to world -z and its z to world +x.
+    const Vec3 bed = world.parts[0].position;
+    const OrientedBox& wall = boxes[1].box;
+    EXPECT_NEAR(wall.centre.x, bed.x + 0.35, 1e-6);
+    EXPECT_NEAR(wall.centre.y, bed.y + 0.06, 1e-6);
+    EXPECT_NEAR(wall.centre.z, bed.z + 1.05, 1e-6);
+    EXPECT_EQ(wall.halfExtents, (Vec3{0.05, 0.255, 1.65}));
+    EXPECT_NEAR(wall.axes[0].z, -1.0, 1e-6);
+    EXPECT_NEAR(wall.axes[2].x, 1.0, 1e-6);
+
+    // The door is its thin skin, not its whole default box.
+    EXPECT_NEAR(boxes[6].box.centre.x, openGroundX + 3.0, 1e-9);
+    EXPECT_NEAR(boxes[6].box.centre.y, at.y + 1.0, 1e-9);
+    EXPECT_EQ(boxes[6].box.halfExtents, (Vec3{0.017, 0.245, 0.44}));
 }
 
 TEST(GatherColliders, DistanceLimits)

@@ -203,6 +203,88 @@ TEST(OilLevelFraction, ReadsTheSumpAgainstTheEnginesCapacity)
     }
 }
 
+ItemRecord oilVessel(int32_t kind, int32_t count, float oil)
+{
+    ItemRecord item;
+    item.kind = kind;
+    item.count = count;
+    item.contents = FluidMixture{0.0f, 0.0f, 0.0f, oil, true};
+    return item;
+}
+
+constexpr int32_t jerryCanItem = 80;
+constexpr int32_t waterBottleItem = 51;
+
+TEST(AddEngineOil, RefusesWhatCannotBePouredAndChangesNothing)
+{
+    struct Case { const char* name; int32_t vehicle; int32_t slot; ItemRecord held; float level; const char* sentence; };
+    const ItemRecord can = oilVessel(jerryCanItem, 1, 20.0f);
+    ItemRecord mixed = can;
+    mixed.contents.gasoline = 1.0f;
+    ItemRecord factoryBottle;
+    factoryBottle.kind = waterBottleItem;
+    factoryBottle.count = 1;
+    const Case cases[] = {
+        {"slot above the hotbar", truck, 7, can, 0.0f, "Select a vessel of oil on the hotbar."},
+        {"negative slot", truck, -1, can, 0.0f, "Select a vessel of oil on the hotbar."},
+        {"far negative slot", truck, -2147483647 - 1, can, 0.0f, "Select a vessel of oil on the hotbar."},
+        {"missing vehicle", 99, 4, can, 0.0f, "Select a vessel of oil on the hotbar."},
+        {"oil with gasoline", truck, 4, mixed, 0.0f, "The held vessel must contain unmixed oil."},
+        {"empty can", truck, 4, oilVessel(jerryCanItem, 1, 0.0f), 0.0f, "The held vessel must contain unmixed oil."},
+        {"factory water bottle", truck, 4, factoryBottle, 0.0f, "The held vessel must contain unmixed oil."},
+        {"empty slot", truck, 5, can, 0.0f, "The held vessel must contain unmixed oil."},
+        {"full sump", truck, 4, can, -1.0f, "Oil sump is full."},
+        {"all but full", truck, 4, can, 3.499995f, "Oil sump is full."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = serviceRigWorld();
+        world.hotbar[4] = c.held;
+        world.findAssembly(truck)->controls.oilLevel = c.level;
+        const World before = world;
+        std::string message;
+        EXPECT_FALSE(world.addEngineOil(c.vehicle, c.slot, message));
+        EXPECT_EQ(message, c.sentence);
+        EXPECT_TRUE(world == before);
+    }
+}
+
+TEST(AddEngineOil, FillsTheSumpFromTheHeldVessel)
+{
+    World world = serviceRigWorld();
+    world.hotbar[4] = oilVessel(jerryCanItem, 1, 20.0f);
+    world.findAssembly(truck)->controls.oilLevel = 0.0f;
+    std::string message = "stale";
+    ASSERT_TRUE(world.addEngineOil(truck, 4, message));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(world.findAssembly(truck)->controls.oilLevel, 3.5f);
+    EXPECT_EQ(world.hotbar[4], oilVessel(jerryCanItem, 1, 16.5f));
+
+    // From a stack, one vessel is split off into the pack.
+    World stack = serviceRigWorld();
+    stack.hotbar[6] = oilVessel(waterBottleItem, 2, 0.5f);
+    stack.findAssembly(truck)->controls.oilLevel = 3.2f;
+    ASSERT_TRUE(stack.addEngineOil(truck, 6, message));
+    EXPECT_FLOAT_EQ(stack.findAssembly(truck)->controls.oilLevel, 3.5f);
+    EXPECT_EQ(stack.hotbar[6], oilVessel(waterBottleItem, 1, 0.5f));
+    ASSERT_EQ(stack.pack.entries.size(), 1u);
+    EXPECT_EQ(stack.pack.entries[0].item.count, 1);
+    EXPECT_NEAR(stack.pack.entries[0].item.contents.oil, 0.2f, 1e-6f);
+
+    // With no room for it, nothing happens.
+    World cramped = serviceRigWorld();
+    cramped.pack = InventoryGrid{};
+    cramped.pack.width = 1;
+    cramped.pack.height = 1;
+    cramped.pack.cellCount = 1;
+    cramped.hotbar[6] = oilVessel(waterBottleItem, 2, 0.5f);
+    cramped.findAssembly(truck)->controls.oilLevel = 3.2f;
+    const World before = cramped;
+    EXPECT_FALSE(cramped.addEngineOil(truck, 6, message));
+    EXPECT_EQ(message, "Make room for the partially emptied oil vessel.");
+    EXPECT_TRUE(cramped == before);
+}
+
 // Runs the service step for the given time in 10 s steps.
 void serviceFor(World& world, int32_t vehicle, float seconds)
 {

@@ -113,4 +113,13 @@ World vesselWorld()
     return world;
 }
 
+World campVesselsWorld()
+{
+    World world;
+    world.campEnabled = true;
+    world.campPosition = Vec3{10.0, 0.0, -5.0};
+    world.playerPosition = Vec3{12.6, 0.0, -5.5};
+    return world;
+}
+
 }  // namespace korvale

@@ -45,4 +45,9 @@ World fuelRigWorld();
 // ground, and 30 L of gasoline stored in the truck's tank.
 World vesselWorld();
 
+// A default World (camp enabled) whose camp stands at (10, 0, -5) and whose acting
+// player stands between the camp's fixed steel barrel and jerry can, within reach of
+// both.
+World campVesselsWorld();
+
 }  // namespace korvale

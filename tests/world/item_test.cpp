@@ -113,6 +113,88 @@ TEST(ItemKindTable, BuildableKinds)
     }
 }
 
+TEST(IsValidItemRecord, RulesByKind)
+{
+    struct Case {
+        const char* name;
+        ItemRecord item;
+        bool valid;
+    };
+    const auto edited = [](ItemRecord item, auto edit) {
+        edit(item);
+        return item;
+    };
+    Finish weathered;
+    weathered.weatherSeed = 9;
+    weathered.wearA = 0.4f;
+    Finish halfCrop;
+    halfCrop.cropSize = Vec2{0.5, 0.5};
+    const Case cases[] = {
+        {"empty slot", ItemRecord{}, true},
+        {"empty slot with a count", makeItem(0, 1), false},
+        {"empty slot with a size", makeItem(0, 0, 1.0f, 1.0f, 1.0f), false},
+        {"negative kind", makeItem(-1, 1), false},
+        {"kind past the table", makeItem(117, 1), false},
+        {"plank stack at its limit", makeItem(1, 8), true},
+        {"plank stack above its limit", makeItem(1, 9), false},
+        {"zero planks", makeItem(1, 0), false},
+        {"hammer worn to half", edited(makeItem(5), [](ItemRecord& i) { i.condition = 50.0f; }), true},
+        {"stone worn to half", edited(makeItem(44), [](ItemRecord& i) { i.condition = 50.0f; }), false},
+        {"condition above 100", edited(makeItem(5), [](ItemRecord& i) { i.condition = 100.5f; }), false},
+        {"condition not a number", edited(makeItem(5), [](ItemRecord& i) { i.condition = nan; }), false},
+        {"battery run flat", edited(makeItem(89), [](ItemRecord& i) { i.charge = 0.0f; }), true},
+        {"battery overcharged", edited(makeItem(90), [](ItemRecord& i) { i.charge = 100.5f; }), false},
+        {"charged non-battery", edited(makeItem(4), [](ItemRecord& i) { i.charge = 99.0f; }), false},
+        {"shotgun fully loaded", edited(makeItem(76), [](ItemRecord& i) { i.loadedShells = 5; }), true},
+        {"shotgun overloaded", edited(makeItem(76), [](ItemRecord& i) { i.loadedShells = 6; }), false},
+        {"shotgun negative shells", edited(makeItem(76), [](ItemRecord& i) { i.loadedShells = -1; }), false},
+        {"machete with a shell", edited(makeItem(75), [](ItemRecord& i) { i.loadedShells = 1; }), false},
+        {"painted door weathered", edited(makeItem(105), [&](ItemRecord& i) { i.finish = weathered; }), true},
+        {"plank with paint", edited(makeItem(1), [&](ItemRecord& i) { i.finish = weathered; }), false},
+        {"plank with a crop", edited(makeItem(1), [&](ItemRecord& i) { i.finish = halfCrop; }), false},
+        {"door with wear but no seed",
+         edited(makeItem(105), [](ItemRecord& i) { i.finish.wearB = 0.5f; }), false},
+        {"default sheet half cropped", edited(makeItem(2), [&](ItemRecord& i) { i.finish = halfCrop; }), true},
+        {"sheet from 16 m of stock", edited(makeItem(86, 1, 2.0f, 2.0f, 0.01f),
+                                            [](ItemRecord& i) { i.finish.cropSize = Vec2{0.125, 1.0}; }),
+         true},
+        {"sheet from 20 m of stock", edited(makeItem(86, 1, 2.0f, 2.0f, 0.01f),
+                                            [](ItemRecord& i) { i.finish.cropSize = Vec2{0.1, 1.0}; }),
+         false},
+        // The width runs over the crop width and the length over the crop height.
+        {"long sheet with a short crop height", edited(makeItem(2, 1, 2.0f, 1.0f, 0.04f),
+                                                       [](ItemRecord& i) { i.finish.cropSize = Vec2{1.0, 0.1}; }),
+         false},
+        {"jerky with a size", makeItem(72, 1, 0.1f, 0.1f, 0.1f), false},
+        {"infinite size", makeItem(1, 1, inf, 0.375f, 0.125f), false},
+        {"size not a number on a wheel", makeItem(6, 1, nan, 0.3f, nan), false},
+        {"wheel with matching diameters", makeItem(6, 1, 1.0f, 0.3f, 1.0005f), true},
+        {"wheel with mismatched diameters", makeItem(6, 1, 1.0f, 0.3f, 1.002f), false},
+        {"wheel too small", makeItem(112, 1, 0.2f, 0.1f, 0.2f), false},
+        {"wheel too wide", makeItem(6, 1, 1.0f, 1.3f, 1.0f), false},
+        {"plank cut short", makeItem(1, 1, 0.5f, 0.375f, 0.125f), true},
+        {"plank thinner than a centimetre", makeItem(1, 1, 0.5f, 0.375f, 0.005f), false},
+        {"plank longer than 16 m", makeItem(1, 1, 16.5f, 0.375f, 0.125f), false},
+        {"stone with a size", makeItem(44, 1, 0.3f, 0.1f, 0.05f), false},
+        {"bottle of water", edited(makeItem(51), [](ItemRecord& i) { i.contents = {0.5f, 0, 0, 0, true}; }),
+         true},
+        {"overfull bottle", edited(makeItem(51), [](ItemRecord& i) { i.contents = {0.6f, 0, 0, 0, true}; }),
+         false},
+        {"amounts without the stored flag",
+         edited(makeItem(80), [](ItemRecord& i) { i.contents = {0, 1.0f, 0, 0, false}; }), false},
+        {"liquid in a plank", edited(makeItem(1), [](ItemRecord& i) { i.contents = {1.0f, 0, 0, 0, true}; }),
+         false},
+        {"stored flag on a plank", edited(makeItem(1), [](ItemRecord& i) { i.contents.stored = true; }), false},
+        {"big tank full", edited(makeItem(79, 1, 1.0f, 1.6f, 0.5f),
+                                 [](ItemRecord& i) { i.contents = {0, 0, 300.0f, 0, true}; }),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isValidItemRecord(c.item), c.valid);
+    }
+}
+
 TEST(ItemMeasurements, FillsDefaultsOnlyWhenNothingIsStored)
 {
     struct Case { const char* name; ItemRecord item; float x, y, z; };

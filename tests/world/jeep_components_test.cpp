@@ -92,6 +92,58 @@ TEST(JeepComponents, SlotsOutsideTheTableHoldNothing)
     EXPECT_FALSE(world.hasJeepComponent(5));
 }
 
+TEST(InstallJeepComponent, FillsAnEmptySlotOfItsKind)
+{
+    Finish weathered;
+    weathered.weatherSeed = 77;
+    weathered.wearA = 0.4f;
+    weathered.wearB = 0.1f;
+    weathered.cropSize = {0.5, 0.5};
+    World world;
+    ASSERT_TRUE(world.installJeepComponent(0, 6, 80.0f, Finish{}));
+    EXPECT_EQ(world.jeepComponentMask, 1u);
+    EXPECT_EQ(world.jeepComponentCondition[0], 80.0f);
+    ASSERT_TRUE(world.installJeepComponent(7, 10, 0.0f, weathered));
+    EXPECT_EQ(world.jeepComponentMask, 1u | (1u << 7));
+    EXPECT_EQ(world.jeepComponentFinish[7], weathered);
+    EXPECT_EQ(world.jeepComponentCondition[7], 0.0f);
+}
+
+TEST(InstallJeepComponent, RefusesAndChangesNothing)
+{
+    Finish weathered;
+    weathered.weatherSeed = 77;
+    weathered.wearA = 0.4f;
+    Finish unsound = weathered;
+    unsound.wearA = 1.5f;
+    Finish wornButPristine;
+    wornButPristine.wearB = 0.2f;  // wear without a weathering seed
+    struct Case { const char* name; bool jeep; uint32_t slot; uint32_t kind; float condition; Finish finish; };
+    const Case cases[] = {
+        {"slot already filled", true, 1, 6, 100.0f, Finish{}},
+        {"engine into a wheel slot", true, 0, 7, 100.0f, Finish{}},
+        {"no jeep", false, 2, 6, 100.0f, Finish{}},
+        {"condition above 100", true, 2, 6, 100.5f, Finish{}},
+        {"condition not a number", true, 2, 6, std::nanf(""), Finish{}},
+        {"negative condition", true, 2, 6, -1.0f, Finish{}},
+        {"weathered driver seat", true, 5, 8, 100.0f, weathered},
+        {"unsound finish on the hood", true, 7, 10, 100.0f, unsound},
+        {"wear without seed", true, 7, 10, 100.0f, wornButPristine},
+        {"radar screen", true, 10, 15, 100.0f, Finish{}},
+        {"slot beyond the table", true, 11, 0, 100.0f, Finish{}},
+        {"kind beyond the table", true, 0, 4000000000u, 100.0f, Finish{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.jeepComponentMask = 1u << 1;
+        world.jeepPresent = c.jeep;
+        const World before = world;
+        EXPECT_FALSE(world.installJeepComponent(c.slot, c.kind, c.condition, c.finish));
+        EXPECT_TRUE(world == before);
+    }
+}
+
 TEST(JeepComponents, PartsOnTheJeepFollowItsFrame)
 {
     const World world = turnedBearingWorld();
