@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "sim/collision.h"
 #include "sim/construction/part_geometry.h"
@@ -152,7 +153,15 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
         appendPartBoxes(parts[i], (*poses)[i], radius, position, out);
     }
 
+    // Each storage looks up its parent part; index the parts once for the whole list.
+    std::optional<PartIndexScope> partIndex;
+    if (!storages.empty() && !parts.empty()) {
+        partIndex.emplace(*this);
+    }
     for (const Storage& storage : storages) {
+        if (isBuiltInStorage(storage)) {
+            continue;  // what it is built into collides already
+        }
         const Part proxy = storageAsPart(storage);
         OrientedBox box;
         box.centre = partWorldPosition(proxy);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "sim/fluid_mixture.h"
 #include "sim/part.h"
@@ -30,6 +32,12 @@ constexpr double busWheelLifeMetres = 3'000'000.0;
 // Heavier buses wear their wheels in proportion above this mass, kg.
 constexpr double busWheelWearMass = 13154.0;
 constexpr double odometerMarkMetres = 100.0;
+// The camp's spare service crate is added only while the part list holds at most this
+// many parts; it holds one of each item kind from the compact radiator to the trip
+// odometer.
+constexpr std::size_t serviceCrateMaxParts = 2036;
+constexpr int32_t firstServiceItemKind = 87;
+constexpr int32_t lastServiceItemKind = 96;
 
 bool isBatteryKind(int32_t kind)
 {
@@ -287,6 +295,46 @@ void World::ensureVehicleServiceParts(int32_t vehicleId)
         const int32_t kind = kindValue(bus ? PartKind::HeavyDutyRadiator : PartKind::CompactRadiator);
         addServicePart(*this, vehicleId, kind, radiatorAt, parentId);
     }
+}
+
+void World::ensureAllVehicleServiceParts()
+{
+    std::vector<int32_t> buildIds;
+    buildIds.reserve(assemblies.size());
+    for (const Assembly& build : assemblies) {
+        buildIds.push_back(build.id);
+    }
+    ensureVehicleServiceParts(0);
+    for (const int32_t id : buildIds) {
+        ensureVehicleServiceParts(id);
+    }
+
+    if (!campEnabled || parts.size() > serviceCrateMaxParts || storages.size() > maxStorages - 1
+        || !canAddPart(*this)) {
+        return;
+    }
+    World trial = *this;
+    Part crate;
+    crate.id = trial.nextPartId++;
+    crate.kind = kindValue(PartKind::StorageCrate);
+    crate.position = campPosition + Vec3{6.0, 0.5, 5.0};
+    crate.size = Vec3{2.0, 1.0, 1.0};
+    trial.parts.push_back(crate);
+    notePartListChanged(trial);
+    const int32_t storageId = trial.ensureFurnitureStorage(crate.id);
+    Storage* storage = trial.findStorageOfPart(crate.id);
+    if (storageId == 0 || storage == nullptr) {
+        return;
+    }
+    for (int32_t kind = firstServiceItemKind; kind <= lastServiceItemKind; ++kind) {
+        ItemRecord item;
+        item.kind = kind;
+        item.count = 1;
+        if (!storage->contents.addItems(item)) {
+            return;
+        }
+    }
+    *this = std::move(trial);
 }
 
 bool World::resetTripMeter(int32_t vehicleId, std::string& message)

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "save/finish_checks.h"
 #include "world/random.h"
 #include "world/resource_history.h"
 #include "world/terrain.h"
@@ -39,15 +40,8 @@ constexpr std::array<int32_t, 4> landmarkStackKinds{1, 2, 3, 5};
 
 constexpr int32_t plankKind = 1;
 constexpr int32_t sheetKind = 2;
-constexpr int32_t hoodKind = 10;
 constexpr int32_t plankPartKind = 0;
 constexpr int32_t sheetPartKind = 1;
-
-// Among the kinds laid out here only the sheets and the hood carry paint.
-bool weathers(int32_t itemKind)
-{
-    return itemKind == sheetKind || itemKind == hoodKind;
-}
 
 WorldItem fixedItem(uint32_t seed, int32_t id, float x, float z, int32_t itemKind, int32_t partKind)
 {
@@ -97,7 +91,8 @@ std::vector<WorldItem> legacyWorldItems(uint32_t seed)
     }
 
     for (WorldItem& item : items) {
-        if (!weathers(item.kind)) {
+        // Of the kinds laid out here, the sheets and the hood carry paint.
+        if (!itemKindHasFinish(item.kind)) {
             continue;
         }
         uint32_t v = fold32(mix64(item.id ^ (static_cast<uint64_t>(seed) << 32) ^ 0x74B0D1C8D39E25A7ULL));

@@ -74,13 +74,13 @@ void archSiteBoxes(const PointOfInterest& site, std::vector<StaticBox>& out)
 }
 
 // An offset from the site and full extents, metres.
-struct BoxSpec {
+struct BoxShape {
     float x, y, z;
     float sx, sy, sz;
 };
 
 // The boxes a walled kind adds inside or before its walls, in order.
-std::vector<BoxSpec> extraBoxes(int32_t kind)
+std::vector<BoxShape> extraBoxes(int32_t kind)
 {
     switch (kind) {
     case 5:  // a block standing through the roof
@@ -147,7 +147,7 @@ void walledSiteBoxes(const PointOfInterest& site, std::vector<StaticBox>& out)
         out.push_back(siteBox(site, w / 4.0f + 0.75f, g / 2.0f, d / 2.0f, w / 2.0f - 1.5f, g, 0.18f));
         out.push_back(siteBox(site, 0.0f, g - 0.45f, d / 2.0f, 3.0f, 0.9f, 0.18f));
     }
-    for (const BoxSpec& b : extraBoxes(site.kind)) {
+    for (const BoxShape& b : extraBoxes(site.kind)) {
         out.push_back(siteBox(site, b.x, b.y, b.z, b.sx, b.sy, b.sz));
     }
     out.push_back(siteBox(site, 0.0f, g, 0.0f, w + 0.45f, 0.12f, d + 0.45f));
@@ -173,7 +173,7 @@ void shackBoxes(const World& world, const PointOfInterest& site, std::vector<Sta
 }
 
 // Authored at the kind's default size, in the part's frame.
-std::vector<BoxSpec> defaultFurnitureBoxes(int32_t partKind)
+std::vector<BoxShape> defaultFurnitureBoxes(int32_t partKind)
 {
     switch (partKind) {
     case 64:  // camp cot; the raised block lies at the -z end
@@ -188,7 +188,7 @@ std::vector<BoxSpec> defaultFurnitureBoxes(int32_t partKind)
             {0.0f, 0.195f, -0.73f, 0.8f, 0.11f, 0.32f},
         };
     case 65: {  // salvaged table
-        std::vector<BoxSpec> boxes{{0.0f, 0.4575f, 0.0f, 2.125f, 0.085f, 0.875f}};
+        std::vector<BoxShape> boxes{{0.0f, 0.4575f, 0.0f, 2.125f, 0.085f, 0.875f}};
         for (float x : {-0.95f, 0.95f}) {
             for (float z : {-0.325f, 0.325f}) {
                 boxes.push_back({x, -0.021f, z, 0.11f, 0.9575f, 0.11f});
@@ -197,7 +197,7 @@ std::vector<BoxSpec> defaultFurnitureBoxes(int32_t partKind)
         return boxes;
     }
     case 66: {  // metal shelving
-        std::vector<BoxSpec> boxes;
+        std::vector<BoxShape> boxes;
         for (float x : {-0.8775f, 0.8775f}) {
             for (float z : {-0.3f, 0.3f}) {
                 boxes.push_back({x, 0.0f, z, 0.045f, 1.85f, 0.045f});
@@ -273,7 +273,7 @@ std::vector<StaticBox> campFurnitureCollisionBoxes(int32_t partKind, double size
     if (!(sizeX > 0.0) || !(sizeY > 0.0) || !(sizeZ > 0.0)) {
         size = def;
     }
-    for (const BoxSpec& b : defaultFurnitureBoxes(partKind)) {
+    for (const BoxShape& b : defaultFurnitureBoxes(partKind)) {
         StaticBox box;
         box.center = {static_cast<double>(b.x) * size.x / def.x, static_cast<double>(b.y) * size.y / def.y,
                       static_cast<double>(b.z) * size.z / def.z};

@@ -217,6 +217,24 @@ struct World {
     bool operator==(const World&) const = default;
 
     // Queries and actions.
+    // Containers built into parts (sim/construction/furniture_storage.h): the planter,
+    // dew collector, register, shelving and crate, bus skirt compartments and the
+    // searched registers' containers. Built-in regions get no collision box of their own.
+    bool isBuiltInStorage(const Storage& storage) const;
+    bool storagePartOf(const Storage& storage) const;  // its parent is a bus skirt compartment
+    const Storage* findStorageOfPart(int32_t partId) const;  // first whose parent is the part, or null
+    Storage* findStorageOfPart(int32_t partId);
+    // The furniture part's container, made inside it when missing; 0 when the part has
+    // none or the storage list or id counter is spent.
+    int32_t ensureFurnitureStorage(int32_t partId);
+    // Erases the part's built-in containers (others keep their order) and its garden entry.
+    void removeBuiltInStorages(int32_t partId);
+    // False with one sentence while a furniture part's container holds anything or its
+    // planter still holds growth or water.
+    bool checkFurnitureRecovery(int32_t partId, std::string& message) const;
+    // Service parts for the jeep and every build, then (in a camp world) a crate of
+    // spare service parts beside the camp, all or nothing (sim/vehicle_service.h).
+    void ensureAllVehicleServiceParts();
     // Liquid vessels (sim/fluid_mixture.h). Endpoints arrive in gameplay commands:
     // anything but a usable vessel is refused. Outputs are cleared first.
     bool resolveLiquidEndpoint(const LiquidEndpoint& endpoint, FluidMixture& contents, float& capacity) const;

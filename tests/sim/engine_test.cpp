@@ -297,8 +297,8 @@ TEST(StepEngine, DoesNothingForBadTimeOrMissingVehicle)
     }
 }
 
-// Running with a full tank for the given time; the litres burnt, both those taken from
-// the tank and those still owed in the remainder.
+// A minute of running: the litres burnt are those taken from the tank plus those still
+// owed in the remainder.
 TEST(StepEngine, BurnsFuelAtTheRateOfTheFuelThrottleAndSpeed)
 {
     struct Case { const char* name; int32_t vehicle; bool driving; float input; float speed; float rate; };

@@ -575,8 +575,9 @@ TEST(LiquidEndpoints, EmptyBarrelPropNextToThePlayer)
     EXPECT_EQ(part.size, itemSize(item));
 
     // Other props are no vessels; a barrel beyond 8 m is out of reach.
-    EXPECT_FALSE(world.resolveLiquidEndpoint(endpointOf(endpointWorldItem, 0, 0, fuelStationPalletId), contents,
-                                             capacity));
+    const World besidePallet = besidePropWorld(fuelStationPalletId);
+    EXPECT_FALSE(besidePallet.resolveLiquidEndpoint(endpointOf(endpointWorldItem, 0, 0, fuelStationPalletId),
+                                                    contents, capacity));
     World away = world;
     const double dx = away.playerPosition.x - barrel.position.x;
     const double dz = away.playerPosition.z - barrel.position.z;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "save/number_text.h"
+#include "sim/construction/part_geometry.h"
 #include "tests/support/liquid_worlds.h"
 #include "world/world.h"
 
@@ -351,6 +352,91 @@ TEST(FillHose, RefusesAndChangesNothing)
     }
     EXPECT_FALSE(world.connectFillHose(60, rig::spareTank, message, {}));
     EXPECT_EQ(message, "Too many fill hoses.");
+}
+
+TEST(AddHoseSupport, SnapsOutsideTheNearestFace)
+{
+    World world = fuelRigWorld();
+    Assembly* truck = world.findAssembly(rig::truck);
+    ASSERT_NE(truck, nullptr);
+    truck->yaw = 0.7f;
+    truck->pitch = 0.1f;
+    const Part& tank = *world.findPart(rig::tank);
+    const Vec3 h = partSize(tank) * 0.5;
+    const auto aimedAt = [&](const Vec3& local) {
+        return world.partWorldPosition(tank) + world.partVectorToWorld(tank, local);
+    };
+    struct Case {
+        const char* name;
+        Vec3 local;
+        Vec3 snapped;
+    };
+    const Case cases[] = {
+        {"off the right face", Vec3{h.x + 0.09, 0.05, -0.1}, Vec3{h.x + 0.025, 0.05, -0.1}},
+        {"just inside the left face", Vec3{-h.x + 0.02, 0.0, 0.05}, Vec3{-h.x - 0.025, 0.0, 0.05}},
+        {"below the bottom", Vec3{0.1, -h.y - 0.05, 0.0}, Vec3{0.1, -h.y - 0.025, 0.0}},
+        {"behind the back", Vec3{0.0, 0.1, h.z + 0.04}, Vec3{0.0, 0.1, h.z + 0.025}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HosePoint> points{HosePoint{rig::frame, Vec3{0.1, 0.0, 0.0}}};
+        std::string message = "stale";
+        ASSERT_TRUE(world.addHoseSupport(points, rig::tank, message, aimedAt(c.local)));
+        EXPECT_EQ(message, "");
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(points.front(), (HosePoint{rig::frame, Vec3{0.1, 0.0, 0.0}}));
+        EXPECT_EQ(points.back().partId, rig::tank);
+        expectNear(points.back().offset, c.snapped, 1e-6);
+    }
+}
+
+TEST(AddHoseSupport, RefusesAndLeavesTheListAlone)
+{
+    World world = fuelRigWorld();
+    Part door;
+    door.id = 44;
+    door.kind = 37;  // bus entry door: no solid boxes while its shape follows its state
+    door.assemblyId = rig::truck;
+    door.position = Vec3{0.0, 1.0, 4.0};
+    world.parts.push_back(door);
+    world.nextPartId = 45;
+    const Part& tank = *world.findPart(rig::tank);
+    const Vec3 h = partSize(tank) * 0.5;
+    const Vec3 offRight = world.partWorldPosition(tank) + world.partVectorToWorld(tank, Vec3{h.x + 0.11, 0.0, 0.0});
+    const std::vector<HosePoint> full(maxHosePoints, HosePoint{rig::tank, Vec3{}});
+    const std::vector<HosePoint> some{HosePoint{rig::tank, Vec3{}}};
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<HosePoint> points;
+        int32_t partId;
+        Vec3 aim;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"33rd support", full, rig::tank, world.partWorldPosition(tank), "Choose a vehicle surface (maximum 32 supports)."},
+        {"missing part", some, 99, Vec3{}, "Choose a vehicle surface (maximum 32 supports)."},
+        {"part on no vehicle", some, rig::looseTank, Vec3{5.0, 0.25, 5.0},
+         "Choose a vehicle surface (maximum 32 supports)."},
+        {"too far off the face", some, rig::tank, offRight, "Aim at a solid surface for the hose support."},
+        {"body part without boxes", some, 44, world.partWorldPosition(door),
+         "Aim at a solid surface for the hose support."},
+        {"point not finite", some, rig::tank, Vec3{inf, 0.0, 0.0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HosePoint> points = c.points;
+        std::string message = "stale";
+        EXPECT_FALSE(world.addHoseSupport(points, c.partId, message, c.aim));
+        EXPECT_EQ(message, c.sentence);
+        EXPECT_EQ(points, c.points);
+    }
+    // One short of the limit still takes a support.
+    std::vector<HosePoint> almost(maxHosePoints - 1, HosePoint{rig::tank, Vec3{}});
+    std::string message;
+    const Vec3 onRight = world.partWorldPosition(tank) + world.partVectorToWorld(tank, Vec3{h.x + 0.05, 0.0, 0.0});
+    EXPECT_TRUE(world.addHoseSupport(almost, rig::tank, message, onRight));
+    EXPECT_EQ(almost.size(), maxHosePoints);
 }
 
 TEST(FuelLinePath, RunsFromOutletThroughRouteToInletAndBreaksWithItsParts)

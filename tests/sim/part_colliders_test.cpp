@@ -1,6 +1,7 @@
 #include "sim/part_colliders.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "sim/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "tests/support/collider_worlds.h"
+#include "tests/support/furniture_worlds.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -181,6 +183,31 @@ TEST(GatherColliders, SuppliedPosesAndTheirCount)
     // A list that does not match the parts is not trusted.
     poses.pop_back();
     EXPECT_EQ(world.collidersNearWithPoses(poses, 10.0f, at), near);
+}
+
+TEST(GatherColliders, StoragesBuiltIntoSomethingAddNoBoxOfTheirOwn)
+{
+    World world = furnishedWorld();
+    const float everywhere = std::numeric_limits<float>::infinity();
+    auto storageCentres = [&world, everywhere]() {
+        std::vector<Vec3> centres;
+        for (const CollisionBox& box : world.gatherColliders(nullptr, false, everywhere, Vec3{})) {
+            if (box.partId == 0) {
+                centres.push_back(box.box.centre);
+            }
+        }
+        return centres;
+    };
+    // Left: the chests hung from the bedroll, the table and the plank, the chest on the
+    // ground and the one whose part is gone. Compartment, furniture and register
+    // containers are left out.
+    EXPECT_EQ(storageCentres(), (std::vector<Vec3>{{14.0, 1.0, 0.0}, {16.0, 1.0, 0.0}, {18.0, 1.0, 0.0},
+                                                   {0.0, 1.0, 4.0}, {2.0, 1.0, 4.0}}));
+
+    // A register container the World no longer records collides like any chest.
+    world.searchedRegisters.clear();
+    EXPECT_EQ(storageCentres().size(), 6u);
+    EXPECT_EQ(storageCentres().back(), (Vec3{4.0, 1.0, 4.0}));
 }
 
 TEST(GatherColliders, WorldCollidersFollowOnRequest)

@@ -10,6 +10,7 @@
 #include "tests/support/engine_worlds.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"
+#include "world/storage.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -126,6 +127,104 @@ TEST(EnsureVehicleServiceParts, AddsNothingWithoutEngineOrRoom)
     const World before = world;
     world.ensureVehicleServiceParts(0);
     EXPECT_TRUE(world == before);
+}
+
+TEST(EnsureAllVehicleServiceParts, ServesEveryVehicleThenStocksASpareCrateAtCamp)
+{
+    World world = serviceRigWorld();
+    world.campPosition = Vec3{100.0, 3.0, -50.0};
+    world.nextStorageId = 7;
+    world.ensureAllVehicleServiceParts();
+
+    // The jeep is served first, then the bus; the truck and the bare build need nothing.
+    struct Expected { int32_t id; int32_t kind; int32_t vehicle; };
+    const Expected fitted[] = {{50, 71, 0}, {51, 69, 0}, {52, 72, bus}, {53, 70, bus}};
+    for (const Expected& e : fitted) {
+        SCOPED_TRACE(e.id);
+        const Part* part = partById(world, e.id);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->kind, e.kind);
+        EXPECT_EQ(part->assemblyId, e.vehicle);
+    }
+
+    const Part* crate = partById(world, 54);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(world.nextPartId, 55);
+    EXPECT_EQ(crate->kind, 67);
+    EXPECT_EQ(crate->position, (Vec3{106.0, 3.5, -45.0}));
+    EXPECT_EQ(crate->size, (Vec3{2.0, 1.0, 1.0}));
+    EXPECT_EQ(crate->assemblyId, 0);
+    EXPECT_FALSE(crate->onJeep);
+    EXPECT_EQ(crate->condition, 100.0f);
+
+    ASSERT_EQ(world.storages.size(), 1u);
+    const Storage& spares = world.storages[0];
+    EXPECT_EQ(spares.id, 7);
+    EXPECT_EQ(world.nextStorageId, 8);
+    EXPECT_EQ(spares.parentPartId, 54);
+    EXPECT_TRUE(world.isBuiltInStorage(spares));
+    ASSERT_EQ(spares.contents.entries.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const ItemRecord& item = spares.contents.entries[i].item;
+        EXPECT_EQ(item.kind, static_cast<int32_t>(87 + i));
+        EXPECT_EQ(item.count, 1);
+        EXPECT_EQ(item.condition, 100.0f);
+        EXPECT_EQ(item.charge, 100.0f);
+    }
+    EXPECT_TRUE(spares.contents.isValid());
+}
+
+TEST(EnsureAllVehicleServiceParts, AddsNoCrateWithoutCampOrRoom)
+{
+    // Fillers count before the four service parts are added.
+    struct Case {
+        const char* name;
+        bool camp;
+        std::size_t partsBefore;
+        std::size_t storages;
+        int32_t nextStorageId;
+        bool crate;
+    };
+    const Case cases[] = {
+        {"no camp", false, 0, 0, 1, false},
+        {"2036 parts after service", true, 2032, 0, 1, true},
+        {"2037 parts after service", true, 2033, 0, 1, false},
+        {"2047 storages", true, 0, maxStorages - 1, 5000, true},
+        {"2048 storages", true, 0, maxStorages, 5000, false},
+        {"storage ids spent", true, 0, 0, maxRecordId + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = serviceRigWorld();
+        world.campEnabled = c.camp;
+        while (world.parts.size() < c.partsBefore) {
+            Part filler;
+            filler.id = static_cast<int32_t>(1000 + world.parts.size());
+            world.parts.push_back(filler);
+        }
+        while (world.storages.size() < c.storages) {
+            Storage filler;
+            filler.id = static_cast<int32_t>(1 + world.storages.size());
+            world.storages.push_back(filler);
+        }
+        world.nextStorageId = c.nextStorageId;
+
+        World serviced = world;
+        serviced.ensureVehicleServiceParts(0);
+        serviced.ensureVehicleServiceParts(bus);
+        world.ensureAllVehicleServiceParts();
+        if (c.crate) {
+            ASSERT_EQ(world.parts.size(), serviced.parts.size() + 1);
+            EXPECT_EQ(world.parts.back().kind, 67);
+            EXPECT_EQ(world.storages.size(), c.storages + 1);
+        } else {
+            // The service parts are fitted all the same; the trial crate leaves no trace.
+            EXPECT_EQ(world.parts, serviced.parts);
+            EXPECT_EQ(world.storages, serviced.storages);
+            EXPECT_EQ(world.nextPartId, serviced.nextPartId);
+            EXPECT_EQ(world.nextStorageId, serviced.nextStorageId);
+        }
+    }
 }
 
 TEST(ReferenceBusWheels, WearForEvery100MetreMarkPassed)
