@@ -21,20 +21,15 @@
 #include "world/random.h"
 #include "world/rotation.h"
 #include "world/world_pickups.h"
+#include "tests/support/records.h"
 
 namespace korvale {
 namespace {
 
+using test::itemOf;
+
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
-
-ItemRecord itemOf(int32_t kind, int32_t count = 1)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = count;
-    return item;
-}
 
 ItemRecord fuelTankMeasuring(float first, float second, float third)
 {

@@ -1,4 +1,5 @@
 #include "tests/support/engine_worlds.h"
+#include "tests/support/records.h"
 
 #include <numbers>
 #include <string>
@@ -7,15 +8,7 @@ namespace korvale {
 
 namespace {
 
-Part partOf(int32_t id, int32_t kind, int32_t assemblyId, const Vec3& position)
-{
-    Part part;
-    part.id = id;
-    part.kind = kind;
-    part.assemblyId = assemblyId;
-    part.position = position;
-    return part;
-}
+using test::partOf;
 
 Assembly buildAt(int32_t id, const Vec3& position)
 {

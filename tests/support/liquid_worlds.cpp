@@ -1,29 +1,10 @@
 #include "tests/support/liquid_worlds.h"
+#include "tests/support/records.h"
 
 namespace korvale {
 
-namespace {
-
-Part partOf(int32_t id, int32_t kind, int32_t assemblyId, const Vec3& position)
-{
-    Part part;
-    part.id = id;
-    part.kind = kind;
-    part.assemblyId = assemblyId;
-    part.position = position;
-    return part;
-}
-
-ItemRecord itemOf(int32_t kind, const FluidMixture& contents)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = 1;
-    item.contents = contents;
-    return item;
-}
-
-}  // namespace
+using test::itemOf;
+using test::partOf;
 
 World fuelRigWorld()
 {

@@ -1,18 +1,9 @@
 #include "tests/support/worlds.h"
+#include "tests/support/records.h"
 
 namespace korvale {
 
-namespace {
-
-ItemRecord itemOf(int32_t kind, int32_t count)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = count;
-    return item;
-}
-
-}  // namespace
+using test::itemOf;
 
 World smallBuildWorld()
 {
