@@ -1,8 +1,11 @@
 #include "tests/support/frames_worlds.h"
+#include "tests/support/records.h"
 
 namespace korvale {
 
 namespace {
+
+using test::itemOf;
 
 Part partOf(World& world, int32_t kind, const Vec3& position)
 {
@@ -23,14 +26,6 @@ int32_t addBuild(World& world, const Vec3& position, float yaw, float pitch, flo
     build.roll = roll;
     world.assemblies.push_back(build);
     return build.id;
-}
-
-ItemRecord itemOf(int32_t kind, int32_t count)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = count;
-    return item;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "world/world.h"
+#include "tests/support/records.h"
 
 namespace korvale {
 namespace {
+
+using test::itemOf;
 
 constexpr int32_t plank = 1;          // 1 x 4, stacks of 8
 constexpr int32_t chestHardware = 3;  // 2 x 2, stacks of 4
@@ -20,14 +23,6 @@ constexpr int32_t handSaw = 17;       // 1 x 3 tool
 constexpr int32_t cannedFood = 52;    // 1 x 1, stacks of 8
 constexpr int32_t machete = 75;       // tool
 constexpr int32_t shotgun = 76;       // tool
-
-ItemRecord itemOf(int32_t kind, int32_t count)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = count;
-    return item;
-}
 
 // A plank of a stored length: its footprint is 1 cell wide and length / 0.5 m high.
 ItemRecord plankOf(float length, int32_t count)
