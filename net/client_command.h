@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "world/vec.h"
 
 namespace korvale {

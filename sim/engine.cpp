@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sim/fluid_mixture.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicle_controls.h"
 #include "world/world.h"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <set>
 
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "sim/vehicle_controls.h"
 #include "world/world.h"
 

@@ -7,8 +7,8 @@
 
 #include "sim/construction/item_size.h"
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "world/building_layout.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"

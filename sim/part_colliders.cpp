@@ -12,8 +12,8 @@
 
 #include "sim/collision.h"
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/jeep_components.h"

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 
 // The panels are thin slabs laid along the body's profile curves. Profile heights, the
 // fractions that feed them and the sines, powers and exponentials are single precision

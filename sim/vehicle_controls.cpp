@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sim/fluid_mixture.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/engine_catalogue.h"
 #include "world/world.h"
 

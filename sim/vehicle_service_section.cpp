@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicle_controls.h"
 #include "world/world.h"
 

@@ -8,7 +8,7 @@
 
 #include "save/finish_checks.h"
 #include "sim/fluid_mixture.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "world/inventory_grid.h"
 
 // Item records: validation, default measurements, stacking, grid footprints, the

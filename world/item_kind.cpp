@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 

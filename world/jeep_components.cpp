@@ -4,7 +4,7 @@
 
 #include "save/finish_checks.h"
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "world/item.h"
 #include "world/item_kind.h"
 #include "world/rotation.h"

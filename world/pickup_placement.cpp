@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "sim/construction/item_size.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "world/item.h"
 #include "world/item_kind.h"
 #include "world/random.h"

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/part.h"
-#include "sim/part_kind.h"
-#include "sim/radio_beacon.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
+#include "sim/construction/radio_beacon.h"
 #include "world/jeep_components.h"
 #include "world/points_of_interest.h"
 #include "world/random.h"

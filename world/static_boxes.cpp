@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "world/building_layout.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/cell_content.h"
 #include "world/fixed_items.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "world/authored_sites.h"
 #include "world/building_layout.h"
 #include "world/cell_content.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <list>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "world/item_kind.h"
 #include "world/random.h"
 #include "world/terrain.h"

@@ -9,7 +9,7 @@
 #include "gfx/types.h"
 #include "render/mesh/mesh_builder.h"
 #include "render/mesh/perforated_patch.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "world/finish.h"
 #include "world/vec.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "world/inventory_grid.h"
 #include "world/rotation.h"
 #include "world/storage.h"

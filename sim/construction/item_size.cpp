@@ -1,7 +1,7 @@
 #include "sim/construction/item_size.h"
 
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "world/item_kind.h"
 
 namespace korvale {

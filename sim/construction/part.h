@@ -7,7 +7,7 @@
 
 #include "sim/fluid_mixture.h"
 #include "sim/parking_brake.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicle_controls.h"
 #include "world/finish.h"
 #include "world/vec.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "sim/part.h"
-#include "sim/radio_beacon.h"
+#include "sim/construction/part.h"
+#include "sim/construction/radio_beacon.h"
 #include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/storage.h"

@@ -1,4 +1,4 @@
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 
 #include <array>
 

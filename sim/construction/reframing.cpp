@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
-#include "sim/radio_beacon.h"
+#include "sim/construction/part.h"
+#include "sim/construction/radio_beacon.h"
 #include "world/rotation.h"
 #include "world/storage.h"
 #include "world/world.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "sim/construction/part_geometry.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 
 // Each body list is written for the part at its kind's default size and scaled per
 // axis to the part's size afterwards, so thicknesses grow with the part as well. The

@@ -7,9 +7,9 @@
 
 #include "sim/construction/part_geometry.h"
 #include "sim/fluid_mixture.h"
-#include "sim/mechanical_link.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/vehicles/mechanical_link.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicle_controls.h"
 #include "sim/vehicles/mechanical_links.h"
 #include "sim/vehicles/part_pose.h"

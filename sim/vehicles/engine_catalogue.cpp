@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 
 // The two small engines and the 5.9 L have closed drive forces of their own; the two
 // reference engines are limited by power, by torque through their gearing, and fade

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "sim/mechanical_link.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/vehicles/mechanical_link.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicle_controls.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/world.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/rotation.h"
 #include "world/world.h"

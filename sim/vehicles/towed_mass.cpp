@@ -7,8 +7,8 @@
 
 #include "sim/construction/part_geometry.h"
 #include "sim/fluid_mixture.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "world/item.h"
 #include "world/item_kind.h"
 #include "world/world.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "sim/mechanical_link.h"
+#include "sim/vehicles/mechanical_link.h"
 #include "sim/vehicles/drivetrain.h"
 #include "sim/vehicles/mechanical_links.h"
 #include "tests/support/engine_worlds.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/fluid_mixture.h"
-#include "sim/mechanical_link.h"
+#include "sim/vehicles/mechanical_link.h"
 
 #include "sim/engine.h"
 #include "sim/vehicle_controls.h"

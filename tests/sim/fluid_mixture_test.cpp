@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "sim/construction/item_size.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/prop_worlds.h"
 #include "world/building_layout.h"

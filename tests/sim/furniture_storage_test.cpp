@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/garden.h"
-#include "sim/part.h"
+#include "sim/construction/garden.h"
+#include "sim/construction/part.h"
 #include "tests/support/furniture_worlds.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"

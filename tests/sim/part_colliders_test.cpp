@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/collision.h"
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "tests/support/collider_worlds.h"
 #include "tests/support/furniture_worlds.h"

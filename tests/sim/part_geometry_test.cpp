@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/construction/item_size.h"
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "tests/support/frames_worlds.h"
 #include "world/rotation.h"
 #include "world/world.h"

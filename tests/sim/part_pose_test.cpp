@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "tests/support/frames_worlds.h"
 #include "world/rotation.h"
 #include "world/world.h"

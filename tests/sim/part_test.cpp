@@ -1,4 +1,4 @@
-#include "sim/part.h"
+#include "sim/construction/part.h"
 
 #include <cmath>
 #include <limits>

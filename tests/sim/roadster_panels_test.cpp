@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 namespace {

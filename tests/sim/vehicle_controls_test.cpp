@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sim/fluid_mixture.h"
-#include "sim/mechanical_link.h"
-#include "sim/part.h"
+#include "sim/vehicles/mechanical_link.h"
+#include "sim/construction/part.h"
 
 #include "sim/vehicle_controls.h"
 #include "tests/support/engine_worlds.h"

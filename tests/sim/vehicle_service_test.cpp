@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim/fluid_mixture.h"
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "sim/vehicle_controls.h"
 #include "tests/support/engine_worlds.h"
 #include "world/inventory_grid.h"

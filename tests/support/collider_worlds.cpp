@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "sim/part.h"
-#include "sim/part_kind.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 

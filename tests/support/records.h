@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "sim/fluid_mixture.h"
-#include "sim/part.h"
+#include "sim/construction/part.h"
 #include "world/item.h"
 #include "world/vec.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "tests/support/prop_worlds.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"

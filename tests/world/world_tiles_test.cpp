@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sim/part_kind.h"
+#include "sim/construction/part_kind.h"
 #include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/random.h"
