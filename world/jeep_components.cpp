@@ -5,6 +5,7 @@
 #include "save/finish_checks.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
+#include "sim/vehicles/jeep_speed.h"
 #include "world/item.h"
 #include "world/item_kind.h"
 #include "world/rotation.h"
@@ -100,6 +101,32 @@ bool World::installJeepComponent(uint32_t slot, uint32_t itemKind, float conditi
     jeepComponentMask |= 1u << slot;
     jeepComponentCondition[slot] = condition;
     jeepComponentFinish[slot] = finish;
+    return true;
+}
+
+bool World::removeJeepComponent(uint32_t slot, ItemRecord& out, std::string& message)
+{
+    message.clear();
+    if (!hasJeepComponent(slot)) {
+        message = "That component is not installed.";
+        return false;
+    }
+    if (inDriverSeat || korvale::jeepSpeed(*this) > 0.05f) {
+        message = "Park and leave the driver seat before removing components.";
+        return false;
+    }
+    ItemRecord item;
+    item.kind = jeepComponentItemKind(slot);
+    item.count = 1;
+    item.condition = jeepComponentCondition[slot];
+    item.finish = jeepComponentFinish[slot];
+    item.charge = 100.0f;
+    jeepComponentMask &= ~(1u << slot);
+    if (slot == 4) {
+        std::string ignored;
+        disconnectFuelLine(0, false, ignored);  // the jeep engine's inlet
+    }
+    out = item;
     return true;
 }
 

@@ -420,6 +420,9 @@ struct World {
     // Fills an empty slot 0..9 with a component of the slot's item kind; only painted
     // kinds may carry a non-pristine finish. False, World unchanged, otherwise.
     bool installJeepComponent(uint32_t slot, uint32_t itemKind, float condition, const Finish& finish);
+    // Takes an installed component out into `out` (the caller stows it); refused while
+    // the player drives or the jeep moves. Removing the engine releases its fuel line.
+    bool removeJeepComponent(uint32_t slot, ItemRecord& out, std::string& message);
     Vec3 jeepPointToWorld(const Vec3& point) const;
     Vec3 worldPointToJeep(const Vec3& point) const;
     Vec3 partWorldPosition(const Part& part) const;  // the part's origin through bearings and frame

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/frames_worlds.h"
+#include "tests/support/liquid_worlds.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -199,6 +200,68 @@ TEST(JeepComponents, RadarComesFromTheSlotOrAScreenOnTheJeep)
         part.onJeep = c.onJeep;
         EXPECT_EQ(world.radarChannel(c.givePart ? &part : nullptr), c.channel);
     }
+}
+
+TEST(RemoveJeepComponent, RefusesInOrderAndChangesNothing)
+{
+    struct Case { const char* name; uint32_t slot; bool driving; float speed; bool motion; const char* sentence; };
+    const Case cases[] = {
+        {"empty slot, even while driving", 2, true, 3.0f, false, "That component is not installed."},
+        {"slot beyond the table", 11, false, 0.0f, false, "That component is not installed."},
+        {"in the driver seat", 1, true, 0.0f, false, "Park and leave the driver seat before removing components."},
+        {"rolling backwards", 1, false, -0.1f, false, "Park and leave the driver seat before removing components."},
+        {"sliding sideways", 1, false, 0.0f, true, "Park and leave the driver seat before removing components."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.jeepComponentMask = 1u << 1;
+        world.inDriverSeat = c.driving;
+        world.jeepSpeed = c.speed;
+        world.jeepMotionValid = c.motion;
+        world.jeepVelocity = {0.06, 0.0, 0.0};
+        const World before = world;
+        ItemRecord out;
+        std::string message = "stale";
+        EXPECT_FALSE(world.removeJeepComponent(c.slot, out, message));
+        EXPECT_EQ(message, c.sentence);
+        EXPECT_TRUE(world == before);
+        EXPECT_EQ(out, ItemRecord{});
+    }
+}
+
+TEST(RemoveJeepComponent, HandsOutTheComponentAndKeepsItsSlotRecords)
+{
+    Finish weathered;
+    weathered.weatherSeed = 5;
+    weathered.wearA = 0.3f;
+    World world;
+    ASSERT_TRUE(world.installJeepComponent(7, 10, 42.0f, weathered));
+    world.jeepSpeed = 0.05f;  // creeping at the limit still counts as parked
+    ItemRecord out;
+    std::string message = "stale";
+    ASSERT_TRUE(world.removeJeepComponent(7, out, message));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(world.jeepComponentMask, 0u);
+    EXPECT_EQ(out.kind, 10);
+    EXPECT_EQ(out.count, 1);
+    EXPECT_EQ(out.condition, 42.0f);
+    EXPECT_EQ(out.finish, weathered);
+    EXPECT_EQ(out.charge, 100.0f);
+    EXPECT_EQ(world.jeepComponentCondition[7], 42.0f);
+    EXPECT_EQ(world.jeepComponentFinish[7], weathered);
+}
+
+TEST(RemoveJeepComponent, TakingOutTheEngineReleasesItsFuelLine)
+{
+    World world = fuelRigWorld();
+    std::string message;
+    ASSERT_TRUE(world.connectFuelLine(fuelrig::jeepTank, 0, message, {})) << message;
+    ASSERT_EQ(world.fuelLines.size(), 1u);
+    ItemRecord engine;
+    ASSERT_TRUE(world.removeJeepComponent(4, engine, message)) << message;
+    EXPECT_EQ(engine.kind, 7);
+    EXPECT_TRUE(world.fuelLines.empty());
 }
 
 }  // namespace
