@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "save/region_checks.h"
+#include "sim/construction/part.h"
 #include "world/world.h"
 
 // Storage regions measure in 0.125 m grid units. Container names come from players and
@@ -203,6 +205,85 @@ bool World::renameStorage(int32_t id, const std::string& name, std::string& mess
         target->name = name.substr(first, name.find_last_not_of(' ') - first + 1);
     }
     return true;
+}
+
+bool validateContainers(const World& world, const std::map<int32_t, const Part*>& partsById,
+                        const std::set<int32_t>& assemblyIds, std::string& message)
+{
+    message.clear();
+    if (world.storages.size() > maxStorages || world.nextStorageId < 1 || world.nextStorageId > maxRecordId) {
+        message = "Container identifiers or count are invalid.";
+        return false;
+    }
+    std::set<int32_t> seenIds;
+    for (std::size_t i = 0; i < world.storages.size(); ++i) {
+        const Storage& s = world.storages[i];
+        if (!isValidContainerName(s.name)) {
+            message = "Container name is invalid.";
+            return false;
+        }
+        if (!std::isfinite(s.condition) || s.condition < 0.0f || s.condition > 100.0f) {
+            message = "Chest hardware condition is invalid.";
+            return false;
+        }
+        if (s.parentPartId != 0) {
+            const auto parent = partsById.find(s.parentPartId);
+            if (s.parentPartId < 0 || parent == partsById.end() || parent->second->onJeep != s.onJeep
+                || parent->second->assemblyId != s.assemblyId) {
+                message = "Container parent is missing or belongs to another assembly.";
+                return false;
+            }
+        }
+        if (s.id < 1 || s.id >= world.nextStorageId || !seenIds.insert(s.id).second || !cornerInWorld(s.minCorner)
+            || !cornerInWorld(s.maxCorner)) {
+            message = "Container bounds or identifiers are invalid.";
+            return false;
+        }
+        const bool angleOk = std::fabs(s.yaw) <= maxStoredAngle && std::fabs(s.pitch) <= maxStoredAngle
+            && std::fabs(s.roll) <= maxStoredAngle;  // false for NaN too
+        if (s.assemblyId < 0 || (s.assemblyId != 0 && (s.onJeep || assemblyIds.count(s.assemblyId) == 0))
+            || !angleOk) {
+            message = "Container attachment or orientation is invalid.";
+            return false;
+        }
+        if (s.onJeep && (!withinJeepReach(s.minCorner) || !withinJeepReach(s.maxCorner))) {
+            message = "Vehicle container is outside mounting bounds.";
+            return false;
+        }
+        const int32_t cells = storageRegionCells(s.minCorner, s.maxCorner);
+        if (cells == 0 || (s.contents.cellCount > cells && !world.isBuiltInStorage(s)) || !s.contents.isValid()) {
+            message = "Container storage exceeds its measured volume.";
+            return false;
+        }
+        const InventoryGrid shape = gridShapeForCells(s.contents.cellCount);
+        if (s.contents.width != shape.width || s.contents.height != shape.height) {
+            message = "Container storage dimensions are invalid.";
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const Storage& e = world.storages[j];
+            if (e.onJeep == s.onJeep && e.assemblyId == s.assemblyId && e.parentPartId == s.parentPartId
+                && e.pivotsWithParent == s.pivotsWithParent && e.yaw == s.yaw && e.pitch == s.pitch
+                && e.roll == s.roll && storageRegionsOverlap(e.minCorner, e.maxCorner, s.minCorner, s.maxCorner)) {
+                message = "Container storage regions overlap.";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool validateWorldContainers(const World& world, std::string& message)
+{
+    std::map<int32_t, const Part*> partsById;
+    for (const Part& part : world.parts) {
+        partsById.emplace(part.id, &part);
+    }
+    std::set<int32_t> assemblyIds;
+    for (const Assembly& assembly : world.assemblies) {
+        assemblyIds.insert(assembly.id);
+    }
+    return validateContainers(world, partsById, assemblyIds, message);
 }
 
 }  // namespace korvale

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 
 #include "world/inventory_grid.h"
@@ -42,5 +44,16 @@ bool isValidContainerName(const std::string& name);
 
 // The player-given name, or "Storage #" and the id when it has none.
 std::string storageDisplayName(const Storage& storage);
+
+struct Part;
+struct World;
+
+// Checks every storage region against the rules a World keeps, in a fixed order;
+// false with the sentence of the first broken rule. The caller supplies the World's
+// parts by id and its build ids.
+bool validateContainers(const World& world, const std::map<int32_t, const Part*>& partsById,
+                        const std::set<int32_t>& assemblyIds, std::string& message);
+// validateContainers with the World's own parts and builds.
+bool validateWorldContainers(const World& world, std::string& message);
 
 }  // namespace korvale

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/construction/part.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -219,6 +220,104 @@ TEST(RenameStorage, RefusesAndChangesNothing)
         EXPECT_EQ(message, c.sentence);
         EXPECT_TRUE(world == before);
     }
+}
+
+// A chest on the ground, one on the jeep hanging from a jeep part, and one on a build.
+World containerWorld()
+{
+    World world;
+    std::string message;
+    int32_t build = 0;
+    EXPECT_TRUE(createAssembly(world, build, message, {50.0, 0.0, 50.0}));
+    Part hook;
+    hook.id = world.nextPartId++;
+    hook.onJeep = true;
+    world.parts.push_back(hook);
+    EXPECT_TRUE(world.addStorage(false, message, 0, 0.0f, 0.0f, 0.0f, {0.0, 0.0, 0.0}, {0.5, 0.5, 0.5}));
+    EXPECT_TRUE(world.addStorage(true, message, 0, 0.0f, 0.0f, 0.0f, {0.0, 1.0, 0.0}, {0.5, 1.5, 0.5}));
+    world.storages[1].parentPartId = hook.id;
+    EXPECT_TRUE(world.addStorage(false, message, build, 0.0f, 0.0f, 0.0f, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}));
+    ItemRecord food;
+    food.kind = 52;
+    food.count = 2;
+    EXPECT_TRUE(world.storages[0].contents.addItems(food));
+    return world;
+}
+
+TEST(ValidateContainers, ReportsTheFirstBrokenRuleInOrder)
+{
+    using Change = void (*)(World&);
+    struct Case { const char* name; Change change; const char* sentence; };
+    const Case cases[] = {
+        {"too many regions", [](World& w) { w.storages.resize(2049, w.storages[0]); },
+         "Container identifiers or count are invalid."},
+        {"counter spent", [](World& w) { w.nextStorageId = 1'000'000'000; }, "Container identifiers or count are invalid."},
+        {"name with a tab", [](World& w) { w.storages[0].name = "a\tb"; }, "Container name is invalid."},
+        {"name before condition", [](World& w) { w.storages[0].name = "a\tb"; w.storages[0].condition = -1.0f; },
+         "Container name is invalid."},
+        {"condition not a number", [](World& w) { w.storages[0].condition = std::nanf(""); },
+         "Chest hardware condition is invalid."},
+        {"condition above 100", [](World& w) { w.storages[0].condition = 100.5f; }, "Chest hardware condition is invalid."},
+        {"negative parent", [](World& w) { w.storages[0].parentPartId = -1; },
+         "Container parent is missing or belongs to another assembly."},
+        {"missing parent", [](World& w) { w.storages[0].parentPartId = 99; },
+         "Container parent is missing or belongs to another assembly."},
+        {"parent on the jeep, region not", [](World& w) { w.storages[0].parentPartId = 1; },
+         "Container parent is missing or belongs to another assembly."},
+        {"parent before id", [](World& w) { w.storages[0].parentPartId = 99; w.storages[0].id = 0; },
+         "Container parent is missing or belongs to another assembly."},
+        {"id 0", [](World& w) { w.storages[0].id = 0; }, "Container bounds or identifiers are invalid."},
+        {"id at the counter", [](World& w) { w.storages[0].id = w.nextStorageId; },
+         "Container bounds or identifiers are invalid."},
+        {"repeated id", [](World& w) { w.storages[2].id = w.storages[0].id; }, "Container bounds or identifiers are invalid."},
+        {"corner not finite", [](World& w) { w.storages[0].minCorner.y = std::nan(""); },
+         "Container bounds or identifiers are invalid."},
+        {"corner beyond the world", [](World& w) { w.storages[0].maxCorner.x = 1000000.5; },
+         "Container bounds or identifiers are invalid."},
+        {"unknown build", [](World& w) { w.storages[2].assemblyId = 9; }, "Container attachment or orientation is invalid."},
+        {"build and jeep", [](World& w) { w.storages[2].onJeep = true; }, "Container attachment or orientation is invalid."},
+        {"yaw too large", [](World& w) { w.storages[0].yaw = 100001.0f; }, "Container attachment or orientation is invalid."},
+        {"far from the jeep", [](World& w) { w.storages[1].maxCorner.z = 20.5; },
+         "Vehicle container is outside mounting bounds."},
+        {"more cells than the box", [](World& w) { w.storages[0].contents = gridShapeForCells(9); },
+         "Container storage exceeds its measured volume."},
+        {"region too small", [](World& w) { w.storages[0].maxCorner = {0.1, 0.5, 0.5}; },
+         "Container storage exceeds its measured volume."},
+        {"broken contents", [](World& w) { w.storages[0].contents.entries[0].item.count = 99; },
+         "Container storage exceeds its measured volume."},
+        {"grid of another shape", [](World& w) { w.storages[2].contents.width = 12; w.storages[2].contents.height = 6; },
+         "Container storage dimensions are invalid."},
+        {"overlap by 2 mm", [](World& w) {
+             w.storages[2].assemblyId = 0;
+             w.storages[2].minCorner = {0.498, 0.0, 0.0};
+             w.storages[2].maxCorner = {1.498, 1.0, 1.0};
+         },
+         "Container storage regions overlap."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = containerWorld();
+        std::string message;
+        ASSERT_TRUE(validateWorldContainers(world, message)) << message;
+        c.change(world);
+        EXPECT_FALSE(validateWorldContainers(world, message));
+        EXPECT_EQ(message, c.sentence);
+    }
+}
+
+TEST(ValidateContainers, AcceptsRegionsThatOnlyTouchOrTurnDifferently)
+{
+    World world = containerWorld();
+    world.storages[2].assemblyId = 0;
+    world.storages[2].minCorner = {0.5, 0.0, 0.0};  // shares a face with the first chest
+    world.storages[2].maxCorner = {1.5, 1.0, 1.0};
+    std::string message = "stale";
+    EXPECT_TRUE(validateWorldContainers(world, message)) << message;
+    EXPECT_EQ(message, "");
+    world.storages[2].minCorner.x = 0.498;
+    world.storages[2].maxCorner.x = 1.498;
+    world.storages[2].yaw = 0.5f;  // turned regions are not compared as boxes
+    EXPECT_TRUE(validateWorldContainers(world, message)) << message;
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "save/region_checks.h"
+
+#include <algorithm>
+
+namespace korvale {
+
+namespace {
+
+bool axisOverlaps(double a0, double a1, double b0, double b1)
+{
+    const double overlap = std::min(std::max(a0, a1), std::max(b0, b1)) - std::max(std::min(a0, a1), std::min(b0, b1));
+    return overlap > 0.001;
+}
+
+}  // namespace
+
+bool storageRegionsOverlap(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1)
+{
+    return axisOverlaps(a0.x, a1.x, b0.x, b1.x) && axisOverlaps(a0.y, a1.y, b0.y, b1.y)
+        && axisOverlaps(a0.z, a1.z, b0.z, b1.z);
+}
+
+}  // namespace korvale
