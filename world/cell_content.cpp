@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
-#include <mutex>
 #include <optional>
 
 #include "world/random.h"
+#include "world/shared_content_cache.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -307,28 +307,10 @@ PointOfInterest campOasis(const World& world)
     return oasis;
 }
 
-struct CellCache {
-    std::mutex mutex;
-    std::list<std::shared_ptr<const CellData>> entries;  // most recently used first
-};
-
-CellCache& cellCache()
+detail::SharedContentCache<CellData>& cellCache()
 {
-    static CellCache cache;
+    static detail::SharedContentCache<CellData> cache(cellCacheCapacity);
     return cache;
-}
-
-// Under the cache's lock: the entry moved to the front, or null.
-std::shared_ptr<const CellData> findCell(CellCache& cache, uint32_t seed, int generation, int32_t cx, int32_t cz)
-{
-    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-        const CellData& c = **it;
-        if (c.seed == seed && c.generation == generation && c.cellX == cx && c.cellZ == cz) {
-            cache.entries.splice(cache.entries.begin(), cache.entries, it);
-            return cache.entries.front();
-        }
-    }
-    return nullptr;
 }
 
 inline float reachOf(const PointOfInterest& site)
@@ -345,27 +327,7 @@ inline int32_t floorIndex(double v, double size)
 
 std::shared_ptr<const CellData> cellData(uint32_t seed, int generation, int32_t cellX, int32_t cellZ)
 {
-    CellCache& cache = cellCache();
-    {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        if (auto hit = findCell(cache, seed, generation, cellX, cellZ)) {
-            return hit;
-        }
-    }
-    auto fresh = std::make_shared<const CellData>(generateCell(seed, generation, cellX, cellZ));
-    std::shared_ptr<const CellData> evicted;  // released after the lock
-    {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        if (auto raced = findCell(cache, seed, generation, cellX, cellZ)) {
-            return raced;
-        }
-        cache.entries.push_front(fresh);
-        if (cache.entries.size() > cellCacheCapacity) {
-            evicted = std::move(cache.entries.back());
-            cache.entries.pop_back();
-        }
-    }
-    return fresh;
+    return cellCache().get({seed, generation, cellX, cellZ}, [&] { return generateCell(seed, generation, cellX, cellZ); });
 }
 
 std::vector<PointOfInterest> areaPointsOfInterestNear(const World& world, float radius, const Vec3& position)

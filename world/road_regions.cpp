@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
-#include <mutex>
 
 #include "world/cell_content.h"
 #include "world/points_of_interest.h"
 #include "world/random.h"
 #include "world/road_routing.h"
+#include "world/shared_content_cache.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -336,36 +336,10 @@ RoadRegionData buildRegion(uint32_t seed, int generation, int32_t rx, int32_t rz
     return region;
 }
 
-struct RegionEntry {
-    uint32_t seed = 0;
-    int generation = 0;
-    int32_t regionX = 0;
-    int32_t regionZ = 0;
-    std::shared_ptr<const RoadRegionData> data;
-};
-
-struct RegionCache {
-    std::mutex mutex;
-    std::list<RegionEntry> entries;  // most recently used first
-};
-
-RegionCache& regionCache()
+detail::SharedContentCache<RoadRegionData>& regionCache()
 {
-    static RegionCache cache;
+    static detail::SharedContentCache<RoadRegionData> cache(regionCacheCapacity);
     return cache;
-}
-
-// Under the cache's lock: the entry moved to the front, or null.
-std::shared_ptr<const RoadRegionData> findRegion(RegionCache& cache, uint32_t seed, int generation, int32_t rx,
-                                                 int32_t rz)
-{
-    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-        if (it->seed == seed && it->generation == generation && it->regionX == rx && it->regionZ == rz) {
-            cache.entries.splice(cache.entries.begin(), cache.entries, it);
-            return it->data;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -438,27 +412,8 @@ RoadJunction findRoadJunction(const std::vector<RoadPath>& paths, int32_t region
 
 std::shared_ptr<const RoadRegionData> roadRegionData(uint32_t seed, int generation, int32_t regionX, int32_t regionZ)
 {
-    RegionCache& cache = regionCache();
-    {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        if (auto hit = findRegion(cache, seed, generation, regionX, regionZ)) {
-            return hit;
-        }
-    }
-    auto fresh = std::make_shared<const RoadRegionData>(buildRegion(seed, generation, regionX, regionZ));
-    std::shared_ptr<const RoadRegionData> evicted;  // released after the lock
-    {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        if (auto raced = findRegion(cache, seed, generation, regionX, regionZ)) {
-            return raced;
-        }
-        cache.entries.push_front({seed, generation, regionX, regionZ, fresh});
-        if (cache.entries.size() > regionCacheCapacity) {
-            evicted = std::move(cache.entries.back().data);
-            cache.entries.pop_back();
-        }
-    }
-    return fresh;
+    return regionCache().get({seed, generation, regionX, regionZ},
+                             [&] { return buildRegion(seed, generation, regionX, regionZ); });
 }
 
 std::vector<RoadSegment> World::roadSegmentsNear(float radius, const Vec3& position) const
