@@ -13,6 +13,23 @@ namespace korvale::net {
 
 namespace {
 
+// Fields of a payload are separated by one blank.
+void startField(std::string& text)
+{
+    if (!text.empty()) {
+        text += ' ';
+    }
+}
+
+template <typename Whole>
+void appendWhole(std::string& text, Whole value)
+{
+    startField(text);
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.append(buffer, result.ptr);
+}
+
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -33,31 +50,19 @@ bool startsLikeNumber(std::string_view token)
 
 WireWriter& WireWriter::integer(std::int64_t value)
 {
-    if (!text.empty()) {
-        text += ' ';
-    }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.append(buffer, result.ptr);
+    appendWhole(text, value);
     return *this;
 }
 
 WireWriter& WireWriter::unsignedInteger(std::uint64_t value)
 {
-    if (!text.empty()) {
-        text += ' ';
-    }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.append(buffer, result.ptr);
+    appendWhole(text, value);
     return *this;
 }
 
 WireWriter& WireWriter::real(double value)
 {
-    if (!text.empty()) {
-        text += ' ';
-    }
+    startField(text);
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     text.append(buffer, result.ptr);
@@ -66,18 +71,14 @@ WireWriter& WireWriter::real(double value)
 
 WireWriter& WireWriter::boolean(bool value)
 {
-    if (!text.empty()) {
-        text += ' ';
-    }
+    startField(text);
     text += value ? '1' : '0';
     return *this;
 }
 
 WireWriter& WireWriter::quoted(std::string_view value)
 {
-    if (!text.empty()) {
-        text += ' ';
-    }
+    startField(text);
     text += '"';
     for (const char c : value) {
         if (c == '"' || c == '\\') {
