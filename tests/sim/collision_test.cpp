@@ -1,4 +1,5 @@
 #include "sim/collision.h"
+#include "tests/support/vec_checks.h"
 
 #include <cmath>
 #include <vector>
@@ -7,6 +8,8 @@
 
 namespace korvale {
 namespace {
+
+using test::expectNear;
 
 constexpr double quarterTurn = 0.70710678118654752;
 
@@ -36,13 +39,6 @@ Collider collider(const OrientedBox& box, int32_t partId = 0)
 CollisionBox collisionBox(const OrientedBox& box)
 {
     return CollisionBox{box, -1, 0};
-}
-
-void expectNear(const Vec3& actual, const Vec3& expected, double tolerance = 1e-5)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 TEST(BoxContact, OverlapsAndTouchesAgainstOneCollider)
@@ -82,7 +78,7 @@ TEST(BoxContact, OverlapsAndTouchesAgainstOneCollider)
         EXPECT_EQ(contact.hit, c.hit);
         EXPECT_NEAR(contact.fraction, c.fraction, 1e-4);
         EXPECT_NEAR(contact.depth, c.depth, 1e-5);
-        expectNear(contact.normal, c.normal);
+        expectNear(contact.normal, c.normal, 1e-5);
     }
 }
 
@@ -95,15 +91,15 @@ TEST(BoxContact, KeepsEarliestTouchAndReportsItsPoint)
     const BoxContact contact = boxContactAgainstColliders(cube({}), colliders, {2.0, 0.0, 0.0});
     ASSERT_TRUE(contact.hit);
     EXPECT_NEAR(contact.fraction, 0.75, 1e-5);  // the second collider, met after 1.5 m
-    expectNear(contact.normal, {-1.0, 0.0, 0.0});
-    expectNear(contact.point, {2.0, 0.0, 0.0});
+    expectNear(contact.normal, {-1.0, 0.0, 0.0}, 1e-5);
+    expectNear(contact.point, {2.0, 0.0, 0.0}, 1e-5);
 
     // Two present overlaps: the deeper wins although it comes later.
     const BoxContact deeper = boxContactAgainstColliders(
         cube({}), {collider(cube({0.9, 0.0, 0.0})), collider(cube({0.0, 0.6, 0.0}))}, {});
     ASSERT_TRUE(deeper.hit);
     EXPECT_NEAR(deeper.depth, 0.4, 1e-5);
-    expectNear(deeper.normal, {0.0, -1.0, 0.0});
+    expectNear(deeper.normal, {0.0, -1.0, 0.0}, 1e-5);
 }
 
 TEST(BoxMotionHitsWall, OnlySteepFacesStopTheBox)
@@ -193,7 +189,7 @@ TEST(CylinderContact, WheelAgainstBoxes)
         EXPECT_EQ(contact.hit, c.hit);
         EXPECT_EQ(contact.fraction, c.hit ? 0.0f : 1.0f);
         EXPECT_NEAR(contact.depth, c.depth, 1e-5);
-        expectNear(contact.normal, c.normal);
+        expectNear(contact.normal, c.normal, 1e-5);
     }
     EXPECT_EQ(cylinderContactAgainstColliders({collider(cube({}))}, 0.1f, 0.3f, {0.0, 0.7, 0.0}, {0.0005, 0.0, 0.0}),
               BoxContact{});
@@ -204,7 +200,7 @@ TEST(CylinderContact, WheelAgainstBoxes)
         {1.0, 0.0, 0.0});
     ASSERT_TRUE(deepest.hit);
     EXPECT_NEAR(deepest.depth, 0.2, 1e-5);
-    expectNear(deepest.point, {0.0, 0.6, 0.0});
+    expectNear(deepest.point, {0.0, 0.6, 0.0}, 1e-5);
 }
 
 TEST(BodyTests, StandingCylinderAndFootprintBox)
@@ -235,7 +231,7 @@ TEST(BodyTests, SweepFindsTheFloorBelow)
     const SweepHit landing = bodySweepAgainstCollider(floor, {0.0, 1.0, 0.0}, {0.0, -2.0, 0.0}, 0.28f, 0.91, 0.28f);
     ASSERT_TRUE(landing.hit);
     EXPECT_NEAR(landing.fraction, 0.475, 1e-5);
-    expectNear(landing.normal, {0.0, 1.0, 0.0});
+    expectNear(landing.normal, {0.0, 1.0, 0.0}, 1e-5);
 
     EXPECT_EQ(bodySweepAgainstCollider(floor, {0.0, 1.0, 0.0}, {0.0, -0.9, 0.0}, 0.28f, 0.91, 0.28f), SweepHit{});
     EXPECT_EQ(bodySweepAgainstCollider(floor, {3.4, 1.0, 0.0}, {0.0, -2.0, 0.0}, 0.28f, 0.91, 0.28f), SweepHit{});

@@ -22,9 +22,12 @@
 #include "world/rotation.h"
 #include "world/world_pickups.h"
 #include "tests/support/records.h"
+#include "tests/support/vec_checks.h"
 
 namespace korvale {
 namespace {
+
+using test::expectNear;
 
 using test::itemOf;
 
@@ -288,13 +291,6 @@ TEST(VesselOpenings, FuelTankOpeningFollowsItsMeasurements)
     EXPECT_FALSE(vesselGeometry(fuelTankMeasuring(0.5f, 0.0f, 0.4f)).valid);
 }
 
-void expectNear(const Vec3& actual, const Vec3& expected, double tolerance = 1e-6)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 TEST(VesselOpenings, HeldAtAPose)
 {
     Part pose;
@@ -302,14 +298,14 @@ TEST(VesselOpenings, HeldAtAPose)
     pose.yaw = static_cast<float>(std::numbers::pi / 2.0);
     const VesselGeometry turned = vesselGeometryAtPose(itemOf(80), pose);
     EXPECT_TRUE(turned.valid);
-    expectNear(turned.opening, Vec3{1.0, 2.207, 3.116});
-    expectNear(turned.axis, Vec3{0.0, 1.0, 0.0});
+    expectNear(turned.opening, Vec3{1.0, 2.207, 3.116}, 1e-6);
+    expectNear(turned.axis, Vec3{0.0, 1.0, 0.0}, 1e-6);
     EXPECT_FLOAT_EQ(turned.radius, 0.035f);
 
     // Rolled onto its side, the can pours sideways.
     pose.yaw = 0.0f;
     pose.roll = static_cast<float>(std::numbers::pi / 2.0);
-    expectNear(vesselGeometryAtPose(itemOf(80), pose).axis, Vec3{-1.0, 0.0, 0.0});
+    expectNear(vesselGeometryAtPose(itemOf(80), pose).axis, Vec3{-1.0, 0.0, 0.0}, 1e-6);
 
     EXPECT_FALSE(vesselGeometryAtPose(itemOf(1), pose).valid);
     Part broken = pose;
@@ -325,18 +321,18 @@ TEST(VesselOpenings, OfPlacedParts)
     const World world = fuelRigWorld();
     const VesselGeometry barrel = partVesselGeometry(world, *world.findPart(fuelrig::barrel));
     EXPECT_TRUE(barrel.valid);
-    expectNear(barrel.opening, Vec3{6.0 - 0.13, 0.52 + 0.52, 5.12});
+    expectNear(barrel.opening, Vec3{6.0 - 0.13, 0.52 + 0.52, 5.12}, 1e-6);
 
     // A tank's opening follows its size: 1.6 x 0.5 x 1.0 m, on the truck at (10, 0, 0).
     const VesselGeometry bigTank = partVesselGeometry(world, *world.findPart(fuelrig::spareTank));
     EXPECT_TRUE(bigTank.valid);
-    expectNear(bigTank.opening, Vec3{12.0 + 0.5, 1.0 + 0.265, 0.3});
+    expectNear(bigTank.opening, Vec3{12.0 + 0.5, 1.0 + 0.265, 0.3}, 1e-6);
     EXPECT_FLOAT_EQ(bigTank.radius, 0.08f);
 
     const VesselGeometry filler = partVesselGeometry(world, *world.findPart(fuelrig::filler));
     EXPECT_TRUE(filler.valid);
-    expectNear(filler.opening, Vec3{11.0, 1.5, 1.0 - 0.065});
-    expectNear(filler.axis, Vec3{0.0, 0.0, -1.0});
+    expectNear(filler.opening, Vec3{11.0, 1.5, 1.0 - 0.065}, 1e-6);
+    expectNear(filler.axis, Vec3{0.0, 0.0, -1.0}, 1e-6);
 
     EXPECT_FALSE(partVesselGeometry(world, *world.findPart(fuelrig::frame)).valid);
 }

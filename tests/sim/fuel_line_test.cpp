@@ -11,18 +11,14 @@
 #include "sim/construction/part_geometry.h"
 #include "tests/support/liquid_worlds.h"
 #include "world/world.h"
+#include "tests/support/vec_checks.h"
 
 namespace korvale {
 namespace {
 
-namespace rig = fuelrig;
+using test::expectNear;
 
-void expectNear(const Vec3& actual, const Vec3& expected, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+namespace rig = fuelrig;
 
 Part* partById(World& world, int32_t id)
 {
@@ -59,13 +55,13 @@ TEST(FuelPorts, PositionsFollowPartAndKind)
     const FluidPort outlet = world.fuelPortPosition(rig::tank, true);
     EXPECT_TRUE(outlet.valid);
     EXPECT_EQ(outlet.vehicle, rig::truck);
-    expectNear(outlet.position, Vec3{10.0 - 0.52, 1.34, -0.08});
+    expectNear(outlet.position, Vec3{10.0 - 0.52, 1.34, -0.08}, 1e-9);
 
     const FluidPort gasolineInlet = world.fuelPortPosition(rig::engine, false);
     EXPECT_TRUE(gasolineInlet.valid);
-    expectNear(gasolineInlet.position, Vec3{9.5, 1.2, -2.18});
+    expectNear(gasolineInlet.position, Vec3{9.5, 1.2, -2.18}, 1e-9);
     const FluidPort dieselInlet = world.fuelPortPosition(rig::dieselEngine, false);
-    expectNear(dieselInlet.position, Vec3{9.5, 1.2, 2.0 - 0.35});
+    expectNear(dieselInlet.position, Vec3{9.5, 1.2, 2.0 - 0.35}, 1e-9);
 
     // A tank twice the default length has its outlet twice as far out along x.
     const FluidPort bigOutlet = world.fuelPortPosition(rig::spareTank, true);
@@ -77,7 +73,7 @@ TEST(FuelPorts, PositionsFollowPartAndKind)
     const FluidPort fillerPort = world.fluidPortPosition(typedPortId(FluidPortType::RemoteFiller, rig::filler));
     EXPECT_TRUE(fillerPort.valid);
     EXPECT_EQ(fillerPort.vehicle, rig::truck);
-    expectNear(fillerPort.position, Vec3{11.0, 1.5, 1.06});
+    expectNear(fillerPort.position, Vec3{11.0, 1.5, 1.06}, 1e-9);
     const FluidPort opening = world.fluidPortPosition(typedPortId(FluidPortType::TankFillOpening, rig::tank));
     EXPECT_TRUE(opening.valid);
     EXPECT_EQ(opening.vehicle, rig::truck);
@@ -295,7 +291,7 @@ TEST(FillHose, ConnectsFindsItsTankAndDisconnects)
     const std::vector<Vec3> path = world.fillHosePath(world.fillHoses[0]);
     ASSERT_EQ(path.size(), 3u);
     EXPECT_EQ(path.front(), world.fluidPortPosition(typedPortId(FluidPortType::RemoteFiller, rig::filler)).position);
-    expectNear(path[1], Vec3{10.0, 0.59, 0.0});
+    expectNear(path[1], Vec3{10.0, 0.59, 0.0}, 1e-9);
     EXPECT_EQ(path.back(), world.fluidPortPosition(typedPortId(FluidPortType::TankFillOpening, rig::tank)).position);
 
     ASSERT_TRUE(world.disconnectFillHose(rig::tank, false, message));
@@ -449,7 +445,7 @@ TEST(FuelLinePath, RunsFromOutletThroughRouteToInletAndBreaksWithItsParts)
     const std::vector<Vec3> path = world.fuelLinePath(world.fuelLines[0]);
     ASSERT_EQ(path.size(), 3u);
     EXPECT_EQ(path[0], world.fuelPortPosition(rig::tank, true).position);
-    expectNear(path[1], Vec3{10.0, 0.6, -0.4});
+    expectNear(path[1], Vec3{10.0, 0.6, -0.4}, 1e-9);
     EXPECT_EQ(path[2], world.fuelPortPosition(rig::engine, false).position);
 
     // Taking the frame away breaks the routed line only.

@@ -10,18 +10,14 @@
 #include "tests/support/frames_worlds.h"
 #include "world/rotation.h"
 #include "world/world.h"
+#include "tests/support/vec_checks.h"
 
 namespace korvale {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using test::expectNear;
 
-void expectNear(const Vec3& actual, const Vec3& expected, double tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+constexpr double pi = std::numbers::pi;
 
 void expectPosesNear(const PartPose& a, const PartPose& b, double tolerance)
 {

@@ -10,21 +10,17 @@
 #include "tests/support/frames_worlds.h"
 #include "world/rotation.h"
 #include "world/world.h"
+#include "tests/support/vec_checks.h"
 
 namespace korvale {
 namespace {
+
+using test::expectNear;
 
 constexpr double pi = std::numbers::pi;
 constexpr Vec3 unitX{1.0, 0.0, 0.0};
 constexpr Vec3 unitY{0.0, 1.0, 0.0};
 constexpr Vec3 unitZ{0.0, 0.0, 1.0};
-
-void expectNear(const Vec3& actual, const Vec3& expected, double tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 struct WorldPose {
     Vec3 position, attach, x, y, z;
