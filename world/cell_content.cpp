@@ -61,22 +61,6 @@ struct FlatSpot {
     float top = 0.0f;  // largest sample
 };
 
-// Range of the heights at x + dxs by z + dzs, and their largest value.
-template <std::size_t NX, std::size_t NZ>
-std::pair<float, float> spread(uint32_t seed, int generation, double x, double z, const double (&dxs)[NX],
-                               const double (&dzs)[NZ])
-{
-    float hi = -1.0e9f, lo = 1.0e9f;
-    for (double dx : dxs) {
-        for (double dz : dzs) {
-            const float h = terrainHeight(seed, generation, x + dx, z + dz);
-            hi = std::max(hi, h);
-            lo = std::min(lo, h);
-        }
-    }
-    return {hi - lo, hi};
-}
-
 // Candidate coordinate in the inner 76% of a square of the given size.
 inline double innerPoint(float draw, int32_t index, float size)
 {
@@ -152,7 +136,7 @@ CellData generateCell(uint32_t seed, int generation, int32_t cx, int32_t cz)
         for (uint64_t i = 0; i < 48; ++i) {
             const double x = innerPoint(frac24(base + 1 + 7 * i), cx, 512.0f);
             const double z = innerPoint(frac24(base + 2 + 7 * i), cz, 512.0f);
-            const auto [range, top] = spread(seed, generation, x, z, offsets, offsets);
+            const auto [range, top] = terrainHeightSpread(seed, generation, x, z, offsets, offsets);
             if (range < best.range) {
                 best = {x, z, range, top};
             }
@@ -184,7 +168,7 @@ CellData generateCell(uint32_t seed, int generation, int32_t cx, int32_t cz)
         for (uint64_t i = 0; i < 20; ++i) {
             const double x = innerPoint(frac24(base + 4010 + 3 * i), cx, 512.0f);
             const double z = innerPoint(frac24(base + 4011 + 3 * i), cz, 512.0f);
-            const auto [range, top] = spread(seed, generation, x, z, offsets, offsets);
+            const auto [range, top] = terrainHeightSpread(seed, generation, x, z, offsets, offsets);
             if (range < best.range) {
                 best = {x, z, range, top};
             }
@@ -214,7 +198,7 @@ std::optional<PointOfInterest> generateArea(uint32_t seed, int generation, int32
     for (uint64_t k = 0; k < 64; ++k) {
         const double x = innerPoint(frac24(base + 10 + 3 * k), ax, 1024.0f);
         const double z = innerPoint(frac24(base + 11 + 3 * k), az, 1024.0f);
-        const auto [range, top] = spread(seed, generation, x, z, offsetsX, offsetsZ);
+        const auto [range, top] = terrainHeightSpread(seed, generation, x, z, offsetsX, offsetsZ);
         if (range < best.range) {
             best = {x, z, range, top};
         }

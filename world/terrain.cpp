@@ -310,4 +310,19 @@ const std::array<FixedLandmarkRow, 4>& fixedLandmarkRows()
     return landmarkRows;
 }
 
+HeightSpread terrainHeightSpread(uint32_t seed, int generation, double x, double z, std::span<const double> dxs,
+                                 std::span<const double> dzs)
+{
+    float hi = -1.0e9f;
+    float lo = 1.0e9f;
+    for (double dx : dxs) {
+        for (double dz : dzs) {
+            const float h = terrainHeight(seed, generation, x + dx, z + dz);
+            hi = std::max(hi, h);
+            lo = std::min(lo, h);
+        }
+    }
+    return {hi - lo, hi};
+}
+
 }  // namespace korvale

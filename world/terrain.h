@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "world/vec.h"
 
@@ -29,6 +30,16 @@ float legacyBase(uint32_t seed, float x, float z);
 // non-finite coordinates. Thread-safe, allocates nothing, takes no lock.
 float terrainHeight(uint32_t seed, int generation, double x, double z);
 float terrainHeightLegacy(uint32_t seed, int generation, float x, float z);
+
+// Heights of terrainHeight sampled at (x + dx, z + dz) for every pair of offsets
+// (metres): the largest minus the smallest, and the largest. Site placement uses it to
+// find flat spots.
+struct HeightSpread {
+    float range = 0.0f;
+    float top = 0.0f;
+};
+HeightSpread terrainHeightSpread(uint32_t seed, int generation, double x, double z, std::span<const double> dxs,
+                                 std::span<const double> dzs);
 
 // The start point of the first layout (generations 0 to 2).
 Vec3 defaultStartPosition();

@@ -122,15 +122,9 @@ struct TileGenerator {
             if (!newGen && x * x + z * z < 78400.0) {
                 continue;
             }
-            float hi = -1.0e9f, lo = 1.0e9f;
-            for (double dx : {-14.0, 0.0, 14.0}) {
-                for (double dz : {-20.0, 0.0, 20.0}) {
-                    const float h = height(x + dx, z + dz);
-                    hi = std::max(hi, h);
-                    lo = std::min(lo, h);
-                }
-            }
-            const float range = hi - lo;
+            static constexpr double dxs[] = {-14.0, 0.0, 14.0};
+            static constexpr double dzs[] = {-20.0, 0.0, 20.0};
+            const auto [range, hi] = terrainHeightSpread(tile.seed, tile.generation, x, z, dxs, dzs);
             if (range < bestRange) {
                 bestRange = range;
                 bestX = x;
@@ -166,15 +160,9 @@ struct TileGenerator {
             if (crowded) {
                 continue;
             }
-            float hi = -1.0e9f, lo = 1.0e9f;
-            for (double dx : {-2.0, 0.0, 2.0}) {
-                for (double dz : {-2.0, 0.0, 2.0}) {
-                    const float h = height(x + dx, z + dz);
-                    hi = std::max(hi, h);
-                    lo = std::min(lo, h);
-                }
-            }
-            const float range = hi - lo;
+            static constexpr double dxs[] = {-2.0, 0.0, 2.0};
+            static constexpr double dzs[] = {-2.0, 0.0, 2.0};
+            const auto [range, hi] = terrainHeightSpread(tile.seed, tile.generation, x, z, dxs, dzs);
             if (range < bestRange) {
                 bestRange = range;
                 bestX = x;
