@@ -8,6 +8,7 @@
 
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "tests/support/vec_checks.h"
 
 namespace korvale {
 namespace {
@@ -26,12 +27,8 @@ Part roadsterPart(PartKind kind, const Vec3& size = {})
 
 void expectBox(const LocalBox& box, const Vec3& centre, const Vec3& size)
 {
-    EXPECT_NEAR(box.centre.x, centre.x, near);
-    EXPECT_NEAR(box.centre.y, centre.y, near);
-    EXPECT_NEAR(box.centre.z, centre.z, near);
-    EXPECT_NEAR(box.size.x, size.x, near);
-    EXPECT_NEAR(box.size.y, size.y, near);
-    EXPECT_NEAR(box.size.z, size.z, near);
+    test::expectNear(box.centre, centre, near);
+    test::expectNear(box.size, size, near);
 }
 
 TEST(RoadsterPartDefaultSize, KindsOfTheRoadsterOnly)
