@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "save/finish_checks.h"
 #include "sim/construction/item_size.h"
 #include "sim/construction/part_kind.h"
 #include "world/item.h"
@@ -17,6 +18,7 @@
 #include "world/rotation.h"
 #include "world/terrain.h"
 #include "world/world.h"
+#include "world/world_props.h"
 
 namespace korvale {
 
@@ -58,26 +60,13 @@ uint32_t pickupFinishSeed(uint32_t seed, uint64_t id)
     return k == 0 ? 1u : k;
 }
 
-bool isWeatheringKind(int32_t kind)
-{
-    switch (kind) {
-    case 2: case 10: case 63: case 64: case 73: case 86: case 97:
-        return true;
-    default:
-        return (kind >= 53 && kind <= 61) || (kind >= 102 && kind <= 110) || (kind >= 113 && kind <= 115);
-    }
-}
-
 }  // namespace korvale
 
 namespace korvale::detail {
 
 uint64_t sitePropId(const PointOfInterest& site, uint64_t index)
 {
-    if (site.id == 0) {
-        return 0x2020000100000000ULL | index;
-    }
-    return (site.id & siteSquareBits) | (itemTag << identityTagShift) | index;
+    return sitePropBase(site) | index;
 }
 
 WorldItem pickupOf(int32_t kind)
@@ -147,7 +136,7 @@ std::optional<WorldItem> placeSiteItem(const PickupSite& at, uint64_t index, boo
     item.yaw = yaw;
     item.pitch = pitch;
     item.roll = roll;
-    if (isWeatheringKind(item.kind) && item.finish.weatherSeed == 0) {
+    if (itemKindHasFinish(item.kind) && item.finish.weatherSeed == 0) {
         item.finish = weatheredFinish(pickupFinishSeed(at.world.seed, id), 1.0f);
     }
     return item;
@@ -167,7 +156,7 @@ std::optional<WorldItem> placeStockedItem(const PickupSite& at, uint64_t row, ui
         placed->condition = good ? static_cast<float>(55 + mix64(id + 9) % 24)
                                  : static_cast<float>(8 + mix64(id + 11) % 27);
     }
-    if (isWeatheringKind(placed->kind)) {
+    if (itemKindHasFinish(placed->kind)) {
         placed->finish.wearA = std::max(placed->finish.wearA, 0.65f);
         placed->finish.wearB = std::max(placed->finish.wearB, placed->condition > 50.0f ? 0.4f : 0.78f);
     }

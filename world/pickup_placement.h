@@ -18,9 +18,6 @@ uint64_t pickupSiteBase(const PointOfInterest& site);
 // The identity a pickup's worn paint is derived from; never 0.
 uint32_t pickupFinishSeed(uint32_t seed, uint64_t id);
 
-// Item kinds that lie in the world with a weathered paint finish.
-bool isWeatheringKind(int32_t kind);
-
 }  // namespace korvale
 
 namespace korvale::detail {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "save/finish_checks.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/cell_content.h"
@@ -169,7 +170,7 @@ struct ItemsQuery {
                 return;
             }
         }
-        if (isWeatheringKind(c.kind) && c.finish.weatherSeed == 0) {
+        if (itemKindHasFinish(c.kind) && c.finish.weatherSeed == 0) {
             float age = campRelative ? 0.5f : 1.0f;
             for (const PointOfInterest& site : cellSites) {
                 if ((site.kind == 5 || site.kind == 6 || site.kind == 8) && std::fabs(c.x - site.x) < 5.0 &&

@@ -187,13 +187,6 @@ Vec3 defaultPropSize(int32_t kind)
     }
 }
 
-uint64_t propBase(const PointOfInterest& site)
-{
-    if (site.id == 0) {
-        return 0x2020000100000000ULL;
-    }
-    return (site.id & 0x0ffffffffffff000ULL) | 0x2000000000000000ULL;
-}
 
 uint64_t propOffset(const PointOfInterest& site)
 {
@@ -264,6 +257,14 @@ struct PropWalk {
 
 }  // namespace
 
+uint64_t sitePropBase(const PointOfInterest& site)
+{
+    if (site.id == 0) {
+        return 0x2020000100000000ULL;
+    }
+    return (site.id & 0x0ffffffffffff000ULL) | 0x2000000000000000ULL;
+}
+
 const char* propKindName(int32_t propKind)
 {
     static constexpr std::array<const char*, 9> names{
@@ -295,7 +296,7 @@ std::vector<WorldProp> World::propsNear(float radius, const Vec3& position) cons
             continue;
         }
         const PropWalk walk{*this, site, r, position, out};
-        const uint64_t base = propBase(site);
+        const uint64_t base = sitePropBase(site);
         walk.entries(siteTable(site.kind), base, propOffset(site));
         for (const AdditionalSet& set : additionalSets()) {
             if (set.siteKind == site.kind && contentRevision >= set.fromRevision) {
