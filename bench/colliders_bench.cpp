@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "sim/collision.h"
-#include "sim/posture_tables.h"
+#include "sim/collision/colliders.h"
+#include "sim/collision/posture_tables.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
 

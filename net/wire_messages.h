@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "net/client_command.h"
-#include "net/player_input.h"
+#include "sim/characters/player_input.h"
 #include "net/server_metrics.h"
 
 namespace korvale::net {

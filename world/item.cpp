@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "save/finish_checks.h"
-#include "sim/fluid_mixture.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "sim/construction/part_kind.h"
 #include "world/inventory_grid.h"
 

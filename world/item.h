@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "sim/fluid_mixture.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "world/finish.h"
 #include "world/item_kind.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/fluid_mixture.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "world/finish.h"
 #include "world/vec.h"
 

@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "sim/bandit.h"
+#include "sim/creatures/bandit.h"
 #include "sim/construction/building_lighting.h"
-#include "sim/character_state.h"
-#include "sim/combat_effect.h"
-#include "sim/fuel_line.h"
+#include "sim/characters/character_state.h"
+#include "sim/characters/combat_effect.h"
+#include "sim/mechanics/fuel_line.h"
 #include "sim/construction/garden.h"
 #include "sim/construction/loose_item.h"
 #include "sim/vehicles/mechanical_link.h"
-#include "sim/parking_brake.h"
+#include "sim/mechanics/parking_brake.h"
 #include "sim/construction/part.h"
-#include "sim/practice_target.h"
+#include "sim/characters/practice_target.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/construction/register_search.h"
 #include "sim/vehicles/seat.h"
-#include "sim/vehicle_controls.h"
-#include "sim/vehicle_impact.h"
+#include "sim/mechanics/vehicle_controls.h"
+#include "sim/mechanics/vehicle_impact.h"
 #include "sim/vehicles/part_list_revision.h"
-#include "sim/wildlife.h"
+#include "sim/creatures/wildlife.h"
 #include "world/finish.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"
@@ -233,9 +233,9 @@ struct World {
     // planter still holds growth or water.
     bool checkFurnitureRecovery(int32_t partId, std::string& message) const;
     // Service parts for the jeep and every build, then (in a camp world) a crate of
-    // spare service parts beside the camp, all or nothing (sim/vehicle_service.h).
+    // spare service parts beside the camp, all or nothing (sim/mechanics/vehicle_service.h).
     void ensureAllVehicleServiceParts();
-    // Liquid vessels (sim/fluid_mixture.h). Endpoints arrive in gameplay commands:
+    // Liquid vessels (sim/mechanics/fluid_mixture.h). Endpoints arrive in gameplay commands:
     // anything but a usable vessel is refused. Outputs are cleared first.
     bool resolveLiquidEndpoint(const LiquidEndpoint& endpoint, FluidMixture& contents, float& capacity) const;
     // Placed parts, world items and remote fillers only: the vessel's item, the part
@@ -256,8 +256,8 @@ struct World {
     struct OccupiedSpots occupiedSpots(bool staticOnly) const;  // staticOnly: leave out what builds carry
     std::vector<struct WorldTree> treesNear(float radius, const Vec3& position) const;
     std::vector<struct Boulder> bouldersNear(float radius, const Vec3& position) const;
-    // Colliders (sim/world_colliders.h, sim/part_colliders.h; CollisionBox and Collider in
-    // sim/collision.h). World colliders: structures, props, the camp canopy, trees and
+    // Colliders (sim/collision/world_colliders.h, sim/collision/part_colliders.h; CollisionBox and Collider in
+    // sim/collision/colliders.h). World colliders: structures, props, the camp canopy, trees and
     // boulders near a position (radius in metres), owner -1, part 0.
     std::vector<struct CollisionBox> worldCollidersNear(float radius, const Vec3& position) const;
     std::vector<struct Collider> staticCollidersNear(float radius, const Vec3& position) const;
@@ -271,7 +271,7 @@ struct World {
     // collidersNear with these poses; computes its own when the count differs from the parts'.
     std::vector<struct Collider> collidersNearWithPoses(const std::vector<struct PartPose>& poses, float radius,
                                                         const Vec3& position) const;
-    // The acting player's body and sight (sim/body_clearance.h); the body takes the
+    // The acting player's body and sight (sim/collision/body_clearance.h); the body takes the
     // posture's height and footprint at playerYaw.
     bool isBodyBlocked(const Vec3& feet) const;  // true for a non-finite position
     // The first surface at most maxDrop (0..50 m) below the feet that the body can stand
@@ -281,11 +281,11 @@ struct World {
     // No collider (except part ignoredPartId when not 0) and no terrain on the segment;
     // false when it is longer than maxLength (metres) or not finite.
     bool isLineClear(int32_t ignoredPartId, float maxLength, const Vec3& from, const Vec3& to) const;
-    // The acting player's new posture if the body fits (sim/posture_tables.h); false,
+    // The acting player's new posture if the body fits (sim/collision/posture_tables.h); false,
     // nothing changed, when seated, moving vertically or the posture is above 6.
     bool changePosture(Posture posture);
-    // Engines, fuel and service of a vehicle (sim/vehicle_controls.h,
-    // sim/vehicle_service.h, sim/engine.h); vehicle ids as for vehicleControls.
+    // Engines, fuel and service of a vehicle (sim/mechanics/vehicle_controls.h,
+    // sim/mechanics/vehicle_service.h, sim/mechanics/engine.h); vehicle ids as for vehicleControls.
     std::vector<int32_t> vehicleConnectedEngineIds(int32_t vehicleId) const;  // fed by a line or driving
     int32_t vehicleEngineKind(int32_t vehicleId) const;    // 40 or 80 before 93 before 13
     float vehicleEngineOutput(int32_t vehicleId) const;    // 0..100 health weighted by drive force

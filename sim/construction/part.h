@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/fluid_mixture.h"
-#include "sim/parking_brake.h"
+#include "sim/mechanics/fluid_mixture.h"
+#include "sim/mechanics/parking_brake.h"
 #include "sim/construction/part_kind.h"
-#include "sim/vehicle_controls.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "world/finish.h"
 #include "world/vec.h"
 

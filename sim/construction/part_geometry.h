@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/construction/oriented_box.h"
+#include "sim/collision/oriented_box.h"
 #include "world/item.h"
 #include "world/vec.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "sim/roadster_panels.h"
+#include "sim/vehicles/roadster_panels.h"
 
 namespace korvale {
 

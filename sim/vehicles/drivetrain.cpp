@@ -6,11 +6,11 @@
 #include <set>
 
 #include "sim/construction/part_geometry.h"
-#include "sim/fluid_mixture.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
-#include "sim/vehicle_controls.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/mechanical_links.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/item.h"

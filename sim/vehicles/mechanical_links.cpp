@@ -7,7 +7,7 @@
 #include "sim/vehicles/mechanical_link.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
-#include "sim/vehicle_controls.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/world.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/construction/part_geometry.h"
-#include "sim/fluid_mixture.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
 #include "world/item.h"

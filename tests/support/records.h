@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sim/fluid_mixture.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "sim/construction/part.h"
 #include "world/item.h"
 #include "world/vec.h"

@@ -1,8 +1,0 @@
-#pragma once
-
-// Whether the acting player's body fits at a point, where it would come to stand, and
-// whether a straight sight line is free are World members: World::isBodyBlocked,
-// World::findStandingSurface, World::isLineClear, and the posture change that relies
-// on them, World::changePosture. The body is the posture's height with its footprint
-// at playerYaw (sim/posture_tables.h); the eye is the feet raised by the posture's eye
-// height.

@@ -1,0 +1,403 @@
+// Separating-axis tests of oriented boxes. The fifteen candidate axes are the three of
+// the first shape, the three of the collider and their nine cross products (first
+// shape's axis outer). Projections, radii and separations are rounded to single
+// precision before they are compared, so the tolerances below (1e-5 parallel slack,
+// 5e-5 early entry, 1e-4 resting overlap) hold at any distance from the origin.
+
+#include "sim/collision/colliders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvale {
+
+namespace {
+
+constexpr std::array<Vec3, 3> worldAxes{Vec3{1.0, 0.0, 0.0}, Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}};
+
+// The standing body: an upright cylinder of this radius (metres).
+constexpr float bodyCylinderRadius = 0.28f;
+
+bool isCylinderFootprint(double ex, double ez)
+{
+    return ex == static_cast<double>(bodyCylinderRadius) && ez == static_cast<double>(bodyCylinderRadius);
+}
+
+// The candidates of two axis triples, normalised, leaving out the near-zero crosses of
+// parallel axes.
+struct AxisList {
+    std::array<Vec3, 15> axes;
+    int count = 0;
+};
+
+AxisList candidateAxes(const std::array<Vec3, 3>& first, const std::array<Vec3, 3>& second)
+{
+    std::array<Vec3, 15> raw;
+    for (int i = 0; i < 3; ++i) {
+        raw[i] = first[i];
+        raw[3 + i] = second[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            raw[6 + 3 * i + j] = cross(first[i], second[j]);
+        }
+    }
+    AxisList list;
+    for (const Vec3& axis : raw) {
+        const double len = length(axis);
+        if (!(static_cast<float>(len) >= 1e-5f)) {
+            continue;
+        }
+        list.axes[list.count++] = axis * (1.0 / len);
+    }
+    return list;
+}
+
+float boxRadius(const OrientedBox& box, const Vec3& n)
+{
+    float radius = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        radius += static_cast<float>(std::fabs(dot(n, box.axes[k])) * (&box.halfExtents.x)[k]);
+    }
+    return radius;
+}
+
+float bodyRadius(const Vec3& n, double ex, double h, double ez)
+{
+    if (isCylinderFootprint(ex, ez)) {
+        return static_cast<float>(static_cast<double>(bodyCylinderRadius) * std::hypot(n.x, n.z) + std::fabs(n.y) * h);
+    }
+    return static_cast<float>(std::fabs(n.x) * ex + std::fabs(n.y) * h + std::fabs(n.z) * ez);
+}
+
+// Extent of a box along world axis k.
+double worldExtent(const OrientedBox& box, int k)
+{
+    double extent = 0.0;
+    for (int j = 0; j < 3; ++j) {
+        extent += std::fabs((&box.axes[j].x)[k]) * (&box.halfExtents.x)[j];
+    }
+    return extent;
+}
+
+// The point of the box nearest to p.
+Vec3 nearestPoint(const OrientedBox& box, const Vec3& p)
+{
+    const Vec3 rel = p - box.centre;
+    Vec3 q = box.centre;
+    for (int k = 0; k < 3; ++k) {
+        const double half = (&box.halfExtents.x)[k];
+        const double c = std::clamp(dot(rel, box.axes[k]), -half, half);
+        q = q + box.axes[k] * c;
+    }
+    return q;
+}
+
+// One moving shape against one collider over the candidate axes. The moving shape is
+// given by its centre and its projected radius on an axis.
+struct Sweep {
+    bool rejected = false;
+    float entry = -std::numeric_limits<float>::infinity();
+    float exit = std::numeric_limits<float>::infinity();
+    Vec3 entryAxis;  // against the motion
+
+    bool touches() const { return !rejected && entry >= -5e-5f && entry <= 1.0f && exit >= 0.0f; }
+
+    // One axis: separation s, approach speed v and summed radius R, all rounded. On an
+    // axis parallel to the motion the sweep rules a pair out from 1e-5 m short of
+    // touching; the contact test keeps pairs up to 1e-5 m apart (lenient).
+    void axis(const Vec3& n, float s, float v, float radius, bool lenient)
+    {
+        if (std::fabs(v) < 1e-7f) {
+            if (lenient ? radius - std::fabs(s) < -1e-5f : std::fabs(s) >= radius - 1e-5f) {
+                rejected = true;
+            }
+            return;
+        }
+        const float t1 = (-radius - s) / v;
+        const float t2 = (radius - s) / v;
+        const float tIn = std::min(t1, t2);
+        if (tIn > entry) {
+            entry = tIn;
+            entryAxis = v > 0.0f ? -n : n;
+        }
+        exit = std::min(exit, std::max(t1, t2));
+        if (entry > exit) {
+            rejected = true;
+        }
+    }
+};
+
+template <typename RadiusOf>
+Sweep sweepAgainst(const Vec3& centre, const Vec3& motion, const std::array<Vec3, 3>& movingAxes,
+                   const OrientedBox& collider, RadiusOf radiusOf)
+{
+    const AxisList list = candidateAxes(movingAxes, collider.axes);
+    const Vec3 offset = centre - collider.centre;
+    Sweep sweep;
+    for (int a = 0; a < list.count && !sweep.rejected; ++a) {
+        const Vec3& n = list.axes[a];
+        const float s = static_cast<float>(dot(n, offset));
+        const float v = static_cast<float>(dot(n, motion));
+        const float radius = radiusOf(n) + boxRadius(collider, n);
+        sweep.axis(n, s, v, radius, false);
+    }
+    return sweep;
+}
+
+Sweep boxSweep(const OrientedBox& box, const Vec3& motion, const OrientedBox& collider)
+{
+    return sweepAgainst(box.centre, motion, box.axes, collider, [&box](const Vec3& n) { return boxRadius(box, n); });
+}
+
+}  // namespace
+
+std::vector<Collider> toColliders(const std::vector<CollisionBox>& boxes)
+{
+    std::vector<Collider> colliders;
+    colliders.reserve(boxes.size());
+    for (const CollisionBox& box : boxes) {
+        colliders.push_back(Collider{box.box, box.partId, box.ownerId});
+    }
+    return colliders;
+}
+
+float Collider::rayDistance(float maxDistance, const Vec3& origin, const Vec3& direction) const
+{
+    const double len = length(direction);
+    if (!(maxDistance >= 0.0f) || !(len >= 1e-6)) {
+        return -1.0f;
+    }
+    const Vec3 dir = direction * (1.0 / len);
+    const Vec3 offset = origin - box.centre;
+    double tMin = 0.0;
+    double tMax = maxDistance;
+    for (int k = 0; k < 3; ++k) {
+        const double half = (&box.halfExtents.x)[k];
+        const double e = dot(offset, box.axes[k]);
+        const double f = dot(dir, box.axes[k]);
+        if (std::fabs(f) < 1e-6) {
+            if (std::fabs(e) > half) {
+                return -1.0f;
+            }
+            continue;
+        }
+        const double t1 = (-half - e) / f;
+        const double t2 = (half - e) / f;
+        tMin = std::max(tMin, std::min(t1, t2));
+        tMax = std::min(tMax, std::max(t1, t2));
+        if (tMin > tMax) {
+            return -1.0f;
+        }
+    }
+    return static_cast<float>(tMin);
+}
+
+std::array<Vec3, 15> Collider::separatingAxes(const CollisionBox& collider)
+{
+    std::array<Vec3, 15> axes;
+    for (int i = 0; i < 3; ++i) {
+        axes[i] = worldAxes[i];
+        axes[3 + i] = collider.box.axes[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            axes[6 + 3 * i + j] = cross(worldAxes[i], collider.box.axes[j]);
+        }
+    }
+    return axes;
+}
+
+bool Collider::bodyPenetration(const CollisionBox& collider, const Vec3& feet, double halfX, double halfHeight,
+                               double halfZ, Vec3& pushOut)
+{
+    const Vec3 offset = feet + Vec3{0.0, halfHeight, 0.0} - collider.box.centre;
+    bool found = false;
+    float best = 0.0f;
+    Vec3 bestAxis;
+    for (const Vec3& raw : separatingAxes(collider)) {
+        const double len = length(raw);
+        if (!(static_cast<float>(len) >= 1e-5f)) {
+            continue;
+        }
+        const Vec3 a = raw * (1.0 / len);
+        const float along = static_cast<float>(dot(offset, a));
+        const float depth = bodyRadius(a, halfX, halfHeight, halfZ) + boxRadius(collider.box, a) - std::fabs(along);
+        if (!(depth > 1e-4f)) {
+            return false;
+        }
+        if (!found || depth < best) {
+            found = true;
+            best = depth;
+            bestAxis = along < 0.0f ? -a : a;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    pushOut = bestAxis * (static_cast<double>(best) + 0.0015);
+    return true;
+}
+
+bool boxMotionHitsWall(const OrientedBox& box, const Vec3& motion, const std::vector<Collider>& colliders)
+{
+    for (const Collider& collider : colliders) {
+        const Sweep sweep = boxSweep(box, motion, collider.box);
+        if (sweep.touches() && std::fabs(sweep.entryAxis.y) < 0.65) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isBoxMoveBlocked(const Vec3& startCentre, const Vec3& endCentre, const Vec3& halfExtents,
+                      const std::vector<Collider>& colliders)
+{
+    OrientedBox box;
+    box.centre = startCentre;
+    box.halfExtents = halfExtents;
+    return boxMotionHitsWall(box, endCentre - startCentre, colliders);
+}
+
+BoxContact cylinderContactAgainstColliders(const std::vector<Collider>& colliders, float halfWidth, float radius,
+                                           const Vec3& centre, const Vec3& axisDirection)
+{
+    BoxContact result;
+    const double dirLength = length(axisDirection);
+    if (!(dirLength >= 0.001)) {
+        return result;
+    }
+    const Vec3 d = axisDirection * (1.0 / dirLength);
+    const double a = halfWidth;
+    const double r = radius;
+    for (const Collider& collider : colliders) {
+        const Vec3 rel = centre - collider.box.centre;
+        const double o = dot(rel, d);
+        const double p = std::fabs(o) - static_cast<double>(boxRadius(collider.box, d));
+        if (p > a) {
+            continue;
+        }
+        const Vec3 q = nearestPoint(collider.box, centre);
+        const Vec3 w = centre - q;
+        const Vec3 e = w - d * dot(w, d);
+        const double len = length(e);
+        if (!(len < r)) {
+            continue;
+        }
+        const double radial = r - len;
+        double depth = 0.0;
+        Vec3 normal;
+        bool sideChosen = false;
+        if (p > 1e-5) {
+            const double side = a - p;
+            if (side <= 0.0) {
+                continue;
+            }
+            if (len < 1e-5 || radial > side) {
+                depth = side;
+                normal = o <= 0.0 ? -d : d;
+                sideChosen = true;
+            }
+        }
+        if (!sideChosen || length(normal) < 0.5) {
+            if (len < 1e-5) {
+                continue;
+            }
+            depth = radial;
+            normal = e * (1.0 / len);
+        }
+        if (!result.hit || static_cast<float>(depth) > result.depth) {
+            result.hit = true;
+            result.fraction = 0.0f;
+            result.depth = static_cast<float>(depth);
+            result.normal = normal;
+            result.point = q;
+        }
+    }
+    return result;
+}
+
+BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<Collider>& colliders,
+                                      const Vec3& motion)
+{
+    BoxContact result;
+    const std::array<double, 3> boxExtent{worldExtent(box, 0), worldExtent(box, 1), worldExtent(box, 2)};
+    for (const Collider& collider : colliders) {
+        const OrientedBox& other = collider.box;
+        bool apart = false;
+        for (int k = 0; k < 3 && !apart; ++k) {
+            const double m = (&motion.x)[k];
+            const double gap = std::fabs((&box.centre.x)[k] + m / 2.0 - (&other.centre.x)[k]);
+            apart = gap > worldExtent(other, k) + boxExtent[k] + std::fabs(m) / 2.0;
+        }
+        if (apart) {
+            continue;
+        }
+
+        const AxisList list = candidateAxes(box.axes, other.axes);
+        const Vec3 offset = box.centre - other.centre;
+        Sweep sweep;
+        bool overlapping = true;
+        float smallest = std::numeric_limits<float>::infinity();
+        Vec3 smallestAxis;
+        for (int i = 0; i < list.count; ++i) {
+            const Vec3& n = list.axes[i];
+            const float s = static_cast<float>(dot(n, offset));
+            const float v = static_cast<float>(dot(n, motion));
+            const float radius = boxRadius(box, n) + boxRadius(other, n);
+            const float overlap = radius - std::fabs(s);
+            if (!(overlap > 0.0f)) {
+                overlapping = false;
+            }
+            if (overlap < smallest) {
+                smallest = overlap;
+                smallestAxis = s < 0.0f ? -n : n;
+            }
+            if (!sweep.rejected) {
+                sweep.axis(n, s, v, radius, true);
+            }
+            if (sweep.rejected && !overlapping) {
+                break;
+            }
+        }
+
+        BoxContact contact;
+        if (overlapping && list.count > 0 && smallest > 1e-4f) {
+            contact.hit = true;
+            contact.fraction = 0.0f;
+            contact.depth = smallest;
+            contact.normal = smallestAxis;
+        } else if (sweep.touches() && dot(sweep.entryAxis, motion) < -1e-6) {
+            contact.hit = true;
+            contact.fraction = std::max(sweep.entry, 0.0f);
+            contact.depth = 0.0f;
+            contact.normal = sweep.entryAxis;
+        } else {
+            continue;
+        }
+        contact.point = nearestPoint(other, box.centre + motion * static_cast<double>(contact.fraction));
+        if (!result.hit || contact.fraction < result.fraction ||
+            (contact.fraction == result.fraction && contact.depth > result.depth)) {
+            result = contact;
+        }
+    }
+    return result;
+}
+
+SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet, const Vec3& motion, double ex,
+                                  double h, double ez)
+{
+    const Vec3 centre = feet + Vec3{0.0, h, 0.0};
+    const Sweep sweep =
+        sweepAgainst(centre, motion, worldAxes, collider.box, [&](const Vec3& n) { return bodyRadius(n, ex, h, ez); });
+    SweepHit hit;
+    if (sweep.touches()) {
+        hit.hit = true;
+        hit.fraction = std::max(sweep.entry, 0.0f);
+        hit.normal = sweep.entryAxis;
+    }
+    return hit;
+}
+
+}  // namespace korvale

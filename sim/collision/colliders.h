@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/collision/oriented_box.h"
+#include "world/vec.h"
+
+namespace korvale {
+
+struct CollisionBox;
+
+// A solid box as vehicle, item, bed, creature and sight-line code see it. A world
+// collider (structure, prop, tree, boulder) has partId 0 and a negative ownerId.
+struct Collider {
+    OrientedBox box;
+    int32_t partId = 0;    // part the box belongs to; 0 for none (world, storages, the jeep itself)
+    int32_t ownerId = -1;  // build carrying it (>= 1); 0 the built-in jeep; -1 none
+
+    // Distance (metres) along the normalised direction at which the ray enters the box:
+    // 0 when the origin is inside, -1 when it misses within maxDistance, when
+    // maxDistance is negative or the direction is shorter than 1e-6.
+    float rayDistance(float maxDistance, const Vec3& origin, const Vec3& direction) const;
+
+    // The on-foot body (feet position, half extents along world x, y, z; a standing
+    // 0.28 by 0.28 footprint is an upright cylinder) against one box. False, pushOut
+    // unchanged, unless they overlap by more than 1e-4 m on every candidate axis; else
+    // pushOut moves the body out along the shallowest axis with 1.5 mm to spare.
+    static bool bodyPenetration(const CollisionBox& collider, const Vec3& feet, double halfX, double halfHeight,
+                                double halfZ, Vec3& pushOut);
+
+    // The 15 candidate axes of the body tests, not normalised: world x, y, z; the box's
+    // three axes; then world axis i cross box axis j, i outer, j inner.
+    static std::array<Vec3, 15> separatingAxes(const CollisionBox& collider);
+
+    bool operator==(const Collider&) const = default;
+};
+
+// The same content as the gathering routines produce it, owner first.
+struct CollisionBox {
+    OrientedBox box;
+    int32_t ownerId = -1;  // as Collider::ownerId
+    int32_t partId = 0;    // as Collider::partId
+    bool operator==(const CollisionBox&) const = default;
+};
+
+// Element by element, keeping the order.
+std::vector<Collider> toColliders(const std::vector<CollisionBox>& boxes);
+
+// Result of a box or wheel test against a collider list.
+struct BoxContact {
+    bool hit = false;
+    float fraction = 1.0f;  // share of the motion before the first touch; 0 for a present overlap
+    float depth = 0.0f;     // metres of a present overlap; 0 for a touch along the motion
+    Vec3 normal;            // unit; push-out direction, or against the motion for a touch; zero without hit
+    Vec3 point;             // nearest point of the collider box; zero without hit
+    bool operator==(const BoxContact&) const = default;
+};
+
+// Result of one body sweep against one box.
+struct SweepHit {
+    bool hit = false;
+    float fraction = 1.0f;  // share of the motion before the touch; 1 without hit
+    Vec3 normal;            // entry axis, against the motion; zero without hit
+    bool operator==(const SweepHit&) const = default;
+};
+
+// True when the box, moved along the motion (metres), strikes a collider on a face
+// whose normal is less than 0.65 vertical. A present overlap does not count.
+bool boxMotionHitsWall(const OrientedBox& box, const Vec3& motion, const std::vector<Collider>& colliders);
+
+// boxMotionHitsWall for an axis-aligned box moved straight from start to end centre.
+bool isBoxMoveBlocked(const Vec3& startCentre, const Vec3& endCentre, const Vec3& halfExtents,
+                      const std::vector<Collider>& colliders);
+
+// A wheel: cylinder of half width (metres, along the axis) and radius around the centre.
+// The deepest penetration; the empty contact for a direction shorter than 0.001.
+BoxContact cylinderContactAgainstColliders(const std::vector<Collider>& colliders, float halfWidth, float radius,
+                                           const Vec3& centre, const Vec3& axisDirection);
+
+// The earliest touch of the box moving along the motion, or its present overlap
+// (fraction 0) when it overlaps a collider by more than 1e-4 m.
+BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<Collider>& colliders,
+                                      const Vec3& motion);
+
+// The on-foot body (feet, half extents ex, h, ez as for Collider::bodyPenetration)
+// swept along the motion against one box.
+SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet, const Vec3& motion, double ex,
+                                  double h, double ez);
+
+}  // namespace korvale

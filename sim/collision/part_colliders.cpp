@@ -1,0 +1,207 @@
+// Gathering order: parts in list order, free-standing storages in list order, the
+// built-in jeep (five body boxes, then its installed components by slot), then, on
+// request, the world colliders. Callers rely on this order: the first overlapping box
+// wins several on-foot tests.
+
+#include "sim/collision/part_colliders.h"
+
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "sim/collision/colliders.h"
+#include "sim/construction/part_geometry.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
+#include "sim/vehicles/body_boxes.h"
+#include "sim/vehicles/part_pose.h"
+#include "world/jeep_components.h"
+#include "world/rotation.h"
+#include "world/static_boxes.h"
+#include "world/world.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr int32_t palletPartKind = 63;
+
+// Hollow or shaped vehicle body parts collide as their list of boxes. The bus entry
+// door and the roadster soft top still collide as their whole box: their shaped lists
+// depend on how far they are open.
+bool collidesAsBodyBoxes(int32_t kind)
+{
+    return (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::BusRearPanel))
+        || kind == kindValue(PartKind::TrailerBed) || kind == kindValue(PartKind::TrailerTailgate)
+        || kind == kindValue(PartKind::BusSkirtCompartment) || kind == kindValue(PartKind::BusCompartmentDoor)
+        || kind == kindValue(PartKind::BusWheelArch) || kind == kindValue(PartKind::ReferenceBusFrame)
+        || (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterDashboard))
+        || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterLeftDoor));
+}
+
+int32_t ownerOf(bool onJeep, int32_t assemblyId)
+{
+    if (assemblyId > 0) {
+        return assemblyId;
+    }
+    return onJeep ? 0 : -1;
+}
+
+OrientedBox poseBox(const PartPose& pose, const Vec3& localCentre, const Vec3& fullSize)
+{
+    OrientedBox box;
+    box.centre = pose.origin + pose.xAxis * localCentre.x + pose.yAxis * localCentre.y + pose.zAxis * localCentre.z;
+    box.halfExtents = fullSize * 0.5;
+    box.axes = {pose.xAxis, pose.yAxis, pose.zAxis};
+    return box;
+}
+
+void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const Vec3& position,
+                     std::vector<CollisionBox>& out)
+{
+    const Vec3 size = partSize(part);
+    const float reach = static_cast<float>(length(size * 0.5)) + radius;
+    const Vec3 d = pose.origin - position;
+    if (!(std::fabs(d.x) < reach && std::fabs(d.z) < reach && std::fabs(d.y) < reach)) {
+        return;
+    }
+    const int32_t owner = ownerOf(part.onJeep, part.assemblyId);
+    auto appendStatic = [&](const std::vector<StaticBox>& boxes) {
+        for (const StaticBox& local : boxes) {
+            out.push_back(CollisionBox{poseBox(pose, local.center, local.size), owner, part.id});
+        }
+    };
+    if (isCampFurniturePartKind(part.kind)) {
+        appendStatic(campFurnitureCollisionBoxes(part.kind, size.x, size.y, size.z));
+    } else if (part.kind == palletPartKind) {
+        appendStatic(palletCollisionBoxes(size.x, size.y, size.z));
+    } else if (collidesAsBodyBoxes(part.kind)) {
+        for (const LocalBox& local : bodyPartColliderBoxes(part)) {
+            out.push_back(CollisionBox{poseBox(pose, local.centre, local.size), owner, part.id});
+        }
+    } else {
+        out.push_back(CollisionBox{poseBox(pose, Vec3{}, size), owner, part.id});
+    }
+}
+
+// A box of the jeep: centre in the jeep frame, half extents as single-precision values.
+struct JeepBox {
+    float x, y, z;
+    float hx, hy, hz;
+};
+
+void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
+{
+    const std::array<Vec3, 3> axes{rotateYawPitchRoll(world.jeepYaw, world.jeepPitch, world.jeepRoll, {1.0, 0.0, 0.0}),
+                                   rotateYawPitchRoll(world.jeepYaw, world.jeepPitch, world.jeepRoll, {0.0, 1.0, 0.0}),
+                                   rotateYawPitchRoll(world.jeepYaw, world.jeepPitch, world.jeepRoll, {0.0, 0.0, 1.0})};
+    auto append = [&](const Vec3& local, float hx, float hy, float hz) {
+        OrientedBox box;
+        box.centre = world.jeepPointToWorld(local);
+        box.halfExtents = {hx, hy, hz};
+        box.axes = axes;
+        out.push_back(CollisionBox{box, 0, 0});
+    };
+    auto appendAt = [&](const Vec3& origin, const JeepBox& b) {
+        append(origin + Vec3{b.x, b.y, b.z}, b.hx, b.hy, b.hz);
+    };
+
+    static constexpr JeepBox body[] = {
+        {0.0f, 0.81f, 0.16f, 0.85f, 0.04f, 1.05f},       // floor
+        {0.0f, 1.1f, -0.38f, 0.795f, 0.115f, 0.095f},    // dash
+        {0.0f, 0.7f, 0.0f, 0.86f, 0.08f, 1.9f},          // chassis
+        {-0.84f, 1.015f, 0.99f, 0.0115f, 0.13f, 0.225f}, // rear side panels
+        {0.84f, 1.015f, 0.99f, 0.0115f, 0.13f, 0.225f},
+    };
+    for (const JeepBox& b : body) {
+        appendAt(Vec3{}, b);
+    }
+    for (uint32_t slot = 0; slot < jeepComponentSlots; ++slot) {
+        if (!world.hasJeepComponent(slot)) {
+            continue;
+        }
+        const Vec3 o = jeepComponentOffset(slot);
+        if (slot <= 3) {
+            appendAt(o, {0.0f, 0.0f, 0.0f, 0.195f, 0.58f, 0.58f});
+        } else if (slot == 4) {
+            appendAt(o, {0.0f, 0.0f, 0.0f, 0.475f, 0.23f, 0.35f});
+        } else if (slot == 5 || slot == 6) {
+            appendAt(o, {0.0f, -0.14f, 0.0f, 0.29f, 0.07f, 0.275f});
+            appendAt(o, {0.0f, 0.16f, 0.23f, 0.29f, 0.285f, 0.05f});
+        } else if (slot == 8) {
+            appendAt(Vec3{}, {-0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f});
+            appendAt(Vec3{}, {0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f});
+            appendAt(Vec3{}, {0.0f, 2.28f, 0.7f, 0.9f, 0.045f, 0.045f});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* poses, bool includeWorld,
+                                                 float radius, const Vec3& position) const
+{
+    assert(poses == nullptr || poses->size() == parts.size());
+    std::vector<PartPose> computed;
+    if (poses == nullptr && !parts.empty()) {
+        computed = computePartPoses();
+        poses = &computed;
+    }
+    std::vector<CollisionBox> out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        appendPartBoxes(parts[i], (*poses)[i], radius, position, out);
+    }
+
+    // Each storage looks up its parent part; index the parts once for the whole list.
+    std::optional<PartIndexScope> partIndex;
+    if (!storages.empty() && !parts.empty()) {
+        partIndex.emplace(*this);
+    }
+    for (const Storage& storage : storages) {
+        if (isBuiltInStorage(storage)) {
+            continue;  // what it is built into collides already
+        }
+        const Part proxy = storageAsPart(storage);
+        OrientedBox box;
+        box.centre = partWorldPosition(proxy);
+        box.halfExtents = partSize(proxy) * 0.5;
+        box.axes = {partVectorToWorld(proxy, {1.0, 0.0, 0.0}), partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
+                    partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
+        const float reach = static_cast<float>(length(box.halfExtents)) + radius;
+        if (reach > static_cast<float>(length(box.centre - position))) {
+            out.push_back(CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0});
+        }
+    }
+
+    if (jeepPresent && length(jeepPosition - position) < 4.0 + static_cast<double>(radius)) {
+        appendJeepBoxes(*this, out);
+    }
+
+    if (includeWorld) {
+        const std::vector<CollisionBox> world = worldCollidersNear(radius, position);
+        out.insert(out.end(), world.begin(), world.end());
+    }
+    return out;
+}
+
+std::vector<Collider> World::collidersNear(float radius, const Vec3& position) const
+{
+    return toColliders(gatherColliders(nullptr, true, radius, position));
+}
+
+std::vector<Collider> World::allColliders() const
+{
+    return toColliders(gatherColliders(nullptr, false, std::numeric_limits<float>::infinity(), Vec3{}));
+}
+
+std::vector<Collider> World::collidersNearWithPoses(const std::vector<PartPose>& poses, float radius,
+                                                    const Vec3& position) const
+{
+    if (poses.size() != parts.size()) {
+        return collidersNear(radius, position);
+    }
+    return toColliders(gatherColliders(&poses, true, radius, position));
+}
+
+}  // namespace korvale

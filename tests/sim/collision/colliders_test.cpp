@@ -1,0 +1,267 @@
+#include "sim/collision/colliders.h"
+#include "tests/support/vec_checks.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvale {
+namespace {
+
+using test::expectNear;
+
+constexpr double quarterTurn = 0.70710678118654752;
+
+OrientedBox cube(const Vec3& centre, double half = 0.5)
+{
+    OrientedBox box;
+    box.centre = centre;
+    box.halfExtents = {half, half, half};
+    return box;
+}
+
+// A box turned 45 degrees about the vertical.
+OrientedBox diagonalBox(const Vec3& centre, const Vec3& halfExtents)
+{
+    OrientedBox box;
+    box.centre = centre;
+    box.halfExtents = halfExtents;
+    box.axes = {Vec3{quarterTurn, 0.0, -quarterTurn}, Vec3{0.0, 1.0, 0.0}, Vec3{quarterTurn, 0.0, quarterTurn}};
+    return box;
+}
+
+Collider collider(const OrientedBox& box, int32_t partId = 0)
+{
+    return Collider{box, partId, -1};
+}
+
+CollisionBox collisionBox(const OrientedBox& box)
+{
+    return CollisionBox{box, -1, 0};
+}
+
+TEST(BoxContact, OverlapsAndTouchesAgainstOneCollider)
+{
+    // The collider is a unit cube at the origin; the tested box a unit cube at start.
+    struct Case {
+        const char* name;
+        OrientedBox other;
+        Vec3 start;
+        Vec3 motion;
+        bool hit;
+        float fraction;
+        float depth;
+        Vec3 normal;
+    };
+    const OrientedBox floor{Vec3{0.0, 0.0, 0.0}, Vec3{5.0, 0.0, 5.0}};  // no thickness at all
+    const Case cases[] = {
+        {"touching, at rest", cube({}), {1.0, 0.0, 0.0}, {}, false, 1.0f, 0.0f, {}},
+        {"touching, moving in", cube({}), {1.0, 0.0, 0.0}, {-0.5, 0.0, 0.0}, true, 0.0f, 0.0f, {1.0, 0.0, 0.0}},
+        {"touching, moving away", cube({}), {1.0, 0.0, 0.0}, {0.5, 0.0, 0.0}, false, 1.0f, 0.0f, {}},
+        {"touching, sliding along", cube({}), {1.0, 0.0, 0.0}, {0.0, 0.0, 0.5}, false, 1.0f, 0.0f, {}},
+        {"1 mm apart, at rest", cube({}), {1.001, 0.0, 0.0}, {}, false, 1.0f, 0.0f, {}},
+        {"1 mm apart, moving in", cube({}), {1.001, 0.0, 0.0}, {-0.01, 0.0, 0.0}, true, 0.1f, 0.0f, {1.0, 0.0, 0.0}},
+        {"1 mm apart, too short", cube({}), {1.001, 0.0, 0.0}, {-0.0009, 0.0, 0.0}, false, 1.0f, 0.0f, {}},
+        {"overlap within 0.1 mm, at rest", cube({}), {0.99995, 0.0, 0.0}, {}, false, 1.0f, 0.0f, {}},
+        {"overlap within 0.1 mm, moving in", cube({}), {0.99995, 0.0, 0.0}, {-2.0, 0.0, 0.0}, true, 0.0f, 0.0f,
+         {1.0, 0.0, 0.0}},
+        {"present overlap", cube({}), {0.8, 0.0, 0.0}, {}, true, 0.0f, 0.2f, {1.0, 0.0, 0.0}},
+        {"present overlap from below", cube({}), {0.0, -0.7, 0.1}, {}, true, 0.0f, 0.3f, {0.0, -1.0, 0.0}},
+        {"rotated collider", diagonalBox({}, {0.5, 0.5, 0.5}), {2.0, 0.0, 0.0}, {-1.0, 0.0, 0.0}, true,
+         static_cast<float>(1.5 - quarterTurn), 0.0f, {1.0, 0.0, 0.0}},
+        {"flat collider", floor, {0.0, 1.5, 0.0}, {0.0, -2.0, 0.0}, true, 0.5f, 0.0f, {0.0, 1.0, 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoxContact contact = boxContactAgainstColliders(cube(c.start), {collider(c.other)}, c.motion);
+        EXPECT_EQ(contact.hit, c.hit);
+        EXPECT_NEAR(contact.fraction, c.fraction, 1e-4);
+        EXPECT_NEAR(contact.depth, c.depth, 1e-5);
+        expectNear(contact.normal, c.normal, 1e-5);
+    }
+}
+
+TEST(BoxContact, KeepsEarliestTouchAndReportsItsPoint)
+{
+    EXPECT_EQ(boxContactAgainstColliders(cube({}), {}, {1.0, 0.0, 0.0}), BoxContact{});
+
+    const std::vector<Collider> colliders{collider(cube({4.0, 0.0, 0.0})), collider(cube({2.5, 0.3, 0.0})),
+                                          collider(cube({3.0, 0.0, 0.0}))};
+    const BoxContact contact = boxContactAgainstColliders(cube({}), colliders, {2.0, 0.0, 0.0});
+    ASSERT_TRUE(contact.hit);
+    EXPECT_NEAR(contact.fraction, 0.75, 1e-5);  // the second collider, met after 1.5 m
+    expectNear(contact.normal, {-1.0, 0.0, 0.0}, 1e-5);
+    expectNear(contact.point, {2.0, 0.0, 0.0}, 1e-5);
+
+    // Two present overlaps: the deeper wins although it comes later.
+    const BoxContact deeper = boxContactAgainstColliders(
+        cube({}), {collider(cube({0.9, 0.0, 0.0})), collider(cube({0.0, 0.6, 0.0}))}, {});
+    ASSERT_TRUE(deeper.hit);
+    EXPECT_NEAR(deeper.depth, 0.4, 1e-5);
+    expectNear(deeper.normal, {0.0, -1.0, 0.0}, 1e-5);
+}
+
+TEST(BoxMotionHitsWall, OnlySteepFacesStopTheBox)
+{
+    const OrientedBox floor{Vec3{0.0, -0.5, 0.0}, Vec3{10.0, 0.5, 10.0}};
+    OrientedBox slope = floor;  // tilted 30 degrees: its top normal is 0.87 vertical
+    slope.axes = {Vec3{std::cos(0.5236), std::sin(0.5236), 0.0}, Vec3{-std::sin(0.5236), std::cos(0.5236), 0.0},
+                  Vec3{0.0, 0.0, 1.0}};
+    struct Case {
+        const char* name;
+        std::vector<Collider> colliders;
+        Vec3 start;
+        Vec3 motion;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"no colliders", {}, {0.0, 0.5, 0.0}, {1.0, 0.0, 0.0}, false},
+        {"sliding on a floor", {collider(floor)}, {0.0, 0.5, 0.0}, {1.0, 0.0, 0.0}, false},
+        {"dropping onto a floor", {collider(floor)}, {0.0, 1.0, 0.0}, {0.0, -1.0, 0.0}, false},
+        {"into a wall", {collider(cube({2.0, 0.5, 0.0}))}, {0.0, 0.5, 0.0}, {1.5, 0.0, 0.0}, true},
+        {"short of a wall", {collider(cube({2.0, 0.5, 0.0}))}, {0.0, 0.5, 0.0}, {0.9, 0.0, 0.0}, false},
+        {"already inside a wall", {collider(cube({0.5, 0.5, 0.0}))}, {0.0, 0.5, 0.0}, {0.2, 0.0, 0.0}, false},
+        {"onto a gentle slope", {collider(slope)}, {0.0, 3.0, 0.0}, {0.0, -3.0, 0.0}, false},
+        {"into a rotated wall", {collider(diagonalBox({2.0, 0.5, 0.0}, {0.5, 0.5, 0.5}))}, {0.0, 0.5, 0.0},
+         {1.5, 0.0, 0.0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(boxMotionHitsWall(cube(c.start), c.motion, c.colliders), c.hits);
+        EXPECT_EQ(isBoxMoveBlocked(c.start, c.start + c.motion, {0.5, 0.5, 0.5}, c.colliders), c.hits);
+    }
+}
+
+TEST(ColliderRayDistance, SlabCases)
+{
+    struct Case {
+        const char* name;
+        OrientedBox box;
+        float maxDistance;
+        Vec3 origin;
+        Vec3 direction;
+        float distance;
+    };
+    const Case cases[] = {
+        {"head on", cube({}), 10.0f, {-3.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 2.5f},
+        {"direction not normalised", cube({}), 10.0f, {-3.0, 0.0, 0.0}, {4.0, 0.0, 0.0}, 2.5f},
+        {"starting inside", cube({}), 10.0f, {0.2, 0.1, -0.3}, {0.0, 1.0, 0.0}, 0.0f},
+        {"beyond the maximum", cube({}), 2.4f, {-3.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, -1.0f},
+        {"pointing away", cube({}), 10.0f, {-3.0, 0.0, 0.0}, {-1.0, 0.0, 0.0}, -1.0f},
+        {"parallel outside the slab", cube({}), 10.0f, {-3.0, 0.6, 0.0}, {1.0, 0.0, 0.0}, -1.0f},
+        {"parallel inside the slab", cube({}), 10.0f, {-3.0, 0.4, 0.0}, {1.0, 0.0, 0.0}, 2.5f},
+        {"rotated box", diagonalBox({}, {0.5, 0.5, 0.5}), 10.0f, {-3.0, 0.0, 0.0}, {1.0, 0.0, 0.0},
+         static_cast<float>(3.0 - quarterTurn)},
+        {"zero direction", cube({}), 10.0f, {-3.0, 0.0, 0.0}, {}, -1.0f},
+        {"negative maximum", cube({}), -1.0f, {0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(collider(c.box).rayDistance(c.maxDistance, c.origin, c.direction), c.distance, 1e-5);
+    }
+}
+
+TEST(CylinderContact, WheelAgainstBoxes)
+{
+    // A wheel of radius 0.3 and half width 0.1 with its axle along x, against a unit cube.
+    struct Case {
+        const char* name;
+        Vec3 centre;
+        bool hit;
+        float depth;
+        Vec3 normal;
+    };
+    const Case cases[] = {
+        {"resting on top", {0.0, 0.7, 0.0}, true, 0.1f, {0.0, 1.0, 0.0}},
+        {"clear above", {0.0, 0.85, 0.0}, false, 0.0f, {}},
+        {"centre inside", {0.0, 0.0, 0.0}, false, 0.0f, {}},
+        {"beside a face along the axle", {0.55, 0.3, 0.0}, true, 0.05f, {1.0, 0.0, 0.0}},
+        {"side shallower than radial", {0.55, 0.6, 0.0}, true, 0.05f, {1.0, 0.0, 0.0}},
+        {"side shallower, other face", {-0.55, 0.6, 0.0}, true, 0.05f, {-1.0, 0.0, 0.0}},
+        {"radial shallower than side", {0.52, 0.75, 0.0}, true, 0.05f, {0.0, 1.0, 0.0}},
+        {"past the face along the axle", {0.65, 0.3, 0.0}, false, 0.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoxContact contact = cylinderContactAgainstColliders({collider(cube({}))}, 0.1f, 0.3f, c.centre,
+                                                                   {2.0, 0.0, 0.0});
+        EXPECT_EQ(contact.hit, c.hit);
+        EXPECT_EQ(contact.fraction, c.hit ? 0.0f : 1.0f);
+        EXPECT_NEAR(contact.depth, c.depth, 1e-5);
+        expectNear(contact.normal, c.normal, 1e-5);
+    }
+    EXPECT_EQ(cylinderContactAgainstColliders({collider(cube({}))}, 0.1f, 0.3f, {0.0, 0.7, 0.0}, {0.0005, 0.0, 0.0}),
+              BoxContact{});
+
+    // The deepest of several contacts wins, with its collider's nearest point.
+    const BoxContact deepest = cylinderContactAgainstColliders(
+        {collider(cube({0.0, 0.0, 0.0})), collider(cube({0.0, 0.1, 0.0}))}, 0.1f, 0.3f, {0.0, 0.7, 0.0},
+        {1.0, 0.0, 0.0});
+    ASSERT_TRUE(deepest.hit);
+    EXPECT_NEAR(deepest.depth, 0.2, 1e-5);
+    expectNear(deepest.point, {0.0, 0.6, 0.0}, 1e-5);
+}
+
+TEST(BodyTests, StandingCylinderAndFootprintBox)
+{
+    const CollisionBox diagonal = collisionBox(diagonalBox({}, {0.5, 1.0, 0.5}));
+    // Off the diagonal box's face: the cylinder of radius 0.28 stays clear, a box
+    // footprint only 0.1 mm wider reaches into it along the face normal.
+    const Vec3 feet{0.85 * quarterTurn, -0.5, 0.85 * quarterTurn};
+    Vec3 push{9.0, 9.0, 9.0};
+    EXPECT_FALSE(Collider::bodyPenetration(diagonal, feet, 0.28f, 0.91, 0.28f, push));
+    EXPECT_EQ(push, (Vec3{9.0, 9.0, 9.0}));
+    ASSERT_TRUE(Collider::bodyPenetration(diagonal, feet, 0.2801, 0.91, 0.28f, push));
+    EXPECT_NEAR(push.x, push.z, 1e-6);
+    EXPECT_GT(push.x, 0.0);
+
+    // Beside a cube the push leads out along the shallowest axis with 1.5 mm to spare.
+    const CollisionBox block = collisionBox(cube({}));
+    ASSERT_TRUE(Collider::bodyPenetration(block, {0.7, -0.5, 0.0}, 0.28f, 0.91, 0.28f, push));
+    expectNear(push, {0.78 - 0.7 + 0.0015, 0.0, 0.0}, 1e-6);
+    ASSERT_TRUE(Collider::bodyPenetration(block, {-0.7, -0.5, 0.0}, 0.28f, 0.91, 0.28f, push));
+    expectNear(push, {-(0.78 - 0.7 + 0.0015), 0.0, 0.0}, 1e-6);
+    EXPECT_FALSE(Collider::bodyPenetration(block, {0.7801, -0.5, 0.0}, 0.28f, 0.91, 0.28f, push));
+}
+
+TEST(BodyTests, SweepFindsTheFloorBelow)
+{
+    const CollisionBox floor = collisionBox(OrientedBox{Vec3{0.0, 0.0, 0.0}, Vec3{3.0, 0.05, 3.0}});
+    const SweepHit landing = bodySweepAgainstCollider(floor, {0.0, 1.0, 0.0}, {0.0, -2.0, 0.0}, 0.28f, 0.91, 0.28f);
+    ASSERT_TRUE(landing.hit);
+    EXPECT_NEAR(landing.fraction, 0.475, 1e-5);
+    expectNear(landing.normal, {0.0, 1.0, 0.0}, 1e-5);
+
+    EXPECT_EQ(bodySweepAgainstCollider(floor, {0.0, 1.0, 0.0}, {0.0, -0.9, 0.0}, 0.28f, 0.91, 0.28f), SweepHit{});
+    EXPECT_EQ(bodySweepAgainstCollider(floor, {3.4, 1.0, 0.0}, {0.0, -2.0, 0.0}, 0.28f, 0.91, 0.28f), SweepHit{});
+    // A wider box footprint still lands on the floor's edge.
+    EXPECT_TRUE(bodySweepAgainstCollider(floor, {3.4, 1.0, 0.0}, {0.0, -2.0, 0.0}, 0.5, 0.91, 0.28f).hit);
+}
+
+TEST(BodyTests, SeparatingAxesInOrder)
+{
+    const CollisionBox box = collisionBox(diagonalBox({1.0, 2.0, 3.0}, {0.5, 0.5, 0.5}));
+    const std::array<Vec3, 15> axes = Collider::separatingAxes(box);
+    EXPECT_EQ(axes[0], (Vec3{1.0, 0.0, 0.0}));
+    EXPECT_EQ(axes[2], (Vec3{0.0, 0.0, 1.0}));
+    EXPECT_EQ(axes[3], box.box.axes[0]);
+    EXPECT_EQ(axes[5], box.box.axes[2]);
+    EXPECT_EQ(axes[6], cross(Vec3{1.0, 0.0, 0.0}, box.box.axes[0]));
+    EXPECT_EQ(axes[8], cross(Vec3{1.0, 0.0, 0.0}, box.box.axes[2]));
+    EXPECT_EQ(axes[9], cross(Vec3{0.0, 1.0, 0.0}, box.box.axes[0]));
+    EXPECT_EQ(axes[14], cross(Vec3{0.0, 0.0, 1.0}, box.box.axes[2]));
+}
+
+TEST(ToColliders, SwapsOwnerAndPartKeepingOrder)
+{
+    const std::vector<CollisionBox> boxes{CollisionBox{cube({1.0, 0.0, 0.0}), 7, 12},
+                                          CollisionBox{cube({2.0, 0.0, 0.0}), -1, 0}};
+    const std::vector<Collider> colliders = toColliders(boxes);
+    ASSERT_EQ(colliders.size(), 2u);
+    EXPECT_EQ(colliders[0], (Collider{cube({1.0, 0.0, 0.0}), 12, 7}));
+    EXPECT_EQ(colliders[1], (Collider{cube({2.0, 0.0, 0.0}), 0, -1}));
+}
+
+}  // namespace
+}  // namespace korvale

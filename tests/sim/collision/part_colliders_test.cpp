@@ -1,0 +1,225 @@
+#include "sim/collision/part_colliders.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim/collision/colliders.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_pose.h"
+#include "tests/support/collider_worlds.h"
+#include "tests/support/furniture_worlds.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+Vec3 openGround(const World& world)
+{
+    return {openGroundX, world.groundHeight(openGroundX, openGroundZ), openGroundZ};
+}
+
+TEST(GatherColliders, OwnersOfPartsStoragesAndTheJeep)
+{
+    const World world = ownersWorld();
+    const std::vector<CollisionBox> boxes = world.gatherColliders(nullptr, false, 10.0f, openGround(world));
+    ASSERT_EQ(boxes.size(), 9u);  // three panels, the chest, the jeep's five body boxes
+    struct Expected {
+        int32_t ownerId;
+        int32_t partId;
+        Vec3 centre;
+    };
+    const double ground = openGround(world).y;
+    const Expected expected[] = {
+        {-1, 1, {openGroundX, ground + 1.0, openGroundZ}},
+        {1, 2, {openGroundX + 3.0, ground + 1.0, openGroundZ}},
+        {0, 3, {openGroundX, ground + 1.0, openGroundZ + 6.0}},
+        {-1, 0, {openGroundX - 3.0, ground + 0.25, openGroundZ}},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(boxes[i].ownerId, expected[i].ownerId);
+        EXPECT_EQ(boxes[i].partId, expected[i].partId);
+        EXPECT_NEAR(boxes[i].box.centre.x, expected[i].centre.x, 1e-6);
+        EXPECT_NEAR(boxes[i].box.centre.y, expected[i].centre.y, 1e-6);
+        EXPECT_NEAR(boxes[i].box.centre.z, expected[i].centre.z, 1e-6);
+    }
+    EXPECT_EQ(boxes[0].box.halfExtents, (Vec3{0.5, 0.25, 1.0}));
+    for (std::size_t i = 4; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i].ownerId, 0);
+        EXPECT_EQ(boxes[i].partId, 0);
+    }
+    // The jeep's floor, in its frame at (0, 0.81, 0.16).
+    EXPECT_NEAR(boxes[4].box.centre.y, ground + static_cast<double>(0.81f), 1e-9);
+    EXPECT_EQ(boxes[4].box.halfExtents, (Vec3{0.85f, 0.04f, 1.05f}));
+
+    // Without world colliders the lists agree element by element.
+    const std::vector<Collider> all = world.allColliders();
+    ASSERT_EQ(all.size(), boxes.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i], (Collider{boxes[i].box, boxes[i].partId, boxes[i].ownerId}));
+    }
+}
+
+TEST(GatherColliders, JeepComponentsComeAndGoWithTheMask)
+{
+    World world = ownersWorld();
+    world.parts.clear();
+    world.storages.clear();
+    const Vec3 at = world.jeepPosition;
+    struct Case {
+        const char* name;
+        uint32_t mask;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"bare", 0u, 5u},
+        {"wheels", 0xFu, 9u},
+        {"engine", 1u << 4, 6u},
+        {"both seats", (1u << 5) | (1u << 6), 9u},
+        {"roll bar", 1u << 8, 8u},
+        {"steering and radar", (1u << 9) | (1u << 10), 5u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.jeepComponentMask = c.mask;
+        EXPECT_EQ(world.gatherColliders(nullptr, false, 0.0f, at).size(), c.boxes);
+    }
+    world.jeepComponentMask = 0xFu;
+    const std::vector<CollisionBox> wheels = world.gatherColliders(nullptr, false, 0.0f, at);
+    EXPECT_EQ(wheels[5].box.halfExtents, (Vec3{0.195f, 0.58f, 0.58f}));
+    EXPECT_NEAR(wheels[5].box.centre.x, at.x + static_cast<double>(-1.04f), 1e-9);
+
+    world.jeepPresent = false;
+    EXPECT_TRUE(world.gatherColliders(nullptr, false, 0.0f, at).empty());
+}
+
+TEST(GatherColliders, BodyPartsCollideAsTheirShapedBoxes)
+{
+    World world = ownersWorld();
+    world.jeepPresent = false;
+    world.storages.clear();
+    world.parts.resize(2);
+    // Part 1: a free-standing trailer bed turned a quarter left; part 2: a roadster door
+    // on build 1.
+    world.parts[0].kind = kindValue(PartKind::TrailerBed);
+    world.parts[0].size = {};
+    world.parts[0].yaw = static_cast<float>(std::acos(0.0));
+    world.parts[1].kind = kindValue(PartKind::RoadsterDoor);
+    world.parts[1].size = {};
+
+    const Vec3 at = openGround(world);
+    const std::vector<CollisionBox> boxes = world.gatherColliders(nullptr, false, 10.0f, at);
+    ASSERT_EQ(boxes.size(), 7u);  // the bed's floor, walls and runners, then the door's skin
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(boxes[i].partId, 1);
+        EXPECT_EQ(boxes[i].ownerId, -1);
+    }
+    EXPECT_EQ(boxes[6].partId, 2);
+    EXPECT_EQ(boxes[6].ownerId, 1);
+
+    // The bed's left wall at (-1.05, 0.06, 0.35) in its frame: the quarter turn takes
+    // the bed's x to world -z and its z to world +x.
+    const Vec3 bed = world.parts[0].position;
+    const OrientedBox& wall = boxes[1].box;
+    EXPECT_NEAR(wall.centre.x, bed.x + 0.35, 1e-6);
+    EXPECT_NEAR(wall.centre.y, bed.y + 0.06, 1e-6);
+    EXPECT_NEAR(wall.centre.z, bed.z + 1.05, 1e-6);
+    EXPECT_EQ(wall.halfExtents, (Vec3{0.05, 0.255, 1.65}));
+    EXPECT_NEAR(wall.axes[0].z, -1.0, 1e-6);
+    EXPECT_NEAR(wall.axes[2].x, 1.0, 1e-6);
+
+    // The door is its thin skin, not its whole default box.
+    EXPECT_NEAR(boxes[6].box.centre.x, openGroundX + 3.0, 1e-9);
+    EXPECT_NEAR(boxes[6].box.centre.y, at.y + 1.0, 1e-9);
+    EXPECT_EQ(boxes[6].box.halfExtents, (Vec3{0.017, 0.245, 0.44}));
+}
+
+TEST(GatherColliders, DistanceLimits)
+{
+    World world = ownersWorld();
+    world.jeepPresent = false;
+    world.storages.clear();
+    world.parts.resize(1);  // the free panel, half size length sqrt(1.3125)
+    world.parts[0].position = {};  // so that the offsets below are exact
+    const Vec3 centre;
+    const float reach = static_cast<float>(std::sqrt(0.25 + 0.0625 + 1.0)) + 1.0f;
+    const double edge = static_cast<double>(reach);
+    struct Case {
+        const char* name;
+        Vec3 offset;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"exactly at reach along x", {edge, 0.0, 0.0}, 0u},
+        {"just inside along x", {std::nextafter(edge, 0.0), 0.0, 0.0}, 1u},
+        {"exactly at reach along y", {0.0, -edge, 0.0}, 0u},
+        {"inside on every axis", {0.9 * edge, 0.9 * edge, 0.9 * edge}, 1u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(world.gatherColliders(nullptr, false, 1.0f, centre + c.offset).size(), c.boxes);
+    }
+}
+
+TEST(GatherColliders, SuppliedPosesAndTheirCount)
+{
+    const World world = ownersWorld();
+    const Vec3 at = openGround(world);
+    const std::vector<Collider> near = world.collidersNear(10.0f, at);
+
+    std::vector<PartPose> poses = world.computePartPoses();
+    EXPECT_EQ(world.collidersNearWithPoses(poses, 10.0f, at), near);
+
+    // Poses are used as given: the first panel moved up by a metre.
+    poses[0].origin.y += 1.0;
+    const std::vector<Collider> moved = world.collidersNearWithPoses(poses, 10.0f, at);
+    ASSERT_EQ(moved.size(), near.size());
+    EXPECT_NEAR(moved[0].box.centre.y, near[0].box.centre.y + 1.0, 1e-9);
+
+    // A list that does not match the parts is not trusted.
+    poses.pop_back();
+    EXPECT_EQ(world.collidersNearWithPoses(poses, 10.0f, at), near);
+}
+
+TEST(GatherColliders, StoragesBuiltIntoSomethingAddNoBoxOfTheirOwn)
+{
+    World world = furnishedWorld();
+    const float everywhere = std::numeric_limits<float>::infinity();
+    auto storageCentres = [&world, everywhere]() {
+        std::vector<Vec3> centres;
+        for (const CollisionBox& box : world.gatherColliders(nullptr, false, everywhere, Vec3{})) {
+            if (box.partId == 0) {
+                centres.push_back(box.box.centre);
+            }
+        }
+        return centres;
+    };
+    // Left: the chests hung from the bedroll, the table and the plank, the chest on the
+    // ground and the one whose part is gone. Compartment, furniture and register
+    // containers are left out.
+    EXPECT_EQ(storageCentres(), (std::vector<Vec3>{{14.0, 1.0, 0.0}, {16.0, 1.0, 0.0}, {18.0, 1.0, 0.0},
+                                                   {0.0, 1.0, 4.0}, {2.0, 1.0, 4.0}}));
+
+    // A register container the World no longer records collides like any chest.
+    world.searchedRegisters.clear();
+    EXPECT_EQ(storageCentres().size(), 6u);
+    EXPECT_EQ(storageCentres().back(), (Vec3{4.0, 1.0, 4.0}));
+}
+
+TEST(GatherColliders, WorldCollidersFollowOnRequest)
+{
+    World world;
+    world.jeepPresent = false;
+    const Vec3 camp{0.0, 0.0, 0.0};
+    EXPECT_TRUE(world.gatherColliders(nullptr, false, 2.0f, camp).empty());
+    const std::vector<CollisionBox> withWorld = world.gatherColliders(nullptr, true, 2.0f, camp);
+    EXPECT_EQ(withWorld, world.worldCollidersNear(2.0f, camp));
+    EXPECT_FALSE(withWorld.empty());
+}
+
+}  // namespace
+}  // namespace korvale
