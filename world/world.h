@@ -318,6 +318,8 @@ struct World {
     // not 0), ascending.
     std::set<int32_t> mechanicallyConnectedParts(int32_t buildId, int32_t enginePartId) const;
     bool engineDrivesBuild(int32_t enginePartId) const;  // reaches another part of its build
+    // Seats (sim/vehicles/seats.h).
+    bool isPlayerSeated() const;  // the acting player holds a driver or passenger seat
     // Towed load (sim/vehicles/towed_mass.h); kilograms, vehicle 0 = the jeep.
     float riderMass(int32_t vehicleId) const;       // players on usable seats of the vehicle
     float cargoMass(int32_t vehicleId) const;       // everything hitched behind, directly or in a chain

@@ -141,7 +141,7 @@ bool World::isLineClear(int32_t ignoredPartId, float maxLength, const Vec3& from
 
 bool World::changePosture(Posture posture)
 {
-    if (static_cast<uint32_t>(posture) > 6u || inDriverSeat || inPassengerSeat || std::fabs(verticalSpeed) > 0.05f) {
+    if (static_cast<uint32_t>(posture) > 6u || isPlayerSeated() || std::fabs(verticalSpeed) > 0.05f) {
         return false;
     }
     const Posture previous = character.posture;

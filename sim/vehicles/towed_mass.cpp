@@ -125,7 +125,7 @@ float World::riderMass(int32_t vehicleId) const
             addRider(other.partId, other.slot, other.riderMass);
         }
     }
-    if ((inDriverSeat || inPassengerSeat) && seatAssemblyId == vehicleId) {
+    if (isPlayerSeated() && seatAssemblyId == vehicleId) {
         addRider(seatPartId, seatSlot, actingRiderMass);
     }
     return total;
