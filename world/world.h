@@ -313,15 +313,35 @@ struct World {
     bool isMechanicalConnectionValid(const MechanicalLink& link) const;
     bool connectMechanical(int32_t fromPartId, int32_t toPartId, int32_t type, std::string& message);
     void removeConnectionsOfPart(int32_t partId);  // its links, fuel lines and fill hoses
+    // After builds change shape: drops invalid links, lines and hoses (keeping order)
+    // and unseats the acting player from a seat that is no longer usable.
+    void pruneConnections();
     bool setBearingMode(int32_t partId, int32_t mode, std::string& message);
     // Part ids a drive reaches from the build's intact engines (only enginePartId when
     // not 0), ascending.
     std::set<int32_t> mechanicallyConnectedParts(int32_t buildId, int32_t enginePartId) const;
     bool engineDrivesBuild(int32_t enginePartId) const;  // reaches another part of its build
-    // Seats (sim/vehicles/seats.h).
+    // Seats (sim/vehicles/seats.h); a seat is (vehicle, part, slot). Actions: false
+    // with one sentence in message, World unchanged.
     bool isPlayerSeated() const;  // the acting player holds a driver or passenger seat
+    struct SeatPose seatPose(int32_t assemblyId, int32_t partId, int32_t slot) const;
+    Vec3 seatAnchorPosition(int32_t partId, int32_t slot) const;  // playerPosition when the part is gone
+    // slot -1 chooses the free place nearest the player.
+    bool takeSeat(int32_t assemblyId, int32_t partId, std::string& message, int32_t slot);
+    bool takeSeatByPart(int32_t partId, std::string& message, int32_t slot);
+    // Stands the player beside the seat; true, nothing changed, when not seated.
+    bool leaveSeat(std::string& message);
+    static bool leaveSeatThunk(World& world, std::string& message);  // leaveSeat, for callers needing a function
+    void updateSeatedPlayer();  // keeps a seated player on the seat; unseats, silently, from a lost seat
+    void clearPlayerSeat();     // unseated, platform link dropped; position and posture kept
+    bool isSeatTaken(int32_t assemblyId, int32_t partId, int32_t slot) const;  // by anyone
+    bool isVehicleOccupied(int32_t assemblyId) const;                         // anyone seated on it
+    bool validateSeating(std::string& message) const;
+    // Riders on usable seats of the vehicle (0 = the jeep), each seat once: other
+    // players in list order, then the acting player.
+    std::vector<struct SeatRider> vehicleRiders(int32_t vehicleId) const;
+    float riderMass(int32_t vehicleId) const;  // kilograms, their sum
     // Towed load (sim/vehicles/towed_mass.h); kilograms, vehicle 0 = the jeep.
-    float riderMass(int32_t vehicleId) const;       // players on usable seats of the vehicle
     float cargoMass(int32_t vehicleId) const;       // everything hitched behind, directly or in a chain
     float jeepCargoMass() const;
     bool hasTrailerHitchedTo(int32_t vehicleId) const;

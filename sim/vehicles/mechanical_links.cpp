@@ -9,6 +9,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/part_pose.h"
+#include "sim/vehicles/seats.h"
 #include "world/world.h"
 
 // A link is valid only between two distinct parts of one build (or two parts mounted on
@@ -130,6 +131,22 @@ void World::removeConnectionsOfPart(int32_t partId)
             || std::any_of(hose.supports.begin(), hose.supports.end(),
                            [partId](const HosePoint& point) { return point.partId == partId; });
     });
+}
+
+void World::pruneConnections()
+{
+    {
+        const PartIndexScope index(*this);
+        std::erase_if(mechanicalLinks, [this](const MechanicalLink& link) { return !isMechanicalConnectionValid(link); });
+    }
+    pruneFuelHoses();
+    if (isPlayerSeated() && !seatPose(seatAssemblyId, seatPartId, seatSlot).valid) {
+        inDriverSeat = false;
+        inPassengerSeat = false;
+        seatAssemblyId = 0;
+        seatPartId = 0;
+        seatSlot = 0;
+    }
 }
 
 bool World::setBearingMode(int32_t partId, int32_t mode, std::string& message)

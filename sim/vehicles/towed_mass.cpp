@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
-#include <vector>
 
 #include "sim/construction/part_geometry.h"
 #include "sim/mechanics/fluid_mixture.h"
@@ -25,9 +23,6 @@ constexpr int32_t corrugatedSheetItem = 2;
 constexpr int32_t wheelItem = 6;
 constexpr int32_t flatSheetItem = 86;
 constexpr float storageShellMass = 6.0f;
-constexpr float actingRiderMass = 72.0f;
-constexpr uint32_t jeepDriverSeatSlot = 5;
-constexpr uint32_t jeepPassengerSeatSlot = 6;
 
 Vec3 extents(const ItemRecord& item)
 {
@@ -53,40 +48,6 @@ bool towedBy(const World& world, const Assembly& build, int32_t vehicleId)
     return false;
 }
 
-// Whether a seat reference (vehicle, seat part, slot) names a seat a rider can use:
-// one of the jeep's own two seats while installed and intact, or an intact seat part
-// of that vehicle with the slot on it.
-bool isUsableSeat(const World& world, int32_t vehicleId, int32_t partId, int32_t slot)
-{
-    if (vehicleId < 0) {
-        return false;
-    }
-    if (vehicleId > 0 && (world.assemblyById(vehicleId) == nullptr || partId < 1)) {
-        return false;
-    }
-    if (vehicleId == 0) {
-        if (!world.jeepPresent) {
-            return false;
-        }
-        if (partId < 1) {
-            if (slot != 0 || (partId != 0 && partId != -1)) {
-                return false;
-            }
-            const uint32_t component = partId == 0 ? jeepDriverSeatSlot : jeepPassengerSeatSlot;
-            return world.hasJeepComponent(component) && world.jeepComponentCondition[component] > 0.0f;
-        }
-    }
-    const Part* seat = world.findPart(partId);
-    if (seat == nullptr) {
-        return false;
-    }
-    const bool seatKind = seat->kind == kindValue(PartKind::DriverSeat) || seat->kind == kindValue(PartKind::PassengerSeat)
-        || seat->kind == kindValue(PartKind::DiningChair) || seat->kind == kindValue(PartKind::BusBench);
-    const int32_t slots = seat->kind == kindValue(PartKind::BusBench) ? 2 : 1;
-    return seatKind && seat->condition > 0.0f && seat->onJeep == (vehicleId == 0) && slot >= 0
-        && seat->assemblyId == vehicleId && slot < slots;
-}
-
 }  // namespace
 
 float itemRecordMass(const ItemRecord& item)
@@ -105,30 +66,6 @@ float itemRecordMass(const ItemRecord& item)
     const float volume = static_cast<float>(measured.x) * static_cast<float>(measured.y) * static_cast<float>(measured.z);
     const float ratio = baseVolume > 0.0f ? volume / baseVolume : 1.0f;
     return count * weight * ratio + itemFluidMass(item);
-}
-
-float World::riderMass(int32_t vehicleId) const
-{
-    std::vector<std::pair<int32_t, int32_t>> seen;
-    float total = 0.0f;
-    auto addRider = [&](int32_t partId, int32_t slot, float mass) {
-        const std::pair<int32_t, int32_t> seat{partId, slot};
-        if (!isUsableSeat(*this, vehicleId, partId, slot)
-            || std::find(seen.begin(), seen.end(), seat) != seen.end()) {
-            return;
-        }
-        seen.push_back(seat);
-        total += std::clamp(mass, 1.0f, 300.0f);
-    };
-    for (const SeatOccupancy& other : seatOccupants) {
-        if (other.assemblyId == vehicleId) {
-            addRider(other.partId, other.slot, other.riderMass);
-        }
-    }
-    if (isPlayerSeated() && seatAssemblyId == vehicleId) {
-        addRider(seatPartId, seatSlot, actingRiderMass);
-    }
-    return total;
 }
 
 float World::cargoMass(int32_t vehicleId) const
