@@ -4,8 +4,10 @@
 #include <set>
 #include <string>
 
+#include "sim/collision/posture.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "sim/vehicles/mechanical_links.h"
+#include "sim/vehicles/seats.h"
 #include "tests/support/engine_worlds.h"
 #include "world/world.h"
 
@@ -178,6 +180,59 @@ TEST(RemoveConnectionsOfPart, TakesEveryLinkLineAndHoseNamingThePart)
     EXPECT_EQ(world.fillHoses,
               (std::vector<FillHose>{FillHose{15, 16, {}}, FillHose{18, 19, {HosePoint{frame, {}}}}}));
     EXPECT_EQ(world.parts.size(), drivetrainRigWorld().parts.size());
+}
+
+TEST(PruneConnections, KeepsTheValidLinksInTheirOrder)
+{
+    World world = linkWorld();
+    world.mechanicalLinks.insert(world.mechanicalLinks.begin() + 1, MechanicalLink{seat, frontBearing, 7});
+    world.mechanicalLinks.push_back(MechanicalLink{engine, 99, mechanicalDriveLink});
+    world.mechanicalLinks.push_back(MechanicalLink{seat, frontBearing, mechanicalDriverLink});
+    world.fuelLines = {FuelLine{98, 99, {}}};
+    world.fillHoses = {FillHose{98, 99, {}}};
+    // The steering assembly is split off onto build 2.
+    world.findPart(steering)->assemblyId = 2;
+
+    World expected = world;
+    expected.mechanicalLinks = {{engine, shaft, mechanicalDriveLink},
+                                {shaft, rearBearing, mechanicalDriveLink},
+                                {seat, frontBearing, mechanicalDriverLink}};
+    expected.fuelLines.clear();
+    expected.fillHoses.clear();
+    world.pruneConnections();
+    EXPECT_EQ(world.mechanicalLinks, expected.mechanicalLinks);
+    EXPECT_TRUE(world == expected);
+}
+
+TEST(PruneConnections, UnseatsThePlayerOnlyWhenTheSeatIsLost)
+{
+    struct Case { const char* name; void (*change)(World&); bool seated; };
+    const Case cases[] = {
+        {"nothing changed", [](World&) {}, true},
+        {"the steering split off", [](World& w) { w.findPart(steering)->assemblyId = 2; }, true},
+        {"the seat split off", [](World& w) { w.findPart(seat)->assemblyId = 2; }, false},
+        {"the seat broken", [](World& w) { w.findPart(seat)->condition = 0.0f; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = linkWorld();
+        world.inDriverSeat = true;
+        world.seatAssemblyId = car;
+        world.seatPartId = seat;
+        world.playerPosition = world.seatPose(car, seat, 0).seatPosition;
+        world.character.posture = Posture::Sitting;
+        c.change(world);
+        const World before = world;
+
+        world.pruneConnections();
+        EXPECT_EQ(world.isPlayerSeated(), c.seated);
+        EXPECT_EQ(world.seatAssemblyId, c.seated ? car : 0);
+        EXPECT_EQ(world.seatPartId, c.seated ? seat : 0);
+        EXPECT_EQ(world.playerPosition, before.playerPosition);
+        EXPECT_EQ(world.character.posture, Posture::Sitting);
+        std::string message;
+        EXPECT_TRUE(world.validateSeating(message)) << message;
+    }
 }
 
 TEST(MechanicallyConnectedParts, SpreadsAlongDriveLinksAndAcrossShaftsOnly)
