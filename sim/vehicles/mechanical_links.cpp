@@ -137,7 +137,8 @@ void World::pruneConnections()
 {
     {
         const PartIndexScope index(*this);
-        std::erase_if(mechanicalLinks, [this](const MechanicalLink& link) { return !isMechanicalConnectionValid(link); });
+        std::erase_if(mechanicalLinks,
+                      [this](const MechanicalLink& link) { return !isMechanicalConnectionValid(link); });
     }
     pruneFuelHoses();
     if (isPlayerSeated() && !seatPose(seatAssemblyId, seatPartId, seatSlot).valid) {

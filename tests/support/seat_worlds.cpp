@@ -64,7 +64,7 @@ World busSeatWorld(double floorLength, bool crates, double lift)
         part.size = size;
         world.parts.push_back(part);
     };
-    add(floor, PartKind::PlywoodPanel, {0.0, 1.0, 0.0}, {0.8, 0.1, floorLength});
+    add(floorPanel, PartKind::PlywoodPanel, {0.0, 1.0, 0.0}, {0.8, 0.1, floorLength});
     add(seat, PartKind::PassengerSeat, {0.0, 1.05 + 0.8103563 / 2.0, 0.0}, {0.67, 0.8103563, 0.8109345});
     if (crates) {
         add(frontCrate, PartKind::PlywoodPanel, {0.0, 1.8, -1.025}, {0.8, 1.5, 1.15});

@@ -28,7 +28,7 @@ World seatsWorld();
 // Ids of busSeatWorld.
 namespace busrig {
 constexpr int32_t bus = 1;         // build on open ground, yaw 0.7
-constexpr int32_t floor = 1;       // floor 0.8 m wide and 0.1 m thick, top 1.05 m above the bus origin
+constexpr int32_t floorPanel = 1;  // floor 0.8 m wide and 0.1 m thick, top 1.05 m above the bus origin
 constexpr int32_t seat = 2;        // passenger seat facing the bus's forward, on the floor at the origin
 constexpr int32_t frontCrate = 3;  // 1.5 m tall crates on the floor filling 0.45..1.6 m ahead
 constexpr int32_t rearCrate = 4;   // and behind the seat

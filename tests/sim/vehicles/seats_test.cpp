@@ -261,7 +261,8 @@ TEST(TakeSeat, RefusesInCheckOrderAndChangesNothing)
          [](World& w, std::string& m) { return w.takeSeatByPart(jeepSeat, m, 0); },
          "Someone is already driving this vehicle."},
         {"hitched build", [](World& w) { w.findAssembly(car)->hitched = true; },
-         [](World& w, std::string& m) { return w.takeSeat(car, pedestal, m, 0); }, "Unhitch this build before driving it."},
+         [](World& w, std::string& m) { return w.takeSeat(car, pedestal, m, 0); },
+         "Unhitch this build before driving it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,7 +417,8 @@ TEST(UpdateSeatedPlayer, LosingTheSeatUnseatsWhereThePlayerSat)
     using namespace seatrig;
     struct Case { const char* name; int32_t assembly; int32_t part; std::function<void(World&)> lose; };
     const Case cases[] = {
-        {"bench removed", car, bench, [](World& w) { std::erase_if(w.parts, [](const Part& p) { return p.id == bench; }); }},
+        {"bench removed", car, bench,
+         [](World& w) { std::erase_if(w.parts, [](const Part& p) { return p.id == bench; }); }},
         {"bench broken", car, bench, [](World& w) { w.findPart(bench)->condition = 0.0f; }},
         {"bench moved to another build", car, bench, [](World& w) { w.findPart(bench)->assemblyId = 2; }},
         {"jeep seat taken out", 0, 0, [](World& w) { w.jeepComponentMask &= ~(1u << 5); }},
@@ -450,21 +452,34 @@ TEST(UpdateSeatedPlayer, LosingTheSeatUnseatsWhereThePlayerSat)
 TEST(LeaveSeat, PrefersTheBusFloorWithinTwoMetresThenAnySurface)
 {
     using namespace busrig;
+    // A free-standing block 7 m across and 2.5 m tall around the whole bus, square to it.
+    const auto walledIn = [](World& w) {
+        Part block;
+        block.id = w.nextPartId++;
+        block.kind = kindValue(PartKind::PlywoodPanel);
+        block.position = w.assemblyById(bus)->position + Vec3{0.0, 1.25, 0.0};
+        block.size = {7.0, 2.5, 7.0};
+        block.yaw = w.assemblyById(bus)->yaw;
+        w.parts.push_back(block);
+    };
     struct Case {
         const char* name;
         double floorLength;
         bool crates;
+        std::function<void(World&)> change;
         Vec3 spot;      // in the bus frame; y is checked against the surface below instead
         bool onFloor;   // else on the ground
     };
     const Case cases[] = {
-        {"room on the floor ahead", 8.0, false, {0.0, 0.0, -0.75}, true},
-        {"floor blocked up to 1.6 m", 8.0, true, {0.0, 0.0, -2.0}, true},
-        {"no floor to stand on", 0.8, false, {0.75, 0.0, 0.0}, false},
+        {"room on the floor ahead", 8.0, false, [](World&) {}, {0.0, 0.0, -0.75}, true},
+        {"floor blocked up to 1.6 m", 8.0, true, [](World&) {}, {0.0, 0.0, -2.0}, true},
+        {"no floor to stand on", 0.8, false, [](World&) {}, {0.75, 0.0, 0.0}, false},
+        {"walled in up to 3.5 m", 0.8, false, walledIn, {4.0, 0.0, 0.0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world = busSeatWorld(c.floorLength, c.crates, 0.0);
+        c.change(world);
         std::string message = "stale";
         ASSERT_TRUE(world.leaveSeat(message)) << message;
         EXPECT_EQ(message, "");
