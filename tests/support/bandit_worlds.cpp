@@ -1,5 +1,7 @@
 #include "tests/support/bandit_worlds.h"
 
+#include <algorithm>
+
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
 
@@ -55,6 +57,41 @@ World banditOnBoxWorld()
     bandit.home = bandit.position;
     bandit.goal = bandit.position;
     bandit.lastSeen = bandit.position;
+    return world;
+}
+
+World walledPlatformWorld(double wallHeight)
+{
+    World world = fieldBanditWorld();
+    float low = world.groundHeight(banditFieldX, banditFieldZ);
+    float high = low;
+    for (double dx = -8.0; dx <= 8.0; dx += 0.5) {
+        for (double dz = -8.0; dz <= 8.0; dz += 0.5) {
+            const float h = world.groundHeight(banditFieldX + dx, banditFieldZ + dz);
+            low = std::min(low, h);
+            high = std::max(high, h);
+        }
+    }
+    const double top = static_cast<double>(high) + 0.05;
+    const double bottom = static_cast<double>(low) - 0.1;
+    Part platform;
+    platform.id = world.nextPartId++;
+    platform.kind = kindValue(PartKind::WeatheredPlank);
+    platform.position = {banditFieldX, (top + bottom) / 2.0, banditFieldZ};
+    platform.size = {16.0, top - bottom, 16.0};
+    world.parts.push_back(platform);
+    Part wall;
+    wall.id = world.nextPartId++;
+    wall.kind = kindValue(PartKind::WeatheredPlank);
+    wall.position = {banditFieldX + 1.5, top + wallHeight / 2.0, banditFieldZ};
+    wall.size = {0.2, wallHeight, 3.0};
+    world.parts.push_back(wall);
+    Bandit& bandit = world.bandits[0];
+    bandit.position.y = top + 0.003;
+    bandit.home = bandit.position;
+    bandit.goal = bandit.position;
+    bandit.lastSeen = bandit.position;
+    bandit.heading = -1.5707964f;
     return world;
 }
 

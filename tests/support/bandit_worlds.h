@@ -44,6 +44,12 @@ BanditTarget playerAt(const World& world, double x, double z);
 // which stands on its top facing a player 5 m away on the ground.
 World banditOnBoxWorld();
 
+// fieldBanditWorld on a level 16 x 16 m platform (part 1) laid over the field, the
+// bandit in its middle facing +x, and a wall (part 2) 0.2 m thick, 3 m long across z
+// and `wallHeight` tall standing on it 1.5 m in front of the bandit. Mirror-symmetric
+// in z. A bandit sees over a wall 0.6 m tall but cannot step over it.
+World walledPlatformWorld(double wallHeight = 2.0);
+
 // The point on the ground at (x, z).
 Vec3 groundPoint(const World& world, double x, double z);
 
