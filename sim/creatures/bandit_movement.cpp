@@ -65,15 +65,54 @@ double horizontalDistance(const Vec3& a, const Vec3& b)
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
+// banditStandingSpot with the colliders' bounds already worked out; scratch is reused
+// for the colliders near the body sweep.
+bool standingSpot(const World& world, const std::vector<Collider>& colliders, const std::vector<Bounds>& bounds,
+                  std::vector<Collider>& scratch, Vec3& point, const Vec3& from)
+{
+    Vec3 spot = point;
+    spot.y = world.groundHeight(spot.x, spot.z);
+    const Vec3 rayStart{spot.x, from.y + stepHeight, spot.z};
+    const Vec3 down{0.0, -1.0, 0.0};
+    const Bounds ray{Vec3{spot.x, rayStart.y - footRayLength, spot.z}, rayStart};
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        if (!boundsOverlap(ray, bounds[i])) {
+            continue;
+        }
+        const float t = colliders[i].rayDistance(footRayLength, rayStart, down);
+        if (t >= 0.0f) {
+            spot.y = std::max(spot.y, from.y + stepHeight - static_cast<double>(t) + 0.003);
+        }
+    }
+    if (spot.y - from.y > stepHeight || from.y - spot.y > dropDepth) {
+        return false;
+    }
+    const Vec3 startCentre{from.x, from.y + bodyLift, from.z};
+    const Vec3 endCentre{spot.x, spot.y + bodyLift, spot.z};
+    const Bounds sweep = spanOf(startCentre, endCentre, bodyHalfExtents);
+    scratch.clear();
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        if (boundsOverlap(sweep, bounds[i])) {
+            scratch.push_back(colliders[i]);
+        }
+    }
+    if (!scratch.empty() && isBoxMoveBlocked(startCentre, endCentre, bodyHalfExtents, scratch)) {
+        return false;
+    }
+    point = spot;
+    return true;
+}
+
 // One pass of the grid search.
 struct PassResult {
     std::vector<Vec3> path;
     Vec3 end;  // the best node's point
 };
 
-PassResult searchPass(const World& world, const std::vector<Collider>& colliders, const Vec3& from, const Vec3& goal,
-                      double cell, int size, int budget)
+PassResult searchPass(const World& world, const std::vector<Collider>& colliders, const std::vector<Bounds>& bounds,
+                      const Vec3& from, const Vec3& goal, double cell, int size, int budget)
 {
+    std::vector<Collider> scratch;
     const int mid = (size - 1) / 2;
     const double centreX = std::round(from.x / cell) * cell;
     const double centreZ = std::round(from.z / cell) * cell;
@@ -126,7 +165,7 @@ PassResult searchPass(const World& world, const std::vector<Collider>& colliders
                 continue;
             }
             Vec3 spot{centreX + (ni - mid) * cell, node.y, centreZ + (nj - mid) * cell};
-            if (!banditStandingSpot(world, colliders, spot, node)) {
+            if (!standingSpot(world, colliders, bounds, scratch, spot, node)) {
                 continue;
             }
             const float walked = cost[index] + cellF;
@@ -153,37 +192,13 @@ PassResult searchPass(const World& world, const std::vector<Collider>& colliders
 
 bool banditStandingSpot(const World& world, const std::vector<Collider>& colliders, Vec3& point, const Vec3& from)
 {
-    Vec3 spot = point;
-    spot.y = world.groundHeight(spot.x, spot.z);
-    const Vec3 rayStart{spot.x, from.y + stepHeight, spot.z};
-    const Vec3 down{0.0, -1.0, 0.0};
-    const Bounds ray{Vec3{spot.x, rayStart.y - footRayLength, spot.z}, rayStart};
+    std::vector<Bounds> bounds;
+    bounds.reserve(colliders.size());
     for (const Collider& collider : colliders) {
-        if (!boundsOverlap(ray, worldBounds(collider.box))) {
-            continue;
-        }
-        const float t = collider.rayDistance(footRayLength, rayStart, down);
-        if (t >= 0.0f) {
-            spot.y = std::max(spot.y, from.y + stepHeight - static_cast<double>(t) + 0.003);
-        }
+        bounds.push_back(worldBounds(collider.box));
     }
-    if (spot.y - from.y > stepHeight || from.y - spot.y > dropDepth) {
-        return false;
-    }
-    const Vec3 startCentre{from.x, from.y + bodyLift, from.z};
-    const Vec3 endCentre{spot.x, spot.y + bodyLift, spot.z};
-    const Bounds sweep = spanOf(startCentre, endCentre, bodyHalfExtents);
-    std::vector<Collider> near;
-    for (const Collider& collider : colliders) {
-        if (boundsOverlap(sweep, worldBounds(collider.box))) {
-            near.push_back(collider);
-        }
-    }
-    if (!near.empty() && isBoxMoveBlocked(startCentre, endCentre, bodyHalfExtents, near)) {
-        return false;
-    }
-    point = spot;
-    return true;
+    std::vector<Collider> scratch;
+    return standingSpot(world, colliders, bounds, scratch, point, from);
 }
 
 bool banditCanSee(const World& world, const std::vector<Collider>& colliders, const Vec3& from, const Vec3& to)
@@ -221,11 +236,16 @@ bool banditCanSee(const World& world, const std::vector<Collider>& colliders, co
 std::vector<Vec3> searchBanditPath(const World& world, const std::vector<Collider>& colliders, const Vec3& from,
                                    const Vec3& goal)
 {
-    PassResult fine = searchPass(world, colliders, from, goal, 0.25, 129, 80);
+    std::vector<Bounds> bounds;
+    bounds.reserve(colliders.size());
+    for (const Collider& collider : colliders) {
+        bounds.push_back(worldBounds(collider.box));
+    }
+    PassResult fine = searchPass(world, colliders, bounds, from, goal, 0.25, 129, 80);
     if (horizontalDistance(fine.end, goal) < 0.25) {
         return fine.path;
     }
-    PassResult coarse = searchPass(world, colliders, from, goal, 1.0, 33, 320);
+    PassResult coarse = searchPass(world, colliders, bounds, from, goal, 1.0, 33, 320);
     if (horizontalDistance(coarse.end, goal) < 1.0) {
         return coarse.path;
     }
