@@ -483,6 +483,15 @@ struct World {
     // False when a site loses the conflict with an overlapping site (content
     // revision 3 on); always true before.
     bool keepsPointOfInterest(const PointOfInterest& site) const;
+    // Bandits (sim/creatures/bandit.h). One step of dt seconds (clamped to 0.25; nothing
+    // unless finite and above 0): corpses, spawning at sites near the targets, then
+    // behaviour. Strikes add to the targets' damageReceived.
+    void stepBandits(std::vector<BanditTarget>& targets, float dt);
+    // A weapon hit on the living bandit with that id, blamed on the acting player;
+    // nothing for an unknown or dead bandit or a damage that is not finite and positive.
+    void damageBandit(uint64_t id, float damage);
+    // The bandit's one loot drop: marks it looted and may append one loose item.
+    void dropBanditLoot(Bandit& bandit);
 };
 
 }  // namespace korvale

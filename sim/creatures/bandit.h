@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/collision/colliders.h"
 #include "world/vec.h"
 
 namespace korvale {
+
+struct World;
 
 // Behaviour states of a bandit.
 enum class BanditState : int32_t {
@@ -47,8 +50,40 @@ struct Bandit {
     float colliderRefreshTimer = 0.0f;  // seconds
     float pathTimer = 0.0f;             // seconds
     int64_t colliderRevision = -1;      // World part count when the colliders were cached; -1 forces a refresh
-    std::vector<Vec3> path;             // waypoints
+    std::vector<Collider> colliders;    // within banditColliderRadius of the bandit when cached
+    std::vector<Vec3> path;             // waypoints in walking order
     bool operator==(const Bandit&) const = default;
 };
+
+// One player as the bandit step sees him, built by the caller for every player.
+struct BanditTarget {
+    int32_t characterId = 0;
+    Vec3 position;                // feet
+    bool alive = true;
+    bool seated = false;          // driver or passenger
+    float damageReceived = 0.0f;  // added to by strikes; the caller takes it from the player's health
+    bool carriesShotgun = false;  // the equipped weapon is the shotgun
+    bool operator==(const BanditTarget&) const = default;
+};
+
+constexpr float banditFullHealth = 80.0f;
+constexpr float banditColliderRadius = 36.0f;  // metres around the bandit its cached colliders cover
+constexpr float banditCorpseSeconds = 300.0f;  // a corpse leaves the World at this age
+constexpr float banditStrikeDamage = 10.0f;
+
+// Whether a bandit with its feet at `from` may step to `point`: the point takes the
+// ground height there, raised onto collider tops found by a short downward ray, and
+// is refused for a step up above 0.28 m, a drop below 0.5 m, or a body sweep that
+// runs into a wall. On acceptance point holds the raised spot; on refusal it is unchanged.
+bool banditStandingSpot(const World& world, const std::vector<Collider>& colliders, Vec3& point, const Vec3& from);
+
+// Line of sight from a bandit's eye (feet at from) to a target's chest (feet at to):
+// no collider and no ground in between.
+bool banditCanSee(const World& world, const std::vector<Collider>& colliders, const Vec3& from, const Vec3& to);
+
+// The grid path search of a blocked bandit from its feet to the goal: waypoints in
+// walking order (empty when no step leads closer).
+std::vector<Vec3> searchBanditPath(const World& world, const std::vector<Collider>& colliders, const Vec3& from,
+                                   const Vec3& goal);
 
 }  // namespace korvale
