@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/generated_worlds.h"
@@ -283,8 +284,11 @@ uint64_t digestOf(const std::string& what, uint32_t seed, int generation)
     };
     for (const auto& [name, digest] : parts) {
         if (name == what) {
+            // A new thread starts with empty per-thread caches: a cache may rightly
+            // answer a camp a millimetre away with its neighbour's oasis, so what
+            // other tests asked before must not count here.
             Digest d;
-            digest(d, seed, generation);
+            std::thread([&, digest = digest] { digest(d, seed, generation); }).join();
             return d.value();
         }
     }
