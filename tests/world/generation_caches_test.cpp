@@ -153,13 +153,23 @@ TEST(GenerationCaches, GroundHeightKeepsItsGeneration)
     for (const RoadSegment& segment : roads) {
         points.emplace_back(segment.points[1].x, segment.points[1].z);
     }
-    expectWarmEqualsCold([&](int generation) {
+    // The cache holds one cell: ask the other generation at each point just before.
+    const auto heights = [&](int before, int generation) {
         std::vector<uint32_t> out;
         for (const auto& [x, z] : points) {
+            if (before != 0) {
+                terrainHeightWithRoads(1977, before, x, z);
+            }
             out.push_back(std::bit_cast<uint32_t>(terrainHeightWithRoads(1977, generation, x, z)));
         }
         return out;
-    });
+    };
+    for (const auto& [first, second] : {std::pair{2, 4}, std::pair{4, 2}, std::pair{3, 4}}) {
+        SCOPED_TRACE(testing::Message() << "generation " << first << " then " << second);
+        const auto cold = inNewThread([&] { return heights(0, second); });
+        EXPECT_EQ(inNewThread([&] { return heights(first, second); }), cold);
+        EXPECT_NE(inNewThread([&] { return heights(0, first); }), cold);
+    }
 }
 
 }  // namespace
