@@ -307,6 +307,25 @@ inline int32_t floorIndex(double v, double size)
     return static_cast<int32_t>(std::floor(v / size));
 }
 
+// The area sites within r (0..1200) of a finite point, wherever it lies: the
+// 1e6 m limit belongs to the public queries, not to a site's rivals, so a site
+// near the edge still meets the area sites just beyond it.
+std::vector<PointOfInterest> areaSitesWithin(uint32_t seed, int generation, float r, double x, double z)
+{
+    std::vector<PointOfInterest> out;
+    const int32_t az0 = floorIndex(z - r, areaSize), az1 = floorIndex(z + r, areaSize);
+    const int32_t ax0 = floorIndex(x - r, areaSize), ax1 = floorIndex(x + r, areaSize);
+    for (int32_t az = az0; az <= az1; ++az) {
+        for (int32_t ax = ax0; ax <= ax1; ++ax) {
+            const std::optional<PointOfInterest>& site = areaSiteCached(seed, generation, ax, az);
+            if (site && withinHorizontalRadius(r, site->x, site->z, x, z)) {
+                out.push_back(*site);
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<const CellData> cellData(uint32_t seed, int generation, int32_t cellX, int32_t cellZ)
@@ -316,23 +335,12 @@ std::shared_ptr<const CellData> cellData(uint32_t seed, int generation, int32_t 
 
 std::vector<PointOfInterest> areaPointsOfInterestNear(const World& world, float radius, const Vec3& position)
 {
-    std::vector<PointOfInterest> out;
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
     if (std::isnan(r) || !std::isfinite(position.x) || !std::isfinite(position.z) || std::fabs(position.x) > 1.0e6 ||
         std::fabs(position.z) > 1.0e6) {
-        return out;
+        return {};
     }
-    const int32_t az0 = floorIndex(position.z - r, areaSize), az1 = floorIndex(position.z + r, areaSize);
-    const int32_t ax0 = floorIndex(position.x - r, areaSize), ax1 = floorIndex(position.x + r, areaSize);
-    for (int32_t az = az0; az <= az1; ++az) {
-        for (int32_t ax = ax0; ax <= ax1; ++ax) {
-            const std::optional<PointOfInterest>& site = areaSiteCached(world.seed, world.generation, ax, az);
-            if (site && withinHorizontalRadius(r, site->x, site->z, position.x, position.z)) {
-                out.push_back(*site);
-            }
-        }
-    }
-    return out;
+    return areaSitesWithin(world.seed, world.generation, r, position.x, position.z);
 }
 
 std::vector<PointOfInterest> cellPointsOfInterestNear(const World& world, float radius, const Vec3& position)
@@ -432,7 +440,7 @@ bool World::keepsPointOfInterest(const PointOfInterest& site) const
             }
         }
     }
-    for (const PointOfInterest& rival : areaPointsOfInterestNear(*this, R, at)) {
+    for (const PointOfInterest& rival : areaSitesWithin(seed, generation, R, site.x, site.z)) {
         if (removes(rival)) {
             return false;
         }

@@ -1,6 +1,7 @@
 #include "tests/support/prop_worlds.h"
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "world/building_layout.h"
@@ -73,7 +74,9 @@ World standingOnCellSiteWorld(int32_t kind, int contentRevision, PointOfInterest
                 if (std::max(std::abs(cx), std::abs(cz)) != ring) {
                     continue;
                 }
-                for (const PointOfInterest& candidate : cellData(world.seed, world.generation, cx, cz)->sites) {
+                // Held while the loop asks for other cells, which may evict this one.
+                const std::shared_ptr<const CellData> cell = cellData(world.seed, world.generation, cx, cz);
+                for (const PointOfInterest& candidate : cell->sites) {
                     if (candidate.kind != kind) {
                         continue;
                     }

@@ -319,6 +319,54 @@ TEST(KeepsPointOfInterest, ASiteSurvivesExactlyWhenNoRivalRemovesIt)
     EXPECT_GT(areaSites, 0);
 }
 
+TEST(KeepsPointOfInterest, SitesAtTheMapEdgeMeetTheirRivalsBeyondIt)
+{
+    // Queries stop at 1e6 m, but a site listed from just inside the edge may lie
+    // beyond it, and its rivals there (cell and area sites) still count. Tile
+    // sites are rivals through the reference query, which has the edge rule.
+    int beyondEdge = 0, beatenOnlyByAnArea = 0;
+    struct Case {
+        uint32_t seed;
+        int generation;
+        Vec3 at;
+    };
+    const Case cases[] = {
+        {12345, 3, {1.0e6, 0, -19000}}, {12345, 3, {1.0e6, 0, -13600}},
+        {1977, 4, {1.0e6, 0, 2000}},    {4242, 4, {-3000, 0, 1.0e6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << " gen " << c.generation << " at " << c.at.x << ","
+                                        << c.at.z);
+        World world = generatorWorld(c.seed, c.generation, 8);
+        world.campEnabled = false;
+        world.campPosition = {1.0e5, 0, 1.0e5};
+        const std::vector<PointOfInterest> survivors = world.pointsOfInterestNear(1200.0f, c.at);
+        const std::vector<PointOfInterest> cells = cellSitesWithin(world, 1700.0f, c.at);
+        const std::vector<PointOfInterest> areas = areaPointsOfInterestNear(world, 1200.0f, c.at);
+        std::vector<PointOfInterest> candidates = cells;
+        candidates.insert(candidates.end(), areas.begin(), areas.end());
+        for (const PointOfInterest& site : candidates) {
+            if (squaredDistance(site.x, site.z, c.at.x, c.at.z) > 700.0f * 700.0f) {
+                continue;
+            }
+            const auto beats = [&](const PointOfInterest& r) { return removes(c.seed, r, site); };
+            const std::vector<PointOfInterest> tiles =
+                referencePointsOfInterest(c.seed, c.generation, 500.0f, {site.x, 0, site.z});
+            const bool byArea = std::any_of(areas.begin(), areas.end(), beats);
+            const bool byOther = std::any_of(cells.begin(), cells.end(), beats) ||
+                                 std::any_of(tiles.begin(), tiles.end(), beats);
+            const bool listed = std::find(survivors.begin(), survivors.end(), site) != survivors.end();
+            EXPECT_EQ(listed, !byArea && !byOther) << std::hex << site.id << std::dec << " kind " << site.kind;
+            if (std::fabs(site.x) > 1.0e6 || std::fabs(site.z) > 1.0e6) {
+                ++beyondEdge;
+                beatenOnlyByAnArea += byArea && !byOther ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(beyondEdge, 10);
+    EXPECT_GT(beatenOnlyByAnArea, 0);
+}
+
 TEST(KeepsPointOfInterest, OasesAndFixedLandmarksAlwaysStay)
 {
     const World world = generatorWorld(1977, 4, 8);

@@ -90,7 +90,8 @@ TEST(RoadRegions, EachLinkIsStoredOnlyByTheRegionAtItsWestOrSouthEnd)
         EXPECT_EQ(paths.at(0).back().z, east.z);
 
         for (const auto& [rx, rz] : {std::pair{1, 0}, std::pair{0, 1}}) {
-            for (const RoadSegment& segment : roadRegionData(seed, generation, rx, rz)->segments) {
+            const std::shared_ptr<const RoadRegionData> neighbour = roadRegionData(seed, generation, rx, rz);
+            for (const RoadSegment& segment : neighbour->segments) {
                 EXPECT_NE(segment.startId, hub.id) << "a neighbour stores a link of region (0, 0)";
             }
         }
@@ -388,7 +389,8 @@ TEST(RoadSegmentsNear, ReturnsEveryNearbySegmentOnce)
     }
     for (int32_t rz = -2; rz <= 2; ++rz) {
         for (int32_t rx = -2; rx <= 2; ++rx) {
-            for (const RoadSegment& segment : roadRegionData(seed, 4, rx, rz)->segments) {
+            const std::shared_ptr<const RoadRegionData> region = roadRegionData(seed, 4, rx, rz);
+            for (const RoadSegment& segment : region->segments) {
                 const bool within = std::any_of(segment.points.begin(), segment.points.end(), [&](const RoadPoint& p) {
                     return horizontal(p.x, p.z, at.x, at.z) < radius;
                 });

@@ -94,7 +94,8 @@ TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
 
     // A camp item steps aside to the first free point of the 1.5 m rings.
     const World stoneCovered = partAtWorld({stone->x, stone->y, stone->z});
-    const WorldItem* moved = findById(stoneCovered.worldItemsNear(60.0f, stoneCovered.campPosition), stone->id);
+    const std::vector<WorldItem> stoneCoveredItems = stoneCovered.worldItemsNear(60.0f, stoneCovered.campPosition);
+    const WorldItem* moved = findById(stoneCoveredItems, stone->id);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->x, stone->x + 1.5);
     EXPECT_EQ(moved->z, stone->z);
@@ -103,13 +104,18 @@ TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
 
     // A part far above or below leaves the spot free.
     const World stoneBelow = partAtWorld({stone->x, stone->y - 3.5, stone->z});
-    EXPECT_EQ(*findById(stoneBelow.worldItemsNear(60.0f, stoneBelow.campPosition), stone->id), *stone);
+    const std::vector<WorldItem> stoneBelowItems = stoneBelow.worldItemsNear(60.0f, stoneBelow.campPosition);
+    const WorldItem* unmoved = findById(stoneBelowItems, stone->id);
+    ASSERT_NE(unmoved, nullptr);
+    EXPECT_EQ(*unmoved, *stone);
 
     // A generated pickup is not shown at all; the camp's provisions stay where they are.
     const World planterCovered = partAtWorld({planter->x, planter->y, planter->z});
-    EXPECT_EQ(findById(planterCovered.worldItemsNear(60.0f, planterCovered.campPosition), planter->id), nullptr);
+    const std::vector<WorldItem> planterCoveredItems = planterCovered.worldItemsNear(60.0f, planterCovered.campPosition);
+    EXPECT_EQ(findById(planterCoveredItems, planter->id), nullptr);
     const World waterCovered = partAtWorld({water->x, water->y, water->z});
-    const WorldItem* stays = findById(waterCovered.worldItemsNear(60.0f, waterCovered.campPosition), water->id);
+    const std::vector<WorldItem> waterCoveredItems = waterCovered.worldItemsNear(60.0f, waterCovered.campPosition);
+    const WorldItem* stays = findById(waterCoveredItems, water->id);
     ASSERT_NE(stays, nullptr);
     EXPECT_EQ(*stays, *water);
 
@@ -120,7 +126,8 @@ TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
     beacon.position = {planter->x + 1.0, planter->y + 50.0, planter->z};
     beaconed.beacons.push_back(beacon);
     beaconed.nextBeaconId = 2;
-    EXPECT_EQ(findById(beaconed.worldItemsNear(60.0f, beaconed.campPosition), planter->id), nullptr);
+    const std::vector<WorldItem> beaconedItems = beaconed.worldItemsNear(60.0f, beaconed.campPosition);
+    EXPECT_EQ(findById(beaconedItems, planter->id), nullptr);
 }
 
 TEST(WorldItemsNear, TakenItemsNeverReturn)
@@ -141,7 +148,8 @@ TEST(WorldItemsNear, TakenItemsNeverReturn)
     const std::vector<WorldItem> all = fixed.worldItemsNear(maxFeatureQueryRadius, fixed.campPosition);
     ASSERT_NE(findById(all, 5), nullptr);
     ASSERT_TRUE(fixed.markResourceRemoved(5));
-    EXPECT_EQ(findById(fixed.worldItemsNear(maxFeatureQueryRadius, fixed.campPosition), 5), nullptr);
+    const std::vector<WorldItem> fixedAfter = fixed.worldItemsNear(maxFeatureQueryRadius, fixed.campPosition);
+    EXPECT_EQ(findById(fixedAfter, 5), nullptr);
 }
 
 TEST(WorldItemsNear, DroppedItemsAreListedWhileTheyExist)
@@ -156,7 +164,8 @@ TEST(WorldItemsNear, DroppedItemsAreListedWhileTheyExist)
     world.looseItems.push_back(dropped);
     world.nextLooseItemId = 8;
     const uint64_t id = 7 | (droppedItemTag << identityTagShift);
-    const WorldItem* listed = findById(world.worldItemsNear(10.0f, world.campPosition), id);
+    const std::vector<WorldItem> items = world.worldItemsNear(10.0f, world.campPosition);
+    const WorldItem* listed = findById(items, id);
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->kind, 44);
     EXPECT_EQ(listed->count, 2);
@@ -164,7 +173,8 @@ TEST(WorldItemsNear, DroppedItemsAreListedWhileTheyExist)
     EXPECT_EQ(listed->yaw, 0.5f);
     EXPECT_FALSE(listed->fixedInPlace);
     ASSERT_TRUE(world.markResourceRemoved(id));
-    EXPECT_EQ(findById(world.worldItemsNear(10.0f, world.campPosition), id), nullptr);
+    const std::vector<WorldItem> afterTaking = world.worldItemsNear(10.0f, world.campPosition);
+    EXPECT_EQ(findById(afterTaking, id), nullptr);
 }
 
 TEST(WorldItemsNear, CampStockFollowsTheCampFromGenerationThree)
@@ -179,8 +189,8 @@ TEST(WorldItemsNear, CampStockFollowsTheCampFromGenerationThree)
         SCOPED_TRACE(c.generation);
         World world = generatorWorld(1977, c.generation, 2);
         world.campPosition = c.camp;
-        const WorldItem* stone =
-            findById(world.worldItemsNear(60.0f, {c.x, 0.0, c.z}), campThingId(itemTag, campStone));
+        const std::vector<WorldItem> items = world.worldItemsNear(60.0f, {c.x, 0.0, c.z});
+        const WorldItem* stone = findById(items, campThingId(itemTag, campStone));
         ASSERT_NE(stone, nullptr);
         EXPECT_EQ(stone->x, c.x);
         EXPECT_EQ(stone->z, c.z);

@@ -229,6 +229,57 @@ TEST(PickupsNear, TakenPropDropsItsStockToTheFloor)
     }
 }
 
+TEST(PickupsNear, TakenPropStockFallsToItsExactHeight)
+{
+    // How far each carried row falls: from its height on the prop to 0.22 m above
+    // the diner's floor, or to 0.025 m above the junkyard's floor.
+    struct Case {
+        const char* name;
+        Vec3 site;
+        uint64_t propIndex;
+        std::vector<uint64_t> rows;
+        double (*raised)(uint64_t row);  // metres above the floor while the prop stands
+        double dropped;                  // metres above the floor once it is taken
+    };
+    const Case cases[] = {
+        {"diner shelf", landmarkDinerPosition, 2747, {2350, 2351, 2352, 2353, 2354, 2355, 2356, 2357, 2358},
+         [](uint64_t row) { return static_cast<double>(0.393f + 0.5f * static_cast<float>((row - 2350) / 3)); },
+         0.22},
+        {"diner counter 1", landmarkDinerPosition, 2741, {2370}, [](uint64_t) { return 1.13; }, 0.22},
+        {"diner counter 2", landmarkDinerPosition, 2742, {2371}, [](uint64_t) { return 1.13; }, 0.22},
+        {"diner counter 3", landmarkDinerPosition, 2743, {2372}, [](uint64_t) { return 1.13; }, 0.22},
+        {"diner counter 4", landmarkDinerPosition, 2744, {2373}, [](uint64_t) { return 1.13; }, 0.22},
+        {"diner counter 5", landmarkDinerPosition, 2745, {2374}, [](uint64_t) { return 1.13; }, 0.22},
+        {"diner counter 6", landmarkDinerPosition, 2746, {2375}, [](uint64_t) { return 1.13; }, 0.22},
+        {"diner long table", landmarkDinerPosition, 2740, {2376, 2377, 2378}, [](uint64_t) { return 1.225; }, 0.22},
+        {"junkyard shelf", landmarkJunkyardPosition, 2763, {2524, 2525, 2528, 2529, 2530, 2531},
+         [](uint64_t row) { return row <= 2525 ? 0.193 : (row <= 2529 ? 0.693 : 1.193); }, 0.025},
+        {"junkyard table", landmarkJunkyardPosition, 3024 + 4, {2532, 2533}, [](uint64_t) { return 1.01; }, 0.025},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int dropped = 0;  // rows are present by a draw; over both seeds some are
+        for (uint32_t seed : {1977u, 4242u}) {
+            SCOPED_TRACE(seed);
+            World world = generatorWorld(seed, 2, 5);
+            const std::vector<WorldItem> before = landmarkPickups(world, c.site);
+            ASSERT_TRUE(world.markResourceRemoved(landmarkPropBase | c.propIndex));
+            const std::vector<WorldItem> after = landmarkPickups(world, c.site);
+            for (uint64_t row : c.rows) {
+                SCOPED_TRACE(row);
+                const WorldItem* was = findById(before, landmarkPickupBase | row);
+                const WorldItem* now = findById(after, landmarkPickupBase | row);
+                ASSERT_EQ(was == nullptr, now == nullptr);
+                if (was != nullptr) {
+                    EXPECT_NEAR(was->y - now->y, c.raised(row) - c.dropped, 1e-9);
+                    ++dropped;
+                }
+            }
+        }
+        EXPECT_GT(dropped, 0);
+    }
+}
+
 TEST(PickupsNear, JunkyardConditionsAreWornOrGood)
 {
     const World world = generatorWorld(1977, 2, 5);

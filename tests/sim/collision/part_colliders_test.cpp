@@ -1,5 +1,6 @@
 #include "sim/collision/part_colliders.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "sim/vehicles/part_pose.h"
 #include "tests/support/collider_worlds.h"
 #include "tests/support/furniture_worlds.h"
+#include "tests/support/vec_checks.h"
+#include "world/jeep_components.h"
+#include "world/rotation.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -95,6 +99,49 @@ TEST(GatherColliders, JeepComponentsComeAndGoWithTheMask)
 
     world.jeepPresent = false;
     EXPECT_TRUE(world.gatherColliders(nullptr, false, 0.0f, at).empty());
+}
+
+TEST(GatherColliders, JeepBoxesStandWhereTheJeepIsBuilt)
+{
+    // Every body and component box, centre in the jeep's frame and half extents,
+    // on a jeep turned on all three axes (the bonnet, slot 7, is left out).
+    World world = ownersWorld();
+    world.parts.clear();
+    world.storages.clear();
+    world.jeepYaw = 0.7f;
+    world.jeepPitch = -0.1f;
+    world.jeepRoll = 0.05f;
+    world.jeepComponentMask = 0x7FFu & ~(1u << 7);
+    struct Expected {
+        Vec3 centre;  // jeep frame
+        Vec3 half;
+    };
+    const auto f = [](float x, float y, float z) { return Vec3{x, y, z}; };
+    const auto at = [&](uint32_t slot, float x, float y, float z) { return jeepComponentOffset(slot) + f(x, y, z); };
+    const Expected expected[] = {
+        {f(0.0f, 0.81f, 0.16f), f(0.85f, 0.04f, 1.05f)},        {f(0.0f, 1.1f, -0.38f), f(0.795f, 0.115f, 0.095f)},
+        {f(0.0f, 0.7f, 0.0f), f(0.86f, 0.08f, 1.9f)},           {f(-0.84f, 1.015f, 0.99f), f(0.0115f, 0.13f, 0.225f)},
+        {f(0.84f, 1.015f, 0.99f), f(0.0115f, 0.13f, 0.225f)},   {at(0, 0, 0, 0), f(0.195f, 0.58f, 0.58f)},
+        {at(1, 0, 0, 0), f(0.195f, 0.58f, 0.58f)},              {at(2, 0, 0, 0), f(0.195f, 0.58f, 0.58f)},
+        {at(3, 0, 0, 0), f(0.195f, 0.58f, 0.58f)},              {at(4, 0, 0, 0), f(0.475f, 0.23f, 0.35f)},
+        {at(5, 0.0f, -0.14f, 0.0f), f(0.29f, 0.07f, 0.275f)},   {at(5, 0.0f, 0.16f, 0.23f), f(0.29f, 0.285f, 0.05f)},
+        {at(6, 0.0f, -0.14f, 0.0f), f(0.29f, 0.07f, 0.275f)},   {at(6, 0.0f, 0.16f, 0.23f), f(0.29f, 0.285f, 0.05f)},
+        {f(-0.86f, 1.62f, 0.7f), f(0.045f, 0.675f, 0.045f)},    {f(0.86f, 1.62f, 0.7f), f(0.045f, 0.675f, 0.045f)},
+        {f(0.0f, 2.28f, 0.7f), f(0.9f, 0.045f, 0.045f)},
+    };
+    const std::vector<CollisionBox> boxes = world.gatherColliders(nullptr, false, 0.0f, world.jeepPosition);
+    ASSERT_EQ(boxes.size(), std::size(expected));
+    const std::array<Vec3, 3> axes{rotateYawPitchRoll(0.7f, -0.1f, 0.05f, {1.0, 0.0, 0.0}),
+                                   rotateYawPitchRoll(0.7f, -0.1f, 0.05f, {0.0, 1.0, 0.0}),
+                                   rotateYawPitchRoll(0.7f, -0.1f, 0.05f, {0.0, 0.0, 1.0})};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        test::expectNear(boxes[i].box.centre, world.jeepPointToWorld(expected[i].centre), 1e-9);
+        EXPECT_EQ(boxes[i].box.halfExtents, expected[i].half);
+        EXPECT_EQ(boxes[i].box.axes, axes);
+        EXPECT_EQ(boxes[i].ownerId, 0);
+        EXPECT_EQ(boxes[i].partId, 0);
+    }
 }
 
 TEST(GatherColliders, BodyPartsCollideAsTheirShapedBoxes)

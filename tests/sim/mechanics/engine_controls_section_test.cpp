@@ -125,6 +125,38 @@ TEST(EngineControlsSection, RefusesMalformedRecords)
     }
 }
 
+TEST(EngineControlsSection, EveryFieldMayStandAtItsMaximum)
+{
+    // A throttle held fully open is saved as exactly 1: such saves must load.
+    const std::string jeep = "0 0 0 0 0 0 0 0 0 0 0\n";
+    World world = oneBuildWorld();
+    std::string message;
+    ASSERT_TRUE(readSection("engine_controls 2 2\n" + jeep + "5 3 3 6000 1 0.5 7 8 9 1 0.019999999\n", world, message))
+        << message;
+    const VehicleControls& controls = world.findAssembly(5)->controls;
+    EXPECT_EQ(controls.engineState, EngineState::FailedStart);
+    EXPECT_EQ(controls.crankTimer, 3.0f);
+    EXPECT_EQ(controls.rpm, 6000.0f);
+    EXPECT_EQ(controls.throttle, 1.0f);
+    EXPECT_EQ(controls.hornTimer, 0.5f);
+    EXPECT_EQ(controls.fuelRemainder, 0.019999999);
+    EXPECT_TRUE(validateEngineControls(world, message)) << message;
+
+    // One step above a maximum is refused.
+    const char* const above[] = {
+        "5 0 3.0000003 0 0 0 0 0 0 0 0\n",
+        "5 0 0 6000.0005 0 0 0 0 0 0 0\n",
+        "5 0 0 0 1.0000001 0 0 0 0 0 0\n",
+        "5 0 0 0 0 0.50000006 0 0 0 0 0\n",
+    };
+    for (const char* record : above) {
+        SCOPED_TRACE(record);
+        World spoilt = oneBuildWorld();
+        EXPECT_FALSE(readSection("engine_controls 2 2\n" + jeep + record, spoilt, message));
+        EXPECT_EQ(message, "Vehicle ignition state is out of range.");
+    }
+}
+
 TEST(ValidateEngineControls, NamesTheJeepOrTheBuild)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
