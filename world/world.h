@@ -476,6 +476,38 @@ struct World {
     // Liquid vessels named by an endpoint.
     const ItemRecord* endpointItem(const LiquidEndpoint& endpoint) const;  // null unless an inventory or dropped item
     ItemRecord* endpointItem(const LiquidEndpoint& endpoint);
+    // Pouring, transfers, fillers and drinking (sim/mechanics/pouring.h). Actions: false
+    // with one sentence in message, World unchanged; outputs are set first.
+    // heldPose: world position, yaw, pitch and roll of the held vessel (a part-shaped record).
+    struct PourPlan planPour(const ItemRecord& held, const Part& heldPose, int32_t receiverId,
+                             float receiverCapacity, const VesselGeometry& receiver,
+                             const FluidMixture& receiverContents) const;
+    struct PourPlan planPourRequest(const ItemRecord& held, const Part& heldPose,
+                                    const LiquidEndpoint& receiver) const;
+    // seconds: flow time of this request, above 0 and at most 0.1 (plus tolerance);
+    // pouredLitres (may be null) gets what left the held vessel.
+    bool handlePourRequest(const Part& heldPose, float seconds, const LiquidEndpoint& source,
+                           const LiquidEndpoint& receiver, std::string& message, float* pouredLitres = nullptr);
+    bool transferLiquid(std::string& message, float litres, const LiquidEndpoint& source,
+                        const LiquidEndpoint& receiver);
+    // Leaves one item at the endpoint and moves the rest of its stack into the pack.
+    // False without a sentence for a missing item or a count of 0 or less.
+    bool separateHeldVessel(std::string& message, const LiquidEndpoint& endpoint);
+    // The live contents of a placed part or of a single item (not a stack) at the
+    // endpoint; null for everything else.
+    FluidMixture* endpointContentsInPlace(const LiquidEndpoint& endpoint);
+    // Writes new contents (stored flag set) to the vessel, splitting stacks and turning
+    // a world item into loose items. False, World unchanged, when it cannot; message
+    // gets a sentence only when the removed-resource history is full.
+    bool storeEndpointContents(const LiquidEndpoint& endpoint, const FluidMixture& contents,
+                               std::string& message);
+    // direction 0 fills the filler's tank from the carried vessel, any other siphons
+    // from it; movedLitres (may be null) gets the change of the carried vessel.
+    bool handleFillerTransfer(int32_t fillerPartId, int32_t direction, std::string& message,
+                              float* movedLitres, float seconds, const LiquidEndpoint& carried);
+    // Takes up to half a litre of pure water; hydration gets the thirst points, which
+    // the caller adds. Tests neither reach nor thirst.
+    bool drinkFromContainer(float& hydration, std::string& message, const LiquidEndpoint& endpoint);
     // Landmarks and tile sites, then cell, area and camp-oasis sites, within
     // the radius (metres, at most 1200) of a position; y is ignored.
     // (PointOfInterest: world/points_of_interest.h.)
