@@ -47,8 +47,9 @@ int32_t addBlock(World& world, double x, double z, double topY, const Vec3& size
 World ledgeWorld(double height)
 {
     World world = standingOnOpenGround();
+    world.playerYaw = facingPlusZ;
     const Vec3 feet = world.playerPosition;
-    addBlock(world, feet.x, feet.z - 0.5 - 0.28 - 1.5, feet.y + height, {3.0, 1.5, 3.0});
+    addBlock(world, feet.x, feet.z + 0.28 + 0.5 + 1.5, feet.y + height, {3.0, 1.5, 3.0});
     return world;
 }
 
@@ -56,8 +57,9 @@ World slabEdgeWorld(double height)
 {
     World world;
     const double ground = world.groundHeight(openGroundX, openGroundZ);
-    addBlock(world, openGroundX, openGroundZ + 2.5, ground + height, {6.0, height + 0.5, 6.0});
+    addBlock(world, openGroundX, openGroundZ + 0.5 - 3.0, ground + height, {6.0, height + 0.5, 6.0});
     world.playerPosition = {openGroundX, ground + height + 0.0015, openGroundZ};
+    world.playerYaw = facingPlusZ;
     return world;
 }
 
@@ -127,7 +129,7 @@ LadderWorld fuelStationLadderWorld()
     }
     result.ladder = ladders.front();
     world.playerPosition = result.ladder.foot;
-    world.playerYaw = 3.1415927f;  // facing +z, towards the ladder
+    world.playerYaw = facingPlusZ;  // towards the ladder
     return result;
 }
 

@@ -15,12 +15,15 @@ World standingOnOpenGround();
 // whose top lies at topY; returns its part id.
 int32_t addBlock(World& world, double x, double z, double topY, const Vec3& size);
 
-// The player standing on open ground facing -z; 0.5 m ahead of the feet rises a
-// 3 m wide block whose top lies height metres above them.
+// The heading that faces +z, where the open ground rises gently.
+constexpr float facingPlusZ = 3.1415927f;
+
+// The player standing on open ground facing +z; 0.5 m ahead of the body rises a
+// 3 m wide block whose top lies height metres above the feet.
 World ledgeWorld(double height);
 
 // The player standing on a 6 by 6 m slab whose top lies height metres above the
-// ground, 0.5 m short of its -z edge, facing that edge.
+// ground under the feet, 0.5 m short of its +z edge, facing that edge.
 World slabEdgeWorld(double height);
 
 // The player standing on the deck of build 1 (6 by 6 m, its top 0.6 m above the open
