@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,6 +285,35 @@ struct World {
     // The acting player's new posture if the body fits (sim/collision/posture_tables.h); false,
     // nothing changed, when seated, moving vertically or the posture is above 6.
     bool changePosture(Posture posture);
+    // An item lying in the world (generated, authored or dropped) has a point of its box
+    // or a corner in a clear sight line from the acting player's eye within reach metres.
+    bool isItemReachable(const struct WorldItem& item, float reach) const;
+    // Clothing (sim/characters/clothing.h). Actions: false with one sentence in message,
+    // World unchanged. The chest is not checked for reach: the caller does that.
+    bool wearClothingFromInventory(int32_t itemKind, std::string& message);
+    bool wearClothingFromChest(int32_t storageId, int32_t itemKind, std::string& message);
+    bool removeClothing(int32_t slot, std::string& message);
+    // Combat state (sim/characters/combat_state.h). Unarmed and idle; cooldown,
+    // counters and the last action stay.
+    void clearCombatState();
+    // The equipped weapon is in its hotbar slot, alone, and the player is alive, on foot
+    // and standing or crouching: what every weapon action and combat step requires.
+    bool isWeaponReady() const;
+    // Ladders of fixed sites (sim/characters/ladders.h). Positions are feet, metres.
+    std::vector<struct Ladder> laddersNear(float radius, const Vec3& position) const;
+    std::optional<struct Ladder> usableLadder() const;  // none while seated or not standing
+    // One climbing step; false, nothing changed, when the player is not climbing and
+    // should walk instead.
+    bool stepLadderClimb(const struct PlayerInput& input, float dt);
+    // The acting player's body fits at every 4 cm of the straight path (from excluded).
+    bool isClimbPathClear(const Vec3& from, const Vec3& to) const;
+    // On foot (sim/characters/walking.h). dt in seconds; nothing happens while seated or
+    // for a dt that is not finite and above 0.
+    void stepWalking(const struct PlayerInput& input, float dt);
+    void carryPlayerWithPlatform();   // moves and turns the player with the platform stood on
+    void findPlatformUnderPlayer();   // links the player to the build or jeep stood on, or to none
+    // Ground speed, running flag and stride phase from the feet's move since previousFeet.
+    void updateStride(const struct PlayerInput& input, float dt, const Vec3& previousFeet);
     // Engines, fuel and service of a vehicle (sim/mechanics/vehicle_controls.h,
     // sim/mechanics/vehicle_service.h, sim/mechanics/engine.h); vehicle ids as for vehicleControls.
     std::vector<int32_t> vehicleConnectedEngineIds(int32_t vehicleId) const;  // fed by a line or driving

@@ -23,6 +23,10 @@ struct CharacterState {
     bool running = false;
     CombatState combat;
     bool operator==(const CharacterState&) const = default;
+
+    // The combat state, posture, stride, ground speed, garments and their conditions
+    // within range; the running flag is free. Saves, snapshots and the renderer check it.
+    bool isValid() const;
 };
 
 }  // namespace korvale

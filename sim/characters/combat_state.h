@@ -42,4 +42,31 @@ struct CombatState {
     bool operator==(const CombatState&) const = default;
 };
 
+// Timing and reach of one machete attack.
+struct MeleeAttackProfile {
+    float duration = 0.0f;  // seconds the action lasts; also the cooldown it sets
+    float hitTime = 0.0f;   // seconds into the action at which the blade strikes
+    float reach = 0.0f;     // metres
+    float damage = 0.0f;
+    float arc = 0.0f;       // radians, half-width of the fan of blade rays; 0 = one ray
+    bool operator==(const MeleeAttackProfile&) const = default;
+};
+
+// The machete (75) and the shotgun (76).
+bool isWeaponKind(int32_t itemKind);
+
+// The hand tools (wrench, hammer, scrap axe, hand saw, assembly tool) and the weapons:
+// what the tool slots of the hotbar hold and what a placed tool is made of.
+bool isToolOrWeaponKind(int32_t itemKind);
+
+// Weapon, slot, phase, timers and action within their ranges; aiming, the hit flag
+// and the counters are free. Saves, snapshots and the server check it.
+bool isValidCombatState(const CombatState& state);
+
+// How far the running phase has got, 0..1; 0 when the phase has no duration.
+float combatPhaseProgress(const CombatState& state);
+
+// The stab when stab is set, else the slash.
+MeleeAttackProfile meleeAttackProfile(bool stab);
+
 }  // namespace korvale

@@ -4,11 +4,17 @@
 
 #include "sim/collision/body_clearance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "sim/collision/colliders.h"
 #include "sim/collision/posture_tables.h"
+#include "sim/construction/item_size.h"
+#include "sim/construction/part.h"
+#include "sim/mechanics/fluid_mixture.h"
+#include "world/points_of_interest.h"
+#include "world/rotation.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -30,6 +36,21 @@ BodyShape actingBody(const World& world)
     const uint32_t posture = static_cast<uint32_t>(world.character.posture);
     const Vec2 footprint = bodyFootprintHalfExtents(posture, world.playerYaw);
     return {footprint.x, static_cast<double>(bodyHeightForPosture(posture)) / 2.0, footprint.y};
+}
+
+constexpr int32_t waterBottleKind = 51;
+constexpr int32_t cannedFoodKind = 52;
+
+// What the size and vessel tables read of a world item.
+ItemRecord measuredItem(const WorldItem& worldItem)
+{
+    ItemRecord item;
+    item.kind = worldItem.kind;
+    item.count = worldItem.count;
+    item.sizeX = worldItem.measurements.x;
+    item.sizeY = worldItem.measurements.y;
+    item.sizeZ = worldItem.measurements.z;
+    return item;
 }
 
 }  // namespace
@@ -137,6 +158,56 @@ bool World::isLineClear(int32_t ignoredPartId, float maxLength, const Vec3& from
         t += 0.15f;
     } while (t < len - 0.05f);
     return true;
+}
+
+bool World::isItemReachable(const WorldItem& worldItem, float reach) const
+{
+    const ItemRecord item = measuredItem(worldItem);
+    const Vec3 half = itemSize(item) * 0.5;
+    Vec3 centre{worldItem.x, worldItem.y, worldItem.z};
+    float yaw = worldItem.yaw;
+    float pitch = worldItem.pitch;
+    float roll = worldItem.roll;
+    if (itemLiquidCapacity(item) > 0.0f) {
+        // Vessels are reached where they are drawn and poured into: at their stand-in part.
+        const Part proxy = worldItemAsPart(*this, worldItem);
+        centre = proxy.position;
+        yaw = proxy.yaw;
+        pitch = proxy.pitch;
+        roll = proxy.roll;
+    } else if (!isAuthoredPickup(worldItem.id) && identityTag(worldItem.id) != droppedItemTag
+               && worldItem.kind != waterBottleKind && worldItem.kind != cannedFoodKind) {
+        // A generated pickup's position is its resting point on the ground.
+        centre.y += half.y + 0.025;
+        yaw = worldItem.fixedInPlace ? 0.08f : static_cast<float>(worldItem.id & 0xfffu) * 0.39f;
+    }
+    const Vec3 axes[3] = {rotateYawPitchRoll(yaw, pitch, roll, Vec3{1.0, 0.0, 0.0}),
+                          rotateYawPitchRoll(yaw, pitch, roll, Vec3{0.0, 1.0, 0.0}),
+                          rotateYawPitchRoll(yaw, pitch, roll, Vec3{0.0, 0.0, 1.0})};
+    const double halves[3] = {half.x, half.y, half.z};
+    const auto boxPoint = [&](double a, double b, double c) {
+        return centre + axes[0] * a + axes[1] * b + axes[2] * c;
+    };
+
+    const Vec3 eye =
+        playerPosition + Vec3{0.0, static_cast<double>(eyeHeightForPosture(static_cast<uint32_t>(character.posture))), 0.0};
+    double nearest[3];
+    for (int i = 0; i < 3; ++i) {
+        nearest[i] = std::clamp(dot(eye - centre, axes[i]), -halves[i], halves[i]);
+    }
+    if (isLineClear(0, reach, eye, boxPoint(nearest[0], nearest[1], nearest[2]))) {
+        return true;
+    }
+    for (const double sx : {-1.0, 1.0}) {
+        for (const double sy : {-1.0, 1.0}) {
+            for (const double sz : {-1.0, 1.0}) {
+                if (isLineClear(0, reach, eye, boxPoint(sx * half.x, sy * half.y, sz * half.z))) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 bool World::changePosture(Posture posture)
