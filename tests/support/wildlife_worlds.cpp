@@ -103,4 +103,58 @@ World boxedInWorld(int32_t kind)
     return world;
 }
 
+World populatedWildlifeWorld()
+{
+    World world;
+    WildlifeAnimal coyote;
+    coyote.id = 0xF00DF00DF00DF00Dull;
+    coyote.kind = coyoteKind;
+    coyote.state = 9;
+    coyote.position = {-1234.5678901234567, 12.345678901234567, 98765.432109876543};
+    coyote.homeX = -1200.125;
+    coyote.homeZ = 98700.0625;
+    coyote.targetX = -1250.1;
+    coyote.targetZ = 98800.3;
+    coyote.heading = -2.7182817f;
+    coyote.stateTimer = 0.7f;
+    coyote.gaitPhase = 6.1f;
+    coyote.speed = 1.0f / 3.0f;
+    coyote.updateAccumulator = 0.0999f;
+    coyote.randomState = 4000000000u;
+    coyote.health = 27.5f;
+    coyote.alertTimer = 5.9f;
+    coyote.attackCooldown = 0.6f;
+    coyote.corpseAge = 0.0f;
+    coyote.speedAtDeath = 0.25f;
+    coyote.stateAtDeath = 3;
+    coyote.stateTimerAtDeath = 1.5f;
+    coyote.threatPosition = {-1233.0, 12.5, 98764.0};
+    coyote.threatId = 999999999;
+    coyote.biteCommitted = true;
+    coyote.hitsTaken = 3;
+    coyote.bitesStarted = 4000000001u;
+    world.wildlife.push_back(coyote);
+
+    WildlifeAnimal rabbit;
+    rabbit.id = 7;
+    rabbit.kind = jackrabbitKind;
+    rabbit.state = deadWildlifeState;
+    rabbit.position = {0.1, 0.2, 0.3};
+    rabbit.heading = 999.0f;
+    rabbit.randomState = 1;
+    rabbit.health = 0.0f;
+    rabbit.corpseAge = 300.0f;
+    rabbit.speedAtDeath = 6.0f;
+    rabbit.stateAtDeath = 4;
+    rabbit.stateTimerAtDeath = 2.25f;
+    rabbit.threatPosition = {-5.0, 0.0, 5.0};
+    rabbit.biteCommitted = true;
+    rabbit.hitsTaken = 1;
+    world.wildlife.push_back(rabbit);
+
+    world.wildlifeSpawnRecord = {3, uint64_t{1} << 40, 0xFFFFFFFFFFFFFFFFull};
+    world.wildlifeClock = 0.37f;
+    return world;
+}
+
 }  // namespace korvale

@@ -36,4 +36,8 @@ World narrowGapWorld();
 // target 10 m along +z, with a panel 5 mm beyond its body on each of its four sides.
 World boxedInWorld(int32_t kind);
 
+// A World whose wildlife block uses every field: a hurt coyote mid-fight, a dead
+// jackrabbit, three discovered regions and a running clock. Every value is valid.
+World populatedWildlifeWorld();
+
 }  // namespace korvale
