@@ -73,8 +73,4 @@ std::string wildlifeKindName(int32_t kind);
 std::string wildlifeStateName(int32_t state);
 Vec3 animalPosition(const WildlifeAnimal& animal);
 
-// A point in the frame of joint 0 of the posed skeleton, in world coordinates (heading
-// sine and cosine in single precision).
-Vec3 creaturePoint(const WildlifeAnimal& animal, const Vec3& local);
-
 }  // namespace korvale

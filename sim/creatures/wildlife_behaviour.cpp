@@ -1,9 +1,10 @@
+#include "sim/creatures/wildlife_behaviour.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "sim/creatures/creature_skeleton.h"
-#include "sim/creatures/wildlife.h"
 #include "sim/creatures/wildlife_population.h"
 #include "world/world.h"
 

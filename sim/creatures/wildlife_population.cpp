@@ -88,7 +88,7 @@ const WildlifeKindTraits& wildlifeKindTraits(int32_t kind)
 {
     static const WildlifeKindTraits jackrabbit{12.0f, 0.23f, 0.2f, 18.0f, 10.0f, 30.0f};
     static const WildlifeKindTraits coyote{40.0f, 0.43f, 0.35f, 40.0f, 7.0f, 20.0f};
-    return kind == jackrabbitKind ? jackrabbit : coyote;
+    return kind == coyoteKind ? coyote : jackrabbit;
 }
 
 float wildlifeStateSpeed(int32_t state)
@@ -145,10 +145,12 @@ WildlifeObstacles wildlifeObstacles(const World& world, const Vec3& point)
         if (horizontalDistance(centre, point) > 10.0f) {
             continue;
         }
-        const double halfDiagonal = 0.5 * std::hypot(b.x - a.x, b.z - a.z);
+        // Upright and wide enough for any turn of the region about its centre.
+        const Vec3 extent = storage.maxCorner - storage.minCorner;
+        const double halfDiagonal = 0.5 * std::hypot(extent.x, extent.z);
         OrientedBox box;
         box.centre = centre;
-        box.halfExtents = Vec3{halfDiagonal, 0.5 * std::fabs(b.y - a.y), halfDiagonal};
+        box.halfExtents = Vec3{halfDiagonal, 0.5 * extent.y, halfDiagonal};
         obstacles.boxes.push_back(box);
     }
     for (const WorldProp& prop : world.propsNear(8.0f, point)) {

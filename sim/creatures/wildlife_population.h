@@ -19,8 +19,7 @@ struct WildlifeObstacles {
     std::vector<OrientedBox> boxes;
 };
 
-// Per-kind constants (0 jackrabbit, anything else read as 1 coyote where a kind is
-// looked up).
+// Per-kind constants: 1 coyote, every other value a jackrabbit, as the kind's name.
 struct WildlifeKindTraits {
     float fullHealth = 0.0f;
     float halfWidth = 0.0f;    // metres, body box for obstacle tests

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
@@ -261,6 +262,16 @@ TEST(WildlifeObstacles, SitesBoxesAndSteepGround)
     withJeep.jeepPosition = open;
     EXPECT_FALSE(isClearForAnimal(withJeep, 0, groundAt(world, wildOpenX + 1.4, wildOpenZ)));
     EXPECT_TRUE(isClearForAnimal(withJeep, 0, groundAt(world, wildOpenX + 1.6, wildOpenZ)));
+    // A chest turned about its centre blocks a disc of its half diagonal around it.
+    World withChest;
+    const Vec3 corner = groundAt(world, wildOpenX, wildOpenZ);
+    std::string message;
+    ASSERT_TRUE(withChest.addStorage(false, message, 0, 0.7f, 0.0f, 0.0f, corner, corner + Vec3{1.0, 0.5, 1.0}))
+        << message;
+    const double cx = wildOpenX + 0.5;
+    const double cz = wildOpenZ + 0.5;
+    EXPECT_FALSE(isClearForAnimal(withChest, 0, groundAt(world, cx + 0.9, cz)));
+    EXPECT_TRUE(isClearForAnimal(withChest, 0, groundAt(world, cx + 0.95, cz)));
     EXPECT_EQ(wildlifeKindName(1), "Coyote");
     EXPECT_EQ(wildlifeKindName(7), "Jackrabbit");
     EXPECT_EQ(wildlifeStateName(9), "Defensive warning");
