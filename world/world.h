@@ -351,6 +351,28 @@ struct World {
     // not 0), ascending.
     std::set<int32_t> mechanicallyConnectedParts(int32_t buildId, int32_t enginePartId) const;
     bool engineDrivesBuild(int32_t enginePartId) const;  // reaches another part of its build
+    // Wildlife (sim/creatures/wildlife_population.h, sim/creatures/wildlife_behaviour.cpp).
+    // One step of dt seconds (at most 1 counts): region discovery and spawning, then each
+    // living animal's behaviour as often as its distance to the nearest active observer
+    // allows. Nothing for a dt that is not finite and positive or without observers.
+    // Bites add to the targets' biteDamage; targets may be null (no one can be bitten).
+    void stepWildlife(const std::vector<WildlifeObserver>& observers, std::vector<WildlifeBiteTarget>* targets,
+                      float dt);
+    // A weapon hit on the living animal with that id; false, nothing changed, for an
+    // attacker id of 1e9 or more, a damage that is not finite and above 0, a hit point not
+    // finite or beyond 1e7 m, or no such living animal.
+    bool damageAnimal(uint64_t animalId, int32_t attackerId, float damage, const Vec3& hit);
+    // The body of an animal of the kind standing at the point is clear of sites, boxes and
+    // steep bare ground.
+    bool isSpotClearForAnimal(const struct WildlifeObstacles& obstacles, int32_t kind, const Vec3& point) const;
+    // One behaviour call for an animal of this World: stepTime (seconds) advances timers
+    // and movement, decisionTime (seconds, may be 0) drives the decisions.
+    void stepAnimalBehaviour(WildlifeAnimal& animal, const std::vector<WildlifeObserver>& observers,
+                             std::vector<WildlifeBiteTarget>* targets, float stepTime, float decisionTime);
+    // The animal can move 2.1 m away from the point in one of seven directions.
+    bool hasEscapeRoute(const WildlifeAnimal& animal, const Vec3& point) const;
+    // Retreat 18 m away from the animal's threat position for 3 s.
+    static void startRetreat(WildlifeAnimal& animal);
     // Seats (sim/vehicles/seats.h); a seat is (vehicle, part, slot). Actions: false
     // with one sentence in message, World unchanged.
     bool isPlayerSeated() const;  // the acting player holds a driver or passenger seat

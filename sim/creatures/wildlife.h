@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "world/vec.h"
 
@@ -37,5 +39,38 @@ struct WildlifeAnimal {
     uint32_t bitesStarted = 0;
     bool operator==(const WildlifeAnimal&) const = default;
 };
+
+constexpr int32_t jackrabbitKind = 0;
+constexpr int32_t coyoteKind = 1;
+constexpr int32_t deadWildlifeState = 13;
+constexpr int32_t maxWildlifeState = 13;
+
+// One player as the animals perceive it, given to each wildlife step.
+struct WildlifeObserver {
+    Vec3 position;                 // feet
+    float noise = 0.0f;            // 0..1: 1 while driving or during a shot, lower on foot
+    bool seatedInVehicle = false;  // heard 10 m farther
+    int32_t characterId = -1;
+    bool active = false;           // alive
+    bool gunshot = false;          // fired a shotgun within the last 0.25 s
+    bool operator==(const WildlifeObserver&) const = default;
+};
+
+// One player as a coyote may bite it. The step adds to biteDamage; the caller subtracts
+// it from that player's health.
+struct WildlifeBiteTarget {
+    int32_t characterId = -1;
+    Vec3 position;                 // feet
+    bool present = false;          // alive
+    bool seated = false;
+    float biteDamage = 0.0f;       // health points bitten during this step
+    bool operator==(const WildlifeBiteTarget&) const = default;
+};
+
+// "Coyote" for kind 1, "Jackrabbit" for every other value.
+std::string wildlifeKindName(int32_t kind);
+// The behaviour state's display name; "Unknown" outside 0..13.
+std::string wildlifeStateName(int32_t state);
+Vec3 animalPosition(const WildlifeAnimal& animal);
 
 }  // namespace korvale
