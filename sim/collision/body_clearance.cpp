@@ -41,18 +41,6 @@ BodyShape actingBody(const World& world)
 constexpr int32_t waterBottleKind = 51;
 constexpr int32_t cannedFoodKind = 52;
 
-// What the size and vessel tables read of a world item.
-ItemRecord measuredItem(const WorldItem& worldItem)
-{
-    ItemRecord item;
-    item.kind = worldItem.kind;
-    item.count = worldItem.count;
-    item.sizeX = worldItem.measurements.x;
-    item.sizeY = worldItem.measurements.y;
-    item.sizeZ = worldItem.measurements.z;
-    return item;
-}
-
 }  // namespace
 
 bool World::isBodyBlocked(const Vec3& feet) const
@@ -162,7 +150,7 @@ bool World::isLineClear(int32_t ignoredPartId, float maxLength, const Vec3& from
 
 bool World::isItemReachable(const WorldItem& worldItem, float reach) const
 {
-    const ItemRecord item = measuredItem(worldItem);
+    const ItemRecord item = itemOfWorldItem(worldItem);
     const Vec3 half = itemSize(item) * 0.5;
     Vec3 centre{worldItem.x, worldItem.y, worldItem.z};
     float yaw = worldItem.yaw;

@@ -81,20 +81,6 @@ FluidMixture effectiveMixture(const FluidMixture& contents, int32_t itemKind)
     return factory;
 }
 
-double amount(const FluidMixture& mixture, int32_t index)
-{
-    switch (index) {
-    case 0:
-        return mixture.water;
-    case 1:
-        return mixture.gasoline;
-    case 2:
-        return mixture.diesel;
-    default:
-        return mixture.oil;
-    }
-}
-
 const ItemRecord* gridEntryItem(const InventoryGrid& grid, int32_t entryId)
 {
     for (const InventoryEntry& entry : grid.entries) {
@@ -141,21 +127,6 @@ ItemRecord vesselItemOfPart(const Part& part)
     return item;
 }
 
-ItemRecord itemOfWorldItem(const WorldItem& worldItem)
-{
-    ItemRecord item;
-    item.kind = worldItem.kind;
-    item.count = worldItem.count;
-    item.sizeX = worldItem.measurements.x;
-    item.sizeY = worldItem.measurements.y;
-    item.sizeZ = worldItem.measurements.z;
-    item.condition = worldItem.condition;
-    item.finish = worldItem.finish;
-    item.loadedShells = worldItem.loadedShells;
-    item.contents = worldItem.fluid;
-    return item;
-}
-
 // A part with nothing but the kind, size and contents of the item, for placing a
 // stand-in where the item lies.
 Part proxyPartOf(const ItemRecord& item)
@@ -194,6 +165,41 @@ bool isUsableVesselItem(const ItemRecord& item)
 }
 
 }  // namespace
+
+float& fluidAmount(FluidMixture& mixture, int32_t index)
+{
+    switch (index) {
+    case 0:
+        return mixture.water;
+    case 1:
+        return mixture.gasoline;
+    case 2:
+        return mixture.diesel;
+    default:
+        return mixture.oil;
+    }
+}
+
+float fluidAmount(const FluidMixture& mixture, int32_t index)
+{
+    return fluidAmount(const_cast<FluidMixture&>(mixture), index);
+}
+
+ItemRecord itemOfWorldItem(const WorldItem& worldItem)
+{
+    ItemRecord item;
+    item.kind = worldItem.kind;
+    item.count = worldItem.count;
+    item.sizeX = worldItem.measurements.x;
+    item.sizeY = worldItem.measurements.y;
+    item.sizeZ = worldItem.measurements.z;
+    item.condition = worldItem.condition;
+    item.finish = worldItem.finish;
+    item.loadedShells = worldItem.loadedShells;
+    item.contents = worldItem.fluid;
+    return item;
+}
+
 
 const char* fluidName(int32_t index)
 {
@@ -276,7 +282,7 @@ bool isValidMixture(const FluidMixture& mixture, float capacity)
     }
     double total = 0.0;
     for (int32_t index = 0; index < fluidCount; ++index) {
-        const double litres = amount(mixture, index);
+        const double litres = static_cast<double>(fluidAmount(mixture, index));
         if (!std::isfinite(litres) || litres < 0.0 || litres > capacity) {
             return false;
         }
@@ -310,7 +316,7 @@ std::string describeMixture(const FluidMixture& mixture)
     int32_t present = 0;
     int32_t only = -1;
     for (int32_t index = 0; index < fluidCount; ++index) {
-        if (amount(mixture, index) > 0.0) {
+        if (static_cast<double>(fluidAmount(mixture, index)) > 0.0) {
             ++present;
             only = index;
         }

@@ -61,6 +61,10 @@ struct LiquidEndpoint {
 // "Water", "Gasoline", "Diesel", "Oil" for 0..3; "Unknown" for any other index.
 const char* fluidName(int32_t index);
 
+// The amount at a fluid index 0..2; any other index is oil.
+float& fluidAmount(FluidMixture& mixture, int32_t index);
+float fluidAmount(const FluidMixture& mixture, int32_t index);
+
 // Litres: the four amounts summed in single precision.
 float mixtureVolume(const FluidMixture& mixture);
 
@@ -107,5 +111,9 @@ VesselGeometry partVesselGeometry(const World& world, const Part& part);
 // stock keep their pose; the camp's barrel and jerry can stand at their fixed spots;
 // everything else takes a yaw from its id and rests on the ground.
 Part worldItemAsPart(const World& world, const WorldItem& item);
+
+// The item record a world item stands for: kind, count, measurements, condition,
+// finish, shells and contents.
+ItemRecord itemOfWorldItem(const WorldItem& worldItem);
 
 }  // namespace korvale

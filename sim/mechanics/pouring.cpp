@@ -56,20 +56,6 @@ constexpr float fullBottleLitres = 0.49999f;
 
 const char* const fullHistorySentence = "This world cannot record any more salvage.";
 
-float& amountAt(FluidMixture& mixture, int32_t index)
-{
-    switch (index) {
-    case 0:
-        return mixture.water;
-    case 1:
-        return mixture.gasoline;
-    case 2:
-        return mixture.diesel;
-    default:
-        return mixture.oil;
-    }
-}
-
 // Distances of the pour are compared rooted in single precision.
 float singleDistance(const Vec3& a, const Vec3& b)
 {
@@ -456,8 +442,8 @@ bool World::transferLiquid(std::string& message, float litres, const LiquidEndpo
     FluidMixture newInto = into;
     bool changed = false;
     for (int32_t index = 0; index < fluidCount; ++index) {
-        const float oldFrom = amountAt(from, index);
-        const float oldInto = amountAt(into, index);
+        const float oldFrom = fluidAmount(from, index);
+        const float oldInto = fluidAmount(into, index);
         const float leftFrom = whole ? 0.0f : oldFrom - share * oldFrom;
         float gotInto = (oldFrom - leftFrom) + oldInto;
         // Rounding must never create liquid: the pair may not hold more than before.
@@ -466,8 +452,8 @@ bool World::transferLiquid(std::string& message, float litres, const LiquidEndpo
             gotInto = std::nextafter(gotInto, oldInto);
         }
         if (gotInto > oldInto) {
-            amountAt(newFrom, index) = leftFrom;
-            amountAt(newInto, index) = gotInto;
+            fluidAmount(newFrom, index) = leftFrom;
+            fluidAmount(newInto, index) = gotInto;
             changed = true;
         }
     }
