@@ -113,29 +113,33 @@ int32_t World::grabBuild(int32_t partId, std::string& message)
     const std::size_t n = parts.size();
     std::vector<bool> candidate(n, false);
     std::vector<OrientedBox> boxes(n);
+    // Sum of half extents: no pair the box test could join lies farther apart than
+    // their two sums and twice the margin, so far pairs are skipped cheaply.
+    std::vector<double> reach(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         if (parts[i].assemblyId == 0 && parts[i].onJeep == onJeep) {
             candidate[i] = true;
             boxes[i] = partBox(parts[i]);
+            reach[i] = boxes[i].halfExtents.x + boxes[i].halfExtents.y + boxes[i].halfExtents.z;
         }
     }
+    const auto touch = [&](std::size_t a, std::size_t b) {
+        const Vec3 d = boxes[a].centre - boxes[b].centre;
+        const double limit = reach[a] + reach[b] + 2.0 * grabTouchMargin;
+        return dot(d, d) <= limit * limit && boxes[a].overlaps(boxes[b], grabTouchMargin);
+    };
+    // Breadth first: the same closure as repeated passes over the list, in O(n^2) tests.
     std::vector<bool> member(n, false);
     std::vector<std::size_t> members{grabbed};
     member[grabbed] = true;
-    for (bool added = true; added;) {
-        added = false;
+    for (std::size_t next = 0; next < members.size(); ++next) {
+        const std::size_t m = members[next];
         for (std::size_t i = 0; i < n; ++i) {
-            if (!candidate[i] || member[i]) {
-                continue;
-            }
-            const bool joins = std::any_of(members.begin(), members.end(), [&](std::size_t m) {
-                return parts[i].parentPartId == parts[m].id || parts[m].parentPartId == parts[i].id
-                       || boxes[i].overlaps(boxes[m], grabTouchMargin);
-            });
-            if (joins) {
+            if (candidate[i] && !member[i]
+                && (parts[i].parentPartId == parts[m].id || parts[m].parentPartId == parts[i].id
+                    || touch(i, m))) {
                 member[i] = true;
                 members.push_back(i);
-                added = true;
             }
         }
     }
