@@ -68,13 +68,16 @@ bool hasUsableItem(const ItemRecord& item, int32_t kind)
     return item.kind == kind && item.count >= 1 && item.condition > 0.0f;
 }
 
-// Writes the working copies back once the prop is recorded as removed.
-bool commitSalvage(World& world, uint64_t propId, InventoryGrid& pack, const Hotbar& hotbar, std::string& message)
+// Writes the working copies back once the prop is recorded as removed; a lamp that
+// hung from the prop no longer holds its build up.
+bool commitSalvage(World& world, const WorldProp& prop, InventoryGrid& pack, const Hotbar& hotbar,
+                   std::string& message)
 {
-    if (!world.markResourceRemoved(propId)) {
+    if (!world.markResourceRemoved(prop.id)) {
         message = fullHistorySentence;
         return false;
     }
+    world.recheckLampSupportsNear(static_cast<float>(0.5 * length(prop.size)), prop.position);
     world.pack = std::move(pack);
     world.hotbar = hotbar;
     message.clear();
@@ -187,7 +190,7 @@ bool World::takeProp(uint64_t propId, std::string& message)
         message = std::string("Make room for the ") + itemKindInfo(item.kind).name + ".";
         return false;
     }
-    return commitSalvage(*this, propId, packCopy, hotbarCopy, message);
+    return commitSalvage(*this, prop, packCopy, hotbarCopy, message);
 }
 
 bool World::dismantleProp(uint64_t propId, std::string& message)
@@ -263,7 +266,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
             return false;
         }
     }
-    return commitSalvage(*this, propId, packCopy, hotbarCopy, message);
+    return commitSalvage(*this, prop, packCopy, hotbarCopy, message);
 }
 
 }  // namespace korvale

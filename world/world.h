@@ -489,6 +489,40 @@ struct World {
     void reparentRadio(RadioBeacon& radio, bool newOnJeep, int32_t newAssemblyId) const;
     Vec3 vectorToParentFrame(bool onJeep, int32_t assemblyId, const Vec3& vector) const;  // float-rounded
     void unturnPartPose(Part& part, int32_t parentId, bool pivot) const;
+    // Attachment faces (sim/construction/attachment_faces.h). Points and normals in world
+    // space; the part keeps its orientation.
+    std::array<Vec3, 3> partAxes(const Part& part) const;  // unit X, Y, Z; a degenerate axis is the world's
+    // Where the part's centre must stand for face faceNumber (wrapped) to sit on target;
+    // with grid set a stock part is pushed flush against the surface instead.
+    Vec3 attachFacePoint(const Part& part, int32_t faceNumber, bool grid, const Vec3& target,
+                         const Vec3& surfaceNormal) const;
+    // The stock part's centre with faceCentre over target and its box resting on the plane
+    // through target with that normal ((0, 1, 0) when degenerate).
+    Vec3 stockFlushPosition(const Part& part, const Vec3& target, const Vec3& surfaceNormal,
+                            const Vec3& faceCentre) const;
+    // Build support (sim/construction/build_support.h).
+    bool isHangingLampSupported(const Part& lamp) const;  // a free hanging lamp touching the roof or a structure
+    void updateAssemblyRest(int32_t assemblyId);  // falling unless a part reaches the ground
+    void settleAssembly(int32_t assemblyId);      // after a placement: rest test, then a lamp may hold it
+    void recheckAssemblySupport(int32_t assemblyId);  // after an edit; a falling build stays falling
+    // After something disappeared near point: rechecks every resting build with a free
+    // hanging lamp within radius (metres) plus the lamp's reach.
+    void recheckLampSupportsNear(float radius, const Vec3& point);
+    // Build moves (sim/construction/build_moves.h). Actions: one sentence in message on
+    // failure, World unchanged; no reach is checked here.
+    // The build now holding the part, stopped and ready to carry (loose parts and
+    // jeep-mounted parts with their touching neighbours become a new build); 0 on failure.
+    int32_t grabBuild(int32_t partId, std::string& message);
+    bool moveBuild(int32_t assemblyId, std::string& message, float yaw, float pitch, float roll,
+                   const Vec3& position);
+    // Joins the build rigidly to a part (or the jeep when toJeep); attachPoint is a world
+    // point on the contact; memberPartId 0 lets any part of the build make the contact.
+    bool attachBuild(int32_t assemblyId, int32_t targetPartId, bool toJeep, std::string& message,
+                     int32_t memberPartId, const Vec3& attachPoint, bool pivot);
+    // Placing parts (sim/construction/part_placement.h): the offered record, its pose in
+    // the frame its assemblyId and onJeep name, joins the world with the next part id;
+    // supportPartId <= 0 places it without a support.
+    bool placePart(int32_t supportPartId, std::string& message, const Part& part);
     // The built-in jeep's components and frame (world/jeep_components.h).
     bool hasJeepComponent(uint32_t slot) const;
     // Fills an empty slot 0..9 with a component of the slot's item kind; only painted
