@@ -110,10 +110,12 @@ BENCHMARK(groundHeightRoadWalkWarm);
 // other caches of this thread as warm as a moving player keeps them).
 void roadRegionDataCold(benchmark::State& state)
 {
-    int32_t i = 0;
+    // Counts across every run and repetition of this benchmark: restarting it would
+    // ask for regions an earlier run left in the region cache.
+    static int32_t built = 0;
     for (auto _ : state) {
-        ++i;
-        benchmark::DoNotOptimize(roadRegionData(1977, 4, 100 + i % 400, 100 + i / 400));
+        ++built;
+        benchmark::DoNotOptimize(roadRegionData(1977, 4, 100 + built % 400, 100 + built / 400));
     }
 }
 BENCHMARK(roadRegionDataCold)->Unit(benchmark::kMillisecond);

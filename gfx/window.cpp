@@ -85,6 +85,8 @@ struct WindowState {
     std::array<char, maxMouseButtons> mousePrevious{};
     Vector2 mousePosition{0.0f, 0.0f};
     Vector2 mousePreviousPosition{0.0f, 0.0f};
+    // Set by a warp; the next poll then reads the cursor position from the window system.
+    bool warped = false;
     Vector2 wheel{0.0f, 0.0f};
     std::array<Gamepad, maxGamepads> pads{};
     std::array<Evdev, GLFW_JOYSTICK_LAST + 1> evdev{};
@@ -846,6 +848,18 @@ void PollInputEvents()
     s.wheel = {0.0f, 0.0f};
     pollGamepads();
     glfwPollEvents();
+    // The window system reports a warp as motion that may arrive a poll late, and only
+    // the latest warp's own motion is filtered: the late motion of an earlier warp would
+    // otherwise put the mouse back where that warp left it. A hidden or iconified window
+    // gets no motion and cannot take the pointer, so there the warped point stays.
+    if (s.warped && glfwGetWindowAttrib(s.window, GLFW_VISIBLE) == GLFW_TRUE &&
+        glfwGetWindowAttrib(s.window, GLFW_ICONIFIED) == GLFW_FALSE) {
+        double x = 0.0;
+        double y = 0.0;
+        glfwGetCursorPos(s.window, &x, &y);
+        s.mousePosition = {static_cast<float>(x), static_cast<float>(y)};
+    }
+    s.warped = false;
     s.closeRequested = glfwWindowShouldClose(s.window) == GLFW_TRUE;
     glfwSetWindowShouldClose(s.window, GLFW_FALSE);
 }
@@ -938,6 +952,7 @@ void SetMousePosition(int x, int y)
     s.mousePreviousPosition = s.mousePosition;
     if (s.ready) {
         glfwSetCursorPos(s.window, x, y);
+        s.warped = true;
     }
 }
 

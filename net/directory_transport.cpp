@@ -140,7 +140,22 @@ bool isValidDirectoryUrl(const std::string& url)
         std::string_view(url).substr(scheme.size(), authorityEnd == std::string::npos
                                                         ? std::string::npos
                                                         : authorityEnd - scheme.size());
-    return !authority.empty() && authority.find('@') == std::string_view::npos;
+    if (authority.empty() || authority.find('@') != std::string_view::npos) {
+        return false;
+    }
+    // Brackets and braces are curl's globbing characters; curl runs with globbing off,
+    // but an address holding them is refused all the same. The one exception is the
+    // pair of brackets around an IPv6 host, which must open the authority.
+    std::size_t globFrom = scheme.size();
+    if (authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos || close == 1 ||
+            authority.substr(1, close - 1).find_first_of("[{}") != std::string_view::npos) {
+            return false;
+        }
+        globFrom += close + 1;
+    }
+    return url.find_first_of("[]{}", globFrom) == std::string::npos;
 }
 
 bool directoryRequest(const std::string& method, const std::string& url, const std::string& body,
@@ -176,7 +191,7 @@ bool directoryRequest(const std::string& method, const std::string& url, const s
     }
 
     std::vector<std::string> arguments = {
-        "curl", "--disable", "--silent", "--fail", "--proto", "=https", "--connect-timeout", "2",
+        "curl", "--disable", "--globoff", "--silent", "--fail", "--proto", "=https", "--connect-timeout", "2",
         "--max-time", "5", "--max-filesize", std::to_string(responseLimit), "--request", method,
         "--header", "Content-Type: application/json", "--header", "Accept: application/json",
         "--header", "Cache-Control: no-cache",

@@ -10,7 +10,8 @@ constexpr std::size_t directoryMaxResponseLimit = 4194304;
 
 // True for an acceptable directory address: 8 to 2,048 printable ASCII characters
 // without blanks, backslashes or '#', starting "https://", with a non-empty authority
-// that holds no user information.
+// that holds no user information, and no '[', ']', '{' or '}' except the brackets
+// around an IPv6 host at the start of the authority.
 bool isValidDirectoryUrl(const std::string& url);
 
 // One HTTPS request ("GET" or "POST") carried out by the curl tool. Blocks for at most

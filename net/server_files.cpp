@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +19,13 @@
 // tokens), so every file written here is created owner-only from its first byte.
 // The atomic write syncs the pending file before the rename and the directory
 // after it, so a crash at any point leaves the old or the new contents whole.
+//
+// A writer killed before its rename leaves its pending file behind, so stale pending
+// siblings are removed before each write and when a directory is locked. A writer
+// holds an exclusive flock on its pending file from creation until after the rename;
+// the cleaner removes only a pending file whose flock it gets (no live writer), that
+// is a regular file of ours, and that still sits under the name it opened. A writer
+// whose new file was removed in the moment before it took its flock starts again.
 
 namespace korvale::net {
 
@@ -63,6 +73,106 @@ bool syncDirectory(const std::filesystem::path& directory, std::string& error)
     if (!synced) {
         error = systemMessage(syncError);
         return false;
+    }
+    return true;
+}
+
+constexpr std::string_view pendingMarker = ".pending-";
+constexpr int pendingAttempts = 4;
+
+// Files the server writes atomically straight into a directory it locks: the control
+// directory's status, readiness, dashboard and acknowledgement files.
+constexpr std::string_view lockedDirectoryFiles[] = {
+    "status.txt", "ready.txt", "dashboard.txt", "stop.done", "snapshot.done", "admin.done",
+};
+// The identity file of a world directory has pending files of its own form: 16 hex digits.
+constexpr std::string_view identityFileName = "server-identity.txt";
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// True for "<target>.pending-<digits>-<digits>", the names writeFileAtomically uses.
+bool isAtomicPendingName(std::string_view name, std::string_view target)
+{
+    if (name.size() <= target.size() + pendingMarker.size() || name.substr(0, target.size()) != target ||
+        name.substr(target.size(), pendingMarker.size()) != pendingMarker) {
+        return false;
+    }
+    const std::string_view rest = name.substr(target.size() + pendingMarker.size());
+    const std::size_t dash = rest.find('-');
+    return dash != std::string_view::npos && allDigits(rest.substr(0, dash)) && allDigits(rest.substr(dash + 1));
+}
+
+bool isIdentityPendingName(std::string_view name)
+{
+    const std::size_t prefix = identityFileName.size() + pendingMarker.size();
+    return name.size() == prefix + 16 && name.substr(0, identityFileName.size()) == identityFileName &&
+           name.substr(identityFileName.size(), pendingMarker.size()) == pendingMarker &&
+           name.substr(prefix).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Removes one pending file left by a dead writer. Links, other kinds of file, files
+// of other users and files a live writer holds are left alone.
+void removeIfStale(int directoryFd, const char* name)
+{
+    struct stat named {};
+    if (::fstatat(directoryFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid()) {
+        return;
+    }
+    const int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat opened {};
+    struct stat again {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(directoryFd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == opened.st_dev &&
+        again.st_ino == opened.st_ino) {
+        ::unlinkat(directoryFd, name, 0);
+    }
+    ::close(fd);
+}
+
+// Removes stale pending files in a directory whose names the predicate accepts.
+template <typename Accept>
+void removeStalePending(const std::filesystem::path& directory, Accept accept)
+{
+    const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directoryFd < 0) {
+        return;
+    }
+    const int listFd = ::dup(directoryFd);
+    DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (listing == nullptr) {
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        ::close(directoryFd);
+        return;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (accept(std::string_view(entry->d_name))) {
+            candidates.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    for (const std::string& name : candidates) {
+        removeIfStale(directoryFd, name.c_str());
+    }
+    ::close(directoryFd);
+}
+
+bool lockExclusively(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
     }
     return true;
 }
@@ -155,24 +265,48 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view c
         return false;
     }
 
-    const std::string pending = pendingName(absolute);
-    const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string targetName = absolute.filename().native();
+    removeStalePending(directory, [&](std::string_view name) { return isAtomicPendingName(name, targetName); });
+
+    std::string pending;
+    int fd = -1;
+    for (int attempt = 0; attempt < pendingAttempts && fd < 0; ++attempt) {
+        pending = pendingName(absolute);
+        fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = "Could not write server file.";
+            return false;
+        }
+        struct stat own {};
+        if (!lockExclusively(fd) || ::fstat(fd, &own) != 0) {
+            ::unlink(pending.c_str());
+            ::close(fd);
+            error = "Could not write server file.";
+            return false;
+        }
+        if (own.st_nlink == 0) {
+            ::close(fd);  // taken for a dead writer's file before we locked it
+            fd = -1;
+        }
+    }
     if (fd < 0) {
         error = "Could not write server file.";
         return false;
     }
-    bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written) {
+    // The flock stays until after the rename, so no cleaner takes the file meanwhile.
+    if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
         ::unlink(pending.c_str());
+        ::close(fd);
         error = "Could not write server file.";
         return false;
     }
     if (::rename(pending.c_str(), absolute.c_str()) != 0) {
         error = systemMessage(errno);
         ::unlink(pending.c_str());
+        ::close(fd);
         return false;
     }
+    ::close(fd);
     // The new contents are in place; a failed directory sync means they may not
     // survive a crash, which the caller must hear about.
     return syncDirectory(directory, error);
@@ -215,6 +349,16 @@ bool ServerLock::acquire(const std::filesystem::path& directory)
         return false;
     }
     impl->fd = fd;
+    // Nobody else writes here while we hold the lock, but a writer that died may have
+    // left pending copies of files that can hold secrets.
+    removeStalePending(directory, [](std::string_view name) {
+        for (const std::string_view target : lockedDirectoryFiles) {
+            if (isAtomicPendingName(name, target)) {
+                return true;
+            }
+        }
+        return isIdentityPendingName(name);
+    });
     return true;
 }
 

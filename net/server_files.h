@@ -17,7 +17,9 @@ bool checkLocalPath(const std::filesystem::path& path, std::string& error);
 // over the target, then the directory synced. Missing directories are created.
 // False with one sentence in error; the old target is then untouched and no
 // pending file is left behind, except when only the final directory sync fails:
-// the new contents are then in place but may not survive a crash.
+// the new contents are then in place but may not survive a crash. Pending siblings
+// of the same target left by a writer that died are removed first (only our own
+// regular files that no live writer holds; links and other names are left alone).
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view contents, std::string& error);
 
 // Name of the lock file inside a locked directory.
@@ -34,7 +36,9 @@ public:
 
     // Creates the directory and the lock file (0600) when missing. False when this
     // handle already holds a lock (which it keeps), the path is refused, the lock
-    // file is a link or not a regular file, or anyone else holds the lock.
+    // file is a link or not a regular file, or anyone else holds the lock. Once held,
+    // stale pending files of the files a server writes there (status, readiness,
+    // dashboard, acknowledgements, identity) are removed as writeFileAtomically does.
     bool acquire(const std::filesystem::path& directory);
     // The handle stays usable; the lock file stays on disk.
     void release();

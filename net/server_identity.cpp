@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,12 +138,20 @@ bool createIdentity(const std::filesystem::path& path, const std::string& pendin
     if (fd < 0) {
         return false;
     }
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(pending.c_str(), path.c_str()) == 0) {
+    // Held until after the rename: a server locking this directory removes pending
+    // identity files that no live writer holds (ServerLock).
+    int locked = -1;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    struct stat own {};
+    const bool ok = locked == 0 && ::fstat(fd, &own) == 0 && own.st_nlink > 0 && writeAll(fd, content) &&
+                    ::fsync(fd) == 0 && ::rename(pending.c_str(), path.c_str()) == 0;
+    if (ok) {
+        ::close(fd);
         return syncDirectory(path.parent_path());
     }
     ::unlink(pending.c_str());
+    ::close(fd);
     return false;
 }
 

@@ -45,6 +45,7 @@ struct Callbacks {
     GLFWkeyfun key = nullptr;
     GLFWcharfun character = nullptr;
     GLFWscrollfun scroll = nullptr;
+    GLFWcursorposfun cursor = nullptr;
     GLFWwindowfocusfun focus = nullptr;
     Callbacks()
     {
@@ -54,6 +55,8 @@ struct Callbacks {
         glfwSetCharCallback(window, character);
         scroll = glfwSetScrollCallback(window, nullptr);
         glfwSetScrollCallback(window, scroll);
+        cursor = glfwSetCursorPosCallback(window, nullptr);
+        glfwSetCursorPosCallback(window, cursor);
         focus = glfwSetWindowFocusCallback(window, nullptr);
         glfwSetWindowFocusCallback(window, focus);
     }
@@ -179,6 +182,11 @@ TEST_F(GfxInput, MousePositionAndCursorModes)
     // Enabling puts the cursor at the window centre.
     EXPECT_EQ(GetMousePosition().x, GetScreenWidth() / 2.0f);
     EXPECT_EQ(GetMousePosition().y, GetScreenHeight() / 2.0f);
+    for (int i = 0; i < 2; ++i) {
+        PollInputEvents();
+        EXPECT_EQ(GetMousePosition().x, GetScreenWidth() / 2.0f);
+        EXPECT_EQ(GetMousePosition().y, GetScreenHeight() / 2.0f);
+    }
     HideCursor();
     EXPECT_TRUE(IsCursorHidden());
     ShowCursor();
@@ -187,6 +195,54 @@ TEST_F(GfxInput, MousePositionAndCursorModes)
         SetMouseCursor(MOUSE_CURSOR_POINTING_HAND);
         SetMouseCursor(MOUSE_CURSOR_IBEAM);
         SetMouseCursor(MOUSE_CURSOR_DEFAULT);
+    }
+}
+
+// Shows the test window for a scope: the window system moves the pointer only into a
+// window on screen. The only test here that does, so no other test process on the
+// display sees the pointer move.
+struct ShownWindow {
+    ShownWindow()
+    {
+        ClearWindowState(FLAG_WINDOW_HIDDEN);
+        SetWindowPosition(0, 0);
+    }
+    ~ShownWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
+};
+
+// The window system reports each warp as motion, late: the motion of an earlier warp
+// can come in during the poll after a later one. The later warp must hold.
+TEST_F(GfxInput, TheLatestWarpHoldsAfterPolls)
+{
+    ShownWindow shown;
+    Callbacks cb;
+    ASSERT_NE(cb.cursor, nullptr);
+    struct Case {
+        const char* name;
+        void (*earlier)();
+    };
+    const Case cases[] = {
+        {"two warps with one poll between", [] { SetMousePosition(40, 30); }},
+        {"enabling an enabled cursor, then a warp", [] { EnableCursor(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnableCursor();
+        PollInputEvents();
+        c.earlier();
+        const Vector2 earlier = GetMousePosition();
+        PollInputEvents();
+        SetMousePosition(250, 190);
+        // The earlier warp's motion, delivered late.
+        cb.cursor(cb.window, earlier.x, earlier.y);
+        for (int poll = 0; poll < 3; ++poll) {
+            SCOPED_TRACE(poll);
+            PollInputEvents();
+            EXPECT_EQ(GetMousePosition().x, 250.0f);
+            EXPECT_EQ(GetMousePosition().y, 190.0f);
+        }
+        EXPECT_EQ(GetMouseDelta().x, 0.0f);
+        EXPECT_EQ(GetMouseDelta().y, 0.0f);
     }
 }
 

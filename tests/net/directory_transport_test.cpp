@@ -189,6 +189,18 @@ TEST(DirectoryUrl, FollowsEveryAddressRule)
         {"delete byte", "https://a.example/\x7f", false},
         {"byte above ASCII", "https://a.example/\xC3\xA9", false},
         {"backslash", "https://a.example\\b", false},
+        {"bracketed IPv6 host and port", "https://[::1]:8443/x", true},
+        {"bracketed IPv6 host alone", "https://[2001:db8::7]", true},
+        {"brace list in the path", "https://host/{a,b}.json", false},
+        {"bracket range in the path", "https://host/n[1-20]", false},
+        {"lone brace in the query", "https://host/x?a=}", false},
+        {"lone bracket in the path", "https://host/x]", false},
+        {"brace in the host", "https://{a,b}.example/", false},
+        {"bracket after the host name", "https://host[1-2]/", false},
+        {"unclosed IPv6 brackets", "https://[::1/x", false},
+        {"empty IPv6 brackets", "https://[]/x", false},
+        {"bracket inside IPv6 brackets", "https://[::[1]/x", false},
+        {"range after IPv6 host", "https://[::1]/n[1-2]", false},
         {"2048 characters", "https://a/" + std::string(2038, 'p'), true},
         {"2049 characters", "https://a/" + std::string(2039, 'p'), false},
     };
@@ -257,7 +269,7 @@ protected:
     std::vector<std::string> expectedArguments(const std::string& method, bool post, std::size_t limit = 1048576)
     {
         std::vector<std::string> arguments = {
-            "--disable", "--silent", "--fail", "--proto", "=https", "--connect-timeout", "2", "--max-time", "5",
+            "--disable", "--globoff", "--silent", "--fail", "--proto", "=https", "--connect-timeout", "2", "--max-time", "5",
             "--max-filesize", std::to_string(limit), "--request", method,
             "--header", "Content-Type: application/json", "--header", "Accept: application/json",
             "--header", "Cache-Control: no-cache"};

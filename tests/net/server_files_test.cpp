@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -171,6 +174,126 @@ TEST(WriteFileAtomically, AKilledWriterLeavesTheOldOrTheNewFileWhole)
     }
 }
 
+// Stale pending files planted beside server files, and look-alikes that must stay.
+struct PlantedPending {
+    std::vector<std::string> stale;  // left by writers that died: removed
+    std::vector<std::string> kept;   // anything else: left as it is
+    fs::path outside;                // target of a planted link; must stay untouched
+    int heldFd = -1;                 // a live writer's pending file, flock held
+    ~PlantedPending()
+    {
+        if (heldFd >= 0) {
+            ::close(heldFd);
+        }
+    }
+};
+
+void plant(const fs::path& path, const std::string& text = "secret")
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Plants in directory, around the target file name: stale pending files of the
+// target, the same names as a link, a directory, a fifo, a file held by a live
+// writer, a file of another user (when we may give one away), and names that only
+// look alike.
+void plantAround(const fs::path& directory, const std::string& target, const std::vector<std::string>& staleNames,
+                 PlantedPending& planted)
+{
+    for (const std::string& name : staleNames) {
+        plant(directory / name);
+        planted.stale.push_back(name);
+    }
+    planted.outside = directory.parent_path() / (directory.filename().string() + "-outside");
+    plant(planted.outside, "outside");
+    fs::create_symlink(planted.outside, directory / (target + ".pending-11-1"));
+    fs::create_directory(directory / (target + ".pending-12-1"));
+    ASSERT_EQ(::mkfifo((directory / (target + ".pending-13-1")).c_str(), 0600), 0);
+    const fs::path held = directory / (target + ".pending-14-1");
+    plant(held);
+    planted.heldFd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(planted.heldFd, 0);
+    ASSERT_EQ(::flock(planted.heldFd, LOCK_EX), 0);
+    planted.kept.insert(planted.kept.end(), {target + ".pending-11-1", target + ".pending-12-1",
+                                             target + ".pending-13-1", target + ".pending-14-1"});
+    if (::geteuid() == 0) {
+        const fs::path foreign = directory / (target + ".pending-15-1");
+        plant(foreign);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        planted.kept.push_back(foreign.filename().string());
+    }
+    for (const std::string& name :
+         {target + ".pending-", target + ".pending-1", target + ".pending-1-", target + ".pending--1",
+          target + ".pending-x-1", target + ".pending-1-2-3", target + ".pending-1-2.bak", target + ".pendingx-1-2",
+          "x" + target + ".pending-1-2", std::string("other.cfg.pending-1-2"), target}) {
+        plant(directory / name);
+        planted.kept.push_back(name);
+    }
+}
+
+void expectOnlyStaleRemoved(const fs::path& directory, const PlantedPending& planted)
+{
+    for (const std::string& name : planted.stale) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(directory / name))) << name;
+    }
+    for (const std::string& name : planted.kept) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(directory / name))) << name;
+    }
+    EXPECT_EQ(readFile(planted.outside), "outside");
+}
+
+TEST(WriteFileAtomically, RemovesPendingFilesOfDeadWritersOfTheSameTarget)
+{
+    TempDir dir;
+    const fs::path directory = dir.path / "profile";
+    fs::create_directory(directory);
+    PlantedPending planted;
+    plantAround(directory, "server.cfg",
+                {"server.cfg.pending-123456789-1", "server.cfg.pending-1-99", "server.cfg.pending-0-0"}, planted);
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(directory / "server.cfg", "new", error)) << error;
+    EXPECT_EQ(readFile(directory / "server.cfg"), "new");
+    expectOnlyStaleRemoved(directory, planted);
+}
+
+TEST(WriteFileAtomically, AWriteAfterAKilledWriterLeavesNoPendingFile)
+{
+    TempDir dir;
+    const fs::path target = dir.path / "status.txt";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(target, "old", error)) << error;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stands for a writer killed between creating its pending file and the rename.
+        const std::string pending = target.string() + ".pending-42-7";
+        const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(fd, "half", 4) == 4;
+        const char done = ok ? 'y' : 'n';
+        if (::write(ready[1], &done, 1) != 1) {
+            ::_exit(4);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    // While it lives, its pending file is in use and stays.
+    EXPECT_TRUE(writeFileAtomically(target, "while alive", error)) << error;
+    EXPECT_EQ(pendingFiles(dir.path), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(done, 'y');
+    ASSERT_TRUE(writeFileAtomically(target, "new", error)) << error;
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(pendingFiles(dir.path), 0);
+}
+
 TEST(ServerLock, OnlyOneHolderAtATime)
 {
     TempDir dir;
@@ -234,6 +357,37 @@ TEST(ServerLock, AnotherProcessHoldingTheLockKeepsUsOut)
     EXPECT_TRUE(lock.acquire(dir.path));
     for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) {
         ::close(fd);
+    }
+}
+
+TEST(ServerLock, AcquiringRemovesStalePendingFilesOfServerFiles)
+{
+    TempDir dir;
+    const fs::path directory = dir.path / "control";
+    fs::create_directory(directory);
+    PlantedPending planted;
+    plantAround(directory, "status.txt",
+                {"status.txt.pending-5-1", "ready.txt.pending-5-2", "dashboard.txt.pending-5-3",
+                 "stop.done.pending-5-4", "snapshot.done.pending-5-5", "admin.done.pending-5-6",
+                 "server-identity.txt.pending-0123456789abcdef"},
+                planted);
+    for (const char* name : {"notes.txt.pending-1-2", "server-identity.txt.pending-0123456789ABCDEF",
+                             "server-identity.txt.pending-0123456789abcde", "checkpoint.pending"}) {
+        plant(directory / name);
+        planted.kept.push_back(name);
+    }
+    ServerLock lock;
+    ASSERT_TRUE(lock.acquire(directory));
+    expectOnlyStaleRemoved(directory, planted);
+
+    // A handle refused the lock touches nothing: the holder may be writing.
+    for (const std::string& name : planted.stale) {
+        plant(directory / name);
+    }
+    ServerLock refused;
+    EXPECT_FALSE(refused.acquire(directory));
+    for (const std::string& name : planted.stale) {
+        EXPECT_TRUE(fs::exists(directory / name)) << name;
     }
 }
 
