@@ -601,6 +601,13 @@ struct World {
     // False when a site loses the conflict with an overlapping site (content
     // revision 3 on); always true before.
     bool keepsPointOfInterest(const PointOfInterest& site) const;
+    // Sky and lights (sim/construction/sky_light.h, sim/construction/light_sources.h);
+    // pure queries. Radii in metres, cut to 1200; a negative or non-finite radius lists nothing.
+    struct SkyLight skyLight() const;
+    // The stored state of the building's key, else the seeded default.
+    BuildingLighting buildingLightingState(const PointOfInterest& structure) const;
+    std::vector<struct LightSource> lightSourcesNear(float radius, const Vec3& point) const;
+    std::vector<struct LightSwitch> lightSwitchesNear(float radius, const Vec3& point) const;
     // Bandits (sim/creatures/bandit.h). One step of dt seconds (clamped to 0.25; nothing
     // unless finite and above 0): corpses, spawning at sites near the targets, then
     // behaviour. Strikes add to the targets' damageReceived.

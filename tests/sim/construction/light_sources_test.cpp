@@ -1,0 +1,294 @@
+#include "sim/construction/light_sources.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "sim/characters/character_state.h"
+#include "sim/construction/part_kind.h"
+#include "tests/support/lighting_worlds.h"
+#include "tests/support/records.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+using test::landmarkOfKind;
+using test::lightPartOf;
+using test::lightsOf;
+using test::switchesOf;
+
+constexpr int32_t domeLight = kindValue(PartKind::DomeLight);
+constexpr int32_t firePit = kindValue(PartKind::StoneFirePit);
+constexpr int32_t campLamp = kindValue(PartKind::HangingCampLamp);
+constexpr int32_t troffer = kindValue(PartKind::FluorescentTroffer);
+
+Vec3 positionOf(const PointOfInterest& site) { return {site.x, site.y, site.z}; }
+
+BuildingFixture fixtureOf(float condition, float a, float b, float c, float d)
+{
+    BuildingFixture fixture;
+    fixture.condition = condition;
+    fixture.tubeCondition = {a, b, c, d};
+    return fixture;
+}
+
+TEST(BuildingLightingDefaults, SeedAndSiteGiveTheSameFixturesOnEveryMachine)
+{
+    // Reference values worked out apart from this code for seed 1977.
+    const PointOfInterest fuelStation{0, 48.0, 0.0, -65.0, 0};  // key 1
+    const BuildingLighting expected{false,
+                                    {fixtureOf(75, 68, 68, 37, -1), fixtureOf(79, 91, -1, 27, 94),
+                                     fixtureOf(67, 91, 92, -1, 41), fixtureOf(68, 94, 71, -1, -1)},
+                                    false};
+    EXPECT_EQ(defaultBuildingLighting(1977, fuelStation), expected);
+
+    const PointOfInterest diner{1, 5.0, 0.0, 7.0, (uint64_t{1} << 60) | 12345};
+    const BuildingLighting dinerExpected{false,
+                                         {fixtureOf(57, 48, 0, 75, 52), fixtureOf(47, 0, 80, 68, 0),
+                                          fixtureOf(47, 99, -1, -1, 35)},
+                                         false};
+    EXPECT_EQ(defaultBuildingLighting(1977, diner), dinerExpected);
+
+    const BuildingLighting otherSeed = defaultBuildingLighting(42, fuelStation);
+    EXPECT_EQ(otherSeed.fixtures.size(), 4u);
+    EXPECT_EQ(otherSeed.fixtures[0], fixtureOf(87, 64, -1, 58, 32));
+    EXPECT_EQ(otherSeed.fixtures[1], fixtureOf(44, -1, -1, -1, -1));
+
+    World world;
+    EXPECT_EQ(world.buildingLightingState(fuelStation), expected);
+    EXPECT_TRUE(defaultBuildingLighting(1977, PointOfInterest{2, 0.0, 0.0, 0.0, 0}).fixtures.empty());
+}
+
+TEST(BuildingLightingDefaults, StoredStateReplacesTheDefaultForItsKey)
+{
+    World world;
+    const PointOfInterest junkyard = landmarkOfKind(world, 3);
+    BuildingLighting stored{true, {fixtureOf(10, 100, -1, -1, -1), fixtureOf(20, -1, -1, -1, -1)}, true};
+    world.buildingLights[structureLightingKey(junkyard)] = stored;
+    EXPECT_EQ(world.buildingLightingState(junkyard), stored);
+    // A structure of another kind without site id has its own key.
+    EXPECT_NE(world.buildingLightingState(landmarkOfKind(world, 1)), stored);
+}
+
+TEST(BuildingLightingKey, SiteIdOrKindPlusOne)
+{
+    EXPECT_EQ(structureLightingKey(PointOfInterest{3, 1.0, 2.0, 3.0, 0}), 4u);
+    EXPECT_EQ(structureLightingKey(PointOfInterest{0, 0.0, 0.0, 0.0, 0}), 1u);
+    const uint64_t site = (uint64_t{1} << 60) | 77;
+    EXPECT_EQ(structureLightingKey(PointOfInterest{5, 0.0, 0.0, 0.0, site}), site);
+}
+
+TEST(BuildingFixtureOffsets, KindsWithAndWithoutCeilingLights)
+{
+    struct Case { int32_t kind; std::size_t count; };
+    const Case cases[] = {{0, 4}, {1, 3}, {2, 0}, {3, 2}, {4, 0}, {5, 1}, {6, 2}, {7, 2},
+                          {8, 2}, {9, 0}, {10, 0}, {11, 4}, {12, 3}, {13, 3}, {14, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(buildingFixtureOffsets(c.kind).size(), c.count);
+    }
+    const std::vector<Vec3> station = buildingFixtureOffsets(0);
+    EXPECT_EQ(station[0], (Vec3{-4.0, static_cast<double>(3.69f), -11.0}));
+    EXPECT_EQ(station[3], (Vec3{5.0, static_cast<double>(4.21f), 7.0}));
+}
+
+TEST(LightSourcesNear, UnusableRadiiListNothingAndHugeOnesAreCut)
+{
+    World world;
+    world.parts.push_back(lightPartOf(1, domeLight, {48.0, 1.0, -60.0}, true));
+    const Vec3 point{48.0, 0.0, -65.0};
+    const float unusable[] = {-1.0f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity()};
+    for (float radius : unusable) {
+        SCOPED_TRACE(radius);
+        EXPECT_TRUE(world.lightSourcesNear(radius, point).empty());
+        EXPECT_TRUE(world.lightSwitchesNear(radius, point).empty());
+    }
+    EXPECT_FALSE(world.lightSourcesNear(30.0f, point).empty());
+    EXPECT_EQ(world.lightSourcesNear(5000.0f, point), world.lightSourcesNear(1200.0f, point));
+    EXPECT_EQ(world.lightSwitchesNear(5000.0f, point), world.lightSwitchesNear(1200.0f, point));
+}
+
+TEST(LightSourcesNear, BuildingFixturesComeFromTheKindAndTheState)
+{
+    World world;
+    const PointOfInterest station = landmarkOfKind(world, 0);
+    const std::vector<LightSource> lights = lightsOf(world.lightSourcesNear(40.0f, positionOf(station)), station);
+    ASSERT_EQ(lights.size(), 4u);
+    const BuildingLighting state = world.buildingLightingState(station);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const LightSource& light = lights[static_cast<std::size_t>(i)];
+        EXPECT_EQ(light.fixtureIndex, i);
+        EXPECT_EQ(light.lightKind, troffer);
+        EXPECT_EQ(light.position, positionOf(station) + buildingFixtureOffsets(0)[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(light.axisX, (Vec3{1.0, 0.0, 0.0}));
+        EXPECT_EQ(light.condition, state.fixtures[static_cast<std::size_t>(i)].condition);
+        EXPECT_EQ(light.tubeCondition, state.fixtures[static_cast<std::size_t>(i)].tubeCondition);
+        EXPECT_FALSE(light.on);
+        EXPECT_EQ(light.intensity, 0.0f);
+    }
+    const std::vector<LightSwitch> switches = switchesOf(world.lightSwitchesNear(40.0f, positionOf(station)), station);
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0].position, positionOf(station) + Vec3({1.4, 1.4, -4.675}));
+    EXPECT_FALSE(switches[0].on);
+
+    // The distance test is three-dimensional around the query point: only the two
+    // fixtures at z - 11 lie within 3 m of a point between them.
+    const Vec3 between = positionOf(station) + Vec3{0.0, 3.69, -11.0};
+    const std::vector<LightSource> near = lightsOf(world.lightSourcesNear(4.5f, between), station);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0].fixtureIndex, 0);
+    EXPECT_EQ(near[1].fixtureIndex, 1);
+}
+
+TEST(LightSourcesNear, UnlitKindsRemovedFixturesAndTakenSwitches)
+{
+    World world;
+    const PointOfInterest landmark = landmarkOfKind(world, 2);
+    EXPECT_TRUE(lightsOf(world.lightSourcesNear(60.0f, positionOf(landmark)), landmark).empty());
+    EXPECT_TRUE(switchesOf(world.lightSwitchesNear(60.0f, positionOf(landmark)), landmark).empty());
+
+    const PointOfInterest junkyard = landmarkOfKind(world, 3);
+    BuildingLighting state = world.buildingLightingState(junkyard);
+    state.on = true;
+    state.switchRemoved = true;
+    state.fixtures[0] = fixtureOf(90, 100, -1, -1, -1);
+    state.fixtures[1].removed = true;
+    state.fixtures[1].tubeCondition = {-1, -1, -1, -1};
+    world.buildingLights[structureLightingKey(junkyard)] = state;
+    const std::vector<LightSource> lights = lightsOf(world.lightSourcesNear(60.0f, positionOf(junkyard)), junkyard);
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0].fixtureIndex, 0);
+    EXPECT_TRUE(lights[0].on);
+    EXPECT_FLOAT_EQ(lights[0].intensity, 0.9f * 0.25f);
+    EXPECT_TRUE(switchesOf(world.lightSwitchesNear(60.0f, positionOf(junkyard)), junkyard).empty());
+}
+
+TEST(LightSourcesNear, LightPartsTakeTheirOwnIntensity)
+{
+    struct Case { const char* name; int32_t kind; float condition; std::array<float, 4> tubes; bool on; float intensity; };
+    const Case cases[] = {
+        {"troffer with two working tubes and a dead one", troffer, 100.0f, {100, 100, -1, 0}, true, 0.5f},
+        {"troffer switched off", troffer, 100.0f, {100, 100, -1, 0}, false, 0.0f},
+        {"troffer with dead tubes only", troffer, 100.0f, {0, 0, -1, -1}, true, 0.0f},
+        {"worn troffer", troffer, 50.0f, {50, -1, -1, -1}, true, 0.0625f},
+        {"fire pit", firePit, 100.0f, {-1, -1, -1, -1}, true, 0.8f},
+        {"dome light", domeLight, 50.0f, {-1, -1, -1, -1}, true, 0.15f},
+        {"camp lamp", campLamp, 100.0f, {-1, -1, -1, -1}, true, 0.35f},
+        {"broken camp lamp", campLamp, 0.0f, {-1, -1, -1, -1}, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Part part = lightPartOf(7, c.kind, {500.0, 2.0, 500.0}, c.on);
+        part.condition = c.condition;
+        part.tubeCondition = c.tubes;
+        part.yaw = std::numbers::pi_v<float> / 2.0f;
+        world.parts.push_back(lightPartOf(6, kindValue(PartKind::WeatheredPlank), {500.0, 1.0, 500.0}, true));
+        world.parts.push_back(part);
+        const std::vector<LightSource> lights = world.lightSourcesNear(3.0f, {500.0, 0.0, 500.0});
+        ASSERT_EQ(lights.size(), 1u);
+        const LightSource& light = lights[0];
+        EXPECT_EQ(light.partId, 7);
+        EXPECT_EQ(light.lightKind, c.kind);
+        EXPECT_EQ(light.structure, PointOfInterest{});
+        EXPECT_EQ(light.position, (Vec3{500.0, 2.0, 500.0}));
+        EXPECT_NEAR(light.axisX.z, -1.0, 1e-6);
+        EXPECT_EQ(light.on, c.on);
+        EXPECT_FLOAT_EQ(light.intensity, c.intensity);
+        EXPECT_TRUE(world.lightSourcesNear(1.9f, {500.0, 0.0, 500.0}).empty());
+    }
+}
+
+TEST(LightSource, OnlyWornTroffersFlicker)
+{
+    auto flickers = [](LightSource light) {
+        int dimmed = 0;
+        for (int step = 0; step < 2000; ++step) {
+            const float t = static_cast<float>(step) * 0.005f;
+            const float drawn = light.flickeredIntensity(t);
+            if (drawn != light.intensity) {
+                EXPECT_FLOAT_EQ(drawn, 0.12f * light.intensity);
+                ++dimmed;
+            }
+        }
+        return dimmed > 0;
+    };
+    LightSource troffer;
+    troffer.lightKind = kindValue(PartKind::FluorescentTroffer);
+    troffer.partId = 12;
+    troffer.intensity = 0.5f;
+    troffer.condition = 44.9f;
+    EXPECT_TRUE(flickers(troffer));
+    troffer.partId = 0;
+    troffer.structure = PointOfInterest{0, 1.0, 2.0, 3.0, 0};
+    troffer.fixtureIndex = 2;
+    EXPECT_TRUE(flickers(troffer));
+    troffer.condition = 45.0f;
+    EXPECT_FALSE(flickers(troffer));
+
+    LightSource dome;
+    dome.lightKind = kindValue(PartKind::DomeLight);
+    dome.intensity = 0.3f;
+    dome.condition = 10.0f;
+    EXPECT_FALSE(flickers(dome));
+
+    troffer.condition = 10.0f;
+    EXPECT_EQ(troffer.flickeredIntensity(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    troffer.intensity = 0.0f;
+    EXPECT_EQ(troffer.flickeredIntensity(1.0f), 0.0f);
+}
+
+TEST(CarriedLamp, UsableLitAndItsLight)
+{
+    struct Case { const char* name; ItemRecord item; bool usable; };
+    ItemRecord lamp = test::itemOf(campLampItemKind, 1);
+    lamp.condition = 60.0f;
+    ItemRecord negativeZero = lamp;
+    negativeZero.condition = -0.0f;
+    ItemRecord empty = lamp;
+    empty.count = 0;
+    ItemRecord nan = lamp;
+    nan.condition = std::numeric_limits<float>::quiet_NaN();
+    ItemRecord over = lamp;
+    over.condition = 100.5f;
+    ItemRecord pit = lamp;
+    pit.kind = 45;
+    const Case cases[] = {{"lamp", lamp, true},      {"negative zero", negativeZero, true},
+                          {"no count", empty, false}, {"NaN", nan, false},
+                          {"over 100", over, false},  {"fire pit item", pit, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isUsableCampLamp(c.item), c.usable);
+    }
+
+    CharacterState character;
+    character.posture = Posture::Crouching;
+    EXPECT_TRUE(isCarriedLampLit(lamp, character, false));
+    EXPECT_FALSE(isCarriedLampLit(lamp, character, true));
+    character.posture = Posture::Crawling;
+    EXPECT_FALSE(isCarriedLampLit(lamp, character, false));
+
+    const LampPose pose{{1.0, 2.0, 3.0}, {0.0, 0.0, -1.0}, {0.0, 1.0, 0.0}, {1.0, 0.0, 0.0}};
+    const LightSource light = carriedLampLight(lamp, pose);
+    EXPECT_TRUE(light.carried);
+    EXPECT_TRUE(light.on);
+    EXPECT_EQ(light.partId, 0);
+    EXPECT_EQ(light.lightKind, campLamp);
+    EXPECT_EQ(light.position, pose.position);
+    EXPECT_EQ(light.axisX, pose.axisX);
+    EXPECT_EQ(light.condition, 60.0f);
+    EXPECT_FLOAT_EQ(light.intensity, 0.6f * 0.35f);
+    const LightSource dark = carriedLampLight(nan, pose);
+    EXPECT_FALSE(dark.on);
+    EXPECT_EQ(dark.condition, 0.0f);
+    EXPECT_EQ(dark.intensity, 0.0f);
+    EXPECT_TRUE(dark.carried);
+}
+
+}  // namespace
+}  // namespace korvale
