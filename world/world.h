@@ -574,6 +574,30 @@ struct World {
     BuildingLighting buildingLightingState(const PointOfInterest& structure) const;
     std::vector<struct LightSource> lightSourcesNear(float radius, const Vec3& point) const;
     std::vector<struct LightSwitch> lightSwitchesNear(float radius, const Vec3& point) const;
+    // Building and part lighting (sim/construction/building_lighting.h). Actions: false
+    // with one sentence in message, World unchanged. Light parts: kinds 11, 23, 24, 25.
+    // The building stands where the world generates it (position within 0.03 m), with fixtures.
+    bool isLightStructurePresent(const PointOfInterest& structure) const;
+    // The aimed fixture (a building's or a light part's) and its light kind; outputs are
+    // set only on success.
+    bool resolveLightTarget(const LightTarget& target, BuildingFixture& fixture, int32_t& lightKind,
+                            std::string& message) const;
+    // Writes a resolved fixture back: into the building's stored state (created from the
+    // default when missing) or the part's condition and tubes. Callers make sure a new
+    // building record has room first.
+    void storeLightFixture(const LightTarget& target, const BuildingFixture& fixture);
+    bool toggleBuildingSwitch(const PointOfInterest& structure, std::string& message);
+    bool takeBuildingSwitch(const PointOfInterest& structure, std::string& message);  // gives a switch item
+    // A placed wall switch (kind 27) switches the dome lights, lamps and troffers of its
+    // own build, and lone lights within 8 m when it stands alone too.
+    bool togglePartSwitch(int32_t switchPartId, std::string& message);
+    bool toggleLight(const LightTarget& target, std::string& message);
+    // tubeSlot 0..3; hotbarSlot -1 (search the pack, then hotbar slots 4..6) or 0..6.
+    bool installFluorescentTube(const LightTarget& target, int32_t tubeSlot, int32_t hotbarSlot,
+                                std::string& message);
+    bool removeFluorescentTube(const LightTarget& target, int32_t tubeSlot, std::string& message);
+    bool removeLightFixture(const LightTarget& target, std::string& message);
+    bool validateBuildingLighting(std::string& message) const;
     // Bandits (sim/creatures/bandit.h). One step of dt seconds (clamped to 0.25; nothing
     // unless finite and above 0): corpses, spawning at sites near the targets, then
     // behaviour. Strikes add to the targets' damageReceived.
