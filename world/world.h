@@ -598,6 +598,14 @@ struct World {
     bool removeFluorescentTube(const LightTarget& target, int32_t tubeSlot, std::string& message);
     bool removeLightFixture(const LightTarget& target, std::string& message);
     bool validateBuildingLighting(std::string& message) const;
+    // Fire pit and camp lamp (sim/construction/fire_pit.h).
+    int32_t countCarried(int32_t itemKind) const;  // hotbar and pack together
+    // Eight carried stones, held slots first, become one stone fire pit item.
+    bool craftFirePit(std::string& message);
+    // Hangs one lit camp lamp above a camp world's shelter, once per world; does nothing
+    // when already hung (even if taken since), without camp, or the part list or id
+    // counter is spent (a later call may then still hang it).
+    void addCampLamp();
     // Bandits (sim/creatures/bandit.h). One step of dt seconds (clamped to 0.25; nothing
     // unless finite and above 0): corpses, spawning at sites near the targets, then
     // behaviour. Strikes add to the targets' damageReceived.
