@@ -195,7 +195,11 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     }
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
-    for (const PointOfInterest& structure : pointsOfInterestNear(radius + 20.0f, point)) {
+    const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
+    const auto lightParts = std::count_if(parts.begin(), parts.end(),
+                                          [](const Part& part) { return isLightPartKind(part.kind); });
+    lights.reserve(structures.size() * maxBuildingFixtures + static_cast<std::size_t>(lightParts));
+    for (const PointOfInterest& structure : structures) {
         const std::vector<Vec3> offsets = buildingFixtureOffsets(structure.kind);
         if (offsets.empty()) {
             continue;
