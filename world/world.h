@@ -144,7 +144,7 @@ struct World {
     std::vector<CrashEvent> crashEvents;   // oldest first, at most maxCrashEvents
     uint64_t nextCrashSequence = 1;
 
-    std::map<uint64_t, BuildingLighting> buildingLights;  // by building site id; at most maxBuildingLightingRecords
+    std::map<uint64_t, BuildingLighting> buildingLights;  // by structureLightingKey; at most maxBuildingLightingRecords
     std::map<int32_t, GardenState> gardens;               // by planter or collector part id
     SearchedRegisterMap searchedRegisters;               // register prop id to its container id
     Vec3 bedPosition;                      // [P] respawn point; same bounds as playerPosition
