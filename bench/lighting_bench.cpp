@@ -68,7 +68,7 @@ void lightSourcesNear60AtLandmark(benchmark::State& state)
         benchmark::DoNotOptimize(lit.world.lightSourcesNear(60.0f, lit.point));
     }
 }
-BENCHMARK(lightSourcesNear60AtLandmark)->Arg(0)->Arg(12)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(lightSourcesNear60AtLandmark)->Arg(0)->Arg(4)->Arg(12)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 // The yardstick: the site query the light query makes, at its widened radius.
 void pointsOfInterestNear80Warm(benchmark::State& state)
