@@ -51,7 +51,7 @@ bool usableRadius(float radius) { return std::isfinite(radius) && radius >= 0.0f
 bool withinLightRadius(float r2, const Vec3& a, const Vec3& b)
 {
     const Vec3 d = a - b;
-    return !(static_cast<float>(dot(d, d)) > r2);
+    return static_cast<float>(dot(d, d)) <= r2;  // a non-finite point reaches nothing
 }
 
 Vec3 structurePosition(const PointOfInterest& structure) { return {structure.x, structure.y, structure.z}; }

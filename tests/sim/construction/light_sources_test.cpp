@@ -109,6 +109,9 @@ TEST(LightSourcesNear, UnusableRadiiListNothingAndHugeOnesAreCut)
         EXPECT_TRUE(world.lightSwitchesNear(radius, point).empty());
     }
     EXPECT_FALSE(world.lightSourcesNear(30.0f, point).empty());
+    const Vec3 nowhere{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
+    EXPECT_TRUE(world.lightSourcesNear(30.0f, nowhere).empty());
+    EXPECT_TRUE(world.lightSwitchesNear(30.0f, nowhere).empty());
     const std::vector<LightSource> widest = world.lightSourcesNear(5000.0f, point);
     EXPECT_EQ(widest, world.lightSourcesNear(1200.0f, point));
     EXPECT_EQ(widest.back().partId, 1);
