@@ -144,7 +144,7 @@ struct World {
     std::vector<CrashEvent> crashEvents;   // oldest first, at most maxCrashEvents
     uint64_t nextCrashSequence = 1;
 
-    std::map<uint64_t, BuildingLighting> buildingLights;  // by building site id; at most maxBuildingLightingRecords
+    std::map<uint64_t, BuildingLighting> buildingLights;  // by structureLightingKey; at most maxBuildingLightingRecords
     std::map<int32_t, GardenState> gardens;               // by planter or collector part id
     SearchedRegisterMap searchedRegisters;               // register prop id to its container id
     Vec3 bedPosition;                      // [P] respawn point; same bounds as playerPosition
@@ -608,6 +608,38 @@ struct World {
     BuildingLighting buildingLightingState(const PointOfInterest& structure) const;
     std::vector<struct LightSource> lightSourcesNear(float radius, const Vec3& point) const;
     std::vector<struct LightSwitch> lightSwitchesNear(float radius, const Vec3& point) const;
+    // Building and part lighting (sim/construction/building_lighting.h). Actions: false
+    // with one sentence in message, World unchanged. Light parts: kinds 11, 23, 24, 25.
+    // The building stands where the world generates it (position within 0.03 m), with fixtures.
+    bool isLightStructurePresent(const PointOfInterest& structure) const;
+    // The aimed fixture (a building's or a light part's) and its light kind; outputs are
+    // set only on success.
+    bool resolveLightTarget(const LightTarget& target, BuildingFixture& fixture, int32_t& lightKind,
+                            std::string& message) const;
+    // Writes a resolved fixture back: into the building's stored state (created from the
+    // default when missing) or the part's condition and tubes. Callers make sure a new
+    // building record has room first.
+    void storeLightFixture(const LightTarget& target, const BuildingFixture& fixture);
+    bool toggleBuildingSwitch(const PointOfInterest& structure, std::string& message);
+    bool takeBuildingSwitch(const PointOfInterest& structure, std::string& message);  // gives a switch item
+    // A placed wall switch (kind 27) switches the dome lights, lamps and troffers of its
+    // own build, and lone lights within 8 m when it stands alone too.
+    bool togglePartSwitch(int32_t switchPartId, std::string& message);
+    bool toggleLight(const LightTarget& target, std::string& message);
+    // tubeSlot 0..3; hotbarSlot -1 (search the pack, then hotbar slots 4..6) or 0..6.
+    bool installFluorescentTube(const LightTarget& target, int32_t tubeSlot, int32_t hotbarSlot,
+                                std::string& message);
+    bool removeFluorescentTube(const LightTarget& target, int32_t tubeSlot, std::string& message);
+    bool removeLightFixture(const LightTarget& target, std::string& message);
+    bool validateBuildingLighting(std::string& message) const;
+    // Fire pit and camp lamp (sim/construction/fire_pit.h).
+    int32_t countCarried(int32_t itemKind) const;  // hotbar and pack together
+    // Eight carried stones, held slots first, become one stone fire pit item.
+    bool craftFirePit(std::string& message);
+    // Hangs one lit camp lamp above a camp world's shelter, once per world; does nothing
+    // when already hung (even if taken since), without camp, or the part list or id
+    // counter is spent (a later call may then still hang it).
+    void addCampLamp();
     // Bandits (sim/creatures/bandit.h). One step of dt seconds (clamped to 0.25; nothing
     // unless finite and above 0): corpses, spawning at sites near the targets, then
     // behaviour. Strikes add to the targets' damageReceived.

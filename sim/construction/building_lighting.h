@@ -2,7 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
+
+#include "world/points_of_interest.h"
 
 namespace korvale {
 
@@ -32,5 +37,23 @@ struct BuildingLighting {
 
 constexpr std::size_t maxBuildingLightingRecords = 4096;
 constexpr std::size_t maxBuildingFixtures = 4;
+
+// What a light action is aimed at, as the client fills it from its aim.
+struct LightTarget {
+    int32_t partId = 0;          // > 0 a light part; 0 or below a building fixture or switch
+    PointOfInterest structure;   // the building, when partId <= 0
+    int32_t fixtureIndex = 0;    // in the building's fixture list, when partId <= 0
+    bool operator==(const LightTarget&) const = default;
+};
+
+struct World;
+struct Part;
+
+// A part standing alone as a construction: not on the jeep, no parent, and either
+// without build and not a parent itself, or the only part of an existing build that
+// is neither hitched nor simulated and carries no storage. partsPerBuild counts the
+// parts of each build id; storageBuilds holds the build ids carrying a storage.
+bool isLoneConstructionPart(const World& world, const Part& part, const std::map<int32_t, int32_t>& partsPerBuild,
+                            const std::set<int32_t>& storageBuilds);
 
 }  // namespace korvale

@@ -51,7 +51,7 @@ bool usableRadius(float radius) { return std::isfinite(radius) && radius >= 0.0f
 bool withinLightRadius(float r2, const Vec3& a, const Vec3& b)
 {
     const Vec3 d = a - b;
-    return !(static_cast<float>(dot(d, d)) > r2);
+    return static_cast<float>(dot(d, d)) <= r2;  // a non-finite point reaches nothing
 }
 
 Vec3 structurePosition(const PointOfInterest& structure) { return {structure.x, structure.y, structure.z}; }
@@ -195,7 +195,11 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     }
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
-    for (const PointOfInterest& structure : pointsOfInterestNear(radius + 20.0f, point)) {
+    const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
+    const auto lightParts = std::count_if(parts.begin(), parts.end(),
+                                          [](const Part& part) { return isLightPartKind(part.kind); });
+    lights.reserve(structures.size() * maxBuildingFixtures + static_cast<std::size_t>(lightParts));
+    for (const PointOfInterest& structure : structures) {
         const std::vector<Vec3> offsets = buildingFixtureOffsets(structure.kind);
         if (offsets.empty()) {
             continue;

@@ -1,6 +1,11 @@
 #include "tests/support/lighting_worlds.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "sim/construction/part_kind.h"
+#include "tests/support/records.h"
 
 namespace korvale::test {
 
@@ -45,6 +50,47 @@ std::vector<LightSwitch> switchesOf(const std::vector<LightSwitch>& switches, co
         }
     }
     return out;
+}
+
+LightTarget fixtureTarget(const PointOfInterest& structure, int32_t fixtureIndex)
+{
+    return LightTarget{0, structure, fixtureIndex};
+}
+
+LightTarget partTarget(int32_t partId) { return LightTarget{partId, PointOfInterest{}, 0}; }
+
+void fillPackLeaving(World& world, int32_t w, int32_t h)
+{
+    constexpr int32_t bearingKind = 41;  // one cell, eight to a stack
+    for (int32_t y = 0; y < world.pack.height; ++y) {
+        for (int32_t x = 0; x < world.pack.width; ++x) {
+            if ((x < w && y < h) || y * world.pack.width + x >= world.pack.cellCount) {
+                continue;
+            }
+            world.pack.entries.push_back(InventoryEntry{world.pack.nextEntryId++, itemOf(bearingKind, 8), x, y});
+        }
+    }
+    for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
+        world.hotbar[slot] = itemOf(bearingKind);
+    }
+}
+
+World wiredPairWorld(double distance)
+{
+    World world;
+    std::string message;
+    int32_t first = 0;
+    int32_t second = 0;
+    if (!createAssembly(world, first, message, Vec3{}) || !createAssembly(world, second, message, Vec3{})) {
+        ADD_FAILURE() << message;
+    }
+    Part lightSwitch = lightPartOf(1, kindValue(PartKind::WallLightSwitch), {300.0, 1.4, 300.0}, false);
+    lightSwitch.assemblyId = first;
+    Part dome = lightPartOf(2, kindValue(PartKind::DomeLight), {300.0 + distance, 1.4, 300.0}, false);
+    dome.assemblyId = second;
+    world.parts = {lightSwitch, dome};
+    world.nextPartId = 3;
+    return world;
 }
 
 }  // namespace korvale::test

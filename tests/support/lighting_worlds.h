@@ -21,4 +21,16 @@ Part lightPartOf(int32_t id, int32_t kind, const Vec3& position, bool on);
 std::vector<LightSource> lightsOf(const std::vector<LightSource>& lights, const PointOfInterest& structure);
 std::vector<LightSwitch> switchesOf(const std::vector<LightSwitch>& switches, const PointOfInterest& structure);
 
+// Targets of light actions.
+LightTarget fixtureTarget(const PointOfInterest& structure, int32_t fixtureIndex);
+LightTarget partTarget(int32_t partId);
+
+// Fills every pack cell but the w x h block at the top-left corner with full stacks
+// of bearings, and hotbar slots 4..6 with one bearing each.
+void fillPackLeaving(World& world, int32_t w, int32_t h);
+
+// A wall switch (id 1) and a dome light (id 2), each the only part of a build of its
+// own without storage, standing distance metres apart along x in the world frame.
+World wiredPairWorld(double distance);
+
 }  // namespace korvale::test

@@ -99,6 +99,7 @@ TEST(LightSourcesNear, UnusableRadiiListNothingAndHugeOnesAreCut)
 {
     World world;
     world.parts.push_back(lightPartOf(1, domeLight, {48.0, 1.0, -60.0}, true));
+    world.parts.push_back(lightPartOf(2, domeLight, {48.0, 1.0, 1185.0}, true));  // 1250 m away
     const Vec3 point{48.0, 0.0, -65.0};
     const float unusable[] = {-1.0f, std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity()};
@@ -108,7 +109,12 @@ TEST(LightSourcesNear, UnusableRadiiListNothingAndHugeOnesAreCut)
         EXPECT_TRUE(world.lightSwitchesNear(radius, point).empty());
     }
     EXPECT_FALSE(world.lightSourcesNear(30.0f, point).empty());
-    EXPECT_EQ(world.lightSourcesNear(5000.0f, point), world.lightSourcesNear(1200.0f, point));
+    const Vec3 nowhere{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
+    EXPECT_TRUE(world.lightSourcesNear(30.0f, nowhere).empty());
+    EXPECT_TRUE(world.lightSwitchesNear(30.0f, nowhere).empty());
+    const std::vector<LightSource> widest = world.lightSourcesNear(5000.0f, point);
+    EXPECT_EQ(widest, world.lightSourcesNear(1200.0f, point));
+    EXPECT_EQ(widest.back().partId, 1);
     EXPECT_EQ(world.lightSwitchesNear(5000.0f, point), world.lightSwitchesNear(1200.0f, point));
 }
 

@@ -1,0 +1,83 @@
+#include "sim/construction/carried_items.h"
+
+#include <algorithm>
+
+namespace korvale {
+
+namespace {
+
+constexpr int32_t tubeItemKind = 48;
+
+bool takeOneFromSlot(Hotbar& hotbar, std::size_t slot, ItemRecord& out)
+{
+    ItemRecord& held = hotbar[slot];
+    if (held.kind != tubeItemKind || held.count < 1) {
+        return false;
+    }
+    out = held;
+    out.count = 1;
+    if (held.count == 1) {
+        held = ItemRecord{};
+    } else {
+        --held.count;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool giveCarriedItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item)
+{
+    if (!pack.isValid() || !isValidHotbar(hotbar) || !isValidItemRecord(item) || item.kind == 0) {
+        return false;
+    }
+    const int32_t limit = itemKindInfo(item.kind).stackLimit;
+    int32_t remaining = item.count;
+    for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
+        ItemRecord& held = hotbar[slot];
+        if (held.kind == 0 || !canHoldInHotbarSlot(static_cast<int32_t>(slot), item) || !itemRecordsEqual(held, item)) {
+            continue;
+        }
+        const int32_t added = std::min(remaining, std::max(0, limit - held.count));
+        held.count += added;
+        remaining -= added;
+        if (remaining == 0) {
+            return true;
+        }
+    }
+    ItemRecord rest = item;
+    rest.count = remaining;
+    if (pack.addItems(rest)) {
+        return true;
+    }
+    for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
+        if (hotbar[slot].kind == 0 && canHoldInHotbarSlot(static_cast<int32_t>(slot), rest)) {
+            hotbar[slot] = rest;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool takeCarriedTube(InventoryGrid& pack, Hotbar& hotbar, int32_t hotbarSlot, ItemRecord& out)
+{
+    if (hotbarSlot == -1) {
+        for (const InventoryEntry& entry : pack.entries) {
+            if (entry.item.kind == tubeItemKind) {
+                return pack.takeItems(entry.id, 1, out);
+            }
+        }
+        for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
+            if (takeOneFromSlot(hotbar, slot, out)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (hotbarSlot < 0 || hotbarSlot >= static_cast<int32_t>(hotbarSlotCount)) {
+        return false;
+    }
+    return takeOneFromSlot(hotbar, static_cast<std::size_t>(hotbarSlot), out);
+}
+
+}  // namespace korvale

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "world/inventory_grid.h"
+#include "world/item.h"
+
+namespace korvale {
+
+// The one way every action hands an item back to the acting player: tops up equal
+// hotbar stacks (slots 0..6 that may hold it), puts the rest in the pack (all or
+// nothing), else whole into the first empty hotbar slot that may hold it. False when
+// the pack, hotbar or item is invalid or the rest finds no room; the hotbar may then
+// already hold merges, so callers give to copies and discard them on failure.
+bool giveCarriedItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item);
+
+// Takes one fluorescent tube (item kind 48), keeping its condition, into out. Hotbar
+// slot -1 searches the pack entries in order, then hotbar slots 4, 5 and 6; slot 0..6
+// takes from that slot only. False, nothing changed, when there is none.
+bool takeCarriedTube(InventoryGrid& pack, Hotbar& hotbar, int32_t hotbarSlot, ItemRecord& out);
+
+}  // namespace korvale
