@@ -576,6 +576,25 @@ struct World {
     void damageBandit(uint64_t id, float damage);
     // The bandit's one loot drop: marks it looted and may append one loose item.
     void dropBanditLoot(Bandit& bandit);
+    // Hinged parts (sim/vehicles/hinged_parts.h). Poses the part at the open fraction
+    // 0..1, turning it about its hinge by the change from its current fraction and
+    // leaving openAnimation at the fraction; false, nothing changed, for a kind without
+    // a hinge or a fraction outside 0..1, and false (animation still set) when the
+    // fraction is unchanged.
+    static bool startHingeSwing(Part& part, float fraction);
+    // Snaps the first part with the id to the other end, at rest; false when there is
+    // none or it is not hinged.
+    bool toggleHingedPart(int32_t partId);
+    // Load fix-ups for parts stored by older revisions: open bus entry doors lose the
+    // quarter turn they were stored with; open roadster bonnets and boot lids are
+    // re-posed about their current hinge; couplers shaped and placed as the prefab
+    // ball hitch, or named as one by a hitched build, become ball hitches.
+    void fixLegacyOpenBusDoors();
+    void fixLegacyOpenRoadsterLids();
+    void fixLegacyCouplerLinks();
+    // The jeep's bonnet as a part record on the jeep (id -1, kind Hood, at slot 7),
+    // posed at the bonnet's open fraction; for colliders, the hull and drawing.
+    Part jeepBonnetAsPart() const;
 };
 
 }  // namespace korvale
