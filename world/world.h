@@ -595,6 +595,16 @@ struct World {
     // The jeep's bonnet as a part record on the jeep (id -1, kind Hood, at slot 7),
     // posed at the bonnet's open fraction; for colliders, the hull and drawing.
     Part jeepBonnetAsPart() const;
+    // Instruments (sim/vehicles/dashboard_gauges.h). A gauge reads only while it works
+    // and its vehicle is usable (a build with a driver seat, or the jeep).
+    struct GaugeReading dashboardReadout(const Part& gauge) const;
+    // The speedometer and fuel gauge of the vehicle (0 or less = the jeep); of several,
+    // the last working one in part order counts.
+    struct DashboardReadings dashboardGaugeReadings(int32_t vehicleId) const;
+    // Adds the factory speedometer and fuel gauge the vehicle lacks, on the bus
+    // dashboard part dashboardPartId, or on the jeep's dash when it is 0. Nothing for a
+    // missing vehicle or dashboard, a full part list or a spent part id counter.
+    void fitDashboardGauges(int32_t vehicleId, int32_t dashboardPartId);
 };
 
 }  // namespace korvale
