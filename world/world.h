@@ -605,6 +605,11 @@ struct World {
     // dashboard part dashboardPartId, or on the jeep's dash when it is 0. Nothing for a
     // missing vehicle or dashboard, a full part list or a spent part id counter.
     void fitDashboardGauges(int32_t vehicleId, int32_t dashboardPartId);
+    // Crash records (sim/mechanics/vehicle_impact.h). Adds a contact's velocity changes
+    // (m/s, rad/s) to the vehicle's impact of this step and raises its peak; returns the
+    // impact speed hypot(|dv|, 0.6 |dw|). Nothing is recorded for a negative vehicle id
+    // or a speed below 1e-7 or not finite.
+    float recordVehicleImpact(int32_t vehicleId, const Vec3& linearChange, const Vec3& angularChange);
 };
 
 }  // namespace korvale
