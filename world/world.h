@@ -610,6 +610,13 @@ struct World {
     // impact speed hypot(|dv|, 0.6 |dw|). Nothing is recorded for a negative vehicle id
     // or a speed below 1e-7 or not finite.
     float recordVehicleImpact(int32_t vehicleId, const Vec3& linearChange, const Vec3& angularChange);
+    // The built-in jeep (sim/vehicles/jeep_physics.h). One step of dt seconds (clamped
+    // to 0.25, in ceil(120 dt) substeps); input counts only while the acting player
+    // drives the jeep (forward = throttle, jumpHeld = brake). Nothing without a jeep or
+    // for a dt that is not finite and above 0.
+    void stepJeep(const struct PlayerInput& input, float dt);
+    void stopJeepMotion();      // at rest, with valid motion
+    bool isJeepTipped() const;  // the jeep's up axis points less than 0.45 upwards
 };
 
 }  // namespace korvale
