@@ -649,6 +649,47 @@ struct World {
     void damageBandit(uint64_t id, float damage);
     // The bandit's one loot drop: marks it looted and may append one loose item.
     void dropBanditLoot(Bandit& bandit);
+    // Hinged parts (sim/vehicles/hinged_parts.h). Poses the part at the open fraction
+    // 0..1, turning it about its hinge by the change from its current fraction and
+    // leaving openAnimation at the fraction; false, nothing changed, for a kind without
+    // a hinge or a fraction outside 0..1, and false (animation still set) when the
+    // fraction is unchanged.
+    static bool startHingeSwing(Part& part, float fraction);
+    // Snaps the first part with the id to the other end, at rest; false when there is
+    // none or it is not hinged.
+    bool toggleHingedPart(int32_t partId);
+    // Load fix-ups for parts stored by older revisions: open bus entry doors lose the
+    // quarter turn they were stored with; open roadster bonnets and boot lids are
+    // re-posed about their current hinge; couplers shaped and placed as the prefab
+    // ball hitch, or named as one by a hitched build, become ball hitches.
+    void fixLegacyOpenBusDoors();
+    void fixLegacyOpenRoadsterLids();
+    void fixLegacyCouplerLinks();
+    // The jeep's bonnet as a part record on the jeep (id -1, kind Hood, at slot 7),
+    // posed at the bonnet's open fraction; for colliders, the hull and drawing.
+    Part jeepBonnetAsPart() const;
+    // Instruments (sim/vehicles/dashboard_gauges.h). A gauge reads only while it works
+    // and its vehicle is usable (a build with a driver seat, or the jeep).
+    struct GaugeReading dashboardReadout(const Part& gauge) const;
+    // The speedometer and fuel gauge of the vehicle (0 or less = the jeep); of several,
+    // the last working one in part order counts.
+    struct DashboardReadings dashboardGaugeReadings(int32_t vehicleId) const;
+    // Adds the factory speedometer and fuel gauge the vehicle lacks, on the bus
+    // dashboard part dashboardPartId, or on the jeep's dash when it is 0. Nothing for a
+    // missing vehicle or dashboard, a full part list or a spent part id counter.
+    void fitDashboardGauges(int32_t vehicleId, int32_t dashboardPartId);
+    // Crash records (sim/mechanics/vehicle_impact.h). Adds a contact's velocity changes
+    // (m/s, rad/s) to the vehicle's impact of this step and raises its peak; returns the
+    // impact speed hypot(|dv|, 0.6 |dw|). Nothing is recorded for a negative vehicle id
+    // or a speed below 1e-7 or not finite.
+    float recordVehicleImpact(int32_t vehicleId, const Vec3& linearChange, const Vec3& angularChange);
+    // The built-in jeep (sim/vehicles/jeep_physics.h). One step of dt seconds (clamped
+    // to 0.25, in ceil(120 dt) substeps); input counts only while the acting player
+    // drives the jeep (forward = throttle, jumpHeld = brake). Nothing without a jeep or
+    // for a dt that is not finite and above 0.
+    void stepJeep(const struct PlayerInput& input, float dt);
+    void stopJeepMotion();      // at rest, with valid motion
+    bool isJeepTipped() const;  // the jeep's up axis points less than 0.45 upwards
 };
 
 }  // namespace korvale

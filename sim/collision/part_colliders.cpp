@@ -1,5 +1,6 @@
 // Gathering order: parts in list order, free-standing storages in list order, the
-// built-in jeep (five body boxes, then its installed components by slot), then, on
+// built-in jeep (five body boxes, then its installed components by slot, the bonnet
+// as swung), then, on
 // request, the world colliders. Callers rely on this order: the first overlapping box
 // wins several on-foot tests.
 
@@ -129,6 +130,16 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
         } else if (slot == 5 || slot == 6) {
             appendAt(o, {0.0f, -0.14f, 0.0f, 0.29f, 0.07f, 0.275f});
             appendAt(o, {0.0f, 0.16f, 0.23f, 0.29f, 0.285f, 0.05f});
+        } else if (slot == 7) {
+            // The bonnet collides where it is swung to.
+            const Part bonnet = world.jeepBonnetAsPart();
+            OrientedBox box;
+            box.centre = world.partWorldPosition(bonnet);
+            box.halfExtents = partSize(bonnet) * 0.5;
+            box.axes = {world.partVectorToWorld(bonnet, {1.0, 0.0, 0.0}),
+                        world.partVectorToWorld(bonnet, {0.0, 1.0, 0.0}),
+                        world.partVectorToWorld(bonnet, {0.0, 0.0, 1.0})};
+            out.push_back(CollisionBox{box, 0, 0});
         } else if (slot == 8) {
             appendAt(Vec3{}, {-0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f});
             appendAt(Vec3{}, {0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f});

@@ -71,6 +71,18 @@ struct Part {
     float batteryCharge = 100.0f;    // percent 0..100; exactly 100 except on the battery kinds 71, 72
     float openAnimation = -1.0f;     // swing 0..1 of a moving hinged part; -1 = the open bit alone decides
     bool operator==(const Part&) const = default;
+
+    // Hinges (sim/vehicles/hinged_parts.h). The open bit is flags bit 1 for the bus
+    // bonnet and bit 0 for every other kind.
+    bool isOpen() const;
+    // openAnimation (at most 1) while it is 0 or more, else 1 or 0 from the open bit.
+    float openFraction() const;
+    // Turns the part by angle (radians) about its own x axis, or its y axis when
+    // verticalAxis, through the hinge point (its own frame); the hinge keeps its place.
+    void rotateAboutHinge(bool verticalAxis, float angle, const Vec3& hinge);
+    // Snaps a hinged part fully open or closed, at rest; false when nothing changed or
+    // the kind has no hinge.
+    bool setOpen(bool open);
 };
 
 // A group of joined parts moved as one (a "build"); every vehicle but the built-in

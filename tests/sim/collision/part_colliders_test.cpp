@@ -84,6 +84,7 @@ TEST(GatherColliders, JeepComponentsComeAndGoWithTheMask)
         {"wheels", 0xFu, 9u},
         {"engine", 1u << 4, 6u},
         {"both seats", (1u << 5) | (1u << 6), 9u},
+        {"bonnet", 1u << 7, 6u},
         {"roll bar", 1u << 8, 8u},
         {"steering and radar", (1u << 9) | (1u << 10), 5u},
     };
@@ -96,6 +97,15 @@ TEST(GatherColliders, JeepComponentsComeAndGoWithTheMask)
     const std::vector<CollisionBox> wheels = world.gatherColliders(nullptr, false, 0.0f, at);
     EXPECT_EQ(wheels[5].box.halfExtents, (Vec3{0.195f, 0.58f, 0.58f}));
     EXPECT_NEAR(wheels[5].box.centre.x, at.x + static_cast<double>(-1.04f), 1e-9);
+
+    world.jeepComponentMask = 1u << 7;
+    const OrientedBox shut = world.gatherColliders(nullptr, false, 0.0f, at)[5].box;
+    test::expectNear(shut.centre, world.jeepPointToWorld(jeepComponentOffset(7)), 1e-9);
+    world.jeepBonnetOpen = true;
+    const OrientedBox open = world.gatherColliders(nullptr, false, 0.0f, at)[5].box;
+    EXPECT_EQ(open.halfExtents, shut.halfExtents);
+    EXPECT_GT(open.centre.y, shut.centre.y + 0.3);  // swung up about its rear edge
+    EXPECT_GT(open.axes[1].z, 0.9);
 
     world.jeepPresent = false;
     EXPECT_TRUE(world.gatherColliders(nullptr, false, 0.0f, at).empty());

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include "world/vec.h"
+
+// The built-in jeep's rigid-body step and its small queries are World members
+// (world/world.h): World::stepJeep, World::stopJeepMotion and World::isJeepTipped; its
+// speed is jeepSpeed (sim/vehicles/jeep_speed.h). The helpers below are shared with the
+// custom-vehicle physics or exposed for tests.
+
+namespace korvale {
+
+struct World;
+
+// Physical constants of the jeep.
+constexpr float jeepBaseMass = 420.0f;               // kg
+constexpr float jeepWheelRadius = 0.58f;             // m, rolling
+constexpr float jeepMaxForwardSpeed = 50.0f;         // m/s, driven and grounded
+constexpr float jeepMaxReverseSpeed = 7.0f;          // m/s
+constexpr double jeepMaxLinearSpeed = 100.0;         // m/s, whatever happens
+constexpr double jeepMaxAngularSpeed = 12.0;         // rad/s
+const Vec3 jeepCentreOfMass{0.0, 0.95, 0.0};         // jeep frame
+
+// A box of the jeep's hull against world colliders, axis-aligned in the jeep frame.
+struct HullBox {
+    Vec3 centre;  // jeep frame, metres
+    Vec3 half;    // half extents, metres
+};
+
+// The hull: chassis, floor, cowl and the two rear sides, then the installed engine,
+// seats (cushion and back each), bonnet (where it is swung to) and roll bar.
+std::vector<HullBox> jeepHullBoxes(const World& world);
+
+// Angular acceleration (rad/s^2, world axes) turning a vehicle back towards its
+// ground: zero with fewer than two grounded wheels, a steep or weak normal sum, or an
+// up axis leaning more than 60 degrees off it. bodyAxis is the axis it turns about
+// (the jeep passes its forward axis); supportFraction scales it (clamped to 0..1).
+Vec3 uprightAssistTorque(int groundedWheels, float supportFraction, const Vec3& up, const Vec3& bodyAxis,
+                         const Vec3& angularVelocity, const Vec3& normalSum);
+
+// Unit ground normal at (x, z) from World::groundHeight 0.15 m either way.
+Vec3 groundNormalAt(const World& world, double x, double z);
+
+// The jeep's angular acceleration (world axes) under a torque (N m) at total mass kg,
+// from its moments about the body's right, up and forward axes at its current angles.
+Vec3 jeepAngularAcceleration(const World& world, float mass, const Vec3& torque);
+
+// A contact impulse at a world point against the unit normal with the restitution;
+// changes the jeep's two velocities and records the change as an impact of the jeep.
+// Nothing when the point separates already.
+void applyJeepContactImpulse(World& world, float mass, float restitution, const Vec3& point, const Vec3& normal);
+
+}  // namespace korvale

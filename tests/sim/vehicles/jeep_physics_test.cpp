@@ -1,0 +1,424 @@
+#include "sim/vehicles/jeep_physics.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "sim/characters/player_input.h"
+#include "sim/construction/part.h"
+#include "sim/vehicles/jeep_speed.h"
+#include "world/jeep_components.h"
+#include "world/rotation.h"
+#include "world/world.h"
+#include "tests/support/jeep_worlds.h"
+#include "tests/support/vec_checks.h"
+
+namespace korvale {
+namespace {
+
+constexpr float tick = 1.0f / 60.0f;
+
+void run(World& world, const PlayerInput& input, float seconds, float dt = tick)
+{
+    const int steps = static_cast<int>(std::lround(seconds / dt));
+    for (int i = 0; i < steps; ++i) {
+        world.stepJeep(input, dt);
+    }
+}
+
+PlayerInput throttle(float forward, float steer = 0.0f)
+{
+    PlayerInput input;
+    input.forward = forward;
+    input.steer = steer;
+    return input;
+}
+
+bool sameJeepMotion(const World& a, const World& b)
+{
+    return a.jeepPosition == b.jeepPosition && a.jeepYaw == b.jeepYaw && a.jeepPitch == b.jeepPitch
+        && a.jeepRoll == b.jeepRoll && a.jeepVelocity == b.jeepVelocity
+        && a.jeepAngularVelocity == b.jeepAngularVelocity && a.jeepOdometer == b.jeepOdometer
+        && a.jeepWheelSpin == b.jeepWheelSpin && a.jeepSpeed == b.jeepSpeed;
+}
+
+double groundUnderJeep(const World& world)
+{
+    return world.groundHeight(world.jeepPosition.x, world.jeepPosition.z);
+}
+
+TEST(StepJeep, SettlesWithItsOriginAtGroundHeight)
+{
+    World world = parkedJeepWorld();
+    world.jeepPosition.y += 0.3;  // dropped onto its wheels
+    run(world, PlayerInput{}, 4.0f);
+    EXPECT_EQ(world.jeepGroundedWheels, 4u);
+    EXPECT_FALSE(world.jeepOnGround);
+    // Each wheel's probe lies 0.18 m below the origin: four springs of m g / 0.72
+    // carry m g at 0.18 m.
+    EXPECT_NEAR(world.jeepPosition.y, groundUnderJeep(world), 0.02);
+    EXPECT_LT(length(world.jeepVelocity), 0.05);
+    EXPECT_FALSE(world.isJeepTipped());
+}
+
+TEST(StepJeep, DrivesOnlyWithARunningEngineAndADriver)
+{
+    struct Case {
+        const char* name;
+        bool seated;
+        bool running;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"driver, engine running", true, true, true},
+        {"driver, engine off", true, false, false},
+        {"nobody aboard", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = parkedJeepWorld();
+        if (c.seated) {
+            seatJeepDriver(world);
+        }
+        world.jeepControls.engineState = c.running ? EngineState::Running : EngineState::Off;
+        run(world, throttle(1.0f), 2.0f);
+        if (c.moves) {
+            EXPECT_GT(world.jeepSpeed, 4.0f);
+            EXPECT_GT(world.jeepOdometer, 4.0f);
+        } else {
+            EXPECT_LT(std::fabs(world.jeepSpeed), 0.1f);
+        }
+    }
+}
+
+TEST(StepJeep, SlowRollingIsDampedToRest)
+{
+    World world = parkedJeepWorld();
+    world.jeepSpeed = 0.12f;
+    world.jeepMotionValid = false;
+    run(world, PlayerInput{}, 1.0f);
+    EXPECT_LT(std::fabs(world.jeepSpeed), 0.03f);
+}
+
+TEST(StepJeep, SteersTheFrontWheelsAndTurns)
+{
+    World world = parkedJeepWorld();
+    seatJeepDriver(world);
+    run(world, throttle(1.0f, 1.0f), 3.0f);
+    EXPECT_GT(world.jeepSteer, 0.2f);
+    EXPECT_LE(world.jeepSteer, 0.5f);
+    EXPECT_LT(world.jeepYaw, -0.2f);  // turned towards its right (+x)
+}
+
+TEST(StepJeep, ParkingBrakeHoldsOnASlopeWithNobodyAboard)
+{
+    World loose = parkedJeepWorldAt(jeeprig::slopeX, jeeprig::slopeZ);
+    World braked = loose;
+    braked.jeepParkingBrake.applied = true;
+    run(loose, PlayerInput{}, 1.0f);
+    run(braked, PlayerInput{}, 1.0f);
+    const Vec3 looseStart = loose.jeepPosition;
+    const Vec3 brakedStart = braked.jeepPosition;
+    run(loose, PlayerInput{}, 4.0f);
+    run(braked, PlayerInput{}, 4.0f);
+    EXPECT_GT(length(loose.jeepPosition - looseStart), 0.2);
+    EXPECT_LT(length(braked.jeepPosition - brakedStart), 0.01);
+    EXPECT_EQ(braked.jeepGroundedWheels, 4u);
+}
+
+TEST(StepJeep, BrakePedalStopsADrivenJeep)
+{
+    World world = parkedJeepWorld();
+    seatJeepDriver(world);
+    world.jeepSpeed = 15.0f;
+    world.jeepMotionValid = false;
+    PlayerInput brake;
+    brake.jumpHeld = true;
+    run(world, brake, 3.0f);
+    EXPECT_LT(std::fabs(world.jeepSpeed), 0.1f);
+}
+
+TEST(StepJeep, MissingWheelsAddRollingResistance)
+{
+    // Deceleration over 0.05 s from 10 m/s with nobody aboard: rolling resistance
+    // 0.24525 + 0.32 per missing wheel, plus the same air drag.
+    auto deceleration = [](uint32_t mask, float condition0) {
+        World world = parkedJeepWorld();
+        world.jeepComponentMask = mask;
+        world.jeepComponentCondition[0] = condition0;
+        world.jeepSpeed = 10.0f;
+        world.jeepMotionValid = false;
+        world.stepJeep(PlayerInput{}, tick);
+        const float before = world.jeepSpeed;
+        run(world, PlayerInput{}, 0.05f, 1.0f / 120.0f);
+        return (before - world.jeepSpeed) / 0.05f;
+    };
+    const float all = deceleration(maxJeepComponentMask, 100.0f);
+    const float oneMissing = deceleration(maxJeepComponentMask & ~1u, 100.0f);
+    const float oneBroken = deceleration(maxJeepComponentMask, 0.0f);
+    EXPECT_NEAR(oneMissing - all, 0.32f, 0.05f);
+    EXPECT_NEAR(oneBroken - all, 0.32f, 0.05f);
+    EXPECT_GT(all, 0.24525f);
+}
+
+TEST(StepJeep, WithoutWheelsItRestsOnItsBody)
+{
+    World world = parkedJeepWorld();
+    world.jeepComponentMask = maxJeepComponentMask & ~0xFu;
+    run(world, PlayerInput{}, 3.0f);
+    EXPECT_EQ(world.jeepGroundedWheels, 0u);
+    EXPECT_TRUE(world.jeepOnGround);
+    // The lower body corners (0.28 m up the jeep frame) rest on the ground.
+    EXPECT_NEAR(world.jeepPosition.y, groundUnderJeep(world) - 0.28, 0.05);
+    ASSERT_EQ(world.vehicleImpacts.count(0), 1u);
+    EXPECT_GT(world.vehicleImpacts.at(0).peakSpeed, 0.0f);
+}
+
+TEST(StepJeep, SpeedLimitsHoldOnlyOnTheGround)
+{
+    struct Case {
+        const char* name;
+        float start;
+        float forward;
+        double lift;  // metres above its resting height
+    };
+    const Case cases[] = {
+        {"forwards", 49.5f, 1.0f, 0.0},
+        {"backwards", -6.9f, -1.0f, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = parkedJeepWorld();
+        seatJeepDriver(world);
+        world.jeepSpeed = c.start;
+        world.jeepMotionValid = false;
+        for (int i = 0; i < 120; ++i) {
+            world.stepJeep(throttle(c.forward), tick);
+            if (world.jeepGroundedWheels > 0) {
+                EXPECT_LE(world.jeepSpeed, 50.0f);
+                EXPECT_GE(world.jeepSpeed, -7.0f);
+            }
+        }
+    }
+    // In the air the limiter leaves the speed alone.
+    World flying = parkedJeepWorld();
+    seatJeepDriver(flying);
+    flying.jeepPosition.y += 30.0;
+    flying.jeepSpeed = 55.0f;
+    flying.jeepMotionValid = false;
+    flying.stepJeep(throttle(1.0f), tick);
+    EXPECT_EQ(flying.jeepGroundedWheels, 0u);
+    EXPECT_GT(flying.jeepSpeed, 54.0f);
+}
+
+TEST(StepJeep, SplitsTheClampedStepIntoSubsteps)
+{
+    World world = parkedJeepWorld();
+    world.jeepSpeed = 8.0f;
+    world.jeepMotionValid = false;
+    world.jeepControls.engineState = EngineState::Off;
+
+    World half = world;
+    World quarter = world;
+    half.stepJeep(PlayerInput{}, 0.5f);
+    quarter.stepJeep(PlayerInput{}, 0.25f);
+    EXPECT_TRUE(half == quarter);  // clamped to 0.25 s in 30 substeps
+
+    // A tick is two substeps of 1/120 s (the engine step alone sees the tick whole).
+    World tickStep = world;
+    World twoSubsteps = world;
+    World oneSubstep = world;
+    tickStep.stepJeep(PlayerInput{}, 1.0f / 60.0f);
+    twoSubsteps.stepJeep(PlayerInput{}, 1.0f / 120.0f);
+    twoSubsteps.stepJeep(PlayerInput{}, 1.0f / 120.0f);
+    oneSubstep.stepJeep(PlayerInput{}, 1.0f / 120.0f);
+    EXPECT_TRUE(sameJeepMotion(tickStep, twoSubsteps));
+    EXPECT_FALSE(sameJeepMotion(tickStep, oneSubstep));
+}
+
+TEST(StepJeep, OverturnedGetsNoWheelForces)
+{
+    World world = parkedJeepWorld();
+    world.jeepRoll = 1.5f;  // on its side: up.y = cos 1.5
+    world.jeepPosition.y += 1.0;
+    run(world, PlayerInput{}, 2.0f);
+    EXPECT_EQ(world.jeepGroundedWheels, 0u);
+    EXPECT_TRUE(world.isJeepTipped());
+    EXPECT_TRUE(world.jeepOnGround);
+}
+
+TEST(StepJeep, StopsAtAWallAndRecordsTheHits)
+{
+    World world = jeepBeforeFuelStationWorld(12.0f);
+    ASSERT_FALSE(world.staticCollidersNear(8.0f, world.jeepPosition).empty());
+    bool hit = false;
+    for (int i = 0; i < 180; ++i) {
+        world.vehicleImpacts.clear();
+        world.stepJeep(PlayerInput{}, tick);
+        // The front of the chassis never passes the wall's face at z = -69.83.
+        ASSERT_GT(world.jeepPosition.z - 1.9, -69.9);
+        if (!world.vehicleImpacts.empty() && world.vehicleImpacts.at(0).peakSpeed > 3.0f) {
+            hit = true;
+        }
+    }
+    EXPECT_TRUE(hit);
+    EXPECT_LT(world.jeepSpeed, 1.0f);
+    EXPECT_NEAR(world.jeepPosition.x, 43.3, 1.0);
+}
+
+TEST(StepJeep, StaysWithinTheValidatorsLimits)
+{
+    World world = parkedJeepWorld();
+    world.jeepPosition.y += 40.0;
+    world.jeepVelocity = {300.0, -50.0, 20.0};
+    world.jeepAngularVelocity = {90.0, 0.0, -40.0};
+    for (int i = 0; i < 400; ++i) {
+        world.stepJeep(PlayerInput{}, 1.0f / 120.0f);  // one substep each
+        for (double c : {world.jeepVelocity.x, world.jeepVelocity.y, world.jeepVelocity.z}) {
+            ASSERT_LE(std::fabs(c), 150.0);
+        }
+        for (double c : {world.jeepAngularVelocity.x, world.jeepAngularVelocity.y, world.jeepAngularVelocity.z}) {
+            ASSERT_LE(std::fabs(c), 30.0);
+        }
+        ASSERT_LE(std::fabs(world.jeepSpeed), 100.0f);
+        ASSERT_LE(std::fabs(world.jeepPitch), 3.142f);
+        ASSERT_LE(std::fabs(world.jeepRoll), 3.142f);
+        ASSERT_LE(std::fabs(world.jeepWheelSpin), std::numbers::pi_v<float>);
+    }
+    EXPECT_LE(length(world.jeepVelocity), 100.0);
+}
+
+TEST(StepJeep, BadStepOrNoJeepChangesNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float dt : {0.0f, -0.1f, nan, inf}) {
+        SCOPED_TRACE(dt);
+        World world = parkedJeepWorld();
+        seatJeepDriver(world);
+        world.jeepSpeed = 5.0f;
+        world.jeepMotionValid = false;
+        const World before = world;
+        world.stepJeep(throttle(1.0f), dt);
+        EXPECT_TRUE(world == before);
+    }
+    World noJeep = parkedJeepWorld();
+    noJeep.jeepPresent = false;
+    noJeep.jeepSpeed = 5.0f;
+    const World before = noJeep;
+    noJeep.stepJeep(throttle(1.0f), tick);
+    EXPECT_TRUE(noJeep == before);
+}
+
+TEST(StepJeep, NonFiniteControlsCountAsZero)
+{
+    World world = parkedJeepWorld();
+    seatJeepDriver(world);
+    World idle = world;
+    world.stepJeep(throttle(std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()), tick);
+    idle.stepJeep(PlayerInput{}, tick);
+    EXPECT_EQ(world.jeepPosition, idle.jeepPosition);
+    EXPECT_EQ(world.jeepVelocity, idle.jeepVelocity);
+    EXPECT_EQ(world.jeepSteer, idle.jeepSteer);
+}
+
+TEST(StepJeep, IsDeterministicAlsoFromAMidRunCopy)
+{
+    World first = jeepBeforeFuelStationWorld(9.0f);
+    seatJeepDriver(first);
+    World second = first;
+    const PlayerInput input = throttle(0.8f, -0.4f);
+    World copy;
+    for (int i = 0; i < 120; ++i) {
+        first.stepJeep(input, tick);
+        second.stepJeep(input, tick);
+        if (i == 59) {
+            copy = first;
+        }
+    }
+    EXPECT_TRUE(first == second);
+    for (int i = 60; i < 120; ++i) {
+        copy.stepJeep(input, tick);
+    }
+    EXPECT_TRUE(copy == first);
+}
+
+TEST(JeepHullBoxes, FollowComponentsAndTheBonnet)
+{
+    World world = parkedJeepWorld();
+    world.jeepComponentMask = 0u;
+    EXPECT_EQ(jeepHullBoxes(world).size(), 5u);
+    world.jeepComponentMask = maxJeepComponentMask;
+    const std::vector<HullBox> closed = jeepHullBoxes(world);
+    ASSERT_EQ(closed.size(), 14u);  // engine, two seats of two boxes, bonnet, three bars
+    EXPECT_EQ(closed[10].centre, jeepComponentOffset(7));
+    world.jeepBonnetOpen = true;
+    const std::vector<HullBox> open = jeepHullBoxes(world);
+    EXPECT_EQ(open[10].centre, world.jeepBonnetAsPart().position);
+    EXPECT_GT(open[10].centre.y, closed[10].centre.y + 0.3);
+}
+
+TEST(JeepQueries, StopTippedAndNormal)
+{
+    World world = parkedJeepWorld();
+    world.jeepSpeed = 3.0f;
+    world.jeepVelocity = {1.0, 2.0, 3.0};
+    world.jeepAngularVelocity = {0.5, 0.0, 0.0};
+    world.jeepMotionValid = false;
+    world.stopJeepMotion();
+    EXPECT_EQ(world.jeepSpeed, 0.0f);
+    EXPECT_EQ(world.jeepVelocity, Vec3{});
+    EXPECT_EQ(world.jeepAngularVelocity, Vec3{});
+    EXPECT_TRUE(world.jeepMotionValid);
+    EXPECT_EQ(jeepSpeed(world), 0.0f);
+
+    world.jeepRoll = 1.1f;  // cos 1.1 = 0.454
+    EXPECT_FALSE(world.isJeepTipped());
+    world.jeepRoll = 1.2f;  // cos 1.2 = 0.362
+    EXPECT_TRUE(world.isJeepTipped());
+    world.jeepPresent = false;
+    EXPECT_FALSE(world.isJeepTipped());
+
+    const Vec3 n = groundNormalAt(world, jeeprig::slopeX, jeeprig::slopeZ);
+    EXPECT_NEAR(length(n), 1.0, 1e-12);
+    EXPECT_LT(n.y, 0.99);
+    EXPECT_LT(n.z, -0.1);  // rising towards -z
+}
+
+TEST(UprightAssistTorque, TurnsBackTowardsTheGround)
+{
+    const Vec3 flatSum{0.0, 4000.0, 0.0};
+    const Vec3 forward{0.0, 0.0, -1.0};
+    const Vec3 leaning{std::sin(0.2), std::cos(0.2), 0.0};  // rolled 0.2 rad towards +x
+    struct Case {
+        const char* name;
+        int grounded;
+        float support;
+        Vec3 up;
+        Vec3 w;
+        Vec3 sum;
+        double expected;  // along forward
+    };
+    const Case cases[] = {
+        {"level", 4, 1.0f, {0.0, 1.0, 0.0}, {}, flatSum, 0.0},
+        {"leaning", 4, 1.0f, leaning, {}, flatSum, -16.0},  // 80 asin(-sin 0.2)
+        {"half support", 4, 0.5f, leaning, {}, flatSum, -8.0},
+        {"leaning far", 4, 1.0f, {std::sin(0.6), std::cos(0.6), 0.0}, {}, flatSum, -40.0},  // clamped
+        {"damped by spin", 4, 1.0f, {std::sin(0.02), std::cos(0.02), 0.0}, {0.0, 0.0, 0.1}, flatSum,
+         80.0 * std::asin(-std::sin(0.02)) + 12.0 * 0.1},
+        {"one wheel", 1, 1.0f, leaning, {}, flatSum, 0.0},
+        {"no normal", 4, 1.0f, leaning, {}, {}, 0.0},
+        {"steep ground", 4, 1.0f, leaning, {}, {3000.0, 1000.0, 0.0}, 0.0},
+        {"upside down", 4, 1.0f, {0.0, -1.0, 0.0}, {}, flatSum, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec3 result = uprightAssistTorque(c.grounded, c.support, c.up, forward, c.w, c.sum);
+        test::expectNear(result, forward * c.expected, 1e-4);
+    }
+}
+
+}  // namespace
+}  // namespace korvale
