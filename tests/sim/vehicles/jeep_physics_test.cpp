@@ -58,7 +58,7 @@ TEST(StepJeep, SettlesWithItsOriginAtGroundHeight)
     EXPECT_FALSE(world.jeepOnGround);
     // Each wheel's probe lies 0.18 m below the origin: four springs of m g / 0.72
     // carry m g at 0.18 m.
-    EXPECT_NEAR(world.jeepPosition.y, groundUnderJeep(world), 0.02);
+    EXPECT_NEAR(world.jeepPosition.y, groundUnderJeep(world), 0.005);
     EXPECT_LT(length(world.jeepVelocity), 0.05);
     EXPECT_FALSE(world.isJeepTipped());
 }
@@ -343,6 +343,36 @@ TEST(StepJeep, IsDeterministicAlsoFromAMidRunCopy)
         copy.stepJeep(input, tick);
     }
     EXPECT_TRUE(copy == first);
+}
+
+TEST(ApplyJeepContactImpulse, BouncesOffTheNormalAndRecordsTheChange)
+{
+    World world = parkedJeepWorld();
+    world.jeepVelocity = {0.0, 0.0, -5.0};
+    // Straight ahead of the centre of mass: no turn, the normal speed reversed at 3 %.
+    const Vec3 centre = world.jeepPosition + jeepCentreOfMass;
+    applyJeepContactImpulse(world, 500.0f, 0.03f, centre + Vec3{0.0, 0.0, -2.0}, {0.0, 0.0, 1.0});
+    test::expectNear(world.jeepVelocity, {0.0, 0.0, 0.15}, 1e-5);
+    test::expectNear(world.jeepAngularVelocity, Vec3{}, 1e-12);
+    ASSERT_EQ(world.vehicleImpacts.count(0), 1u);
+    EXPECT_NEAR(world.vehicleImpacts.at(0).peakSpeed, 5.15, 1e-4);
+
+    // Off centre the same contact also turns the jeep.
+    World offCentre = parkedJeepWorld();
+    offCentre.jeepVelocity = {0.0, 0.0, -5.0};
+    const Vec3 r{0.8, 0.0, -2.0};
+    applyJeepContactImpulse(offCentre, 500.0f, 0.03f, centre + r, {0.0, 0.0, 1.0});
+    const Vec3 pointVelocity = offCentre.jeepVelocity + cross(offCentre.jeepAngularVelocity, r);
+    EXPECT_NEAR(pointVelocity.z, 0.15, 1e-4);
+    EXPECT_LT(offCentre.jeepVelocity.z, -1.0);  // much of the blow goes into the turn
+    EXPECT_GT(length(offCentre.jeepAngularVelocity), 0.1);
+
+    // Already separating: nothing changes.
+    World leaving = parkedJeepWorld();
+    leaving.jeepVelocity = {0.0, 0.0, 5.0};
+    const World before = leaving;
+    applyJeepContactImpulse(leaving, 500.0f, 0.03f, centre + Vec3{0.0, 0.0, -2.0}, {0.0, 0.0, 1.0});
+    EXPECT_TRUE(leaving == before);
 }
 
 TEST(JeepHullBoxes, FollowComponentsAndTheBonnet)
