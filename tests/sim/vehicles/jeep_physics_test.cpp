@@ -268,6 +268,33 @@ TEST(StepJeep, StopsAtAWallAndRecordsTheHits)
     EXPECT_NEAR(world.jeepPosition.x, 43.3, 1.0);
 }
 
+TEST(StepJeep, ThirdHullHitDropsTheRestOfTheMotion)
+{
+    // The chassis front 0.12 m into the shop's front wall (face at z = -69.83) while the
+    // jeep slides along it: each of the three hull iterations finds the overlap again,
+    // pushes out along the wall's normal and the sideways motion is dropped.
+    World world = jeepBeforeFuelStationWorld(0.0f);
+    world.jeepPosition.z = -69.83 + 1.9 - 0.12;
+    world.jeepVelocity = {2.0, 0.0, 0.0};
+    world.jeepMotionValid = true;
+    const Vec3 start = world.jeepPosition;
+    world.stepJeep(PlayerInput{}, 1.0f / 120.0f);
+    EXPECT_EQ(world.jeepPosition.x, start.x);
+    // The closed bonnet reaches 0.19 m into the wall: pushes of 0.076, 0.047 and 0.028 m
+    // (0.4 of the depth left, plus 1 mm), then no more.
+    EXPECT_GT(world.jeepPosition.z - start.z, 0.14);
+    EXPECT_LT(world.jeepPosition.z - start.z, 0.162);
+    EXPECT_TRUE(world.jeepOnGround);
+
+    // Clear of the wall the same slide moves it along x.
+    World clear = jeepBeforeFuelStationWorld(0.0f);
+    clear.jeepVelocity = {2.0, 0.0, 0.0};
+    clear.jeepMotionValid = true;
+    const Vec3 clearStart = clear.jeepPosition;
+    clear.stepJeep(PlayerInput{}, 1.0f / 120.0f);
+    EXPECT_GT(clear.jeepPosition.x, clearStart.x + 0.01);
+}
+
 TEST(StepJeep, StaysWithinTheValidatorsLimits)
 {
     World world = parkedJeepWorld();
