@@ -690,6 +690,10 @@ struct World {
     void stepJeep(const struct PlayerInput& input, float dt);
     void stopJeepMotion();      // at rest, with valid motion
     bool isJeepTipped() const;  // the jeep's up axis points less than 0.45 upwards
+    // Stands an overturned jeep level on the terrain where it lies, keeping its heading
+    // and everything mounted on it (sim/vehicles/jeep_righting.h). False with one
+    // sentence in message, World unchanged, when it cannot.
+    bool rightJeep(std::string& message);
 };
 
 }  // namespace korvale

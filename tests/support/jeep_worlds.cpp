@@ -1,5 +1,7 @@
 #include "tests/support/jeep_worlds.h"
 
+#include <numbers>
+
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fuel_line.h"
 #include "tests/support/records.h"
@@ -25,6 +27,19 @@ World parkedJeepWorldAt(double x, double z)
     world.fuelLines.push_back(FuelLine{jeeprig::tank, 0, {}});
     world.nextPartId = jeeprig::tank + 1;
     world.playerPosition = {x + 3.0, world.groundHeight(x + 3.0, z), z};
+    return world;
+}
+
+World overturnedJeepWorld()
+{
+    World world = parkedJeepWorld();
+    world.jeepRoll = -std::numbers::pi_v<float> / 2.0f;
+    world.jeepPosition.y += 0.9;
+    world.jeepOnGround = true;
+    Part panel = test::partOf(2, kindValue(PartKind::PlywoodPanel), 0, {0.0, 1.2, 0.5});
+    panel.onJeep = true;
+    world.parts.push_back(panel);
+    world.nextPartId = 3;
     return world;
 }
 

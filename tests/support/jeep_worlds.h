@@ -23,6 +23,10 @@ World parkedJeepWorld();
 // parkedJeepWorld moved to (x, z), its origin at the ground there.
 World parkedJeepWorldAt(double x, double z);
 
+// parkedJeepWorld with the jeep lying at rest on its right side (roll -pi/2) on the
+// ground, a part (id 2, a plywood panel) mounted on it at (0, 1.2, 0.5) of its frame.
+World overturnedJeepWorld();
+
 // The acting player takes the jeep's driver seat and its engine runs.
 void seatJeepDriver(World& world);
 

@@ -58,7 +58,7 @@ TEST(StepJeep, SettlesWithItsOriginAtGroundHeight)
     EXPECT_FALSE(world.jeepOnGround);
     // Each wheel's probe lies 0.18 m below the origin: four springs of m g / 0.72
     // carry m g at 0.18 m.
-    EXPECT_NEAR(world.jeepPosition.y, groundUnderJeep(world), 0.02);
+    EXPECT_NEAR(world.jeepPosition.y, groundUnderJeep(world), 0.005);
     EXPECT_LT(length(world.jeepVelocity), 0.05);
     EXPECT_FALSE(world.isJeepTipped());
 }
@@ -268,6 +268,33 @@ TEST(StepJeep, StopsAtAWallAndRecordsTheHits)
     EXPECT_NEAR(world.jeepPosition.x, 43.3, 1.0);
 }
 
+TEST(StepJeep, ThirdHullHitDropsTheRestOfTheMotion)
+{
+    // The chassis front 0.12 m into the shop's front wall (face at z = -69.83) while the
+    // jeep slides along it: each of the three hull iterations finds the overlap again,
+    // pushes out along the wall's normal and the sideways motion is dropped.
+    World world = jeepBeforeFuelStationWorld(0.0f);
+    world.jeepPosition.z = -69.83 + 1.9 - 0.12;
+    world.jeepVelocity = {2.0, 0.0, 0.0};
+    world.jeepMotionValid = true;
+    const Vec3 start = world.jeepPosition;
+    world.stepJeep(PlayerInput{}, 1.0f / 120.0f);
+    EXPECT_EQ(world.jeepPosition.x, start.x);
+    // The closed bonnet reaches 0.19 m into the wall: pushes of 0.076, 0.047 and 0.028 m
+    // (0.4 of the depth left, plus 1 mm), then no more.
+    EXPECT_GT(world.jeepPosition.z - start.z, 0.14);
+    EXPECT_LT(world.jeepPosition.z - start.z, 0.162);
+    EXPECT_TRUE(world.jeepOnGround);
+
+    // Clear of the wall the same slide moves it along x.
+    World clear = jeepBeforeFuelStationWorld(0.0f);
+    clear.jeepVelocity = {2.0, 0.0, 0.0};
+    clear.jeepMotionValid = true;
+    const Vec3 clearStart = clear.jeepPosition;
+    clear.stepJeep(PlayerInput{}, 1.0f / 120.0f);
+    EXPECT_GT(clear.jeepPosition.x, clearStart.x + 0.01);
+}
+
 TEST(StepJeep, StaysWithinTheValidatorsLimits)
 {
     World world = parkedJeepWorld();
@@ -343,6 +370,36 @@ TEST(StepJeep, IsDeterministicAlsoFromAMidRunCopy)
         copy.stepJeep(input, tick);
     }
     EXPECT_TRUE(copy == first);
+}
+
+TEST(ApplyJeepContactImpulse, BouncesOffTheNormalAndRecordsTheChange)
+{
+    World world = parkedJeepWorld();
+    world.jeepVelocity = {0.0, 0.0, -5.0};
+    // Straight ahead of the centre of mass: no turn, the normal speed reversed at 3 %.
+    const Vec3 centre = world.jeepPosition + jeepCentreOfMass;
+    applyJeepContactImpulse(world, 500.0f, 0.03f, centre + Vec3{0.0, 0.0, -2.0}, {0.0, 0.0, 1.0});
+    test::expectNear(world.jeepVelocity, {0.0, 0.0, 0.15}, 1e-5);
+    test::expectNear(world.jeepAngularVelocity, Vec3{}, 1e-12);
+    ASSERT_EQ(world.vehicleImpacts.count(0), 1u);
+    EXPECT_NEAR(world.vehicleImpacts.at(0).peakSpeed, 5.15, 1e-4);
+
+    // Off centre the same contact also turns the jeep.
+    World offCentre = parkedJeepWorld();
+    offCentre.jeepVelocity = {0.0, 0.0, -5.0};
+    const Vec3 r{0.8, 0.0, -2.0};
+    applyJeepContactImpulse(offCentre, 500.0f, 0.03f, centre + r, {0.0, 0.0, 1.0});
+    const Vec3 pointVelocity = offCentre.jeepVelocity + cross(offCentre.jeepAngularVelocity, r);
+    EXPECT_NEAR(pointVelocity.z, 0.15, 1e-4);
+    EXPECT_LT(offCentre.jeepVelocity.z, -1.0);  // much of the blow goes into the turn
+    EXPECT_GT(length(offCentre.jeepAngularVelocity), 0.1);
+
+    // Already separating: nothing changes.
+    World leaving = parkedJeepWorld();
+    leaving.jeepVelocity = {0.0, 0.0, 5.0};
+    const World before = leaving;
+    applyJeepContactImpulse(leaving, 500.0f, 0.03f, centre + Vec3{0.0, 0.0, -2.0}, {0.0, 0.0, 1.0});
+    EXPECT_TRUE(leaving == before);
 }
 
 TEST(JeepHullBoxes, FollowComponentsAndTheBonnet)
