@@ -10,9 +10,11 @@
 #include "sim/characters/player_input.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "tests/support/collider_worlds.h"
+#include "tests/support/liquid_worlds.h"
 #include "tests/support/pour_worlds.h"
 #include "tests/support/vitals_worlds.h"
 #include "world/inventory_grid.h"
+#include "world/points_of_interest.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -359,6 +361,49 @@ TEST(DrinkFrom, ReachesPlacedVesselsInClearSight)
         EXPECT_EQ(message, c.sentence);
         EXPECT_TRUE(world == before);
     }
+}
+
+TEST(DrinkFrom, ReachesVesselsLyingInTheWorld)
+{
+    LiquidEndpoint can;
+    can.kind = endpointWorldItem;
+    can.worldItemId = (droppedItemTag << identityTagShift) | static_cast<uint64_t>(pour::droppedCan);
+    World lying = pourWorld();
+    lying.thirst = 50.0f;
+    lying.looseItems.front().item.contents = FluidMixture{3.0f, 0.0f, 0.0f, 0.0f, true};
+    std::string message;
+    World drinking = lying;
+    ASSERT_TRUE(drinking.drinkFrom(message, can)) << message;
+    EXPECT_FLOAT_EQ(drinking.thirst, 85.0f);
+    EXPECT_FLOAT_EQ(drinking.looseItems.front().item.contents.water, 2.5f);
+
+    World far = lying;
+    far.playerPosition.z += 5.0;
+    const World before = far;
+    EXPECT_FALSE(far.drinkFrom(message, can));
+    EXPECT_EQ(message, "Move closer to the visible side of that vessel.");
+    EXPECT_TRUE(far == before);
+}
+
+TEST(DrinkFrom, RemoteFillerNeedsTheSameReach)
+{
+    // The tank behind a filler is drunk from at the filler, never from afar.
+    LiquidEndpoint filler;
+    filler.kind = endpointRemoteFiller;
+    filler.id = fuelrig::filler;
+    World world = fillerWorld();
+    world.thirst = 50.0f;
+    world.findPart(fuelrig::tank)->contents = FluidMixture{30.0f, 0.0f, 0.0f, 0.0f, true};
+    std::string message;
+    World near = world;
+    ASSERT_TRUE(near.drinkFrom(message, filler)) << message;
+    EXPECT_FLOAT_EQ(near.thirst, 85.0f);
+
+    world.playerPosition.x += 20.0;
+    const World before = world;
+    EXPECT_FALSE(world.drinkFrom(message, filler));
+    EXPECT_EQ(message, "Move closer to the visible side of that vessel.");
+    EXPECT_TRUE(world == before);
 }
 
 TEST(HasOverheadCover, RoofShadesOnlyWhileTheSunIsUp)
