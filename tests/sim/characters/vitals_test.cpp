@@ -9,9 +9,11 @@
 
 #include "sim/characters/player_input.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "sim/vehicles/seats.h"
 #include "tests/support/collider_worlds.h"
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/pour_worlds.h"
+#include "tests/support/seat_worlds.h"
 #include "tests/support/vitals_worlds.h"
 #include "world/inventory_grid.h"
 #include "world/points_of_interest.h"
@@ -445,6 +447,28 @@ TEST(HasOverheadCover, FollowsThePartsPose)
     EXPECT_FALSE(world.hasOverheadCover());
     world.assemblies.front().position = {0.0, 0.0, 0.0};
     EXPECT_TRUE(world.hasOverheadCover());
+}
+
+TEST(HasOverheadCover, LooksFromTheSeatWhileSeated)
+{
+    World world = seatsWorld();
+    world.timeOfDay = 12.0f;
+    world.inDriverSeat = true;
+    world.seatAssemblyId = seatrig::car;
+    world.seatPartId = seatrig::driverSeat;
+    world.seatSlot = 0;
+    const SeatPose seat = world.seatPose(seatrig::car, seatrig::driverSeat, 0);
+    ASSERT_TRUE(seat.valid);
+    Part roof;
+    roof.id = world.nextPartId++;
+    roof.kind = 0;
+    roof.position = seat.eyePoint + Vec3{0.0, 1.0, 0.0};
+    roof.size = {2.0, 0.05, 2.0};
+    world.parts.push_back(roof);
+    world.playerPosition = seat.eyePoint + Vec3{20.0, -1.0, 0.0};  // feet left behind
+    EXPECT_TRUE(world.hasOverheadCover());
+    world.inDriverSeat = false;
+    EXPECT_FALSE(world.hasOverheadCover());
 }
 
 }  // namespace
