@@ -76,6 +76,7 @@ float exertion(const World& world, const PlayerInput& input)
     return input.run ? runExertion : walkExertion;
 }
 
+// The seat's eye point while seated (the feet's eye for a seat that is already gone).
 Vec3 eyeOf(const World& world)
 {
     if (world.isPlayerSeated()) {
@@ -190,8 +191,9 @@ void World::drainVitals(const PlayerInput& input, float dt, float temperature)
         hunger = std::max(0.0f, hunger - hungerPerDay * dt / day * effort);
     }
     if (thirstEnabled) {
-        const float heat =
-            temperature < heatThreshold ? 1.0f : 1.0f + std::min(maxHeatThirst, (temperature - heatThreshold) / heatSpan);
+        const float heat = temperature < heatThreshold
+                               ? 1.0f
+                               : 1.0f + std::min(maxHeatThirst, (temperature - heatThreshold) / heatSpan);
         thirst = std::max(0.0f, thirst - thirstPerDay * dt / day * effort * heat);
     }
     float loss = 0.0f;

@@ -171,8 +171,8 @@ TEST(AmbientTemperature, SunShelterAndFire)
         world.campPosition = {20.0, 1.0, 20.0};
         world.timeOfDay = c.hour;
         world.campfireLit = c.fireLit;
-        world.playerPosition =
-            c.underShelter ? world.campPosition : (c.fireLit ? world.campPosition + campfireOffset : Vec3{20.0, 1.0, 30.0});
+        const Vec3 open = c.fireLit ? world.campPosition + campfireOffset : Vec3{20.0, 1.0, 30.0};
+        world.playerPosition = c.underShelter ? world.campPosition : open;
         const float sun = c.sunHeats ? 8.0f * world.skyLight().sunlight : 0.0f;
         EXPECT_NEAR(world.ambientTemperature(), c.expected + sun, 1e-4);
     }
