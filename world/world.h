@@ -314,6 +314,26 @@ struct World {
     void findPlatformUnderPlayer();   // links the player to the build or jeep stood on, or to none
     // Ground speed, running flag and stride phase from the feet's move since previousFeet.
     void updateStride(const struct PlayerInput& input, float dt, const Vec3& previousFeet);
+    // Vitals, eating and drinking (sim/characters/vitals.h). dt in seconds; nothing
+    // changes for a dt that is not finite and above 0; temperature in degrees Celsius.
+    void drainVitals(const struct PlayerInput& input, float dt, float temperature);
+    // drainVitals at the ambient temperature (0 while thirst is off): for spans of time
+    // the per-substep survival update does not cover, such as sleep.
+    void advanceVitals(const struct PlayerInput& input, float dt);
+    // Actions: false with one sentence in message, World unchanged. eatCarried: source
+    // eatFromPack (id = entry id) or eatFromHotbar (id = slot 4, 5 or 6); a carried
+    // vessel is drunk from instead. drinkFrom tests the reach to placed, lying and
+    // stored vessels itself.
+    bool eatCarried(int32_t source, int32_t id, std::string& message);
+    bool drinkFrom(std::string& message, const LiquidEndpoint& vessel);
+    // A built part stands between the acting player's eye and the sun.
+    bool hasOverheadCover() const;
+    // Ambient conditions of the acting player (sim/characters/ambient.h).
+    float ambientTemperature() const;               // degrees Celsius
+    float campfireWarmth(const Vec3& position) const;  // 0..1: 1 at a lit fire, 0 from 5 m
+    // Under the camp shelter, inside a site's building or under cover; measured at the
+    // jeep while driving it.
+    bool isPlayerSheltered() const;
     // Engines, fuel and service of a vehicle (sim/mechanics/vehicle_controls.h,
     // sim/mechanics/vehicle_service.h, sim/mechanics/engine.h); vehicle ids as for vehicleControls.
     std::vector<int32_t> vehicleConnectedEngineIds(int32_t vehicleId) const;  // fed by a line or driving

@@ -1,0 +1,123 @@
+// The ambient temperature at the acting player, in single precision: a daily swing of
+// the sun's height (4 degrees at night up to 34 at noon), 8 more in direct sun unless
+// sheltered, and up to 12 more beside a lit fire. Shelter is the camp shelter, the
+// rooms of generated sites and finally any built part between the eye and the sun.
+
+#include "sim/characters/ambient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
+#include "sim/construction/sky_light.h"
+#include "world/building_layout.h"
+#include "world/points_of_interest.h"
+#include "world/world.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr float pi = 3.1415927f;
+constexpr float nightTemperature = 4.0f;
+constexpr float sunSwing = 30.0f;
+constexpr float sunHeat = 8.0f;
+constexpr float fireHeat = 12.0f;
+
+constexpr uint32_t firePitLitBit = 1u;
+
+// The camp shelter's roof covers the camp position by these many metres either way.
+constexpr double shelterHalfX = 4.0;
+constexpr double shelterHalfZ = 3.0;
+constexpr double shelterHeight = static_cast<double>(2.1f);
+// Sites whose rooms may hold the player lie within this many metres.
+constexpr float siteSearchRadius = 40.0f;
+
+float clamp01(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+// 1 at the fire, falling to 0 at fireWarmthReach; distance formed in single precision.
+float warmthFrom(const Vec3& fire, const Vec3& p)
+{
+    const float dx = static_cast<float>(p.x - fire.x);
+    const float dy = static_cast<float>(p.y - fire.y);
+    const float dz = static_cast<float>(p.z - fire.z);
+    const float distance = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    return clamp01(1.0f - distance / fireWarmthReach);
+}
+
+// The covered rooms of the four landmark kinds, relative to the site (metres).
+bool insideSiteRoom(int32_t kind, float dx, float dy, float dz)
+{
+    switch (kind) {
+    case 0:
+        return (dy < 4.45f && std::fabs(dx) <= 10.0f && 0.0f <= dz && dz <= 14.0f)
+            || (dy < 3.73f && std::fabs(dx) < 8.0f && -16.0f < dz && dz < -5.0f);
+    case 1:
+        return dy < 3.35f && std::fabs(dx) < 8.0f && std::fabs(dz) < 5.0f;
+    case 2:
+        return dy < 7.0f && dx * dx + dz * dz < 11.56f;
+    case 3:
+        return dy < 3.03f && std::fabs(dx) < 7.0f && -6.0f < dz && dz < 4.0f;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+float World::ambientTemperature() const
+{
+    const bool sheltered = isPlayerSheltered();
+    const float sun = std::sin((timeOfDay - 6.0f) * pi / 12.0f);
+    const float direct = sheltered ? 0.0f : sunHeat * skyLight().sunlight;
+    float temperature = (std::max(sun, 0.0f) * sunSwing + nightTemperature) + direct;
+    // Warmth is taken at the player's own feet even while driving.
+    temperature = campfireWarmth(playerPosition) * fireHeat + temperature;
+    return temperature;
+}
+
+float World::campfireWarmth(const Vec3& position) const
+{
+    if (!isFinite(position) || std::fabs(position.x) > 1'000'000.0 || std::fabs(position.y) > 10'000.0
+        || std::fabs(position.z) > 1'000'000.0) {
+        return 0.0f;
+    }
+    float warmth = 0.0f;
+    if (campEnabled && campfireLit) {
+        warmth = warmthFrom(campPosition + campfireOffset, position);
+    }
+    for (const Part& part : parts) {
+        if (part.kind == kindValue(PartKind::StoneFirePit) && (part.flags & firePitLitBit) != 0u) {
+            warmth = std::max(warmth, warmthFrom(partWorldPosition(part), position));
+        }
+    }
+    return warmth;
+}
+
+bool World::isPlayerSheltered() const
+{
+    const bool drivingJeep = inDriverSeat && seatAssemblyId == 0;
+    const Vec3 q = drivingJeep ? jeepPosition : playerPosition;
+    // The shelter stands with the camp whether or not the world keeps a camp.
+    if (campPosition.x - shelterHalfX <= q.x && q.x <= campPosition.x + shelterHalfX
+        && campPosition.z - shelterHalfZ <= q.z && q.z <= campPosition.z + shelterHalfZ
+        && campPosition.y + shelterHeight > q.y) {
+        return true;
+    }
+    for (const PointOfInterest& site : pointsOfInterestNear(siteSearchRadius, q)) {
+        const float dx = static_cast<float>(q.x - site.x);
+        const float dy = static_cast<float>(q.y - site.y);
+        const float dz = static_cast<float>(q.z - site.z);
+        if (insideSiteRoom(site.kind, dx, dy, dz) || isInsideBuilding(*this, site, q.x, q.y, q.z)) {
+            return true;
+        }
+    }
+    return hasOverheadCover();
+}
+
+}  // namespace korvale

@@ -1,0 +1,344 @@
+// Hunger and thirst drain with the length of the in-game day, so a day of any length
+// costs the same. Eating and drinking check in a fixed order (source, item, fullness,
+// reach) before anything changes; the drink itself is the liquid code's, which commits
+// only on success, so a refusal anywhere leaves the World as it was.
+
+#include "sim/characters/vitals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "sim/characters/player_input.h"
+#include "sim/collision/posture_tables.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_geometry.h"
+#include "sim/vehicles/body_boxes.h"
+#include "sim/vehicles/part_pose.h"
+#include "sim/vehicles/seats.h"
+#include "world/inventory_grid.h"
+#include "world/item.h"
+#include "world/storage.h"
+#include "world/world.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr int32_t cannedFoodKind = 52;
+constexpr int32_t tomatoKind = 71;
+constexpr int32_t jerkyKind = 72;
+constexpr int32_t waterBottleKind = 51;
+constexpr int32_t softTopKind = 98;
+
+constexpr float minDayMinutes = 10.0f;
+constexpr float maxDayMinutes = 96.0f;
+
+// Points per day at rest; walking and running multiply them.
+constexpr float hungerPerDay = 50.0f;
+constexpr float thirstPerDay = 100.0f;
+constexpr float walkExertion = 1.12f;
+constexpr float runExertion = 1.4f;
+// Thirst drains faster from this temperature on, by up to half at 45 degrees.
+constexpr float heatThreshold = 25.0f;
+constexpr float heatSpan = 40.0f;
+constexpr float maxHeatThirst = 0.5f;
+// Health points per second.
+constexpr float starvingLoss = 0.08f;
+constexpr float dehydratedLoss = 0.22f;
+constexpr float regeneration = 0.15f;
+// Regeneration needs hunger and thirst at least this high and heat stress below it.
+constexpr float wellFed = 60.0f;
+constexpr float heatStressLimit = 60.0f;
+
+constexpr float pi = 3.1415927f;
+constexpr float sunX = 0.72f;
+constexpr float sunZ = 0.48f;
+// The sun ray is followed this far; a part must reach beyond the eye by the margin.
+constexpr double sunRayLength = 500.0;
+constexpr double shadeMargin = 0.003;
+constexpr double parallelLimit = 1e-6;
+
+const char* const chooseFoodSentence = "Choose carried food or water.";
+
+bool isMoving(const PlayerInput& input)
+{
+    // A NaN axis counts as moving.
+    return !(input.forward == 0.0f) || !(input.right == 0.0f);
+}
+
+float exertion(const World& world, const PlayerInput& input)
+{
+    if (world.inDriverSeat || !isMoving(input)) {
+        return 1.0f;
+    }
+    return input.run ? runExertion : walkExertion;
+}
+
+// The seat's eye point while seated (the feet's eye for a seat that is already gone).
+Vec3 eyeOf(const World& world)
+{
+    if (world.isPlayerSeated()) {
+        const SeatPose seat = world.seatPose(world.seatAssemblyId, world.seatPartId, world.seatSlot);
+        if (seat.valid) {
+            return seat.eyePoint;
+        }
+    }
+    const float eyeHeight = eyeHeightForPosture(static_cast<uint32_t>(world.character.posture));
+    return world.playerPosition + Vec3{0.0, static_cast<double>(eyeHeight), 0.0};
+}
+
+// The ray from the eye along the sun meets the box (centre, half extents along its
+// three unit axes) within the ray's length and beyond the margin.
+bool sunRayMeetsBox(const Vec3& eye, const Vec3& sun, const Vec3& centre, const Vec3* axes, const Vec3& half)
+{
+    const Vec3 toCentre = centre - eye;
+    const double halves[3] = {half.x, half.y, half.z};
+    double nearT = 0.0;
+    double farT = sunRayLength;
+    for (int k = 0; k < 3; ++k) {
+        const double d = dot(sun, axes[k]);
+        const double o = dot(toCentre, axes[k]);
+        if (std::fabs(d) < parallelLimit) {
+            if (!(std::fabs(o) <= halves[k])) {
+                return false;
+            }
+            continue;
+        }
+        double t1 = (o - halves[k]) / d;
+        double t2 = (o + halves[k]) / d;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+        }
+        nearT = std::max(nearT, t1);
+        farT = std::min(farT, t2);
+        if (!(nearT <= farT)) {
+            return false;
+        }
+    }
+    return farT > shadeMargin;
+}
+
+bool partShades(const Part& part, const PartPose& pose, const Vec3& eye, const Vec3& sun)
+{
+    const Vec3 axes[3] = {pose.xAxis, pose.yAxis, pose.zAxis};
+    if (part.kind != softTopKind) {
+        return sunRayMeetsBox(eye, sun, pose.origin, axes, partSize(part) * 0.5);
+    }
+    for (const LocalBox& box : bodyPartColliderBoxes(part)) {
+        const Vec3 centre =
+            pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
+        if (sunRayMeetsBox(eye, sun, centre, axes, box.size * 0.5)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Storage* findStorage(const World& world, int32_t id)
+{
+    for (const Storage& storage : world.storages) {
+        if (storage.id == id) {
+            return &storage;
+        }
+    }
+    return nullptr;
+}
+
+const InventoryEntry* findPackEntry(const World& world, int32_t id)
+{
+    for (const InventoryEntry& entry : world.pack.entries) {
+        if (entry.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+float foodValue(int32_t itemKind)
+{
+    switch (itemKind) {
+    case cannedFoodKind:
+        return 30.0f;
+    case tomatoKind:
+        return 12.0f;
+    case jerkyKind:
+        return 20.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+float dayLengthSeconds(float dayMinutes)
+{
+    if (!(dayMinutes >= minDayMinutes)) {
+        return minDayMinutes * 60.0f;
+    }
+    return std::min(dayMinutes, maxDayMinutes) * 60.0f;
+}
+
+void World::drainVitals(const PlayerInput& input, float dt, float temperature)
+{
+    if (!std::isfinite(dt) || !(dt > 0.0f)) {
+        return;
+    }
+    const float day = dayLengthSeconds(dayMinutes);
+    const float effort = exertion(*this, input);
+    if (hungerEnabled) {
+        hunger = std::max(0.0f, hunger - hungerPerDay * dt / day * effort);
+    }
+    if (thirstEnabled) {
+        const float heat = temperature < heatThreshold
+                               ? 1.0f
+                               : 1.0f + std::min(maxHeatThirst, (temperature - heatThreshold) / heatSpan);
+        thirst = std::max(0.0f, thirst - thirstPerDay * dt / day * effort * heat);
+    }
+    float loss = 0.0f;
+    if (hungerEnabled && hunger <= 0.0f) {
+        loss += starvingLoss;
+    }
+    if (thirstEnabled && thirst <= 0.0f) {
+        loss += dehydratedLoss;
+    }
+    if (loss > 0.0f) {
+        health = std::max(0.0f, health - loss * dt);
+        return;
+    }
+    // Health at 0 comes back only through respawning.
+    if (health > 0.0f && (!hungerEnabled || hunger >= wellFed) && (!thirstEnabled || thirst >= wellFed)
+        && (heatSeverity == 0 || heatStress < heatStressLimit)) {
+        health = std::min(100.0f, health + regeneration * dt);
+    }
+}
+
+void World::advanceVitals(const PlayerInput& input, float dt)
+{
+    if (!std::isfinite(dt) || !(dt > 0.0f)) {
+        return;
+    }
+    drainVitals(input, dt, thirstEnabled ? ambientTemperature() : 0.0f);
+}
+
+bool World::eatCarried(int32_t source, int32_t id, std::string& message)
+{
+    message.clear();
+    ItemRecord item;
+    if (source == eatFromHotbar && id >= firstFoodSlot && id < static_cast<int32_t>(hotbarSlotCount)) {
+        item = hotbar[static_cast<std::size_t>(id)];
+    } else if (source == eatFromPack) {
+        const InventoryEntry* entry = findPackEntry(*this, id);
+        if (entry == nullptr) {
+            message = chooseFoodSentence;
+            return false;
+        }
+        item = entry->item;
+    } else {
+        message = chooseFoodSentence;
+        return false;
+    }
+    const float food = foodValue(item.kind);
+    const bool vessel = item.kind == waterBottleKind || itemLiquidCapacity(item) > 0.0f;
+    if (item.count <= 0 || !isValidItemRecord(item) || (food <= 0.0f && !vessel)) {
+        message = chooseFoodSentence;
+        return false;
+    }
+    if (vessel) {
+        LiquidEndpoint carried;
+        carried.kind = source == eatFromPack ? endpointPackEntry : endpointHotbarSlot;
+        carried.id = id;
+        return drinkFrom(message, carried);
+    }
+    if (hunger >= fullHunger) {
+        message = "You are already full.";
+        return false;
+    }
+    if (source == eatFromHotbar) {
+        ItemRecord& slot = hotbar[static_cast<std::size_t>(id)];
+        slot.count -= 1;
+        if (slot.count <= 0) {
+            slot = ItemRecord{};
+        }
+    } else {
+        ItemRecord eaten;
+        if (!pack.takeItems(id, 1, eaten)) {
+            message = "That item is no longer available.";
+            return false;
+        }
+    }
+    hunger = std::min(100.0f, hunger + food);
+    return true;
+}
+
+bool World::drinkFrom(std::string& message, const LiquidEndpoint& vessel)
+{
+    message.clear();
+    if (thirst >= fullThirst) {
+        message = "You are already fully hydrated.";
+        return false;
+    }
+    // A remote filler is a placed vessel at one remove: the same reach applies.
+    if (vessel.kind == endpointPlacedPart || vessel.kind == endpointWorldItem || vessel.kind == endpointRemoteFiller) {
+        ItemRecord item;
+        Part body;
+        int32_t ownId = 0;
+        if (!resolveVesselObject(vessel, item, body, ownId)) {
+            message = "That vessel is no longer available.";
+            return false;
+        }
+        const float eyeHeight = eyeHeightForPosture(static_cast<uint32_t>(character.posture));
+        const Vec3 eye = playerPosition + Vec3{0.0, static_cast<double>(eyeHeight), 0.0};
+        if (!isLineClear(ownId, vesselDrinkReach, eye, partWorldPosition(body))) {
+            message = "Move closer to the visible side of that vessel.";
+            return false;
+        }
+    } else if (vessel.kind == endpointStorageEntry) {
+        const Storage* storage = findStorage(*this, vessel.storageId);
+        if (storage == nullptr) {
+            message = "That storage is no longer available.";
+            return false;
+        }
+        const Vec3 centre = storagePointToWorld(*storage, (storage->minCorner + storage->maxCorner) * 0.5);
+        const Vec3 apart = centre - playerPosition;
+        if (!(dot(apart, apart) <= storageDrinkReach * storageDrinkReach)) {
+            message = "Move closer to that storage.";
+            return false;
+        }
+    }
+    float hydration = 0.0f;
+    if (!drinkFromContainer(hydration, message, vessel)) {
+        return false;
+    }
+    thirst = std::min(100.0f, thirst + hydration);
+    return true;
+}
+
+bool World::hasOverheadCover() const
+{
+    const float a = (timeOfDay - 6.0f) * pi / 12.0f;
+    const float rise = std::sin(a);
+    if (!(rise > 0.0f)) {
+        return false;
+    }
+    const float x = sunX * std::cos(a);
+    const float y = rise;
+    const double sx = x;
+    const double sy = y;
+    const double sz = sunZ;
+    const float squared = static_cast<float>(sx * sx + sy * sy + sz * sz);
+    const float r = 1.0f / std::sqrt(squared);
+    const Vec3 sun{sx * r, sy * r, -sz * r};
+    const Vec3 eye = eyeOf(*this);
+
+    const std::vector<PartPose> poses = computePartPoses();
+    for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
+        if (partShades(parts[i], poses[i], eye, sun)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace korvale

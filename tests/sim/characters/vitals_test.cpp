@@ -1,0 +1,475 @@
+#include "sim/characters/vitals.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sim/characters/player_input.h"
+#include "sim/mechanics/fluid_mixture.h"
+#include "sim/vehicles/seats.h"
+#include "tests/support/collider_worlds.h"
+#include "tests/support/liquid_worlds.h"
+#include "tests/support/pour_worlds.h"
+#include "tests/support/seat_worlds.h"
+#include "tests/support/vitals_worlds.h"
+#include "world/inventory_grid.h"
+#include "world/points_of_interest.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+PlayerInput moving(float forward, float right, bool run)
+{
+    PlayerInput input;
+    input.forward = forward;
+    input.right = right;
+    input.run = run;
+    return input;
+}
+
+const InventoryEntry* packEntry(const World& world, int32_t id)
+{
+    for (const InventoryEntry& entry : world.pack.entries) {
+        if (entry.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+LiquidEndpoint endpoint(int32_t kind, int32_t id, int32_t storageId = 0)
+{
+    LiquidEndpoint vessel;
+    vessel.kind = kind;
+    vessel.id = id;
+    vessel.storageId = storageId;
+    return vessel;
+}
+
+TEST(DrainVitals, CostsFollowTheDayAndExertion)
+{
+    // A 48-minute day: 60 s at rest cost 50 x 60 / 2880 hunger and twice that thirst.
+    const double restHunger = 50.0 * 60.0 / 2880.0;
+    struct Case {
+        const char* name;
+        PlayerInput input;
+        bool driving;
+        double factor;
+    };
+    const Case cases[] = {
+        {"standing", moving(0.0f, 0.0f, false), false, 1.0},
+        {"standing with run held", moving(0.0f, 0.0f, true), false, 1.0},
+        {"walking", moving(1.0f, 0.0f, false), false, 1.12},
+        {"running", moving(1.0f, 0.0f, true), false, 1.4},
+        {"running sideways", moving(0.0f, -1.0f, true), false, 1.4},
+        {"NaN axis walks", moving(nan, 0.0f, false), false, 1.12},
+        {"driving", moving(1.0f, 0.0f, true), true, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.inDriverSeat = c.driving;
+        world.drainVitals(c.input, 60.0f, 20.0f);
+        EXPECT_NEAR(world.hunger, 100.0 - restHunger * c.factor, 1e-4);
+        EXPECT_NEAR(world.thirst, 100.0 - 2.0 * restHunger * c.factor, 1e-4);
+        EXPECT_FLOAT_EQ(world.health, 100.0f);
+    }
+}
+
+TEST(DrainVitals, HeatAndDayLengthScaleTheDrain)
+{
+    struct Case {
+        const char* name;
+        float dayMinutes;
+        float temperature;
+        double day;         // seconds the drain is measured against
+        double heatFactor;  // of thirst only
+    };
+    const Case cases[] = {
+        {"20 degrees", 48.0f, 20.0f, 2880.0, 1.0},
+        {"25 degrees", 48.0f, 25.0f, 2880.0, 1.0},
+        {"35 degrees", 48.0f, 35.0f, 2880.0, 1.25},
+        {"45 degrees", 48.0f, 45.0f, 2880.0, 1.5},
+        {"60 degrees", 48.0f, 60.0f, 2880.0, 1.5},
+        {"5-minute day acts as 10", 5.0f, 20.0f, 600.0, 1.0},
+        {"200-minute day acts as 96", 200.0f, 20.0f, 5760.0, 1.0},
+        {"NaN day acts as 10", nan, 20.0f, 600.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.dayMinutes = c.dayMinutes;
+        world.drainVitals(PlayerInput{}, 20.0f, c.temperature);
+        EXPECT_NEAR(world.hunger, 100.0 - 50.0 * 20.0 / c.day, 1e-4);
+        EXPECT_NEAR(world.thirst, 100.0 - 100.0 * 20.0 / c.day * c.heatFactor, 1e-4);
+    }
+}
+
+TEST(DrainVitals, HealthFallsWhenStarvedAndReturnsOnlyWhenFed)
+{
+    struct Case {
+        const char* name;
+        float hunger;
+        float thirst;
+        float health;
+        bool hungerEnabled;
+        int32_t heatSeverity;
+        float heatStress;
+        float expectedHealth;  // after 10 s
+    };
+    const Case cases[] = {
+        {"hunger and thirst at 0", 0.0f, 0.0f, 50.0f, true, 2, 0.0f, 47.0f},
+        {"hunger at 0", 0.0f, 100.0f, 50.0f, true, 2, 0.0f, 49.2f},
+        {"thirst at 0", 100.0f, 0.0f, 50.0f, true, 2, 0.0f, 47.8f},
+        {"never below 0", 0.0f, 0.0f, 1.0f, true, 2, 0.0f, 0.0f},
+        {"fed and watered", 100.0f, 100.0f, 50.0f, true, 2, 0.0f, 51.5f},
+        {"never above 100", 100.0f, 100.0f, 99.0f, true, 2, 0.0f, 100.0f},
+        {"hunger 59.9 holds", 59.9f, 100.0f, 50.0f, true, 2, 0.0f, 50.0f},
+        {"health 0 is not regained", 100.0f, 100.0f, 0.0f, true, 2, 0.0f, 0.0f},
+        {"heat stress 60 blocks", 100.0f, 100.0f, 50.0f, true, 2, 60.0f, 50.0f},
+        {"heat stress ignored when heat is off", 100.0f, 100.0f, 50.0f, true, 0, 90.0f, 51.5f},
+        {"disabled hunger at 0 does not block", 0.0f, 100.0f, 50.0f, false, 2, 0.0f, 51.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.hunger = c.hunger;
+        world.thirst = c.thirst;
+        world.health = c.health;
+        world.hungerEnabled = c.hungerEnabled;
+        world.heatSeverity = c.heatSeverity;
+        world.heatStress = c.heatStress;
+        world.drainVitals(PlayerInput{}, 10.0f, 20.0f);
+        EXPECT_NEAR(world.health, c.expectedHealth, 1e-4);
+    }
+}
+
+TEST(DrainVitals, DisabledNeedsNeverDrain)
+{
+    World world;
+    world.hungerEnabled = false;
+    world.thirstEnabled = false;
+    world.hunger = 30.0f;
+    world.thirst = 0.0f;
+    world.health = 40.0f;
+    world.drainVitals(moving(1.0f, 0.0f, true), 100.0f, 45.0f);
+    EXPECT_EQ(world.hunger, 30.0f);
+    EXPECT_EQ(world.thirst, 0.0f);
+    EXPECT_NEAR(world.health, 55.0f, 1e-4);
+}
+
+TEST(DrainVitals, UnusableStepChangesNothing)
+{
+    for (const float dt : {0.0f, -1.0f, nan, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(dt);
+        World world;
+        world.hunger = 0.0f;
+        const World before = world;
+        world.drainVitals(PlayerInput{}, dt, 20.0f);
+        world.advanceVitals(PlayerInput{}, dt);
+        EXPECT_TRUE(world == before);
+    }
+}
+
+TEST(AdvanceVitals, DrainsAtTheAmbientTemperature)
+{
+    World hot = lowRoofWorld();
+    hot.playerPosition.x += 6.0;  // out from under the roof
+    hot.timeOfDay = 12.0f;
+    ASSERT_GT(hot.ambientTemperature(), 30.0f);
+    World expected = hot;
+    hot.advanceVitals(PlayerInput{}, 60.0f);
+    expected.drainVitals(PlayerInput{}, 60.0f, expected.ambientTemperature());
+    EXPECT_TRUE(hot == expected);
+    EXPECT_LT(hot.thirst, 100.0f - 2.1f);  // faster than at rest in the cool
+
+    // Without thirst the temperature does not matter: drained as at 0 degrees.
+    World noThirst = lowRoofWorld();
+    noThirst.timeOfDay = 12.0f;
+    noThirst.thirstEnabled = false;
+    World cool = noThirst;
+    noThirst.advanceVitals(PlayerInput{}, 60.0f);
+    cool.drainVitals(PlayerInput{}, 60.0f, 0.0f);
+    EXPECT_TRUE(noThirst == cool);
+}
+
+TEST(EatCarried, RefusesAndChangesNothing)
+{
+    using namespace vitals;
+    struct Case {
+        const char* name;
+        std::function<void(World&)> setUp;
+        int32_t source;
+        int32_t id;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"unknown source", nullptr, 1, cansEntry, "Choose carried food or water."},
+        {"missing pack entry", nullptr, eatFromPack, 99, "Choose carried food or water."},
+        {"food in a tool slot", [](World& w) { w.hotbar[toolSlot] = w.hotbar[canSlot]; }, eatFromHotbar, toolSlot,
+          "Choose carried food or water."},
+        {"slot beyond the hotbar", nullptr, eatFromHotbar, 7, "Choose carried food or water."},
+        {"not food", nullptr, eatFromPack, hardwareEntry, "Choose carried food or water."},
+        {"empty slot", [](World& w) { w.hotbar[canSlot] = ItemRecord{}; }, eatFromHotbar, canSlot,
+         "Choose carried food or water."},
+        {"invalid record", [](World& w) { w.hotbar[canSlot].condition = 150.0f; }, eatFromHotbar, canSlot,
+         "Choose carried food or water."},
+        {"already full", [](World& w) { w.hunger = 99.99f; }, eatFromPack, cansEntry, "You are already full."},
+        {"pack no longer usable",
+         [](World& w) {
+             InventoryEntry twin = *packEntry(w, cansEntry);
+             twin.id = w.pack.nextEntryId++;
+             w.pack.entries.push_back(twin);  // two stacks on one cell
+         },
+         eatFromPack, cansEntry, "That item is no longer available."},
+        {"already hydrated", [](World& w) { w.thirst = 99.99f; }, eatFromHotbar, bottleSlot,
+         "You are already fully hydrated."},
+        {"empty bottle", nullptr, eatFromHotbar, emptyBottleSlot, "The container is empty."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = pantryWorld();
+        if (c.setUp) {
+            c.setUp(world);
+        }
+        const World before = world;
+        std::string message = "stale";
+        EXPECT_FALSE(world.eatCarried(c.source, c.id, message));
+        EXPECT_EQ(message, c.sentence);
+        EXPECT_TRUE(world == before);
+    }
+}
+
+TEST(EatCarried, EatsOneItemUpToFull)
+{
+    using namespace vitals;
+    struct Case {
+        const char* name;
+        float hunger;
+        int32_t source;
+        int32_t id;
+        float expectedHunger;
+    };
+    const Case cases[] = {
+        {"can from the pack", 50.0f, eatFromPack, cansEntry, 80.0f},
+        {"can at 95 stops at 100", 95.0f, eatFromPack, cansEntry, 100.0f},
+        {"tomato", 50.0f, eatFromPack, tomatoEntry, 62.0f},
+        {"held can", 50.0f, eatFromHotbar, canSlot, 80.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = pantryWorld();
+        world.hunger = c.hunger;
+        World expected = world;
+        std::string message = "stale";
+        ASSERT_TRUE(world.eatCarried(c.source, c.id, message));
+        EXPECT_TRUE(message.empty());
+        EXPECT_EQ(world.hunger, c.expectedHunger);
+        // Exactly one item is gone; nothing else changed.
+        if (c.source == eatFromHotbar) {
+            expected.hotbar[static_cast<std::size_t>(c.id)] = ItemRecord{};
+        } else {
+            ItemRecord taken;
+            ASSERT_TRUE(expected.pack.takeItems(c.id, 1, taken));
+        }
+        expected.hunger = c.expectedHunger;
+        EXPECT_TRUE(world == expected);
+    }
+}
+
+TEST(EatCarried, DrinksFromCarriedBottles)
+{
+    using namespace vitals;
+    World held = pantryWorld();
+    std::string message;
+    ASSERT_TRUE(held.eatCarried(eatFromHotbar, bottleSlot, message)) << message;
+    EXPECT_FLOAT_EQ(held.thirst, 85.0f);
+    EXPECT_EQ(held.hotbar[bottleSlot].kind, 51);
+    EXPECT_EQ(mixtureVolume(itemFluidMixture(held.hotbar[bottleSlot])), 0.0f);
+
+    World packed = pantryWorld();
+    ASSERT_TRUE(packed.eatCarried(eatFromPack, bottleEntry, message)) << message;
+    EXPECT_FLOAT_EQ(packed.thirst, 85.0f);
+    EXPECT_EQ(packed.hunger, 50.0f);
+}
+
+TEST(DrinkFrom, ReachesStoragesWithinSixMetres)
+{
+    const LiquidEndpoint bottle = endpoint(endpointStorageEntry, vitals::chestBottle, vitals::chest);
+    World near = chestWorld(5.9);
+    std::string message;
+    ASSERT_TRUE(near.drinkFrom(message, bottle)) << message;
+    EXPECT_FLOAT_EQ(near.thirst, 85.0f);
+
+    struct Case {
+        const char* name;
+        double distance;
+        LiquidEndpoint vessel;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"beyond 6 m", 6.1, bottle, "Move closer to that storage."},
+        {"no such storage", 1.0, endpoint(endpointStorageEntry, vitals::chestBottle, 7),
+         "That storage is no longer available."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = chestWorld(c.distance);
+        const World before = world;
+        EXPECT_FALSE(world.drinkFrom(message, c.vessel));
+        EXPECT_EQ(message, c.sentence);
+        EXPECT_TRUE(world == before);
+    }
+}
+
+TEST(DrinkFrom, ReachesPlacedVesselsInClearSight)
+{
+    const LiquidEndpoint tank = endpoint(endpointPlacedPart, pour::tank);
+    World open = wateredTankWorld(false);
+    std::string message;
+    ASSERT_TRUE(open.drinkFrom(message, tank)) << message;
+    EXPECT_FLOAT_EQ(open.thirst, 85.0f);
+    EXPECT_FLOAT_EQ(open.findPart(pour::tank)->contents.water, 19.5f);
+
+    struct Case {
+        const char* name;
+        bool blocked;
+        double stepBack;  // metres the player moves away from the tank
+        float thirst;
+        LiquidEndpoint vessel;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"line blocked", true, 0.0, 50.0f, tank, "Move closer to the visible side of that vessel."},
+        {"beyond 4.5 m", false, 4.0, 50.0f, tank, "Move closer to the visible side of that vessel."},
+        {"vessel gone", false, 0.0, 50.0f, endpoint(endpointPlacedPart, 77), "That vessel is no longer available."},
+        {"not a vessel", true, 0.0, 50.0f, endpoint(endpointPlacedPart, pour::wall),
+         "That vessel is no longer available."},
+        {"already hydrated", false, 0.0, 99.99f, tank, "You are already fully hydrated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = wateredTankWorld(c.blocked);
+        world.thirst = c.thirst;
+        world.playerPosition.z += c.stepBack;
+        const World before = world;
+        EXPECT_FALSE(world.drinkFrom(message, c.vessel));
+        EXPECT_EQ(message, c.sentence);
+        EXPECT_TRUE(world == before);
+    }
+}
+
+TEST(DrinkFrom, ReachesVesselsLyingInTheWorld)
+{
+    LiquidEndpoint can;
+    can.kind = endpointWorldItem;
+    can.worldItemId = (droppedItemTag << identityTagShift) | static_cast<uint64_t>(pour::droppedCan);
+    World lying = pourWorld();
+    lying.thirst = 50.0f;
+    lying.looseItems.front().item.contents = FluidMixture{3.0f, 0.0f, 0.0f, 0.0f, true};
+    std::string message;
+    World drinking = lying;
+    ASSERT_TRUE(drinking.drinkFrom(message, can)) << message;
+    EXPECT_FLOAT_EQ(drinking.thirst, 85.0f);
+    EXPECT_FLOAT_EQ(drinking.looseItems.front().item.contents.water, 2.5f);
+
+    World far = lying;
+    far.playerPosition.z += 5.0;
+    const World before = far;
+    EXPECT_FALSE(far.drinkFrom(message, can));
+    EXPECT_EQ(message, "Move closer to the visible side of that vessel.");
+    EXPECT_TRUE(far == before);
+}
+
+TEST(DrinkFrom, RemoteFillerNeedsTheSameReach)
+{
+    // The tank behind a filler is drunk from at the filler, never from afar.
+    LiquidEndpoint filler;
+    filler.kind = endpointRemoteFiller;
+    filler.id = fuelrig::filler;
+    World world = fillerWorld();
+    world.thirst = 50.0f;
+    world.findPart(fuelrig::tank)->contents = FluidMixture{30.0f, 0.0f, 0.0f, 0.0f, true};
+    std::string message;
+    World near = world;
+    ASSERT_TRUE(near.drinkFrom(message, filler)) << message;
+    EXPECT_FLOAT_EQ(near.thirst, 85.0f);
+
+    world.playerPosition.x += 20.0;
+    const World before = world;
+    EXPECT_FALSE(world.drinkFrom(message, filler));
+    EXPECT_EQ(message, "Move closer to the visible side of that vessel.");
+    EXPECT_TRUE(world == before);
+}
+
+TEST(HasOverheadCover, RoofShadesOnlyWhileTheSunIsUp)
+{
+    struct Case {
+        const char* name;
+        float hour;
+        double aside;  // metres the player stands off the roof along x
+        bool covered;
+    };
+    const Case cases[] = {
+        {"noon under the roof", 12.0f, 0.0, true},
+        {"morning under the roof", 9.0f, 0.0, true},
+        {"noon beside the roof", 12.0f, 5.0, false},
+        {"06:00", 6.0f, 0.0, false},
+        {"before dawn", 5.0f, 0.0, false},
+        {"after 18:00", 18.5f, 0.0, false},
+        {"midnight", 0.0f, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = lowRoofWorld();
+        world.timeOfDay = c.hour;
+        world.playerPosition.x += c.aside;
+        EXPECT_EQ(world.hasOverheadCover(), c.covered);
+    }
+}
+
+TEST(HasOverheadCover, FollowsThePartsPose)
+{
+    // The same roof on a build whose frame carries it 5 m aside no longer shades.
+    World world = lowRoofWorld();
+    world.timeOfDay = 12.0f;
+    Assembly build;
+    build.id = world.nextAssemblyId++;
+    build.position = {5.0, 0.0, 0.0};
+    world.assemblies.push_back(build);
+    world.parts.front().assemblyId = build.id;
+    EXPECT_FALSE(world.hasOverheadCover());
+    world.assemblies.front().position = {0.0, 0.0, 0.0};
+    EXPECT_TRUE(world.hasOverheadCover());
+}
+
+TEST(HasOverheadCover, LooksFromTheSeatWhileSeated)
+{
+    World world = seatsWorld();
+    world.timeOfDay = 12.0f;
+    world.inDriverSeat = true;
+    world.seatAssemblyId = seatrig::car;
+    world.seatPartId = seatrig::driverSeat;
+    world.seatSlot = 0;
+    const SeatPose seat = world.seatPose(seatrig::car, seatrig::driverSeat, 0);
+    ASSERT_TRUE(seat.valid);
+    Part roof;
+    roof.id = world.nextPartId++;
+    roof.kind = 0;
+    roof.position = seat.eyePoint + Vec3{0.0, 1.0, 0.0};
+    roof.size = {2.0, 0.05, 2.0};
+    world.parts.push_back(roof);
+    world.playerPosition = seat.eyePoint + Vec3{20.0, -1.0, 0.0};  // feet left behind
+    EXPECT_TRUE(world.hasOverheadCover());
+    world.inDriverSeat = false;
+    EXPECT_FALSE(world.hasOverheadCover());
+}
+
+}  // namespace
+}  // namespace korvale
