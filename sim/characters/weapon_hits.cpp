@@ -256,6 +256,11 @@ SurfaceKind surfaceKindForItem(int32_t itemKind)
 std::vector<HitVolume> World::gatherWeaponTargets(float radius, const Vec3& centre) const
 {
     std::vector<HitVolume> volumes;
+    std::vector<Vec3> storageCentres;
+    storageCentres.reserve(storages.size());
+    for (const Storage& storage : storages) {
+        storageCentres.push_back(partWorldPosition(storageAsPart(storage)));
+    }
     for (const Collider& collider : collidersNear(radius, centre)) {
         const Part* part = collider.partId != 0 ? findPart(collider.partId) : nullptr;
         if (part != nullptr) {
@@ -281,8 +286,8 @@ std::vector<HitVolume> World::gatherWeaponTargets(float radius, const Vec3& cent
             continue;
         }
         HitVolume v{collider, collider.ownerId != 0 ? SurfaceKind::Stone : SurfaceKind::Metal};
-        for (const Storage& storage : storages) {
-            const Vec3 d = partWorldPosition(storageAsPart(storage)) - collider.box.centre;
+        for (const Vec3& storageCentre : storageCentres) {
+            const Vec3 d = storageCentre - collider.box.centre;
             if (static_cast<float>(dot(d, d)) < 1e-6f) {
                 v.surfaceKind = SurfaceKind::Wood;  // a crate
                 break;
