@@ -714,6 +714,40 @@ struct World {
     // and everything mounted on it (sim/vehicles/jeep_righting.h). False with one
     // sentence in message, World unchanged, when it cannot.
     bool rightJeep(std::string& message);
+    // Weapon hit tests (sim/characters/weapon_hits.h); pure reads but applyWeaponHit.
+    // Volumes around the centre (radius metres): colliders, loose items, radios, world
+    // items, tree trunks, building light fixtures and wall switches, in that order.
+    std::vector<struct HitVolume> gatherWeaponTargets(float radius, const Vec3& centre) const;
+    // The nearest of the volumes, the ground, practice dummies, living bandits and
+    // coyotes along the unit direction within maxDistance metres.
+    struct WeaponRayHit castWeaponRay(const std::vector<struct HitVolume>& volumes, float maxDistance,
+                                      const Vec3& origin, const Vec3& direction) const;
+    // Damages the struck animal or bandit, or scores on the struck practice dummy.
+    void applyWeaponHit(const struct WeaponRayHit& hit, bool pellet, float damage);
+    // Combat effects (sim/characters/combat_effects.h). An empty impact list records nothing.
+    void addCombatEffect(int32_t kind, std::vector<CombatImpact> impacts, const Vec3& position);
+    // Ages effects and practice targets by dt seconds; nothing unless finite and above 0.
+    void expireCombatEffects(float dt);
+    // Where an impact is now: on its part's current pose, else as stored.
+    Vec3 anchoredPointPosition(const CombatImpact& impact) const;
+    Vec3 anchoredPointDirection(const CombatImpact& impact) const;
+    // Weapon actions (sim/characters/weapon_actions.cpp): false with one sentence in
+    // message, World unchanged. Slot -1 unequips.
+    bool selectWeapon(int32_t hotbarSlot, std::string& message);
+    bool setShotgunAim(bool wanted);  // the aiming it set
+    // Primary: slash or shot; secondary: stab. An empty shotgun's dry fire succeeds
+    // with a sentence.
+    bool attackWithWeapon(std::string& message, bool secondary);
+    bool reloadShotgun(std::string& message);
+    bool hasShotgunShells() const;  // shells in a hotbar slot or the pack
+    // Combat step (sim/characters/combat_step.cpp): phase clock, melee strike, pump and
+    // shell loading; nothing unless dt (seconds) is finite and above 0.
+    void stepCombat(float dt);
+    // The nine pellets of the shot just fired.
+    void resolveShotgunBlast();
+    // Combat save state (sim/characters/combat_section.h): "Invalid weapon or
+    // practice-target state." on failure.
+    bool validateCombat(std::string& message) const;
 };
 
 }  // namespace korvale
