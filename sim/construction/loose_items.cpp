@@ -72,6 +72,28 @@ Vec3 roundedVec(const Vec3& v)
     return detail::roundedToFloat(v);
 }
 
+struct LooseAngles {
+    double yaw = 0.0;
+    double pitch = 0.0;
+    double roll = 0.0;
+};
+
+// Item angles from its three axes expressed in some frame (cargo poses); a rolled
+// item standing on its side (cos roll near 0) takes its yaw from the z axis.
+LooseAngles anglesFromAxes(const Vec3& x, const Vec3& y, const Vec3& z)
+{
+    LooseAngles out;
+    out.roll = std::asin(std::clamp(x.y, -1.0, 1.0));
+    if (std::fabs(static_cast<float>(std::cos(out.roll))) > 0.0001f) {
+        out.yaw = std::atan2(-x.z, x.x);
+        out.pitch = std::atan2(-z.y, y.y);
+    } else {
+        out.yaw = std::atan2(z.x, z.z);
+        out.pitch = 0.0;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool isLooseOnlyItemKind(int32_t kind)
@@ -160,20 +182,6 @@ bool boxContact(const OrientedBox& a, const Collider& b, Vec3& normal, float& de
     normal = bestAxis;
     depth = best;
     return true;
-}
-
-LooseAngles anglesFromAxes(const Vec3& x, const Vec3& y, const Vec3& z)
-{
-    LooseAngles out;
-    out.roll = std::asin(std::clamp(x.y, -1.0, 1.0));
-    if (std::fabs(static_cast<float>(std::cos(out.roll))) > 0.0001f) {
-        out.yaw = std::atan2(-x.z, x.x);
-        out.pitch = std::atan2(-z.y, y.y);
-    } else {
-        out.yaw = std::atan2(z.x, z.z);
-        out.pitch = 0.0;
-    }
-    return out;
 }
 
 bool World::dropItem(int32_t source, int32_t entryId, int32_t storageId, int32_t count, std::string& message,

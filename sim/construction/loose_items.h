@@ -26,12 +26,4 @@ float groundPenetration(const World& world, const OrientedBox& box);
 // outputs untouched when they are apart.
 bool boxContact(const OrientedBox& a, const Collider& b, Vec3& normal, float& depth);
 
-// Item angles from its three axes expressed in some frame (cargo poses).
-struct LooseAngles {
-    double yaw = 0.0;
-    double pitch = 0.0;
-    double roll = 0.0;
-};
-LooseAngles anglesFromAxes(const Vec3& x, const Vec3& y, const Vec3& z);
-
 }  // namespace korvale
