@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "sim/collision/colliders.h"
@@ -396,6 +397,11 @@ void World::stepLooseItemPhysics(float dt)
     const float h = std::min(dt, maxFrame);
     const int n = substepCount(h);
     const float u = h / static_cast<float>(n);
+    // Cargo updates and landing tests look parts up by id; the part list stays as it is.
+    std::optional<PartIndexScope> partIndex;
+    if (!parts.empty()) {
+        partIndex.emplace(*this);
+    }
     stepLooseBuilds(h);
 
     std::vector<float> radii;
