@@ -748,6 +748,32 @@ struct World {
     // Combat save state (sim/characters/combat_section.h): "Invalid weapon or
     // practice-target state." on failure.
     bool validateCombat(std::string& message) const;
+    // Loose items (sim/construction/loose_items.h). Actions: false with one sentence in
+    // message, World unchanged. source: 0 the pack, 1 a storage, 2 a held slot (entryId is
+    // then the slot); releasing lets a held part go up to 14 m away instead of 4 m.
+    bool dropItem(int32_t source, int32_t entryId, int32_t storageId, int32_t count, std::string& message,
+                  float yaw, float pitch, float roll, const Vec3& position, bool releasing);
+    // Sets one item of a loose-only kind from held slot 0..6 down at rest on a surface.
+    bool placeLooseItem(int32_t slot, std::string& message, float yaw, float pitch, float roll,
+                        const Vec3& position);
+    // Turns at most 8 generated pickups within the radius (metres) into loose items;
+    // silently nothing at the item limits or before content revision 3.
+    void materializePickupsNear(float radius, const Vec3& centre);
+    // Cargo: item is an entry of looseItems. A lost carrier releases the item in place.
+    void updateCargoItem(LooseItem& item);
+    void updateCargoItems();
+    void attachLooseItemToPart(LooseItem& item, int32_t partId);  // nothing when no such part
+    void releaseCargoOnPart(int32_t partId);  // its items keep their pose and fall freely
+    // Loose-item physics (sim/construction/loose_item_physics.h). Frame time in seconds,
+    // run in fixed 1/60 s steps; nothing for a time that is not finite and above 0.
+    void stepLooseItems(float dt);
+    void stepLooseItemPhysics(float dt);  // one step of items and falling builds, dt <= 0.25 counts
+    void stepLooseBuilds(float h);        // falling builds drop straight down, h seconds
+    // The falling candidate may ride on collider c as cargo; normal points from c to the item.
+    bool canLoadAsCargo(const LooseItem& item, const struct Collider& itemBox, const struct Collider& c,
+                        const Vec3& normal) const;
+    // Physics fields finite and in range, cargo carriers existing (loose_items_section.h).
+    bool validateLooseItems(std::string& message) const;
 };
 
 }  // namespace korvale

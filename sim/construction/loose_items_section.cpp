@@ -1,0 +1,188 @@
+// loose_physics record: id, yaw, pitch, roll, velocity x y z, angular velocity x y z,
+// resting (0/1), rest timer, carrier part id, carrier offset x y z, carrier yaw, pitch,
+// roll, then from version 2 the cargo candidate flag (0/1). loose_builds record: build
+// id and falling flag (0/1). The reader fills copies of the items and the falling
+// flags and only writes them back once everything has been read and validated.
+
+#include "sim/construction/loose_items_section.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "sim/construction/loose_item.h"
+#include "sim/construction/part.h"
+#include "world/world.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr int32_t currentVersion = 2;
+constexpr const char* incomplete = "Loose-item physics is incomplete.";
+constexpr const char* malformed = "Malformed loose-item physics.";
+constexpr const char* badCargoState = "Malformed cargo loading state.";
+constexpr const char* buildsIncomplete = "Loose build records are incomplete.";
+constexpr const char* invalidPhysics = "Invalid loose-item physics or cargo attachment.";
+
+// Game versions that already wrote the cargo field: a version-1 section from them is damage.
+bool wroteCargoField(const std::string& gameVersion)
+{
+    if (gameVersion == "0.7.9" || gameVersion == "0.7.10" || gameVersion == "0.7.11"
+        || gameVersion == "0.7.43") {
+        return true;
+    }
+    for (int minor = 12; minor <= 32; ++minor) {
+        if (gameVersion == "0.7." + std::to_string(minor)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool readFlag(std::istream& in, bool& flag)
+{
+    int32_t value = -1;
+    if (!(in >> value) || (value != 0 && value != 1)) {
+        return false;
+    }
+    flag = value == 1;
+    return true;
+}
+
+bool finite(const Vec3& v)
+{
+    return isFinite(v);
+}
+
+float lengthF(const Vec3& v)
+{
+    return static_cast<float>(length(v));
+}
+
+}  // namespace
+
+bool World::validateLooseItems(std::string& message) const
+{
+    for (const LooseItem& item : looseItems) {
+        bool ok = std::isfinite(item.yaw) && std::isfinite(item.pitch) && std::isfinite(item.roll);
+        ok = ok && finite(item.velocity) && finite(item.angularVelocity)
+             && lengthF(item.velocity) <= static_cast<float>(maxLooseItemSpeed)
+             && lengthF(item.angularVelocity) <= static_cast<float>(maxLooseItemSpin);
+        ok = ok && std::isfinite(item.restTimer) && item.restTimer >= 0.0f && item.restTimer <= maxLooseItemRestTimer;
+        ok = ok && finite(item.carrierOffset) && std::isfinite(item.carrierYaw) && std::isfinite(item.carrierPitch)
+             && std::isfinite(item.carrierRoll);
+        if (ok && item.cargoCandidate) {
+            ok = item.carrierPartId == 0 && !item.resting;
+        } else if (ok) {
+            ok = item.carrierPartId >= 0 && (item.carrierPartId == 0 || findPart(item.carrierPartId) != nullptr);
+        }
+        if (!ok) {
+            message = invalidPhysics;
+            return false;
+        }
+    }
+    message.clear();
+    return true;
+}
+
+void writeLooseItemSections(std::ostream& out, const World& world)
+{
+    out << "loose_physics " << currentVersion << ' ' << static_cast<uint64_t>(world.looseItems.size()) << '\n';
+    for (const LooseItem& i : world.looseItems) {
+        out << i.id << ' ' << i.yaw << ' ' << i.pitch << ' ' << i.roll << ' ' << i.velocity.x << ' ' << i.velocity.y
+            << ' ' << i.velocity.z << ' ' << i.angularVelocity.x << ' ' << i.angularVelocity.y << ' '
+            << i.angularVelocity.z << ' ' << (i.resting ? 1 : 0) << ' ' << i.restTimer << ' ' << i.carrierPartId
+            << ' ' << i.carrierOffset.x << ' ' << i.carrierOffset.y << ' ' << i.carrierOffset.z << ' '
+            << i.carrierYaw << ' ' << i.carrierPitch << ' ' << i.carrierRoll << ' ' << (i.cargoCandidate ? 1 : 0)
+            << '\n';
+    }
+    out << "loose_builds " << static_cast<uint64_t>(world.assemblies.size()) << '\n';
+    for (const Assembly& build : world.assemblies) {
+        out << build.id << ' ' << (build.falling ? 1 : 0) << '\n';
+    }
+}
+
+bool readLooseItemSections(std::istream& in, World& world, std::string& message)
+{
+    int32_t version = 0;
+    uint64_t count = 0;
+    if (!(in >> version >> count) || (version != 1 && version != currentVersion)) {
+        message = incomplete;
+        return false;
+    }
+    if (version == 1 && (world.saveRevision > 8 || wroteCargoField(world.gameVersion))) {
+        message = incomplete;
+        return false;
+    }
+    if (count != world.looseItems.size()) {
+        message = incomplete;
+        return false;
+    }
+    std::vector<LooseItem> items = world.looseItems;
+    std::set<int32_t> seen;
+    for (uint64_t n = 0; n < count; ++n) {
+        int32_t id = 0;
+        if (!(in >> id) || !seen.insert(id).second) {
+            message.clear();
+            return false;
+        }
+        const auto found = std::find_if(items.begin(), items.end(), [id](const LooseItem& i) { return i.id == id; });
+        if (found == items.end()) {
+            message.clear();
+            return false;
+        }
+        LooseItem& i = *found;
+        if (!(in >> i.yaw >> i.pitch >> i.roll >> i.velocity.x >> i.velocity.y >> i.velocity.z >> i.angularVelocity.x
+                 >> i.angularVelocity.y >> i.angularVelocity.z)
+            || !readFlag(in, i.resting)
+            || !(in >> i.restTimer >> i.carrierPartId >> i.carrierOffset.x >> i.carrierOffset.y >> i.carrierOffset.z
+                    >> i.carrierYaw >> i.carrierPitch >> i.carrierRoll)) {
+            message = malformed;
+            return false;
+        }
+        i.cargoCandidate = false;
+        if (version == currentVersion && !readFlag(in, i.cargoCandidate)) {
+            message = badCargoState;
+            return false;
+        }
+    }
+    std::string word;
+    uint64_t buildCount = 0;
+    if (!(in >> word >> buildCount) || word != "loose_builds" || buildCount != world.assemblies.size()) {
+        message = buildsIncomplete;
+        return false;
+    }
+    std::vector<bool> falling(world.assemblies.size(), false);
+    std::set<int32_t> seenBuilds;
+    for (uint64_t n = 0; n < buildCount; ++n) {
+        int32_t id = 0;
+        int32_t flag = -1;
+        if (!(in >> id >> flag) || (flag != 0 && flag != 1) || !seenBuilds.insert(id).second) {
+            message.clear();
+            return false;
+        }
+        const auto found = std::find_if(world.assemblies.begin(), world.assemblies.end(),
+                                        [id](const Assembly& a) { return a.id == id; });
+        if (found == world.assemblies.end()) {
+            message.clear();
+            return false;
+        }
+        falling[static_cast<std::size_t>(found - world.assemblies.begin())] = flag == 1;
+    }
+    std::swap(world.looseItems, items);
+    if (!world.validateLooseItems(message)) {
+        std::swap(world.looseItems, items);
+        return false;
+    }
+    for (std::size_t b = 0; b < falling.size(); ++b) {
+        world.assemblies[b].falling = falling[b];
+    }
+    return true;
+}
+
+}  // namespace korvale

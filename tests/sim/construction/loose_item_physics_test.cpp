@@ -1,0 +1,276 @@
+#include "sim/construction/loose_item_physics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "sim/construction/item_size.h"
+#include "sim/construction/loose_item.h"
+#include "sim/construction/loose_items.h"
+#include "sim/construction/part_geometry.h"
+#include "world/world.h"
+#include "tests/support/loose_worlds.h"
+#include "tests/support/records.h"
+
+namespace korvale {
+namespace {
+
+using namespace looserig;
+
+constexpr float frame = 1.0f / 60.0f;
+
+// Steps the World by whole frames, checking after each that it still validates.
+void run(World& world, int frames, float dt = frame)
+{
+    for (int f = 0; f < frames; ++f) {
+        world.stepLooseItems(dt);
+        std::string message;
+        ASSERT_TRUE(world.validateLooseItems(message)) << "frame " << f;
+    }
+}
+
+// looseGroundWorld with an item (dry wood unless said) dropped from the held slot
+// at height metres above the ground beside the player, at the pitch given.
+World droppedWorld(double height, float pitch = 0.0f, int32_t kind = dryWood)
+{
+    World world = looseGroundWorld();
+    world.hotbar[heldSlot] = test::itemOf(kind, 3);
+    const double x = 21.0, z = 20.0;
+    const Vec3 size = itemSize(test::itemOf(kind));
+    const double lowest = std::fabs(std::cos(pitch)) * size.y / 2.0 + std::fabs(std::sin(pitch)) * size.z / 2.0;
+    const Vec3 at{x, looseGround(world, x, z) + lowest + height, z};
+    std::string message;
+    EXPECT_TRUE(world.dropItem(2, heldSlot, 0, 1, message, 0.0f, pitch, 0.0f, at, false)) << message;
+    return world;
+}
+
+TEST(StepLooseItems, UnusableFrameTimesChangeNothing)
+{
+    for (const float dt : {0.0f, -0.1f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity()}) {
+        World world = droppedWorld(1.0);
+        const World before = world;
+        world.stepLooseItems(dt);
+        world.stepLooseItemPhysics(dt);
+        EXPECT_TRUE(world == before) << dt;
+    }
+}
+
+TEST(StepLooseItems, FixedStepsWhateverTheFrames)
+{
+    // A 1 s frame counts as 0.25 s: 15 steps.
+    World long1 = droppedWorld(1.0);
+    World steps = long1;
+    long1.stepLooseItems(1.0f);
+    for (int i = 0; i < 15; ++i) {
+        steps.stepLooseItems(frame);
+    }
+    EXPECT_EQ(long1.looseItems, steps.looseItems);
+    EXPECT_NE(long1.looseItems, droppedWorld(1.0).looseItems);
+    EXPECT_TRUE(long1.looseItemClockRunning);
+    EXPECT_TRUE(long1.looseItems[0].hasPreviousPose);
+
+    // 120 frames of 1/60 s and 60 of 1/30 s, with a falling build on board.
+    World fine = busCargoWorld();
+    fine.looseItems = droppedWorld(1.0).looseItems;
+    fine.nextLooseItemId = 2;
+    fine.assemblies[0].position.y += 2.0;
+    fine.assemblies[0].falling = true;
+    World coarse = fine;
+    World again = fine;
+    run(fine, 120);
+    run(coarse, 60, 1.0f / 30.0f);
+    run(again, 120);
+    EXPECT_EQ(fine.looseItems, coarse.looseItems);
+    EXPECT_EQ(fine.assemblies, coarse.assemblies);
+    EXPECT_TRUE(fine == again);  // same World, same frames, same result to the bit
+}
+
+TEST(StepLooseItems, DroppedItemBouncesLittleThenRestsAndIsRetested)
+{
+    World world = droppedWorld(1.0);
+    double impact = 0.0;
+    double rebound = 0.0;
+    int firstContact = -1;
+    int restFrame = -1;
+    for (int f = 0; f < 600 && restFrame < 0; ++f) {
+        const double before = world.looseItems[0].velocity.y;
+        run(world, 1);
+        const LooseItem& item = world.looseItems[0];
+        if (firstContact < 0 && item.velocity.y > before + 0.5) {
+            firstContact = f;
+            impact = -before;
+        }
+        if (firstContact >= 0) {
+            rebound = std::max(rebound, item.velocity.y);
+        }
+        if (item.resting) {
+            restFrame = f;
+        }
+    }
+    ASSERT_GE(firstContact, 0);
+    ASSERT_GE(restFrame, 0);
+    EXPECT_GT(impact, 3.0);
+    // The frame's last speed misses at most one frame of gravity before the touch.
+    EXPECT_LE(rebound, 0.1 * (impact + 9.81 / 60.0) * 1.001);  // and float rounding
+    EXPECT_GE(restFrame - firstContact, 90);  // at least 1.5 s slow and touching
+    const LooseItem rested = world.looseItems[0];
+    EXPECT_FALSE(rested.cargoCandidate);
+    EXPECT_EQ(rested.velocity, Vec3{});
+    EXPECT_NEAR(groundPenetration(world, looseItemBox(rested).box), 0.0f, 0.01f);
+
+    // Lifted off its ground, it notices only at the next re-check, within 0.25 s.
+    world.looseItems[0].position.y += 0.2;
+    const World lifted = world;
+    run(world, 1);
+    EXPECT_EQ(world.looseItems[0].position, lifted.looseItems[0].position);
+    EXPECT_TRUE(world.looseItems[0].resting);
+    run(world, 15);
+    EXPECT_FALSE(world.looseItems[0].resting);
+    EXPECT_LT(world.looseItems[0].position.y, lifted.looseItems[0].position.y);
+}
+
+TEST(StepLooseItems, LongItemOnItsEndTipsOntoABroadFace)
+{
+    // A weathered plank, 2 m long, standing on its end and leaning 20 degrees.
+    World world = droppedWorld(0.05, 1.22f, 1);
+    const float standing = tiltedHalfHeight(world.looseItems[0], world.looseItems[0].pitch, 0.0f);
+    run(world, 600);
+    const LooseItem& item = world.looseItems[0];
+    EXPECT_TRUE(item.resting);
+    EXPECT_GT(standing, 0.9f);
+    EXPECT_LT(tiltedHalfHeight(item, item.pitch, item.roll), 0.1f);
+}
+
+TEST(StepLooseItems, BusFloorTakesCargoAWorkbenchDoesNot)
+{
+    World bus = busCargoWorld();
+    bus.playerPosition = aboveBusFloor(bus, 0.0) + Vec3{2.0, 0.0, 0.0};
+    const double half = itemSize(test::itemOf(cannedFood)).y / 2.0;
+    std::string message;
+    ASSERT_TRUE(bus.dropItem(2, heldSlot, 0, 1, message, 0.2f, 0.0f, 0.0f, aboveBusFloor(bus, half + 0.1), false))
+        << message;
+    run(bus, 300);
+    ASSERT_EQ(bus.looseItems[0].carrierPartId, busrig2::floorPanel);
+    EXPECT_FALSE(bus.looseItems[0].cargoCandidate);
+
+    // The bus moves; its cargo rides along at the next step.
+    bus.assemblies[0].position.x += 5.0;
+    bus.assemblies[0].yaw += 0.4f;
+    run(bus, 1);
+    const Vec3 floorTop = aboveBusFloor(bus, half);
+    EXPECT_NEAR(bus.looseItems[0].position.y, floorTop.y, 0.02);
+    EXPECT_LT(std::hypot(bus.looseItems[0].position.x - floorTop.x, bus.looseItems[0].position.z - floorTop.z),
+              1.5);
+
+    World bench = workbenchWorld();
+    const Part& table = bench.parts[0];
+    const Vec3 top = bench.partWorldPosition(table) + Vec3{0.0, partSize(table).y / 2.0 + half + 0.1, 0.0};
+    bench.playerPosition = top + Vec3{2.0, 0.0, 0.0};
+    ASSERT_TRUE(bench.dropItem(2, heldSlot, 0, 1, message, 0.2f, 0.0f, 0.0f, top, false)) << message;
+    run(bench, 300);
+    EXPECT_TRUE(bench.looseItems[0].resting);
+    EXPECT_EQ(bench.looseItems[0].carrierPartId, 0);
+    EXPECT_NEAR(bench.looseItems[0].position.y, top.y - 0.1, 0.03);
+}
+
+TEST(StepLooseItems, TerrainContactEndsCandidacy)
+{
+    World world = busCargoWorld();
+    world.looseItems = droppedWorld(0.3).looseItems;
+    world.nextLooseItemId = 2;
+    run(world, 60);
+    ASSERT_FALSE(world.looseItems[0].cargoCandidate);
+    // Carried onto the bus floor after touching the ground: it lies there as a plain item.
+    LooseItem& item = world.looseItems[0];
+    item.resting = false;
+    item.restTimer = 0.0f;
+    item.position = aboveBusFloor(world, itemSize(item.item).y / 2.0 + 0.1);
+    item.yaw = item.pitch = item.roll = 0.0f;
+    run(world, 300);
+    EXPECT_TRUE(world.looseItems[0].resting);
+    EXPECT_EQ(world.looseItems[0].carrierPartId, 0);
+}
+
+TEST(StepLooseItems, LostSupportWakesAtTheNextRecheck)
+{
+    World world = looseGroundWorld();
+    LooseItem below = restingItem(world, 1, dryWood, 21.0, 20.0);
+    LooseItem above = below;
+    above.id = 2;
+    above.position.y += itemSize(above.item).y;
+    world.looseItems = {below, above};
+    world.nextLooseItemId = 3;
+    run(world, 60);
+    EXPECT_TRUE(world.looseItems[1].resting);
+    EXPECT_EQ(world.looseItems[1].position, above.position);
+
+    world.looseItems.erase(world.looseItems.begin());  // picked up
+    run(world, 16);
+    EXPECT_FALSE(world.looseItems[0].resting);
+    EXPECT_LT(world.looseItems[0].position.y, above.position.y);
+}
+
+TEST(StepLooseItems, FarItemsAreFrozen)
+{
+    World world = droppedWorld(1.0);
+    world.looseItems[0].position.x += 200.0;
+    world.looseItems[0].velocity = {1.0, 0.0, 0.0};
+    const World before = world;
+    run(world, 30);
+    EXPECT_EQ(world.looseItems[0].position, before.looseItems[0].position);
+    EXPECT_EQ(world.looseItems[0].velocity, before.looseItems[0].velocity);
+
+    // A server player nearby wakes it.
+    world.activePlayerPositions = {before.looseItems[0].position};
+    world.activePlayerPositionsInUse = true;
+    run(world, 1);
+    EXPECT_NE(world.looseItems[0].position, before.looseItems[0].position);
+}
+
+TEST(StepLooseBuilds, SawnOffBuildFallsAtMost35AndStaysDown)
+{
+    World world = busCargoWorld();
+    world.assemblies[0].position.y += 100.0;
+    world.assemblies[0].falling = true;
+    double slowest = 0.0;
+    for (int f = 0; f < 600 && world.assemblies[0].falling; ++f) {
+        run(world, 1);
+        slowest = std::min(slowest, world.assemblies[0].velocity.y);
+    }
+    ASSERT_FALSE(world.assemblies[0].falling);
+    EXPECT_GE(slowest, -35.0);
+    EXPECT_LT(slowest, -34.0);
+    const Part& frame = world.parts[1];
+    EXPECT_NEAR(groundPenetration(world, world.partBox(frame)), 0.0f, 0.01f);
+    const World landed = world;
+    run(world, 60);
+    EXPECT_EQ(world.assemblies, landed.assemblies);
+}
+
+TEST(StepLooseBuilds, LandsOnAnotherBuildAndStopsFalling)
+{
+    World world = busCargoWorld();
+    Assembly top;
+    top.id = 2;
+    top.position = aboveBusFloor(world, 1.0);
+    top.falling = true;
+    world.assemblies.push_back(top);
+    world.nextAssemblyId = 3;
+    Part plank = test::partOf(3, 3, 2, {});
+    plank.size = {0.5, 0.1, 0.5};
+    world.parts.push_back(plank);
+    world.nextPartId = 4;
+    run(world, 120);
+    const Assembly& stopped = world.assemblies[1];
+    EXPECT_FALSE(stopped.falling);
+    EXPECT_EQ(stopped.velocity, Vec3{});
+    EXPECT_NEAR(stopped.position.y, aboveBusFloor(world, 0.05).y, 0.01);
+    EXPECT_FALSE(world.assemblies[0].falling);
+}
+
+}  // namespace
+}  // namespace korvale
