@@ -136,6 +136,16 @@ TEST(SetUpNewWorld, CampWorldHasItsContentAndRepeats)
     EXPECT_EQ(campOffset(), (Vec3{-5.0, 0.0, -3.0}));
     std::string message;
     EXPECT_TRUE(validateWorldContainers(world, message)) << message;
+    std::vector<std::string> names;
+    for (const Storage& storage : world.storages) {
+        names.push_back(storage.name);
+    }
+    // The outfit chest, the service crate of the vehicles, the starter crate, the weapons
+    // crate, then the two furniture crates.
+    const std::vector<std::string> labels{"Clothing & protection", "Cooling, batteries & gauges",
+                                          "Bodywork & bus spares", "Weapons & ammunition", "Workshop stock A",
+                                          "Workshop stock B"};
+    EXPECT_EQ(names, labels);
 
     // Whatever the World held before, the same seed and options give the same world.
     World other = bareCampWorld();
