@@ -154,7 +154,17 @@ TEST(CampCrates, LabelsFollowTheContents)
             ASSERT_TRUE(storage.contents.addItems(one(kind)));
         }
     }
+    Part holder;  // carries the first stocked region and must move with it
+    holder.id = world.nextPartId++;
+    holder.kind = kindValue(PartKind::MetalShelving);
+    holder.position = world.storages[4].minCorner + Vec3{0.5, 0.5, 0.5};
+    world.parts.push_back(holder);
+    world.storages[4].parentPartId = holder.id;
+    const World before = world;
     world.arrangeCampCrates();
+    const Vec3 shift = world.storages[4].minCorner - before.storages[4].minCorner;
+    EXPECT_EQ(world.parts.back().position, holder.position + shift);
+    EXPECT_NEAR(storageCentre(world, world.storages[4]).x, world.campPosition.x - 9.0, 1e-6);
     const std::vector<std::string> labels{"Workshop stock A", "Workshop stock B", "Workshop stock B",
                                           "Assembly table storage", "Cooling, batteries & gauges",
                                           "Weapons & ammunition", "Clothing & protection",
@@ -212,6 +222,27 @@ TEST(CampCrates, FixMovesAnOldRegionIntoItsCrate)
         c.world.fixCampCrates();
         EXPECT_TRUE(c.world == before);
     }
+}
+
+TEST(CampCrates, ARegionOnTheJeepIsLabelledButStaysOnTheJeep)
+{
+    World world = bareCampWorld();
+    world.jeepPresent = true;
+    addSmallStorages(world, 2);
+    world.storages[0].onJeep = true;
+    world.storages[0].minCorner = {0.5, 0.5, 1.0};
+    for (Storage& storage : world.storages) {
+        storage.maxCorner = storage.minCorner + Vec3{1.0, 1.0, 1.0};
+        storage.contents = gridShapeForCells(storageRegionCells(storage.minCorner, storage.maxCorner));
+    }
+    ASSERT_TRUE(world.storages[0].contents.addItems(one(30)));
+    ASSERT_TRUE(world.storages[1].contents.addItems(one(4)));
+    const World before = world;
+    world.arrangeCampCrates();
+    EXPECT_EQ(world.storages[0].name, "Clothing & protection");
+    EXPECT_EQ(world.storages[0].minCorner, before.storages[0].minCorner);
+    // The ground region takes the first place of the row.
+    EXPECT_NEAR(storageCentre(world, world.storages[1]).z, world.campPosition.z - 7.0, 1e-6);
 }
 
 }  // namespace
