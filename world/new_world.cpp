@@ -122,6 +122,7 @@ void World::setUpNewWorld(bool camp)
     nightShare = keptNightShare;
     dayMinutes = keptDayMinutes;
     heatSeverity = keptHeatSeverity;
+    notePartListChanged(*this);  // a lookup index of the old parts must not serve the new list
 
     jeepBodyFinish = weatheredFinish(paintSeed(seed, 0x74B0D1C9D39E25A7ULL), 0.8f);
     jeepComponentFinish[7] = weatheredFinish(paintSeed(seed, 0x74B0D1C9D39E25A6ULL), 0.6f);
