@@ -445,6 +445,32 @@ struct World {
     // Load step for worlds before content revision 2: suppresses the generated sites
     // next to what the player had; a second run changes nothing.
     void migrateContentRevision();
+    // New world (world/new_world.h): resets everything but seed, nightShare, dayMinutes
+    // and heatSeverity (hunger and thirst switch back on: callers apply their options
+    // afterwards), chooses the start site and, with camp, places the player, the jeep
+    // and the starting camp.
+    void setUpNewWorld(bool camp);
+    // Load step for worlds of generation 0 or 1: suppresses the generated sites whose
+    // footprint reaches what the player had; leaves generation 2; nothing from 2 on.
+    void suppressSitesNearObjects();
+    // Suppresses every generated site (not the fixed landmarks) whose footprint reaches
+    // the circle (radius metres); stops adding once suppressedSites is full.
+    void suppressSitesAround(float radius, const Vec3& position);
+    // Camp chests (world/camp_chests.h). True when there is nothing to do or the chest
+    // was built; false, World unchanged, when it cannot be built now.
+    bool addOutfitChest();
+    // True without a camp; false, World unchanged, at a limit or when an item does not
+    // fit; else what the repair of the new region reports.
+    bool addStarterCrate();
+    // Gives every bare starter-crate region its plywood body; false when a limit stopped
+    // a repair (repairs made before it stay).
+    bool repairStarterCrate();
+    bool placeWeaponsCrate();  // as addOutfitChest, with the practice dummy beside it
+    // Camp furniture and crate labels (world/camp_furniture.h). A claimedBed of 0 reads
+    // as no claim here.
+    void installCampFurniture();  // once; later runs only repair the bed claim
+    void arrangeCampCrates();     // labels the camp's containers, lines the stocked ones up
+    void fixCampCrates();         // load repair: an old crate region back inside its crate
     // Prop salvage (world/prop_salvage.h). Actions: false with one sentence in message,
     // World unchanged; a prop is found within 4 m of the eye and not from a driver seat.
     bool findPropInReach(uint64_t propId, struct WorldProp& prop, std::string& message) const;

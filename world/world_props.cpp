@@ -360,7 +360,9 @@ void World::migrateContentRevision()
             const double dz = site.z - p.point.z;
             const float d2 = static_cast<float>(dx * dx + dz * dz);
             const float reach = (site.kind == 9 ? 28.0f : 18.0f) + p.radius;
-            if (d2 < reach * reach) {
+            // A full history keeps the rest: a World past the limit would not load.
+            const bool room = suppressedSites.size() < maxSuppressedSites || suppressedSites.count(site.id) != 0;
+            if (d2 < reach * reach && room) {
                 suppressedSites.insert(site.id);
             }
         }

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "tests/support/camp_worlds.h"
 #include "tests/support/generated_worlds.h"
 #include "tests/support/prop_worlds.h"
 #include "world/building_layout.h"
+#include "world/cell_content.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -238,6 +240,29 @@ TEST(MigrateContentRevision, PartsProtectTheirSurroundings)
     world.parts.push_back(plank);
     world.migrateContentRevision();
     EXPECT_EQ(world.suppressedSites.count(site.id), 1u);
+}
+
+TEST(MigrateContentRevision, StopsAtTheHistoryLimit)
+{
+    PointOfInterest site;
+    World base = standingOnCellSiteWorld(palletShackSiteKind, 0, site);
+    // A plank on each of a few more cell sites, so that several sites go.
+    const std::vector<PointOfInterest> others = cellPointsOfInterestNear(base, 1000.0f, base.playerPosition);
+    for (std::size_t i = 0; i < others.size() && i < 4; ++i) {
+        Part plank;
+        plank.id = base.nextPartId++;
+        plank.position = {others[i].x, others[i].y, others[i].z};
+        base.parts.push_back(plank);
+    }
+    World open = base;
+    open.migrateContentRevision();
+    ASSERT_GE(open.suppressedSites.size(), 2u);
+
+    World nearlyFull = base;
+    fillSuppressedSites(nearlyFull, maxSuppressedSites - 1);
+    nearlyFull.migrateContentRevision();
+    EXPECT_EQ(nearlyFull.suppressedSites.size(), maxSuppressedSites);
+    EXPECT_EQ(nearlyFull.contentRevision, 2);
 }
 
 }  // namespace
