@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/collision/posture.h"
+#include "sim/collision/posture_tables.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/seats.h"
@@ -254,6 +255,57 @@ TEST(HingeAnimation, JeepHoodSwingsAndItsBoxFollows)
     }
     EXPECT_EQ(world.jeepBonnetAnimation, -1.0f);
     EXPECT_TRUE(partWorldBoxes(world, world.jeepBonnetAsPart()) == closed);
+}
+
+TEST(HingeAnimation, JeepHoodWaitsForSomeoneUnderIt)
+{
+    World world = hingeWorld();
+    world.jeepBonnetOpen = true;
+    const WorldBoxSet closed = [&world] {
+        World shut = world;
+        shut.jeepBonnetOpen = false;
+        return partWorldBoxes(shut, shut.jeepBonnetAsPart());
+    }();
+    // A standing player whose head is where the closed hood would be.
+    const double height = bodyHeightForPosture(0);
+    world.playerPosition = closed.boxes[0].centre - Vec3{0.0, height - std::min(0.45 * height, 0.28), 0.0};
+    ASSERT_TRUE(world.toggleJeepHood());
+    for (int32_t n = 0; n < 60; ++n) {
+        world.stepMovableParts(fromWorld, tick);
+    }
+    EXPECT_GT(world.jeepBonnetAnimation, 0.2f);
+    EXPECT_FALSE(world.jeepBonnetOpen);
+
+    world.playerPosition = world.playerPosition + Vec3{0.0, 0.0, 30.0};
+    for (int32_t n = 0; n < 40; ++n) {
+        world.stepMovableParts(fromWorld, tick);
+    }
+    EXPECT_EQ(world.jeepBonnetAnimation, -1.0f);
+}
+
+TEST(HingeAnimation, OtherSeatedPlayersCountOnceAndTheActingPlayerNotTwice)
+{
+    struct Case {
+        int32_t characterId;
+        bool stops;
+    };
+    for (const Case c : {Case{7, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.characterId);
+        World world = lonePartWorld(PartKind::RoadsterDoor);
+        world.jeepPresent = true;
+        world.jeepComponentMask = maxJeepComponentMask;
+        const SeatPose seat = world.seatPose(0, 0, 0);
+        ASSERT_TRUE(seat.valid);
+        // The rider's head stands where the door's free edge passes.
+        const Vec3 head = seat.eyePoint - seat.forward * 0.075 + seat.up * 0.005;
+        world.parts[0].position = head + Vec3{-0.5, 0.0, 0.1};
+        world.seatOccupants.push_back(SeatOccupancy{c.characterId, 0, 0, true});
+        ASSERT_TRUE(world.toggleOpenablePart(1));
+        for (int32_t n = 0; n < 60; ++n) {
+            world.stepMovableParts(fromWorld, tick);
+        }
+        EXPECT_EQ(world.parts[0].openAnimation >= 0.0f, c.stops);
+    }
 }
 
 TEST(HingeBoxes, PenetrationOfStandingAndSeatedBodies)
