@@ -56,8 +56,7 @@ float stepToward(float current, float target, float seconds, float swingSeconds)
 }
 
 // Index of the first part with each id, so parent links resolve as a list search would.
-class PartLookup {
-public:
+struct PartLookup {
     explicit PartLookup(const std::vector<Part>& parts)
     {
         byId.reserve(parts.size());
@@ -76,7 +75,6 @@ public:
         return static_cast<std::ptrdiff_t>(found->second);
     }
 
-private:
     std::vector<std::pair<int32_t, std::size_t>> byId;
 };
 
@@ -95,8 +93,7 @@ std::vector<std::ptrdiff_t> parentIndices(const std::vector<Part>& parts, const 
 // Whether a part's chain of parents reaches one swinging part, and through which link.
 enum class Mount : signed char { Unknown, Visiting, Apart, Carried, Loose };
 
-class MountResolver {
-public:
+struct MountResolver {
     MountResolver(const std::vector<Part>& parts, const std::vector<std::ptrdiff_t>& parents, std::size_t swinging)
         : parts(parts), parents(parents), swinging(swinging), state(parts.size(), Mount::Unknown)
     {
@@ -146,7 +143,6 @@ public:
         return ofPart(static_cast<std::size_t>(parent));
     }
 
-private:
     const std::vector<Part>& parts;
     const std::vector<std::ptrdiff_t>& parents;
     std::size_t swinging;
