@@ -714,6 +714,17 @@ struct World {
     // The jeep's bonnet as a part record on the jeep (id -1, kind Hood, at slot 7),
     // posed at the bonnet's open fraction; for colliders, the hull and drawing.
     Part jeepBonnetAsPart() const;
+    // Swings (sim/mechanics/hinge_animation.h). Toggles start a swing and return false,
+    // nothing changed, for a missing or unhinged part, or (the jeep hood) without the
+    // jeep, without its hood, or when the hood already has that open flag.
+    bool toggleOpenablePart(int32_t partId);
+    bool setJeepHoodOpen(bool open);
+    bool toggleJeepHood();
+    // Advances every swing by dt seconds (clamped to 0.25, in substeps of at most 0.016;
+    // nothing unless finite and above 0), carrying what is mounted on a swinging part.
+    // A substep that would push any occupant further into a moving record is undone and
+    // retried next substep. An empty list stands for the acting player and seatOccupants.
+    void stepMovableParts(const std::vector<struct MovableOccupant>& occupants, float dt);
     // Instruments (sim/vehicles/dashboard_gauges.h). A gauge reads only while it works
     // and its vehicle is usable (a build with a driver seat, or the jeep).
     struct GaugeReading dashboardReadout(const Part& gauge) const;

@@ -83,6 +83,10 @@ struct Part {
     // Snaps a hinged part fully open or closed, at rest; false when nothing changed or
     // the kind has no hinge.
     bool setOpen(bool open);
+    // Starts a swing toward open or closed from the current opening (sim/mechanics/
+    // hinge_animation.h); false, nothing changed, for a kind without a hinge or when the
+    // open bit already says so.
+    bool setOpenAnimated(bool open);
 };
 
 // A group of joined parts moved as one (a "build"); every vehicle but the built-in
