@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,17 +95,85 @@ bool hasRoomForHouse(const World& world)
            && world.removedResources.size() <= maxRemovedForHouses;
 }
 
-// Any part whose origin lies within 4 m of the site in both x and z.
+bool withinClearance(const Vec3& p, const PointOfInterest& site)
+{
+    return std::fabs(p.x - site.x) < siteClearance && std::fabs(p.z - site.z) < siteClearance;
+}
+
+// How far the parts of one frame (a build, or the jeep or the world where a part has no
+// build) can lie from the frame's origin. A bearing turn pivots about the bearing's stored
+// position, so it moves a point's distance from the origin by at most twice the pivot's.
+struct FrameReach {
+    int32_t assemblyId = 0;
+    bool onJeep = false;
+    double farthestSquared = 0.0;  // largest squared length of a stored part position
+    double pivots = 0.0;           // twice the summed distances of the frame's bearings
+    bool bearings = false;         // the frame holds a bearing, which may turn its chains
+    std::size_t first = 0, end = 0;  // the frame's parts lie in parts[first, end)
+};
+
+// Any part whose origin lies within 4 m of the site in both x and z. This runs for every
+// player each server tick, so frames whose reach misses the square are ruled out from
+// the stored positions alone, and only parts of the remaining frames get their chains
+// walked. Parents never cross frames, so a frame's bearings bound all its turns.
 bool partNearSite(const World& world, const PointOfInterest& site)
 {
-    if (world.parts.empty()) {
-        return false;
+    std::vector<FrameReach> frames;
+    std::size_t current = 0;
+    for (std::size_t i = 0; i < world.parts.size(); ++i) {
+        const Part& part = world.parts[i];
+        const int32_t assemblyId = std::max(part.assemblyId, 0);
+        if (current >= frames.size() || frames[current].assemblyId != assemblyId
+            || frames[current].onJeep != part.onJeep) {
+            current = 0;
+            while (current < frames.size()
+                   && (frames[current].assemblyId != assemblyId || frames[current].onJeep != part.onJeep)) {
+                ++current;
+            }
+            if (current == frames.size()) {
+                frames.push_back({assemblyId, part.onJeep, 0.0, 0.0, false, i, i});
+            }
+        }
+        FrameReach& frame = frames[current];
+        frame.farthestSquared = std::max(frame.farthestSquared, dot(part.position, part.position));
+        frame.end = i + 1;
+        if (part.kind == kindValue(PartKind::Bearing)) {
+            frame.pivots += 2.0 * length(part.position);
+            frame.bearings = true;
+        }
     }
-    const PartIndexScope index(world);
-    return std::any_of(world.parts.begin(), world.parts.end(), [&](const Part& part) {
-        const Vec3 p = world.partWorldPosition(part);
-        return std::fabs(p.x - site.x) < siteClearance && std::fabs(p.z - site.z) < siteClearance;
-    });
+    std::optional<PartIndexScope> index;
+    for (const FrameReach& frame : frames) {
+        const Vec3 origin = world.assemblyPointToWorld(frame.onJeep, frame.assemblyId, Vec3{});
+        // Float sines and cosines make the rotations a hair longer than unit: keep a margin.
+        const double reach = (std::sqrt(frame.farthestSquared) + frame.pivots) * 1.001 + 0.01;
+        const double gapX = std::max(std::fabs(origin.x - site.x) - siteClearance, 0.0);
+        const double gapZ = std::max(std::fabs(origin.z - site.z) - siteClearance, 0.0);
+        if (std::isfinite(reach) && gapX * gapX + gapZ * gapZ >= reach * reach) {
+            continue;
+        }
+        for (std::size_t i = frame.first; i < frame.end; ++i) {
+            const Part& part = world.parts[i];
+            if (std::max(part.assemblyId, 0) != frame.assemblyId || part.onJeep != frame.onJeep) {
+                continue;
+            }
+            // Without a bearing in the frame no chain turns, and the stored position is
+            // already the position in the frame.
+            if (!frame.bearings) {
+                if (withinClearance(world.assemblyPointToWorld(part.onJeep, part.assemblyId, part.position), site)) {
+                    return true;
+                }
+                continue;
+            }
+            if (!index && part.parentPartId > 0) {
+                index.emplace(world);
+            }
+            if (withinClearance(world.partWorldPosition(part), site)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Highest terrain sample (roads left out) on the 3 x 3 grid 2 m apart, turned by the

@@ -347,6 +347,67 @@ TEST(TimberHouseSite, PartsWithinFourMetresKeepItSilent)
     }
 }
 
+// Parts of builds and of the jeep count where they stand in the world, through their
+// build's pose and through turned bearings, however far their frame's origin is.
+TEST(TimberHouseSite, PartsCountWhereTheirFramesPutThem)
+{
+    const HouseSite fixture = houseSiteOfVariant(0);
+    const Vec3 at{fixture.site.x, fixture.site.y, fixture.site.z};
+    struct Case {
+        const char* name;
+        bool onJeep;
+        Vec3 frameOffset;    // build or jeep origin from the site
+        float frameYaw;
+        bool viaBearing;     // the part hangs from a bearing at the frame origin, turned by pi
+        Vec3 local;          // the part's stored position in its frame
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"build 10 m off, part reaching back", false, {10.0, 0.0, 0.0}, 0.0f, false, {-7.0, 0.0, 0.0}, true},
+        {"build 10 m off, part short of it", false, {10.0, 0.0, 0.0}, 0.0f, false, {-5.0, 0.0, 0.0}, false},
+        {"turned build", false, {0.0, 0.0, 10.0}, halfPi, false, {7.0, 0.0, 0.0}, true},
+        {"turned build, part away", false, {0.0, 0.0, 10.0}, halfPi, false, {-7.0, 0.0, 0.0}, false},
+        {"bearing turns the part in", false, {10.0, 0.0, 0.0}, 0.0f, true, {7.0, 0.0, 0.0}, true},
+        {"bearing turns the part out", false, {10.0, 0.0, 0.0}, 0.0f, true, {-7.0, 0.0, 0.0}, false},
+        {"on the jeep", true, {12.0, 0.0, 0.0}, 0.0f, false, {-9.0, 1.0, 0.0}, true},
+        {"on the jeep, away", true, {12.0, 0.0, 0.0}, 0.0f, false, {-3.0, 1.0, 0.0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = fixture.world;
+        // Other builds first, so that the frame under test is not the only one.
+        addLoosePlanks(world, 5, at + Vec3{40.0, 0.0, 40.0});
+        int32_t buildId = 0;
+        std::string message;
+        if (c.onJeep) {
+            world.jeepPosition = at + c.frameOffset;
+            world.jeepYaw = c.frameYaw;
+        } else {
+            ASSERT_TRUE(createAssembly(world, buildId, message, at + c.frameOffset));
+            world.findAssembly(buildId)->yaw = c.frameYaw;
+        }
+        Part part;
+        part.kind = kindValue(PartKind::WeatheredPlank);
+        part.onJeep = c.onJeep;
+        part.assemblyId = buildId;
+        part.position = c.local;
+        if (c.viaBearing) {
+            Part bearing;
+            bearing.id = world.nextPartId++;
+            bearing.kind = kindValue(PartKind::Bearing);
+            bearing.assemblyId = buildId;
+            bearing.turnAngle = 3.14159265f;
+            world.parts.push_back(bearing);
+            part.parentPartId = bearing.id;
+        }
+        part.id = world.nextPartId++;
+        world.parts.push_back(part);
+        EXPECT_EQ(timberHousePreviewParts(world, fixture.site).empty(), c.blocks);
+        world.stepTimberHouses(at);
+        EXPECT_EQ(world.isTimberHouseBuilt(fixture.site), !c.blocks);
+    }
+}
+
 TEST(StepTimberHouses, LeavesRoomInThePartAndHistoryLists)
 {
     const HouseSite fixture = houseSiteOfVariant(0);
