@@ -13,16 +13,16 @@ namespace korvale {
 namespace {
 
 // A generation-4 World of seed 1977 around its first timber-house site, holding
-// partCount parts in builds of 50 scattered up to 150 m from the site (each part hangs
-// from another of its build, a few levels deep), the last part a plank lying 3 m from
-// the site so that the site is in reach but cannot be built.
+// partCount parts in builds of buildSize scattered up to 150 m from the site (each part
+// hangs from another of its build, a few levels deep), the last part a plank lying 3 m
+// from the site so that the site is in reach but cannot be built.
 struct BlockedSite {
     World world;
     PointOfInterest site;
     Vec3 at;
 };
 
-BlockedSite blockedSite(std::size_t partCount)
+BlockedSite blockedSite(std::size_t partCount, std::size_t buildSize)
 {
     BlockedSite blocked;
     World& world = blocked.world;
@@ -40,8 +40,8 @@ BlockedSite blockedSite(std::size_t partCount)
     int32_t buildId = 0;
     std::size_t first = 0;
     for (std::size_t i = 0; i + 1 < partCount; ++i) {
-        if (i % 50 == 0) {
-            const double angle = 0.7 * static_cast<double>(i / 50);
+        if (i % buildSize == 0) {
+            const double angle = 0.7 * static_cast<double>(i / buildSize);
             const double reach = 10.0 + static_cast<double>(i % 1500) / 10.0;
             const Vec3 origin = blocked.at + Vec3{reach * std::cos(angle), 0.0, reach * std::sin(angle)};
             createAssembly(world, buildId, message, origin);
@@ -67,9 +67,11 @@ BlockedSite blockedSite(std::size_t partCount)
 
 // The server's per-player step at a site it cannot build; 2000 parts is past the room a
 // house needs (the step stops at once), 1960 the most that still looks at the site.
+// Arguments: parts, parts per build.
 void stepTimberHousesBlockedSite(benchmark::State& state)
 {
-    BlockedSite blocked = blockedSite(static_cast<std::size_t>(state.range(0)));
+    BlockedSite blocked =
+        blockedSite(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     blocked.world.stepTimberHouses(blocked.at);
     for (auto _ : state) {
         blocked.world.stepTimberHouses(blocked.at);
@@ -80,12 +82,16 @@ void stepTimberHousesBlockedSite(benchmark::State& state)
         state.SkipWithError("the blocked site was built");
     }
 }
-BENCHMARK(stepTimberHousesBlockedSite)->Arg(2000)->Arg(1960)->Unit(benchmark::kMicrosecond);
+BENCHMARK(stepTimberHousesBlockedSite)
+    ->Args({2000, 50})
+    ->Args({1960, 50})
+    ->Args({1960, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The yardstick: the warm site query the step starts with, at the same point.
 void pointsOfInterestNear160Warm(benchmark::State& state)
 {
-    const BlockedSite blocked = blockedSite(static_cast<std::size_t>(state.range(0)));
+    const BlockedSite blocked = blockedSite(static_cast<std::size_t>(state.range(0)), 50);
     blocked.world.pointsOfInterestNear(160.0f, blocked.at);
     for (auto _ : state) {
         benchmark::DoNotOptimize(blocked.world.pointsOfInterestNear(160.0f, blocked.at));

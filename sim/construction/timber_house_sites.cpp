@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "sim/construction/part.h"
@@ -100,66 +102,99 @@ bool withinClearance(const Vec3& p, const PointOfInterest& site)
     return std::fabs(p.x - site.x) < siteClearance && std::fabs(p.z - site.z) < siteClearance;
 }
 
-// How far the parts of one frame (a build, or the jeep or the world where a part has no
-// build) can lie from the frame's origin. A bearing turn pivots about the bearing's stored
-// position, so it moves a point's distance from the origin by at most twice the pivot's.
-struct FrameReach {
-    int32_t assemblyId = 0;
+// The frame a part's pose is stored in: its build's, or the jeep's or the world's where it
+// has no build. Parent chains never leave a frame.
+struct FrameKey {
+    int32_t assemblyId = 0;  // 0 for every part without a build
     bool onJeep = false;
-    double farthestSquared = 0.0;  // largest squared length of a stored part position
-    double pivots = 0.0;           // twice the summed distances of the frame's bearings
-    bool bearings = false;         // the frame holds a bearing, which may turn its chains
-    std::size_t first = 0, end = 0;  // the frame's parts lie in parts[first, end)
+    auto operator<=>(const FrameKey&) const = default;
+};
+
+FrameKey frameOf(const Part& part)
+{
+    return {std::max(part.assemblyId, 0), part.onJeep};
+}
+
+// A run of consecutive parts sharing a frame, and how far from the frame's origin the
+// stored positions reach.
+struct FrameRun {
+    FrameKey frame;
+    double farthestSquared = 0.0;  // largest squared length of a stored position
+    std::size_t first = 0, end = 0;  // parts[first, end)
 };
 
 // Any part whose origin lies within 4 m of the site in both x and z. This runs for every
-// player each server tick, so frames whose reach misses the square are ruled out from
-// the stored positions alone, and only parts of the remaining frames get their chains
-// walked. Parents never cross frames, so a frame's bearings bound all its turns.
+// player each server tick, so runs of parts whose reach misses the square are ruled out
+// from the stored positions alone, and only the rest get their chains walked. A bearing
+// turn pivots about the bearing's stored position, so it moves a point's distance from
+// the frame's origin by at most twice the pivot's; a frame's bearings bound all its turns.
 bool partNearSite(const World& world, const PointOfInterest& site)
 {
-    std::vector<FrameReach> frames;
-    std::size_t current = 0;
+    std::vector<FrameRun> runs;
+    std::vector<std::pair<FrameKey, double>> pivots;  // each bearing's frame and twice its distance
     for (std::size_t i = 0; i < world.parts.size(); ++i) {
         const Part& part = world.parts[i];
-        const int32_t assemblyId = std::max(part.assemblyId, 0);
-        if (current >= frames.size() || frames[current].assemblyId != assemblyId
-            || frames[current].onJeep != part.onJeep) {
-            current = 0;
-            while (current < frames.size()
-                   && (frames[current].assemblyId != assemblyId || frames[current].onJeep != part.onJeep)) {
-                ++current;
-            }
-            if (current == frames.size()) {
-                frames.push_back({assemblyId, part.onJeep, 0.0, 0.0, false, i, i});
-            }
+        const FrameKey frame = frameOf(part);
+        if (runs.empty() || runs.back().frame != frame) {
+            runs.push_back({frame, 0.0, i, i});
         }
-        FrameReach& frame = frames[current];
-        frame.farthestSquared = std::max(frame.farthestSquared, dot(part.position, part.position));
-        frame.end = i + 1;
+        FrameRun& run = runs.back();
+        run.farthestSquared = std::max(run.farthestSquared, dot(part.position, part.position));
+        run.end = i + 1;
         if (part.kind == kindValue(PartKind::Bearing)) {
-            frame.pivots += 2.0 * length(part.position);
-            frame.bearings = true;
+            pivots.emplace_back(frame, 2.0 * length(part.position));
         }
     }
+    std::sort(pivots.begin(), pivots.end());
+    // Build origins by id, so that a world of many small builds is not searched per run.
+    std::vector<std::pair<int32_t, Vec3>> origins;
+    origins.reserve(world.assemblies.size());
+    for (const Assembly& build : world.assemblies) {
+        origins.emplace_back(build.id, build.position);
+    }
+    const auto byId = [](const std::pair<int32_t, Vec3>& a, const std::pair<int32_t, Vec3>& b) {
+        return a.first < b.first;
+    };
+    if (!std::is_sorted(origins.begin(), origins.end(), byId)) {
+        std::stable_sort(origins.begin(), origins.end(), byId);  // the first of equal ids still leads
+    }
     std::optional<PartIndexScope> index;
-    for (const FrameReach& frame : frames) {
-        const Vec3 origin = world.assemblyPointToWorld(frame.onJeep, frame.assemblyId, Vec3{});
+    std::size_t next = 0;
+    for (const FrameRun& run : runs) {
+        auto [from, to] = std::pair{pivots.begin(), pivots.begin()};
+        if (!pivots.empty()) {
+            std::tie(from, to) = std::equal_range(pivots.begin(), pivots.end(), std::pair{run.frame, 0.0},
+                                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        double turnReach = 0.0;
+        for (auto it = from; it != to; ++it) {
+            turnReach += it->second;
+        }
+        // Runs mostly follow the builds' order: try the next build before searching.
+        const int32_t id = run.frame.assemblyId;
+        if (next >= origins.size() || origins[next].first != id || (next > 0 && origins[next - 1].first == id)) {
+            next = static_cast<std::size_t>(
+                std::lower_bound(origins.begin(), origins.end(), std::pair{id, Vec3{}}, byId) - origins.begin());
+        }
+        const auto build = origins.begin() + static_cast<std::ptrdiff_t>(next);
+        const Vec3 origin = build != origins.end() && build->first == id && id > 0
+                                ? build->second
+                                : world.assemblyPointToWorld(run.frame.onJeep, id, Vec3{});
+        if (build != origins.end() && build->first == id) {
+            ++next;
+        }
         // Float sines and cosines make the rotations a hair longer than unit: keep a margin.
-        const double reach = (std::sqrt(frame.farthestSquared) + frame.pivots) * 1.001 + 0.01;
+        const double reach = (std::sqrt(run.farthestSquared) + turnReach) * 1.001 + 0.01;
         const double gapX = std::max(std::fabs(origin.x - site.x) - siteClearance, 0.0);
         const double gapZ = std::max(std::fabs(origin.z - site.z) - siteClearance, 0.0);
         if (std::isfinite(reach) && gapX * gapX + gapZ * gapZ >= reach * reach) {
             continue;
         }
-        for (std::size_t i = frame.first; i < frame.end; ++i) {
+        for (std::size_t i = run.first; i < run.end; ++i) {
             const Part& part = world.parts[i];
-            if (std::max(part.assemblyId, 0) != frame.assemblyId || part.onJeep != frame.onJeep) {
-                continue;
-            }
             // Without a bearing in the frame no chain turns, and the stored position is
             // already the position in the frame.
-            if (!frame.bearings) {
+            if (from == to) {
                 if (withinClearance(world.assemblyPointToWorld(part.onJeep, part.assemblyId, part.position), site)) {
                     return true;
                 }

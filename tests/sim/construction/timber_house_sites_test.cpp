@@ -361,6 +361,7 @@ TEST(TimberHouseSite, PartsCountWhereTheirFramesPutThem)
         bool viaBearing;     // the part hangs from a bearing at the frame origin, turned by pi
         Vec3 local;          // the part's stored position in its frame
         bool blocks;
+        bool splitRun = false;  // a part of another frame lies between the bearing and the part
     };
     const Case cases[] = {
         {"build 10 m off, part reaching back", false, {10.0, 0.0, 0.0}, 0.0f, false, {-7.0, 0.0, 0.0}, true},
@@ -369,6 +370,7 @@ TEST(TimberHouseSite, PartsCountWhereTheirFramesPutThem)
         {"turned build, part away", false, {0.0, 0.0, 10.0}, halfPi, false, {-7.0, 0.0, 0.0}, false},
         {"bearing turns the part in", false, {10.0, 0.0, 0.0}, 0.0f, true, {7.0, 0.0, 0.0}, true},
         {"bearing turns the part out", false, {10.0, 0.0, 0.0}, 0.0f, true, {-7.0, 0.0, 0.0}, false},
+        {"bearing further up the list", false, {10.0, 0.0, 0.0}, 0.0f, true, {7.0, 0.0, 0.0}, true, true},
         {"on the jeep", true, {12.0, 0.0, 0.0}, 0.0f, false, {-9.0, 1.0, 0.0}, true},
         {"on the jeep, away", true, {12.0, 0.0, 0.0}, 0.0f, false, {-3.0, 1.0, 0.0}, false},
     };
@@ -385,6 +387,11 @@ TEST(TimberHouseSite, PartsCountWhereTheirFramesPutThem)
         } else {
             ASSERT_TRUE(createAssembly(world, buildId, message, at + c.frameOffset));
             world.findAssembly(buildId)->yaw = c.frameYaw;
+            // A later build listed first: builds need not be in id order.
+            int32_t farId = 0;
+            ASSERT_TRUE(createAssembly(world, farId, message, at + Vec3{-60.0, 0.0, 0.0}));
+            std::rotate(world.assemblies.begin(), world.assemblies.end() - 1, world.assemblies.end());
+            ASSERT_EQ(world.assemblies.front().id, farId);
         }
         Part part;
         part.kind = kindValue(PartKind::WeatheredPlank);
@@ -399,6 +406,9 @@ TEST(TimberHouseSite, PartsCountWhereTheirFramesPutThem)
             bearing.turnAngle = 3.14159265f;
             world.parts.push_back(bearing);
             part.parentPartId = bearing.id;
+            if (c.splitRun) {
+                addLoosePlanks(world, 1, at + Vec3{-40.0, 0.0, 40.0});
+            }
         }
         part.id = world.nextPartId++;
         world.parts.push_back(part);
