@@ -569,6 +569,15 @@ struct World {
     // the frame its assemblyId and onJeep name, joins the world with the next part id;
     // supportPartId <= 0 places it without a support.
     bool placePart(int32_t supportPartId, std::string& message, const Part& part);
+    // Timber houses (sim/construction/timber_house_sites.h). Builds the house of that
+    // variant (0..2) and site id with its floor's centre-top at position, turned by yaw
+    // radians; the id of its build, or 0 with one sentence in message and the World unchanged.
+    int32_t placeTimberHouse(uint32_t variant, uint64_t siteId, std::string& message, float yaw,
+                             const Vec3& position);
+    // Builds, once each, the houses of the unbuilt sites within 160 m of the point whose
+    // ground is clear of parts and flat; sites that cannot be built yet are retried later.
+    void stepTimberHouses(const Vec3& point);
+    bool isTimberHouseBuilt(const PointOfInterest& site) const;  // its built key is recorded
     // The built-in jeep's components and frame (world/jeep_components.h).
     bool hasJeepComponent(uint32_t slot) const;
     // Fills an empty slot 0..9 with a component of the slot's item kind; only painted

@@ -20,6 +20,22 @@
 
 namespace korvale {
 
+// Inverse of the rotation convention; at gimbal lock the yaw carries the whole turn.
+PoseAngles poseAnglesFromAxes(const Vec3& x, const Vec3& y, const Vec3& z)
+{
+    const double roll = std::asin(std::clamp(x.y, -1.0, 1.0));
+    PoseAngles angles;
+    angles.roll = static_cast<float>(roll);
+    if (std::fabs(std::cos(static_cast<float>(roll))) > 1e-5f) {
+        angles.yaw = static_cast<float>(std::atan2(-x.z, x.x));
+        angles.pitch = static_cast<float>(std::atan2(-z.y, y.y));
+    } else {
+        angles.yaw = static_cast<float>(std::atan2(z.x, z.z));
+        angles.pitch = 0.0f;
+    }
+    return angles;
+}
+
 namespace {
 
 constexpr Vec3 unitX{1.0, 0.0, 0.0};
@@ -30,11 +46,7 @@ struct Axes {
     Vec3 x, y, z;
 };
 
-struct Angles {
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-    float roll = 0.0f;
-};
+using Angles = PoseAngles;
 
 Axes axesOf(float yaw, float pitch, float roll)
 {
@@ -42,20 +54,9 @@ Axes axesOf(float yaw, float pitch, float roll)
             rotateYawPitchRoll(yaw, pitch, roll, unitZ)};
 }
 
-// Inverse of the rotation convention; at gimbal lock the yaw carries the whole turn.
 Angles anglesFromAxes(const Axes& a)
 {
-    const double roll = std::asin(std::clamp(a.x.y, -1.0, 1.0));
-    Angles angles;
-    angles.roll = static_cast<float>(roll);
-    if (std::fabs(std::cos(static_cast<float>(roll))) > 1e-5f) {
-        angles.yaw = static_cast<float>(std::atan2(-a.x.z, a.x.x));
-        angles.pitch = static_cast<float>(std::atan2(-a.z.y, a.y.y));
-    } else {
-        angles.yaw = static_cast<float>(std::atan2(a.z.x, a.z.z));
-        angles.pitch = 0.0f;
-    }
-    return angles;
+    return poseAnglesFromAxes(a.x, a.y, a.z);
 }
 
 // Rodrigues' rotation of v about the unit axis k by theta.
