@@ -40,6 +40,23 @@ bool inPercentRange(float value) { return std::isfinite(value) && value >= 0.0f 
 
 // Whether the building's state can be stored: its key has a record already or the
 // store has room for one more.
+// The building's switch as it stands now, in lighting; false with the sentence when
+// the building or its switch is gone.
+bool usableBuildingSwitch(const World& world, const PointOfInterest& structure, BuildingLighting& lighting,
+                          std::string& message)
+{
+    if (!world.isLightStructurePresent(structure)) {
+        message = "That light switch is unavailable.";
+        return false;
+    }
+    lighting = world.buildingLightingState(structure);
+    if (lighting.switchRemoved) {
+        message = "That switch has been removed.";
+        return false;
+    }
+    return true;
+}
+
 bool hasLightingRoom(const World& world, const PointOfInterest& structure, std::string& message)
 {
     if (world.buildingLights.count(structureLightingKey(structure)) != 0 ||
@@ -149,13 +166,8 @@ void World::storeLightFixture(const LightTarget& target, const BuildingFixture& 
 
 bool World::toggleBuildingSwitch(const PointOfInterest& structure, std::string& message)
 {
-    if (!isLightStructurePresent(structure)) {
-        message = "That light switch is unavailable.";
-        return false;
-    }
-    BuildingLighting lighting = buildingLightingState(structure);
-    if (lighting.switchRemoved) {
-        message = "That switch has been removed.";
+    BuildingLighting lighting;
+    if (!usableBuildingSwitch(*this, structure, lighting, message)) {
         return false;
     }
     if (!hasLightingRoom(*this, structure, message)) {
@@ -169,13 +181,8 @@ bool World::toggleBuildingSwitch(const PointOfInterest& structure, std::string& 
 
 bool World::takeBuildingSwitch(const PointOfInterest& structure, std::string& message)
 {
-    if (!isLightStructurePresent(structure)) {
-        message = "That light switch is unavailable.";
-        return false;
-    }
-    BuildingLighting lighting = buildingLightingState(structure);
-    if (lighting.switchRemoved) {
-        message = "That switch has been removed.";
+    BuildingLighting lighting;
+    if (!usableBuildingSwitch(*this, structure, lighting, message)) {
         return false;
     }
     InventoryGrid packCopy = pack;

@@ -17,6 +17,7 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "world/item.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
@@ -449,16 +450,7 @@ void World::materializePickupsNear(float radius, const Vec3& centre)
             || pickup.id == keptPickupB || pickup.fixedInPlace) {
             continue;
         }
-        ItemRecord record;
-        record.kind = pickup.kind;
-        record.count = pickup.count;
-        record.sizeX = pickup.measurements.x;
-        record.sizeY = pickup.measurements.y;
-        record.sizeZ = pickup.measurements.z;
-        record.condition = pickup.condition;
-        record.finish = pickup.finish;
-        record.loadedShells = pickup.loadedShells;
-        record.contents = pickup.fluid;
+        ItemRecord record = itemOfWorldItem(pickup);
         record.charge = 100.0f;
         if (record.count <= 0 || !isValidItemRecord(record)) {
             continue;
