@@ -264,6 +264,7 @@ void World::advanceClock(float seconds)
     timeOfDay = std::fmod(timeOfDay + 24.0f * days, 24.0f);
     dayCount += days;
     elapsedSeconds += seconds;
+    stepGardens(seconds);
 }
 
 bool World::sleepUntilMorning(std::string& message)
