@@ -36,6 +36,7 @@
 namespace korvale {
 
 struct PointOfInterest;
+struct RestingPose;
 struct RoadSegment;
 
 // Limits every World keeps; the save validator and the server refuse a World beyond
@@ -148,7 +149,9 @@ struct World {
     std::map<int32_t, GardenState> gardens;               // by planter or collector part id
     SearchedRegisterMap searchedRegisters;               // register prop id to its container id
     Vec3 bedPosition;                      // [P] respawn point; same bounds as playerPosition
-    int32_t claimedBed = 0;                // [P] bed part claimed, >= 0; 0 none
+    // Bed 0 is the camp bedroll for beds and sleep, while installCampFurniture reads a
+    // claimedBed of 0 as no claim; bedSet tells the two apart there.
+    int32_t claimedBed = 0;                // [P] bed claimed, >= 0; 0 the camp bedroll
     int32_t sleepingBed = -1;              // [P] bed part slept in, -1 none
     int32_t legacyPlankCount = 0;          // "Weathered plank" count of a revision-1 world, 0..maxLegacyCount
     int32_t legacySheetCount = 0;          // "Corrugated metal sheet" count likewise
@@ -406,6 +409,36 @@ struct World {
     static bool leaveSeatThunk(World& world, std::string& message);  // leaveSeat, for callers needing a function
     void updateSeatedPlayer();  // keeps a seated player on the seat; unseats, silently, from a lost seat
     void clearPlayerSeat();     // unseated, platform link dropped; position and posture kept
+    // Gardens (sim/construction/gardens.h): potted tomato plants and dew collectors.
+    const GardenState* findPlanterState(int32_t partId) const;  // null when the part has none
+    Vec3 tomatoPosition(const Part& part, int32_t slot) const;  // world position of the slot's tomato
+    bool isTomatoRipe(int32_t partId, int32_t slot) const;
+    void stepGardens(float seconds);  // nothing for a time that is not finite and above 0
+    // Picks a ripe tomato into the pack or a held slot 4..6; false with one sentence in
+    // message, World unchanged.
+    bool harvestTomato(int32_t partId, int32_t slot, std::string& message);
+    // Cash registers (sim/construction/registers.h): the container of the register prop,
+    // made and filled by the first search; 0 with one sentence in message, World unchanged.
+    int32_t searchRegister(uint64_t propId, std::string& message);
+    // Bed ids, garden entries and searched registers are consistent; false with one sentence.
+    bool validateFurniture(std::string& message) const;
+    // Beds and sleep (sim/construction/beds.h). Bed id 0 is the starting camp's bedroll,
+    // any other a placed bedroll or camp cot. Actions: false with one sentence in
+    // message, World unchanged, except where noted.
+    bool bedRestingPlace(int32_t bedId, RestingPose& pose, std::string& message) const;
+    bool checkBedReach(int32_t bedId, RestingPose& pose, std::string& message) const;
+    bool claimBed(int32_t bedId, std::string& message);  // the bed becomes the respawn point
+    bool canSleepInBed(int32_t bedId, std::string& message);  // lays the player in the bed, sleeping
+    bool continueSleep(std::string& message);  // false when not sleeping; wakes the player when the bed fails
+    void wakeUp();
+    float secondsUntilMorning() const;  // game seconds to 07:00; a whole day at exactly 07:00
+    void advanceClock(float seconds);   // clock, day count, elapsed time and gardens
+    // Single player: runs the clock, gardens and vitals to 07:00 in steps of at most
+    // 10 s; what passed before critical vitals stop it is kept. The player ends awake.
+    bool sleepUntilMorning(std::string& message);
+    // Places the player beside the claimed bed; drops a claim whose bed is no longer
+    // usable; false, nothing else changed, when no spot beside the bed has ground.
+    bool respawnAtBed();
     bool isSeatTaken(int32_t assemblyId, int32_t partId, int32_t slot) const;  // by anyone
     bool isVehicleOccupied(int32_t assemblyId) const;                         // anyone seated on it
     bool validateSeating(std::string& message) const;
