@@ -565,6 +565,12 @@ struct World {
     // point on the contact; memberPartId 0 lets any part of the build make the contact.
     bool attachBuild(int32_t assemblyId, int32_t targetPartId, bool toJeep, std::string& message,
                      int32_t memberPartId, const Vec3& attachPoint, bool pivot);
+    // Removing parts (sim/construction/part_removal.h). canRemovePart: false with one
+    // sentence in message. removePart prepares the part's disappearance without erasing
+    // it: radios on it stay as free radios, a turned bearing's turn is baked into what
+    // turns with it, and what hung from it hangs from its parent; nothing for an unknown id.
+    bool canRemovePart(int32_t partId, std::string& message) const;
+    void removePart(int32_t partId);
     // Placing parts (sim/construction/part_placement.h): the offered record, its pose in
     // the frame its assemblyId and onJeep name, joins the world with the next part id;
     // supportPartId <= 0 places it without a support.
