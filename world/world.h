@@ -602,6 +602,9 @@ struct World {
     bool addStorage(bool onJeep, std::string& message, int32_t assemblyId, float yaw, float pitch,
                     float roll, const Vec3& cornerA, const Vec3& cornerB);
     bool renameStorage(int32_t id, const std::string& name, std::string& message);
+    // Hangs the region on a part, or detaches it (partId 0), keeping its world pose
+    // (sim/construction/storage_attachment.h); pivot becomes its pivotsWithParent.
+    bool attachStorage(int32_t storageId, int32_t partId, bool pivot, std::string& message);
     // Fuel ports, lines and fill hoses. Actions: false with one sentence in message,
     // World unchanged. Vehicle ids: 0 the jeep, > 0 a build, -1 none.
     FluidPort fuelPortPosition(int32_t partId, bool tankOutlet) const;  // else the engine inlet
