@@ -571,6 +571,10 @@ struct World {
     // turns with it, and what hung from it hangs from its parent; nothing for an unknown id.
     bool canRemovePart(int32_t partId, std::string& message) const;
     void removePart(int32_t partId);
+    // Camp radios (sim/construction/camp_radios.h). pose: a part-shaped record with the
+    // radio's base point and angles in the frame its assemblyId and onJeep name;
+    // supportPartId 0 places it without a support. False with one sentence, World unchanged.
+    bool placeRadio(int32_t supportPartId, std::string& message, float condition, const Part& pose);
     // Placing parts (sim/construction/part_placement.h): the offered record, its pose in
     // the frame its assemblyId and onJeep name, joins the world with the next part id;
     // supportPartId <= 0 places it without a support.
