@@ -598,6 +598,16 @@ struct World {
     // point on the contact; memberPartId 0 lets any part of the build make the contact.
     bool attachBuild(int32_t assemblyId, int32_t targetPartId, bool toJeep, std::string& message,
                      int32_t memberPartId, const Vec3& attachPoint, bool pivot);
+    // Removing parts (sim/construction/part_removal.h). canRemovePart: false with one
+    // sentence in message. removePart prepares the part's disappearance without erasing
+    // it: radios on it stay as free radios, a turned bearing's turn is baked into what
+    // turns with it, and what hung from it hangs from its parent; nothing for an unknown id.
+    bool canRemovePart(int32_t partId, std::string& message) const;
+    void removePart(int32_t partId);
+    // Camp radios (sim/construction/camp_radios.h). pose: a part-shaped record with the
+    // radio's base point and angles in the frame its assemblyId and onJeep name;
+    // supportPartId 0 places it without a support. False with one sentence, World unchanged.
+    bool placeRadio(int32_t supportPartId, std::string& message, float condition, const Part& pose);
     // Placing parts (sim/construction/part_placement.h): the offered record, its pose in
     // the frame its assemblyId and onJeep name, joins the world with the next part id;
     // supportPartId <= 0 places it without a support.
@@ -629,6 +639,9 @@ struct World {
     bool addStorage(bool onJeep, std::string& message, int32_t assemblyId, float yaw, float pitch,
                     float roll, const Vec3& cornerA, const Vec3& cornerB);
     bool renameStorage(int32_t id, const std::string& name, std::string& message);
+    // Hangs the region on a part, or detaches it (partId 0), keeping its world pose
+    // (sim/construction/storage_attachment.h); pivot becomes its pivotsWithParent.
+    bool attachStorage(int32_t storageId, int32_t partId, bool pivot, std::string& message);
     // Fuel ports, lines and fill hoses. Actions: false with one sentence in message,
     // World unchanged. Vehicle ids: 0 the jeep, > 0 a build, -1 none.
     FluidPort fuelPortPosition(int32_t partId, bool tankOutlet) const;  // else the engine inlet

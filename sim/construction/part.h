@@ -133,4 +133,8 @@ bool createAssembly(World& world, int32_t& id, std::string& message, const Vec3&
 // it (radios do not count); nothing for an id <= 0 or a build still in use.
 void eraseAssemblyIfEmpty(World& world, int32_t assemblyId);
 
+// Erases every build record with that id, keeping the order of the others; the caller
+// has made sure nothing belongs to it any more (sim/construction/part_removal.cpp).
+void eraseAssembly(World& world, int32_t assemblyId);
+
 }  // namespace korvale
