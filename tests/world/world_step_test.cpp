@@ -72,6 +72,125 @@ TEST(AdvanceTime, UnusableTimeChangesNothing)
     }
 }
 
+PlayerInput moving(float forward, float right, bool run)
+{
+    PlayerInput input;
+    input.forward = forward;
+    input.right = right;
+    input.run = run;
+    return input;
+}
+
+TEST(UpdateSurvival, HeatStressRateBySeverityExertionSunAndShelter)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float sunRunning = 0.28f * 1.65f * 1.35f;  // per second per unit of sun, severity 3
+    struct Case {
+        const char* name;
+        int severity;
+        float timeOfDay;
+        bool sheltered;
+        PlayerInput input;
+        float perSun;   // rate per unit of sun intensity, used in direct sun
+        float rate;     // rate out of the sun, per second
+    };
+    const Case cases[] = {
+        {"severity 0 running in full sun", 0, 12.0f, false, moving(1.0f, 0.0f, true), 0.0f, 0.0f},
+        {"severity 0 in the shade", 0, 0.0f, false, {}, 0.0f, 0.0f},
+        {"running forward", 3, 12.0f, false, moving(1.0f, 0.0f, true), sunRunning, 0.0f},
+        {"running sideways", 3, 12.0f, false, moving(0.0f, -1.0f, true), sunRunning, 0.0f},
+        {"running with a NaN axis", 3, 12.0f, false, moving(nan, 0.0f, true), sunRunning, 0.0f},
+        {"run held standing still", 3, 12.0f, false, moving(0.0f, 0.0f, true), 0.28f * 1.65f, 0.0f},
+        {"walking", 3, 12.0f, false, moving(1.0f, 0.0f, false), 0.28f * 1.65f, 0.0f},
+        {"severity 2", 2, 12.0f, false, moving(1.0f, 0.0f, false), 0.28f, 0.0f},
+        {"severity 1", 1, 12.0f, false, moving(1.0f, 0.0f, false), 0.28f * 0.5f, 0.0f},
+        {"midnight", 3, 0.0f, false, moving(1.0f, 0.0f, true), 0.0f, -0.45f},
+        {"camp shelter at noon", 3, 12.0f, true, moving(1.0f, 0.0f, true), 0.0f, -1.25f},
+    };
+    const float dt = 0.25f;
+    for (const Case& c : cases) {
+        World world = noonOnOpenGround();
+        world.heatSeverity = c.severity;
+        world.timeOfDay = c.timeOfDay;
+        if (c.sheltered) {
+            world.campPosition = world.playerPosition;
+        }
+        ASSERT_EQ(world.isPlayerSheltered(), c.sheltered) << c.name;
+        const float sun = world.skyLight().sunlight;
+        const bool direct = !c.sheltered && sun > 0.35f;
+        ASSERT_EQ(direct, c.timeOfDay == 12.0f && !c.sheltered) << c.name;
+        const float rate = c.severity == 0 ? 0.0f : (direct ? sun * c.perSun : c.rate);
+        world.updateSurvival(c.input, dt);
+        EXPECT_NEAR(world.heatStress, 50.0f + rate * dt, 1e-4) << c.name;
+    }
+}
+
+TEST(UpdateSurvival, HeatAbove80CostsHealth)
+{
+    struct Case { const char* name; int severity; float factor; };
+    const Case cases[] = {{"severity 3", 3, 1.65f}, {"severity 1", 1, 0.5f}, {"severity 0", 0, 0.0f}};
+    const float dt = 0.25f;
+    for (const Case& c : cases) {
+        World world = noonOnOpenGround();
+        world.campPosition = world.playerPosition;  // shelter: stress falls by 1.25 per second
+        world.heatSeverity = c.severity;
+        world.heatStress = 90.0f;
+        world.health = 50.0f;
+        world.updateSurvival(PlayerInput{}, dt);
+        const float stress = c.severity == 0 ? 90.0f : 90.0f - 1.25f * dt;
+        EXPECT_NEAR(world.heatStress, stress, 1e-4) << c.name;
+        if (c.severity == 0) {
+            EXPECT_GE(world.health, 50.0f) << c.name;  // no heat harm; vitals may heal
+        } else {
+            EXPECT_NEAR(world.health, 50.0f - c.factor * 0.035f * (stress - 80.0f) * dt, 1e-4) << c.name;
+        }
+    }
+}
+
+TEST(UpdateSurvival, BodyTemperatureFollowsTheAir)
+{
+    World world = noonOnOpenGround();
+    const float air = world.ambientTemperature();
+    ASSERT_GT(air, 37.5f);
+    world.bodyTemperature = 37.0f;
+    world.updateSurvival(PlayerInput{}, 0.25f);
+    EXPECT_NEAR(world.bodyTemperature, 37.0f + (air - 37.0f) * (1.0f - std::exp(-0.25f / 180.0f)), 1e-5);
+}
+
+TEST(UpdateSurvival, RespawnsAtHealthZero)
+{
+    // Already dead: respawned before anything drains.
+    World dead = noonOnOpenGround();
+    dead.campEnabled = true;
+    dead.health = 0.0f;
+    dead.updateSurvival(moving(1.0f, 0.0f, true), 0.25f);
+    EXPECT_EQ(dead.health, 100.0f);
+    EXPECT_EQ(dead.hunger, 100.0f);
+    EXPECT_EQ(dead.heatStress, 0.0f);
+    EXPECT_EQ(dead.playerPosition.z, dead.campPosition.z + 8.0);
+
+    // Killed by the heat within the update.
+    World dying = noonOnOpenGround();
+    dying.campEnabled = true;
+    dying.heatStress = 100.0f;
+    dying.health = 0.01f;
+    dying.updateSurvival(moving(1.0f, 0.0f, true), 0.25f);
+    EXPECT_EQ(dying.health, 100.0f);
+    EXPECT_EQ(dying.heatStress, 0.0f);
+    EXPECT_EQ(dying.playerPosition.z, dying.campPosition.z + 8.0);
+}
+
+TEST(UpdateSurvival, UnusableTimeChangesNothing)
+{
+    for (const float dt : unusableTimes) {
+        World world = noonOnOpenGround();
+        world.health = 0.0f;
+        const World before = world;
+        world.updateSurvival(moving(1.0f, 0.0f, true), dt);
+        EXPECT_EQ(world, before) << dt;
+    }
+}
+
 TEST(RespawnPlayer, WithoutABedGoesToTheCampOnBareTerrain)
 {
     World world = deadAwayFromCampWorld();
