@@ -191,6 +191,103 @@ TEST(UpdateSurvival, UnusableTimeChangesNothing)
     }
 }
 
+TEST(StepPlayer, UnusableTimeChangesNothing)
+{
+    for (const float dt : unusableTimes) {
+        World world = noonOnOpenGround();
+        const World before = world;
+        world.stepPlayerSimple(moving(1.0f, 0.5f, true), dt);
+        EXPECT_EQ(world, before) << dt;
+    }
+}
+
+TEST(StepPlayer, LongFrameRunsAsAQuarterSecondIn15Substeps)
+{
+    const PlayerInput input = moving(1.0f, 0.0f, true);
+    World second = noonOnOpenGround();
+    second.stepPlayerSimple(input, 1.0f);
+    World quarter = noonOnOpenGround();
+    quarter.stepPlayerSimple(input, 0.25f);
+    EXPECT_EQ(second, quarter);
+    EXPECT_NE(quarter.playerPosition, noonOnOpenGround().playerPosition);
+
+    // Fifteen single substeps give the same world, to the bit.
+    World bySubsteps = noonOnOpenGround();
+    for (int i = 0; i < 15; ++i) {
+        bySubsteps.stepPlayerSimple(input, 0.25f / 15.0f);
+    }
+    EXPECT_EQ(bySubsteps, quarter);
+}
+
+TEST(StepPlayer, JumpCountsInTheFirstSubstepOnly)
+{
+    // Jumping lets go of a ladder; held over a three-substep frame, the climber lets go
+    // once, drops for one substep and takes hold again.
+    LadderWorld rig = fuelStationLadderWorld();
+    World& world = rig.world;
+    world.playerPosition = rig.ladder.foot + Vec3{0.0, 1.0, 0.0};
+    PlayerInput input = moving(1.0f, 0.0f, false);
+    input.jump = true;
+
+    World held = world;
+    held.stepPlayerSimple(input, 0.05f);
+    EXPECT_EQ(held.verticalSpeed, 0.0f);
+    EXPECT_GT(held.playerPosition.y, rig.ladder.foot.y + 0.9);
+
+    // The same jump pressed in every substep keeps the player off the ladder, falling.
+    World everySubstep = world;
+    for (int i = 0; i < 3; ++i) {
+        everySubstep.stepPlayerSimple(input, 0.05f / 3.0f);
+    }
+    EXPECT_LT(everySubstep.verticalSpeed, 0.0f);
+}
+
+TEST(StepPlayer, UnusableAxesCountAsZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    World still = noonOnOpenGround();
+    still.stepPlayerSimple(moving(0.0f, 0.0f, true), 0.25f);
+    struct Case { float forward; float right; };
+    const Case cases[] = {{5.0f, 0.0f}, {-5.0f, 0.0f}, {nan, 0.0f}, {0.0f, nan}, {0.0f, -inf}, {1.0001f, -1.0001f}};
+    for (const Case& c : cases) {
+        World world = noonOnOpenGround();
+        world.stepPlayerSimple(moving(c.forward, c.right, true), 0.25f);
+        // Neither the walk nor the exertion of the heat update saw the axis.
+        EXPECT_EQ(world, still) << c.forward << " " << c.right;
+    }
+    World edge = noonOnOpenGround();
+    edge.stepPlayerSimple(moving(-1.0f, 1.0f, true), 0.25f);
+    EXPECT_NE(edge.playerPosition, still.playerPosition);
+    EXPECT_GT(edge.heatStress, still.heatStress);
+}
+
+TEST(StepPlayer, SeatedPlayerStaysOnTheSeat)
+{
+    World world = parkedJeepWorld();
+    seatJeepDriver(world);
+    World expected = world;
+    expected.updateSeatedPlayer();
+    world.playerPosition = world.playerPosition + Vec3{3.0, 0.0, 0.0};
+    world.stepPlayerSimple(moving(1.0f, 0.0f, true), 0.05f);
+    EXPECT_TRUE(world.inDriverSeat);
+    EXPECT_EQ(world.playerPosition, expected.playerPosition);
+}
+
+TEST(StepPlayer, TimingsGainEachPhase)
+{
+    World world = noonOnOpenGround();
+    StepTimings timings{1.0, 2.0, 3.0};
+    World untimed = world;
+    world.stepPlayer(moving(1.0f, 0.0f, true), &timings, 0.25f);
+    untimed.stepPlayerSimple(moving(1.0f, 0.0f, true), 0.25f);
+    EXPECT_EQ(world, untimed);
+    EXPECT_GT(timings.movementMs, 1.0);
+    EXPECT_GE(timings.combatMs, 2.0);
+    EXPECT_GT(timings.survivalMs, 3.0);
+    EXPECT_LT(timings.movementMs + timings.combatMs + timings.survivalMs, 6.0 + 60'000.0);
+}
+
 TEST(RespawnPlayer, WithoutABedGoesToTheCampOnBareTerrain)
 {
     World world = deadAwayFromCampWorld();
