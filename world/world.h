@@ -422,6 +422,23 @@ struct World {
     int32_t searchRegister(uint64_t propId, std::string& message);
     // Bed ids, garden entries and searched registers are consistent; false with one sentence.
     bool validateFurniture(std::string& message) const;
+    // World step (world/world_step.h). dt in seconds; nothing happens for a dt that is
+    // not finite and above 0.
+    // The server tick's clock: time of day, day count, elapsed time, combat effects,
+    // gardens and loose items.
+    void advanceTime(float dt);
+    // One survival substep: vitals, body temperature and heat stress; respawns the
+    // player whose health is or falls to 0.
+    void updateSurvival(const struct PlayerInput& input, float dt);
+    // Back on their feet with full health, hunger and thirst at the claimed bed or the
+    // camp, unseated and unarmed; inventory and body temperature kept.
+    void respawnPlayer();
+    // The server's per-player step: motion, combat and survival in substeps of at most
+    // 1/60 s of a frame clamped to 0.25 s. An axis that is not finite or outside -1..1
+    // counts as 0; jump counts in the first substep only. timings (may be null) gains
+    // the milliseconds of each phase.
+    void stepPlayer(const struct PlayerInput& input, struct StepTimings* timings, float dt);
+    void stepPlayerSimple(const struct PlayerInput& input, float dt);  // stepPlayer without timings
     // Beds and sleep (sim/construction/beds.h). Bed id 0 is the starting camp's bedroll,
     // any other a placed bedroll or camp cot. Actions: false with one sentence in
     // message, World unchanged, except where noted.

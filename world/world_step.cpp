@@ -1,0 +1,203 @@
+// The server's per-player step and clock. A frame is clamped to 0.25 s and cut into
+// equal substeps of at most 1/60 s; each substep moves the player (platform carry,
+// seat or walking, stride), then runs combat, then survival. The axes come from a
+// network peer, so they are made safe here before walking, ladders or the exertion
+// test read them.
+
+#include "world/world_step.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "sim/characters/player_input.h"
+#include "sim/characters/vitals.h"
+#include "sim/construction/sky_light.h"
+#include "world/terrain.h"
+#include "world/world.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr float substepsPerSecond = 60.0f;
+
+// Body temperature follows the air with this time constant, seconds.
+constexpr float bodyTemperatureLag = 180.0f;
+
+constexpr float directSunIntensity = 0.35f;  // sun strength above which heat builds
+constexpr float sunStressRate = 0.28f;        // per second in full sun, before factors
+constexpr float shadeStressRate = -0.45f;     // per second out of direct sun
+constexpr float shelterStressRate = -1.25f;   // per second under shelter
+constexpr float runningExertion = 1.35f;
+constexpr float maxHeatStress = 100.0f;
+constexpr float harmfulHeatStress = 80.0f;
+constexpr float heatDamagePerPoint = 0.035f;  // health per second per point above harmfulHeatStress
+
+constexpr double campRespawnOffsetZ = 8.0;
+constexpr float respawnWallClearance = 0.3f;
+
+bool isPositiveFinite(float dt)
+{
+    return std::isfinite(dt) && dt > 0.0f;
+}
+
+float safeAxis(float value)
+{
+    return std::isfinite(value) && value >= -1.0f && value <= 1.0f ? value : 0.0f;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+}  // namespace
+
+float heatFactor(int heatSeverity)
+{
+    switch (heatSeverity) {
+    case 1:
+        return 0.5f;
+    case 3:
+        return 1.65f;
+    default:
+        return 1.0f;
+    }
+}
+
+void World::advanceTime(float dt)
+{
+    if (!isPositiveFinite(dt)) {
+        return;
+    }
+    const float day = dayLengthSeconds(dayMinutes);
+    elapsedSeconds += dt;
+    timeOfDay = std::fmod(dt * 24.0f / day + timeOfDay, 24.0f);
+    dayCount = dt / day + dayCount;
+    expireCombatEffects(dt);
+    stepGardens(dt);
+    stepLooseItems(dt);
+}
+
+void World::updateSurvival(const PlayerInput& input, float dt)
+{
+    if (!isPositiveFinite(dt)) {
+        return;
+    }
+    if (health <= 0.0f) {
+        respawnPlayer();
+        return;
+    }
+    const float temperature = ambientTemperature();
+    drainVitals(input, dt, temperature);
+    bodyTemperature = (temperature - bodyTemperature) * (1.0f - std::exp(dt / -bodyTemperatureLag)) + bodyTemperature;
+
+    if (heatSeverity > 0) {
+        const float factor = heatFactor(heatSeverity);
+        float exertion = 1.0f;
+        // NaN axes count as moving.
+        if (!inDriverSeat && input.run && (input.forward != 0.0f || input.right != 0.0f)) {
+            exertion = runningExertion;
+        }
+        float rate = shelterStressRate;
+        if (!isPlayerSheltered()) {
+            const float sun = skyLight().sunlight;
+            rate = sun > directSunIntensity ? sun * sunStressRate * factor * exertion : shadeStressRate;
+        }
+        heatStress = std::clamp(rate * dt + heatStress, 0.0f, maxHeatStress);
+        if (heatStress > harmfulHeatStress) {
+            health = std::max(0.0f, factor * ((heatStress - harmfulHeatStress) * -heatDamagePerPoint) * dt + health);
+        }
+    }
+    if (health <= 0.0f) {
+        respawnPlayer();
+    }
+}
+
+void World::respawnPlayer()
+{
+    clearCombatState();
+    const bool wasDrivingJeep = inDriverSeat && seatAssemblyId == 0;
+    inPassengerSeat = false;
+    inDriverSeat = false;
+    seatAssemblyId = 0;
+    seatPartId = 0;
+    seatSlot = 0;
+    platformOwner = -1;
+    sleepingBed = -1;
+    character.posture = Posture::Standing;
+    character.groundSpeed = 0.0f;
+    character.running = false;
+
+    if (!respawnAtBed()) {
+        Vec3 spot = campPosition;
+        if (campEnabled) {
+            spot.z += campRespawnOffsetZ;
+        }
+        if (touchesStructureWalls(spot.x, spot.z, respawnWallClearance)) {
+            spot = campPosition;
+        }
+        // Bare terrain: a respawn on a road lands on the ground under it.
+        spot.y = terrainHeight(seed, generation, spot.x, spot.z);
+        playerPosition = spot;
+    }
+    if (wasDrivingJeep) {
+        stopJeepMotion();
+    }
+    heatStress = 0.0f;
+    health = 100.0f;
+    hunger = 100.0f;
+    thirst = 100.0f;
+    playerPitch = 0.0f;
+    verticalSpeed = 0.0f;
+    heightAboveGround = 0.0f;
+}
+
+void World::stepPlayer(const PlayerInput& input, StepTimings* timings, float dt)
+{
+    if (!isPositiveFinite(dt)) {
+        return;
+    }
+    dt = std::min(maxPlayerFrame, dt);
+    const int substeps = std::max(1, static_cast<int>(std::ceil(substepsPerSecond * dt)));
+    const float h = dt / static_cast<float>(substeps);
+
+    PlayerInput safe = input;
+    safe.forward = safeAxis(input.forward);
+    safe.right = safeAxis(input.right);
+
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < substeps; ++i) {
+        const Clock::time_point start = timings != nullptr ? Clock::now() : Clock::time_point{};
+        PlayerInput walking = safe;
+        walking.jump = safe.jump && i == 0;
+        if (!isPlayerSeated()) {
+            carryPlayerWithPlatform();
+        }
+        const Vec3 before = playerPosition;
+        if (isPlayerSeated()) {
+            updateSeatedPlayer();
+        } else {
+            stepWalking(walking, h);
+        }
+        updateStride(walking, h, before);
+        const Clock::time_point moved = timings != nullptr ? Clock::now() : Clock::time_point{};
+        stepCombat(h);
+        const Clock::time_point fought = timings != nullptr ? Clock::now() : Clock::time_point{};
+        updateSurvival(safe, h);
+        if (timings != nullptr) {
+            const Clock::time_point survived = Clock::now();
+            timings->movementMs += millisecondsSince(start, moved);
+            timings->combatMs += millisecondsSince(moved, fought);
+            timings->survivalMs += millisecondsSince(fought, survived);
+        }
+    }
+}
+
+void World::stepPlayerSimple(const PlayerInput& input, float dt)
+{
+    stepPlayer(input, nullptr, dt);
+}
+
+}  // namespace korvale
