@@ -233,6 +233,11 @@ struct World {
     // its storage, made on demand; false when it cannot be made (World unchanged).
     bool isCompartmentOpen(int32_t partId) const;
     bool ensureCompartmentStorage(int32_t partId);
+    // Ready-made vehicles (sim/vehicles/prefab_vehicles.cpp). They check no limits: the
+    // caller reserves room for the build and its parts first.
+    int32_t addPrefabPart(int32_t assemblyId, int32_t kind, int32_t parentPartId, float condition, float yaw,
+                          const Vec3& position, const Vec3& size);  // the new part's id
+    int32_t spawnUtilityTrailer(float yaw, float condition, const Vec3& position);  // the new build's id
     // The furniture part's container, made inside it when missing; 0 when the part has
     // none or the storage list or id counter is spent.
     int32_t ensureFurnitureStorage(int32_t partId);
