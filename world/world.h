@@ -228,6 +228,16 @@ struct World {
     bool storagePartOf(const Storage& storage) const;  // its parent is a bus skirt compartment
     const Storage* findStorageOfPart(int32_t partId) const;  // first whose parent is the part, or null
     Storage* findStorageOfPart(int32_t partId);
+    // Bus skirt compartments (sim/vehicles/bus_compartments.cpp): whether no closed door
+    // covers the compartment's open face (false for a missing part or another kind), and
+    // its storage, made on demand; false when it cannot be made (World unchanged).
+    bool isCompartmentOpen(int32_t partId) const;
+    bool ensureCompartmentStorage(int32_t partId);
+    // Ready-made vehicles (sim/vehicles/prefab_vehicles.cpp). They check no limits: the
+    // caller reserves room for the build and its parts first.
+    int32_t addPrefabPart(int32_t assemblyId, int32_t kind, int32_t parentPartId, float condition, float yaw,
+                          const Vec3& position, const Vec3& size);  // the new part's id
+    int32_t spawnUtilityTrailer(float yaw, float condition, const Vec3& position);  // the new build's id
     // The furniture part's container, made inside it when missing; 0 when the part has
     // none or the storage list or id counter is spent.
     int32_t ensureFurnitureStorage(int32_t partId);

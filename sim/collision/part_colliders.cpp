@@ -28,12 +28,12 @@ namespace {
 
 constexpr int32_t palletPartKind = 63;
 
-// Hollow or shaped vehicle body parts collide as their list of boxes. The bus entry
-// door and the roadster soft top still collide as their whole box: their shaped lists
-// depend on how far they are open.
+// Hollow or shaped vehicle body parts collide as their list of boxes; the bus entry
+// door's leaves follow its opening. The roadster soft top still collides as its whole
+// box until its fold geometry exists.
 bool collidesAsBodyBoxes(int32_t kind)
 {
-    return (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::BusRearPanel))
+    return (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::BusEntryDoor))
         || kind == kindValue(PartKind::TrailerBed) || kind == kindValue(PartKind::TrailerTailgate)
         || kind == kindValue(PartKind::BusSkirtCompartment) || kind == kindValue(PartKind::BusCompartmentDoor)
         || kind == kindValue(PartKind::BusWheelArch) || kind == kindValue(PartKind::ReferenceBusFrame)

@@ -22,6 +22,10 @@ namespace {
 constexpr double referenceFrameHeight = 0.9861176470588237;
 constexpr double referenceFloorTop = 0.4930588235294118;
 
+// The entry door's leaves: width across the doorway and thickness.
+constexpr double doorLeafWidth = 0.55;
+constexpr double doorLeafThickness = 0.08;
+
 void add(std::vector<LocalBox>& boxes, const Vec3& centre, const Vec3& size)
 {
     boxes.push_back(LocalBox{centre, size});
@@ -197,10 +201,29 @@ std::vector<LocalBox> referenceBusFrame()
     return boxes;
 }
 
-// The list of a bus or trailer body kind at its default size; empty for other kinds.
-std::vector<LocalBox> defaultBodyList(int32_t kind)
+// The folding door's two leaves at its default size, following its opening.
+std::vector<LocalBox> entryDoorLeaves(const Part& door)
 {
+    std::vector<LocalBox> leaves;
+    for (int32_t leaf : {0, 1}) {
+        const DoorLeafPose pose = doorSwingOffset(leaf, door.openFraction());
+        const float a = std::fabs(pose.angle);
+        const double sa = static_cast<double>(std::sin(a));
+        const double ca = static_cast<double>(std::cos(a));
+        leaves.push_back(LocalBox{{pose.x, pose.y, pose.z},
+                                  {doorLeafWidth * sa + doorLeafThickness * ca, 2.7,
+                                   doorLeafWidth * ca + doorLeafThickness * sa}});
+    }
+    return leaves;
+}
+
+// The list of a bus or trailer body kind at its default size; empty for other kinds.
+std::vector<LocalBox> defaultBodyList(const Part& part)
+{
+    const int32_t kind = part.kind;
     switch (static_cast<PartKind>(kind)) {
+    case PartKind::BusEntryDoor:
+        return entryDoorLeaves(part);
     case PartKind::BusFrame:
         return compactBusFrame();
     case PartKind::BusBonnet:
@@ -240,7 +263,7 @@ std::vector<LocalBox> bodyPartColliderBoxes(const Part& part)
     if (isRoadsterPanelKind(part.kind)) {
         return roadsterPanelGeometry(part);
     }
-    std::vector<LocalBox> boxes = defaultBodyList(part.kind);
+    std::vector<LocalBox> boxes = defaultBodyList(part);
     if (boxes.empty()) {
         return boxes;
     }
@@ -252,6 +275,17 @@ std::vector<LocalBox> bodyPartColliderBoxes(const Part& part)
         box.size = {box.size.x * factor.x, box.size.y * factor.y, box.size.z * factor.z};
     }
     return boxes;
+}
+
+DoorLeafPose doorSwingOffset(int32_t leaf, float fraction)
+{
+    // NaN clamps to closed: a door with a broken opening still blocks its doorway.
+    const float f = fraction >= 0.0f ? std::fmin(fraction, 1.0f) : 0.0f;
+    const float a = f * 1.4835298f;
+    const double s = static_cast<double>(std::sin(a));
+    const double c = static_cast<double>(std::cos(a));
+    const double reach = leaf == 1 ? 0.825 : 0.275;
+    return DoorLeafPose{-0.275 * s, 0.0, reach * c - 0.55, leaf == 1 ? a : -a};
 }
 
 std::vector<LocalBox> referenceBusFrameMembers()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "sim/vehicles/roadster_panels.h"
@@ -13,9 +14,22 @@ struct Part;
 // trailer body kinds 31..36, 38, 39, 41, 42, 51 and 79 come from their own lists; the
 // roadster panels 84..92 and 95..97 from roadsterPanelGeometry. Every other kind,
 // including engines, hitches, the roadster engine and wheel, gives an empty list, and
-// so do the bus entry door (37) and the roadster soft top (98), whose shapes follow
-// their open state.
+// so does the roadster soft top (98). The bus entry door (37) gives its two leaves,
+// folded by Part::openFraction.
 std::vector<LocalBox> bodyPartColliderBoxes(const Part& part);
+
+// Where a leaf of the bus's bi-fold entry door sits in the door's own frame.
+struct DoorLeafPose {
+    double x = 0.0;     // metres
+    double y = 0.0;
+    double z = 0.0;
+    float angle = 0.0f; // radians about the door's vertical axis
+    bool operator==(const DoorLeafPose&) const = default;
+};
+
+// Leaf 0 turns about the hinge line at z -0.55; leaf 1 hangs on its free edge with its
+// far edge kept on the door line. The fraction is clamped to 0..1 (85 degrees open).
+DoorLeafPose doorSwingOffset(int32_t leaf, float fraction);
 
 // The reference bus frame's fixed lists at its default size, shared with its model:
 // the 8 floor plates; the 17 rails, crossmembers, bumpers and hitch plate; the 8

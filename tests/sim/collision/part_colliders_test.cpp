@@ -195,6 +195,31 @@ TEST(GatherColliders, BodyPartsCollideAsTheirShapedBoxes)
     EXPECT_EQ(boxes[6].box.halfExtents, (Vec3{0.017, 0.245, 0.44}));
 }
 
+TEST(GatherColliders, EntryDoorLeavesFollowItsOpening)
+{
+    World world = ownersWorld();
+    world.jeepPresent = false;
+    world.storages.clear();
+    world.parts.resize(1);
+    Part& door = world.parts[0];
+    door.kind = kindValue(PartKind::BusEntryDoor);
+    door.size = {};
+    const Vec3 at = openGround(world);
+
+    std::vector<CollisionBox> boxes = world.gatherColliders(nullptr, false, 10.0f, at);
+    ASSERT_EQ(boxes.size(), 2u);  // two leaves, not the door's whole box
+    EXPECT_NEAR(boxes[0].box.centre.z, door.position.z - 0.275, 1e-6);
+    EXPECT_NEAR(boxes[1].box.centre.z, door.position.z + 0.275, 1e-6);
+
+    ASSERT_TRUE(World::startHingeSwing(door, 1.0f));
+    boxes = world.gatherColliders(nullptr, false, 10.0f, at);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NEAR(boxes[0].box.centre.x, door.position.x - 0.27395, 1e-5);
+    EXPECT_NEAR(boxes[0].box.centre.z, door.position.z - 0.52603, 1e-5);
+    EXPECT_NEAR(boxes[1].box.centre.z, door.position.z - 0.47810, 1e-5);
+    EXPECT_NEAR(boxes[1].box.halfExtents.z, 0.064, 5e-4);
+}
+
 TEST(GatherColliders, DistanceLimits)
 {
     World world = ownersWorld();

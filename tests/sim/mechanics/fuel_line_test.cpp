@@ -391,7 +391,7 @@ TEST(AddHoseSupport, RefusesAndLeavesTheListAlone)
     World world = fuelRigWorld();
     Part door;
     door.id = 44;
-    door.kind = 37;  // bus entry door: no solid boxes while its shape follows its state
+    door.kind = 98;  // roadster soft top: no solid boxes until its fold geometry exists
     door.assemblyId = rig::truck;
     door.position = Vec3{0.0, 1.0, 4.0};
     world.parts.push_back(door);

@@ -59,6 +59,7 @@ TEST(BodyPartColliderBoxes, CountsPerKindAtAnySize)
         {PartKind::BusWindshield, 2},
         {PartKind::BusRoofSection, 36},
         {PartKind::BusWindowPanel, 1},
+        {PartKind::BusEntryDoor, 2},
         {PartKind::BusRearPanel, 1},
         {PartKind::TrailerBed, 6},
         {PartKind::TrailerTailgate, 1},
@@ -94,6 +95,70 @@ TEST(BodyPartColliderBoxes, KindsWithoutABodyShapeGiveNone)
         SCOPED_TRACE(kind);
         EXPECT_TRUE(bodyPartColliderBoxes(bodyPart(kind, {1.0, 1.0, 1.0})).empty());
     }
+}
+
+TEST(DoorSwingOffset, LeavesFoldToEightyFiveDegrees)
+{
+    struct Case {
+        int32_t leaf;
+        float fraction;
+        double x, z;
+        float angle;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.0, -0.275, 0.0f},
+        {1, 0.0f, 0.0, 0.275, 0.0f},
+        {0, 1.0f, -0.27395, -0.52603, -1.48353f},
+        {1, 1.0f, -0.27395, -0.47810, 1.48353f},
+        {1, 1.5f, -0.27395, -0.47810, 1.48353f},
+        {0, -0.5f, 0.0, -0.275, 0.0f},
+        {0, std::nanf(""), 0.0, -0.275, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "leaf " << c.leaf << " fraction " << c.fraction);
+        const DoorLeafPose pose = doorSwingOffset(c.leaf, c.fraction);
+        EXPECT_NEAR(pose.x, c.x, 1e-5);
+        EXPECT_EQ(pose.y, 0.0);
+        EXPECT_NEAR(pose.z, c.z, 1e-5);
+        EXPECT_NEAR(pose.angle, c.angle, 1e-5f);
+    }
+    // Half open, the outer leaf's far edge stays on the door line.
+    const DoorLeafPose outer = doorSwingOffset(1, 0.5f);
+    const double a = 0.5 * 1.4835298;
+    EXPECT_NEAR(outer.x + 0.275 * std::sin(a), 0.0, 1e-6);
+    EXPECT_NEAR(outer.z + 0.275 * std::cos(a), 1.1 * std::cos(a) - 0.55, 1e-6);
+}
+
+TEST(BodyPartColliderBoxes, EntryDoorLeavesFollowTheOpening)
+{
+    Part door = bodyPart(PartKind::BusEntryDoor);
+    std::vector<LocalBox> leaves = bodyPartColliderBoxes(door);
+    ASSERT_EQ(leaves.size(), 2u);
+    expectBox(leaves[0], {0.0, 0.0, -0.275}, {0.08, 2.7, 0.55});
+    expectBox(leaves[1], {0.0, 0.0, 0.275}, {0.08, 2.7, 0.55});
+
+    door.flags |= 0x1;  // open, at rest
+    leaves = bodyPartColliderBoxes(door);
+    ASSERT_EQ(leaves.size(), 2u);
+    for (const LocalBox& leaf : leaves) {
+        EXPECT_NEAR(leaf.centre.x, -0.274, 5e-4);
+        EXPECT_NEAR(leaf.size.z, 0.128, 5e-4);
+        EXPECT_NEAR(leaf.size.x, 0.55 * std::sin(1.4835298) + 0.08 * std::cos(1.4835298), 1e-6);
+    }
+    EXPECT_NEAR(leaves[0].centre.z, -0.526, 5e-4);
+    EXPECT_NEAR(leaves[1].centre.z, -0.478, 5e-4);
+
+    // Mid-swing the animation value decides, not the open bit.
+    door.openAnimation = 0.0f;
+    leaves = bodyPartColliderBoxes(door);
+    expectBox(leaves[0], {0.0, 0.0, -0.275}, {0.08, 2.7, 0.55});
+
+    // A door twice as tall and wide scales its leaves with it.
+    Part big = bodyPart(PartKind::BusEntryDoor);
+    const Vec3 d = partKindDefaultSize(kindValue(PartKind::BusEntryDoor));
+    big.size = {d.x, d.y * 2.0, d.z * 2.0};
+    leaves = bodyPartColliderBoxes(big);
+    expectBox(leaves[1], {0.0, 0.0, 0.55}, {0.08, 5.4, 1.1});
 }
 
 TEST(BodyPartColliderBoxes, RoadsterPanelsAreHandedOnUnchanged)
