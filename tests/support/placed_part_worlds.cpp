@@ -1,0 +1,64 @@
+#include "tests/support/placed_part_worlds.h"
+
+#include "sim/construction/part.h"
+#include "tests/support/records.h"
+
+namespace korvale {
+
+using test::itemOf;
+using test::partOf;
+
+namespace {
+
+constexpr int32_t hammerItemKind = 5;
+constexpr int32_t dryWoodItemKind = 14;  // stacks of 12
+constexpr int32_t hardwareItemKind = 3;  // 2 x 2 cells, stacks of 4
+
+}  // namespace
+
+World emptyHandedWorld()
+{
+    World world;
+    world.jeepPresent = false;
+    world.playerPosition = {0.0, 0.0, 8.0};
+    world.playerYaw = 0.0f;
+    world.hotbar = Hotbar{};
+    world.pack = InventoryGrid{};
+    return world;
+}
+
+int32_t addBuildAt(World& world, const Vec3& origin)
+{
+    Assembly build;
+    build.id = world.nextAssemblyId++;
+    build.position = origin;
+    world.assemblies.push_back(build);
+    return build.id;
+}
+
+int32_t addPartAt(World& world, int32_t kind, int32_t assemblyId, const Vec3& position)
+{
+    const int32_t id = world.nextPartId++;
+    world.parts.push_back(partOf(id, kind, assemblyId, position));
+    return id;
+}
+
+void fillHeldSlots(World& world)
+{
+    for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
+        world.hotbar[slot] = slot <= 3 ? itemOf(hammerItemKind) : itemOf(dryWoodItemKind, 12);
+    }
+}
+
+void fillPack(World& world)
+{
+    int32_t id = world.pack.nextEntryId;
+    for (int32_t y = 0; y < world.pack.height; y += 2) {
+        for (int32_t x = 0; x < world.pack.width; x += 2) {
+            world.pack.entries.push_back({id++, itemOf(hardwareItemKind, 4), x, y});
+        }
+    }
+    world.pack.nextEntryId = id;
+}
+
+}  // namespace korvale
