@@ -12,7 +12,6 @@ namespace {
 
 constexpr int32_t hammerItemKind = 5;
 constexpr int32_t dryWoodItemKind = 14;  // stacks of 12
-constexpr int32_t hardwareItemKind = 3;  // 2 x 2 cells, stacks of 4
 
 }  // namespace
 
@@ -48,17 +47,6 @@ void fillHeldSlots(World& world)
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
         world.hotbar[slot] = slot <= 3 ? itemOf(hammerItemKind) : itemOf(dryWoodItemKind, 12);
     }
-}
-
-void fillPack(World& world)
-{
-    int32_t id = world.pack.nextEntryId;
-    for (int32_t y = 0; y < world.pack.height; y += 2) {
-        for (int32_t x = 0; x < world.pack.width; x += 2) {
-            world.pack.entries.push_back({id++, itemOf(hardwareItemKind, 4), x, y});
-        }
-    }
-    world.pack.nextEntryId = id;
 }
 
 }  // namespace korvale

@@ -21,7 +21,4 @@ int32_t addPartAt(World& world, int32_t kind, int32_t assemblyId, const Vec3& po
 // Hammers in held slots 0..3 and full stacks of dry wood in 4..6.
 void fillHeldSlots(World& world);
 
-// Full stacks of chest hardware over every cell of the pack.
-void fillPack(World& world);
-
 }  // namespace korvale

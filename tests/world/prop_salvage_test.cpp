@@ -8,6 +8,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fuel_line.h"
 #include "sim/vehicles/mechanical_link.h"
+#include "tests/support/onfoot_worlds.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/prop_worlds.h"
 #include "world/storage.h"
@@ -421,10 +422,7 @@ TEST(DismantlePlacedPallet, RefusesInCheckOrderAndChangesNothing)
         World world = placedPalletWorld({2.0, 0.32, 1.0}, id);
         const auto breaks = [&c](Rule rule) { return c.firstBroken <= rule; };
         if (breaks(NoRoom)) {
-            const ItemRecord saw = world.hotbar[1];
-            fillHeldSlots(world);
-            world.hotbar[1] = saw;
-            fillPack(world);
+            fillPackAndItemSlots(world);
         }
         if (breaks(CannotRemove)) {
             addBuildAt(world, {0.0, 0.0, 20.0});
