@@ -44,7 +44,7 @@ const char* const noRoomForSalvageSentence = "Make room for all salvage before d
 const char* const noSawOrAxeSentence = "Carry a usable saw or axe to dismantle the pallet.";
 
 constexpr double eyeHeight = 0.8;      // metres above the feet
-constexpr float reachSquared = 16.0f;  // 4 m from the eye to the prop's box
+constexpr float reachSquared = 16.0f;  // 4 m from the eye to the prop or pallet box
 constexpr float propSearchRadius = 6.0f;
 
 constexpr Vec3 unitX{1.0, 0.0, 0.0};
