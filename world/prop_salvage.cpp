@@ -1,6 +1,9 @@
 // Check order of both prop actions: the prop in reach (not from a driver seat), the
 // tool the prop kind needs, room for everything it yields, and last whether the World
-// can still record the prop as removed; only then does anything change.
+// can still record the prop as removed; only then does anything change. A placed
+// pallet: the part, on foot and in reach, a saw or axe, the part-removal checks, room
+// for the planks; then it leaves the way any removed part does, its connections and an
+// emptied build with it.
 
 #include "world/prop_salvage.h"
 
@@ -10,9 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "sim/construction/part.h"
+#include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "world/building_layout.h"
 #include "world/item_kind.h"
 #include "world/rotation.h"
+#include "world/storage.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -32,9 +40,16 @@ constexpr int32_t salvagedTableItem = 83;
 constexpr int32_t metalShelvingItem = 84;
 constexpr int32_t storageCrateItem = 85;
 
+const char* const noRoomForSalvageSentence = "Make room for all salvage before dismantling.";
+const char* const noSawOrAxeSentence = "Carry a usable saw or axe to dismantle the pallet.";
+
 constexpr double eyeHeight = 0.8;      // metres above the feet
-constexpr float reachSquared = 16.0f;  // 4 m from the eye to the prop's box
+constexpr float reachSquared = 16.0f;  // 4 m from the eye to the prop or pallet box
 constexpr float propSearchRadius = 6.0f;
+
+constexpr Vec3 unitX{1.0, 0.0, 0.0};
+constexpr Vec3 unitY{0.0, 1.0, 0.0};
+constexpr Vec3 unitZ{0.0, 0.0, 1.0};
 
 const char* const fullHistorySentence = "This world cannot record any more salvage.";
 
@@ -63,9 +78,29 @@ float gapAlong(const Vec3& d, const Vec3& axis, double size)
     return static_cast<float>(std::max(0.0, std::fabs(dot(d, axis)) - size / 2.0));
 }
 
+// The eye lies within 4 m of the box (centre, unit axes, full extents along them);
+// written so that anything not finite is out of reach.
+bool eyeReachesBox(const Vec3& eye, const Vec3& centre, const Vec3& axisX, const Vec3& axisY, const Vec3& axisZ,
+                   const Vec3& size)
+{
+    const Vec3 d = eye - centre;
+    const float gx = gapAlong(d, axisX, size.x);
+    const float gy = gapAlong(d, axisY, size.y);
+    const float gz = gapAlong(d, axisZ, size.z);
+    return gx * gx + gy * gy + gz * gz <= reachSquared;
+}
+
 bool hasUsableItem(const ItemRecord& item, int32_t kind)
 {
     return item.kind == kind && item.count >= 1 && item.condition > 0.0f;
+}
+
+// A pallet's boards: four planks as long as 15/16 of its length, an eighth of its depth
+// wide and a little under a fifth of its height thick.
+ItemRecord palletPlanks(const Vec3& size)
+{
+    return salvageItem(plankItem, 4, static_cast<float>(size.x * 0.9375), static_cast<float>(size.z * 0.125),
+                       static_cast<float>(size.y * 0.1953125), 100.0f);
 }
 
 // Writes the working copies back once the prop is recorded as removed; a lamp that
@@ -135,14 +170,10 @@ bool World::findPropInReach(uint64_t propId, WorldProp& prop, std::string& messa
         if (candidate.id != propId) {
             continue;
         }
-        const Vec3 d = eye - candidate.position;
-        const float gx = gapAlong(d, rotateYawPitchRoll(candidate.yaw, candidate.pitch, candidate.roll, {1.0, 0.0, 0.0}),
-                                  candidate.size.x);
-        const float gy = gapAlong(d, rotateYawPitchRoll(candidate.yaw, candidate.pitch, candidate.roll, {0.0, 1.0, 0.0}),
-                                  candidate.size.y);
-        const float gz = gapAlong(d, rotateYawPitchRoll(candidate.yaw, candidate.pitch, candidate.roll, {0.0, 0.0, 1.0}),
-                                  candidate.size.z);
-        if (gx * gx + gy * gy + gz * gz <= reachSquared) {
+        if (eyeReachesBox(eye, candidate.position,
+                          rotateYawPitchRoll(candidate.yaw, candidate.pitch, candidate.roll, unitX),
+                          rotateYawPitchRoll(candidate.yaw, candidate.pitch, candidate.roll, unitY),
+                          rotateYawPitchRoll(candidate.yaw, candidate.pitch, candidate.roll, unitZ), candidate.size)) {
             prop = candidate;
             message.clear();
             return true;
@@ -208,7 +239,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
     case tablePropKind:
     case cratePropKind:
         if (!hasUsableTool(handSawItem) && !hasUsableTool(scrapAxeItem)) {
-            message = "Carry a usable saw or axe to dismantle the pallet.";
+            message = noSawOrAxeSentence;
             return false;
         }
         break;
@@ -239,8 +270,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
         break;
     case palletPropKind:
     case shackWallPropKind:
-        yields.push_back(salvageItem(plankItem, 4, static_cast<float>(s.x * 0.9375), static_cast<float>(s.z * 0.125),
-                                     static_cast<float>(s.y * 0.1953125), 100.0f));
+        yields.push_back(palletPlanks(s));
         break;
     case shelvingPropKind:
         yields.push_back(salvageItem(sheetItem, 2, 1.75f, 0.5f, 0.03125f, 100.0f));
@@ -262,11 +292,61 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
     Hotbar hotbarCopy = hotbar;
     for (const ItemRecord& item : yields) {
         if (!stowItem(packCopy, hotbarCopy, item)) {
-            message = "Make room for all salvage before dismantling.";
+            message = noRoomForSalvageSentence;
             return false;
         }
     }
     return commitSalvage(*this, prop, packCopy, hotbarCopy, message);
+}
+
+bool World::dismantlePlacedPallet(int32_t partId, std::string& message)
+{
+    const Part* found = findPart(partId);
+    if (found == nullptr || found->kind != kindValue(PartKind::WoodenPallet)) {
+        message = "That pallet no longer exists.";
+        return false;
+    }
+    const Part pallet = *found;
+    const Vec3 eye{playerPosition.x, playerPosition.y + eyeHeight, playerPosition.z};
+    if (isPlayerSeated()
+        || !eyeReachesBox(eye, partWorldPosition(pallet), partVectorToWorld(pallet, unitX),
+                          partVectorToWorld(pallet, unitY), partVectorToWorld(pallet, unitZ), partSize(pallet))) {
+        message = "Move closer on foot to dismantle the pallet.";
+        return false;
+    }
+    if (!hasUsableTool(handSawItem) && !hasUsableTool(scrapAxeItem)) {
+        message = noSawOrAxeSentence;
+        return false;
+    }
+    if (!canRemovePart(partId, message)) {
+        return false;
+    }
+    InventoryGrid packCopy = pack;
+    Hotbar hotbarCopy = hotbar;
+    if (!stowItem(packCopy, hotbarCopy, palletPlanks(partSize(pallet)))) {
+        message = noRoomForSalvageSentence;
+        return false;
+    }
+
+    pack = std::move(packCopy);
+    hotbar = hotbarCopy;
+    releaseCargoOnPart(partId);
+    removePart(partId);
+    removeConnectionsOfPart(partId);
+    std::erase_if(parts, [partId](const Part& p) { return p.id == partId; });
+    notePartListChanged(*this);
+    pruneConnections();
+    // Radios do not keep a pallet's build: only parts and storage regions count.
+    const int32_t buildId = pallet.assemblyId;
+    const bool buildInUse =
+        std::any_of(parts.begin(), parts.end(), [buildId](const Part& p) { return p.assemblyId == buildId; })
+        || std::any_of(storages.begin(), storages.end(), [buildId](const Storage& s) { return s.assemblyId == buildId; });
+    if (buildId > 0 && !buildInUse) {
+        eraseAssembly(*this, buildId);
+    }
+    recheckAssemblySupport(buildId);
+    message.clear();
+    return true;
 }
 
 }  // namespace korvale

@@ -537,6 +537,9 @@ struct World {
     bool hasUsableTool(int32_t itemKind) const;  // held or packed, count >= 1, condition above 0
     bool takeProp(uint64_t propId, std::string& message);       // the prop whole, as one item
     bool dismantleProp(uint64_t propId, std::string& message);  // the prop as materials
+    // A placed wooden pallet part as four planks, dismantled on foot with a saw or axe;
+    // what rode on it falls, its connections go and an emptied build goes too.
+    bool dismantlePlacedPallet(int32_t partId, std::string& message);
     // Terrain plus the thin road surface where a road covers the ground, metres;
     // reads only seed and generation. Bare terrain beyond 1e6 m or for non-finite input.
     float groundHeight(double x, double z) const;
@@ -859,6 +862,11 @@ struct World {
     bool attackWithWeapon(std::string& message, bool secondary);
     bool reloadShotgun(std::string& message);
     bool hasShotgunShells() const;  // shells in a hotbar slot or the pack
+    // Placed tool pickup (sim/characters/placed_tool_pickup.cpp): a placed tool or weapon
+    // part within 4 m of the eye, with nothing hanging on it or linked to it, back into
+    // the first free held slot or the pack; its emptied build goes with it. False with
+    // one sentence in message, World unchanged.
+    bool pickUpPlacedTool(int32_t partId, std::string& message);
     // Combat step (sim/characters/combat_step.cpp): phase clock, melee strike, pump and
     // shell loading; nothing unless dt (seconds) is finite and above 0.
     void stepCombat(float dt);

@@ -3,7 +3,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "sim/construction/loose_item.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
+#include "sim/mechanics/fuel_line.h"
+#include "sim/vehicles/mechanical_link.h"
+#include "tests/support/onfoot_worlds.h"
+#include "tests/support/placed_part_worlds.h"
 #include "tests/support/prop_worlds.h"
+#include "world/storage.h"
 #include "world/building_layout.h"
 #include "world/world.h"
 
@@ -332,6 +340,206 @@ TEST(HasUsableTool, HeldOrPackedWithWearLeft)
     EXPECT_TRUE(world.hasUsableTool(handSaw));
     world.pack.entries[0].item.condition = 0.0f;
     EXPECT_FALSE(world.hasUsableTool(handSaw));
+}
+
+// emptyHandedWorld with a hand saw in held slot 1 and a loose pallet of the size whose
+// nearest face lies exactly 4 m from the eye (0.8 m above the feet); id receives it.
+World placedPalletWorld(const Vec3& size, int32_t& id)
+{
+    World world = emptyHandedWorld();
+    world.hotbar[1] = item(handSaw, 1);
+    id = addPartAt(world, kindValue(PartKind::WoodenPallet), 0,
+                   world.playerPosition + Vec3{4.0 + size.x / 2.0, 0.8, 0.0});
+    world.parts.back().size = size;
+    return world;
+}
+
+std::vector<int32_t> assemblyIds(const World& world)
+{
+    std::vector<int32_t> ids;
+    for (const Assembly& assembly : world.assemblies) {
+        ids.push_back(assembly.id);
+    }
+    return ids;
+}
+
+TEST(DismantlePlacedPallet, FourPlanksSizedFromThePart)
+{
+    struct Case {
+        const char* name;
+        Vec3 size;  // 0 = the kind's default
+        int32_t tool;
+        float length, width, thickness;
+    };
+    const Case cases[] = {
+        {"default pallet, saw", {0.0, 0.0, 0.0}, handSaw, 1.125f, 0.125f, 0.03125f},
+        {"long pallet, saw", {2.0, 0.32, 1.0}, handSaw, 1.875f, 0.125f, 0.0625f},
+        {"deep pallet, axe", {1.6, 0.16, 1.5}, scrapAxe, 1.5f, 0.1875f, 0.03125f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t id = 0;
+        World world = placedPalletWorld(c.size.x > 0.0 ? c.size : Vec3{1.2, 0.16, 1.0}, id);
+        world.parts.back().size = c.size;
+        world.hotbar[1] = item(c.tool, 1);
+        std::string message = "stale";
+        ASSERT_TRUE(world.dismantlePlacedPallet(id, message)) << message;
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(world.findPart(id), nullptr);
+        ASSERT_EQ(world.pack.entries.size(), 1u);
+        const ItemRecord& planks = world.pack.entries[0].item;
+        EXPECT_EQ(planks.kind, 1);
+        EXPECT_EQ(planks.count, 4);
+        EXPECT_FLOAT_EQ(planks.sizeX, c.length);
+        EXPECT_FLOAT_EQ(planks.sizeY, c.width);
+        EXPECT_FLOAT_EQ(planks.sizeZ, c.thickness);
+        EXPECT_EQ(planks.condition, 100.0f);
+        EXPECT_EQ(world.hotbar[1], item(c.tool, 1));  // the tool is not used up
+    }
+}
+
+TEST(DismantlePlacedPallet, RefusesInCheckOrderAndChangesNothing)
+{
+    // Each case breaks its own rule and every later one, so only the check order picks
+    // the sentence.
+    enum Rule { NotAPallet, Seated, OutOfReach, NoTool, CannotRemove, NoRoom };
+    struct Case {
+        const char* name;
+        Rule firstBroken;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"a plank", NotAPallet, "That pallet no longer exists."},
+        {"seated", Seated, "Move closer on foot to dismantle the pallet."},
+        {"beyond 4 m", OutOfReach, "Move closer on foot to dismantle the pallet."},
+        {"worn-out saw", NoTool, "Carry a usable saw or axe to dismantle the pallet."},
+        {"hitch hardware", CannotRemove, "Unhitch this connection before removing its hardware."},
+        {"no room", NoRoom, "Make room for all salvage before dismantling."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t id = 0;
+        World world = placedPalletWorld({2.0, 0.32, 1.0}, id);
+        const auto breaks = [&c](Rule rule) { return c.firstBroken <= rule; };
+        if (breaks(NoRoom)) {
+            fillPackAndItemSlots(world);
+        }
+        if (breaks(CannotRemove)) {
+            addBuildAt(world, {0.0, 0.0, 20.0});
+            world.assemblies.back().hitched = true;
+            world.assemblies.back().couplerPartId = id;
+        }
+        if (breaks(NoTool)) {
+            world.hotbar[1].condition = 0.0f;
+        }
+        if (breaks(OutOfReach)) {
+            world.findPart(id)->position.x += 0.01;
+        }
+        if (breaks(Seated)) {
+            world.inPassengerSeat = true;
+        }
+        if (breaks(NotAPallet)) {
+            world.findPart(id)->kind = kindValue(PartKind::WeatheredPlank);
+        }
+        const World before = world;
+        std::string message = "stale";
+        EXPECT_FALSE(world.dismantlePlacedPallet(id, message));
+        EXPECT_EQ(message, c.sentence);
+        EXPECT_TRUE(world == before);
+    }
+
+    int32_t id = 0;
+    World world = placedPalletWorld({2.0, 0.32, 1.0}, id);
+    const World before = world;
+    std::string message;
+    EXPECT_FALSE(world.dismantlePlacedPallet(id + 1, message));
+    EXPECT_EQ(message, "That pallet no longer exists.");
+    EXPECT_TRUE(world == before);
+}
+
+TEST(DismantlePlacedPallet, ReleasesCargoAndDropsItsConnections)
+{
+    World world = emptyHandedWorld();
+    world.hotbar[1] = item(handSaw, 1);
+    const int32_t build = addBuildAt(world, world.playerPosition + Vec3{0.0, 0.8, -3.0});
+    const int32_t pallet = addPartAt(world, kindValue(PartKind::WoodenPallet), build, {0.0, 0.0, 0.0});
+    const int32_t tank = addPartAt(world, kindValue(PartKind::FuelTank), build, {0.0, 0.0, -2.0});
+    const int32_t engine = addPartAt(world, kindValue(PartKind::GasolineEngine1600), build, {2.0, 0.0, -2.0});
+    const int32_t filler = addPartAt(world, kindValue(PartKind::RemoteFuelFiller), build, {-2.0, 0.0, -2.0});
+    const int32_t seat = addPartAt(world, kindValue(PartKind::DriverSeat), build, {0.0, 0.0, -4.0});
+    const int32_t bearing = addPartAt(world, kindValue(PartKind::Bearing), build, {1.0, 0.0, -4.0});
+    const HosePoint overPallet{pallet, {0.0, 0.0, 0.0}};
+    world.fuelLines.push_back(FuelLine{tank, engine, {overPallet}});
+    world.fillHoses.push_back(FillHose{filler, tank, {overPallet}});
+    const MechanicalLink kept{seat, bearing, 0};
+    world.mechanicalLinks.push_back({pallet, bearing, 0});
+    world.mechanicalLinks.push_back(kept);
+    std::string message;
+    ASSERT_TRUE(world.validateFuelHoses(message)) << message;
+
+    LooseItem rider;
+    rider.id = world.nextLooseItemId++;
+    rider.item = item(14, 1);
+    rider.position = world.playerPosition + Vec3{0.0, 1.0, -3.0};
+    rider.carrierPartId = pallet;
+    rider.carrierOffset = {0.0, 0.2, 0.0};
+    rider.resting = true;
+    world.looseItems.push_back(rider);
+    LooseItem onTank = rider;
+    onTank.id = world.nextLooseItemId++;
+    onTank.carrierPartId = tank;
+    world.looseItems.push_back(onTank);
+
+    ASSERT_TRUE(world.dismantlePlacedPallet(pallet, message)) << message;
+    EXPECT_EQ(world.findPart(pallet), nullptr);
+    EXPECT_TRUE(world.fuelLines.empty());
+    EXPECT_TRUE(world.fillHoses.empty());
+    EXPECT_EQ(world.mechanicalLinks, std::vector<MechanicalLink>{kept});
+    EXPECT_EQ(world.looseItems[0].carrierPartId, 0);
+    EXPECT_FALSE(world.looseItems[0].resting);
+    EXPECT_EQ(world.looseItems[1].carrierPartId, tank);
+    EXPECT_EQ(assemblyIds(world), std::vector<int32_t>{build});
+    EXPECT_TRUE(world.validateFuelHoses(message)) << message;
+}
+
+TEST(DismantlePlacedPallet, LastPartOfItsBuildRemovesTheBuild)
+{
+    enum Keeper { Nothing, OtherPart, StorageRegion };
+    struct Case {
+        const char* name;
+        Keeper keeper;
+        bool buildStays;
+    };
+    const Case cases[] = {
+        {"pallet alone", Nothing, false},
+        {"another part", OtherPart, true},
+        {"a storage", StorageRegion, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = emptyHandedWorld();
+        world.hotbar[1] = item(handSaw, 1);
+        const Vec3 origin = world.playerPosition + Vec3{0.0, 0.8, -3.0};
+        const int32_t before = addBuildAt(world, origin + Vec3{0.0, 0.0, 20.0});
+        const int32_t build = addBuildAt(world, origin);
+        const int32_t after = addBuildAt(world, origin + Vec3{0.0, 0.0, -20.0});
+        const int32_t pallet = addPartAt(world, kindValue(PartKind::WoodenPallet), build, {0.0, 0.0, 0.0});
+        if (c.keeper == OtherPart) {
+            addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {0.0, 0.0, -2.0});
+        } else if (c.keeper == StorageRegion) {
+            Storage storage;
+            storage.id = world.nextStorageId++;
+            storage.minCorner = {0.0, 0.0, -2.0};
+            storage.maxCorner = {0.5, 0.5, -1.5};
+            storage.assemblyId = build;
+            world.storages.push_back(storage);
+        }
+        std::string message;
+        ASSERT_TRUE(world.dismantlePlacedPallet(pallet, message)) << message;
+        const std::vector<int32_t> expected =
+            c.buildStays ? std::vector<int32_t>{before, build, after} : std::vector<int32_t>{before, after};
+        EXPECT_EQ(assemblyIds(world), expected);
+    }
 }
 
 }  // namespace
