@@ -128,6 +128,28 @@ TEST(StepVehicleAssemblies, AParkedUnwheeledBuildTakesNoneOfTheSeparation)
     }
 }
 
+TEST(StepVehicleAssemblies, TheJeepBouncesOffAParkedBuild)
+{
+    World world = emptyContactWorld();
+    world.jeepPresent = true;
+    world.jeepComponentMask = maxJeepComponentMask;
+    world.jeepPosition = origin;
+    world.jeepVelocity = {0.0, 0.0, -5.0};  // forward, into the block before its bumper
+    world.jeepMotionValid = false;
+    world.jeepOnGround = false;
+    const int32_t parked = addBoxBuild(world, origin + Vec3{0.0, 0.7, -2.3}, unitBox, false, false);
+    const Assembly parkedBefore = *world.findAssembly(parked);
+    step(world);
+    EXPECT_GT(world.jeepPosition.z, contactZ);
+    EXPECT_GT(world.jeepVelocity.z, -5.0);
+    EXPECT_LE(world.jeepVelocity.z, 0.2 + 1e-9);  // at most the 0.04 restitution
+    EXPECT_FLOAT_EQ(world.jeepSpeed, static_cast<float>(-world.jeepVelocity.z));
+    EXPECT_TRUE(world.jeepMotionValid);
+    EXPECT_TRUE(world.jeepOnGround);
+    EXPECT_EQ(world.vehicleImpacts.count(0), 1u);
+    EXPECT_TRUE(*world.findAssembly(parked) == parkedBefore);
+}
+
 TEST(StepVehicleAssemblies, SeparatingBodiesAreStillPushedAndFlagged)
 {
     World world = emptyContactWorld();
