@@ -36,6 +36,8 @@ constexpr double bounce = 1.04;  // 1 + restitution 0.04
 constexpr double frictionCoefficient = 0.5;
 constexpr double smallestEffectiveMass = 1e-9;
 constexpr double smallestSlip = 1e-7;  // m/s
+// A group whose swept bounds cover more broad-phase cells than this stays out of the grid.
+constexpr int64_t maxGridCellsPerGroup = 64;
 
 using RootMap = std::map<int32_t, int32_t>;  // build id to its tow root
 
@@ -308,18 +310,31 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     }
 
     // Broad phase: every group enters the cells its swept bounds cover; each dynamic
-    // group pairs with what shares a cell.
+    // group pairs with what shares a cell. Two groups share a cell exactly when their
+    // cell ranges overlap on both axes, so a group spread over very many cells (the
+    // free-standing containers are one group, however far apart they stand) is kept
+    // out of the grid and matched by its ranges instead: the same pairs, without
+    // visiting every cell between its far ends.
     using Cell = std::pair<int64_t, int64_t>;
-    std::map<Cell, std::vector<int32_t>> grid;
     struct CellSpan {
         int64_t x0, x1, z0, z1;
+        bool meets(const CellSpan& other) const
+        {
+            return x0 <= other.x1 && other.x0 <= x1 && z0 <= other.z1 && other.z0 <= z1;
+        }
     };
+    std::map<Cell, std::vector<int32_t>> grid;
     std::map<int32_t, CellSpan> spans;
+    std::vector<int32_t> wide;
     for (const auto& [key, group] : groups) {
         const SweptBounds swept = sweptBounds(group);
         const CellSpan span{cellIndex(swept.low.x), cellIndex(swept.high.x), cellIndex(swept.low.z),
                             cellIndex(swept.high.z)};
         spans.emplace(key, span);
+        if ((span.x1 - span.x0 + 1) * (span.z1 - span.z0 + 1) > maxGridCellsPerGroup) {
+            wide.push_back(key);
+            continue;
+        }
         for (int64_t x = span.x0; x <= span.x1; ++x) {
             for (int64_t z = span.z0; z <= span.z1; ++z) {
                 grid[{x, z}].push_back(key);
@@ -327,18 +342,34 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         }
     }
     std::set<std::pair<int32_t, int32_t>> pairs;
+    auto pair = [&pairs](int32_t a, int32_t b) {
+        if (a != b) {
+            pairs.insert({std::min(a, b), std::max(a, b)});
+        }
+    };
     for (const auto& [key, group] : groups) {
         if (!group.dynamic) {
             continue;
         }
         const CellSpan& span = spans.at(key);
+        if (std::find(wide.begin(), wide.end(), key) != wide.end()) {
+            for (const auto& [other, otherSpan] : spans) {
+                if (span.meets(otherSpan)) {
+                    pair(key, other);
+                }
+            }
+            continue;
+        }
         for (int64_t x = span.x0; x <= span.x1; ++x) {
             for (int64_t z = span.z0; z <= span.z1; ++z) {
                 for (const int32_t other : grid.at({x, z})) {
-                    if (other != key) {
-                        pairs.insert({std::min(key, other), std::max(key, other)});
-                    }
+                    pair(key, other);
                 }
+            }
+        }
+        for (const int32_t other : wide) {
+            if (span.meets(spans.at(other))) {
+                pair(key, other);
             }
         }
     }

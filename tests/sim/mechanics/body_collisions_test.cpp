@@ -1,6 +1,8 @@
 #include "sim/mechanics/body_collisions.h"
 
+#include <map>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,49 @@ TEST(StepVehicleAssemblies, TheJeepBouncesOffAParkedBuild)
     EXPECT_TRUE(world.jeepOnGround);
     EXPECT_EQ(world.vehicleImpacts.count(0), 1u);
     EXPECT_TRUE(*world.findAssembly(parked) == parkedBefore);
+}
+
+TEST(StepVehicleAssemblies, FarApartContainersAreOneGroupWithoutCostingTheGrid)
+{
+    // Free-standing containers all fall in one group; one of them 100 km away must
+    // neither change the contact with the near one nor make the broad phase walk the
+    // cells between them.
+    auto make = [](bool farChest) {
+        World world = emptyContactWorld();
+        world.jeepPresent = true;
+        world.jeepComponentMask = maxJeepComponentMask;
+        world.jeepPosition = origin;
+        world.jeepVelocity = {0.0, 0.0, -5.0};
+        std::string message;
+        EXPECT_TRUE(world.addStorage(false, message, 0, 0.0f, 0.0f, 0.0f, origin + Vec3{-0.5, 0.2, -2.6},
+                                     origin + Vec3{0.5, 1.2, -1.8}))
+            << message;
+        if (farChest) {
+            const Vec3 far{100000.0, 0.0, 100000.0};
+            EXPECT_TRUE(world.addStorage(false, message, 0, 0.0f, 0.0f, 0.0f, far, far + Vec3{1.0, 1.0, 1.0}))
+                << message;
+        }
+        return world;
+    };
+    World near = make(false);
+    World both = make(true);
+    step(near);
+    step(both);
+    EXPECT_GT(near.jeepPosition.z, contactZ);
+    EXPECT_GT(near.jeepVelocity.z, -5.0);
+    EXPECT_EQ(both.jeepPosition, near.jeepPosition);
+    EXPECT_EQ(both.jeepVelocity, near.jeepVelocity);
+    EXPECT_EQ(both.jeepAngularVelocity, near.jeepAngularVelocity);
+
+    // A jeep that came 2 km in the substep sweeps over 125 cells and still meets the
+    // chest at the end of its path, its bonnet about 0.17 m into it.
+    World fast = make(true);
+    std::map<int32_t, Vec3> before = fast.vehiclePositions();
+    before[0].z += 2000.0;
+    fast.stepVehicleAssemblies(before, {});
+    EXPECT_GT(fast.jeepPosition.z, contactZ + 0.1);
+    EXPECT_LT(fast.jeepPosition.z, contactZ + 0.3);
+    EXPECT_GT(fast.jeepVelocity.z, -5.0);
 }
 
 TEST(StepVehicleAssemblies, SeparatingBodiesAreStillPushedAndFlagged)
