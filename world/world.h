@@ -820,11 +820,52 @@ struct World {
     // dashboard part dashboardPartId, or on the jeep's dash when it is 0. Nothing for a
     // missing vehicle or dashboard, a full part list or a spent part id counter.
     void fitDashboardGauges(int32_t vehicleId, int32_t dashboardPartId);
+    // Parking brakes (sim/mechanics/parking_brake.h); vehicle ids as for vehicleControls.
+    bool isParkingBrakeSet(int32_t vehicleId) const;           // false for a missing vehicle
+    uint32_t parkingBrakeChangeCount(int32_t vehicleId) const;  // 0 for a missing vehicle
+    // Applies or releases the brake; false with one sentence, World unchanged, for a
+    // missing vehicle.
+    bool toggleParkingBrake(int32_t vehicleId, std::string& message);
+    // Load fix-up for saves without brake records: a vehicle standing still on its
+    // wheels (a build also needs a working driver seat) is braked, the rest released;
+    // counters restart at 0.
+    void setParkingBrakesFromRest();
     // Crash records (sim/mechanics/vehicle_impact.h). Adds a contact's velocity changes
     // (m/s, rad/s) to the vehicle's impact of this step and raises its peak; returns the
     // impact speed hypot(|dv|, 0.6 |dw|). Nothing is recorded for a negative vehicle id
     // or a speed below 1e-7 or not finite.
     float recordVehicleImpact(int32_t vehicleId, const Vec3& linearChange, const Vec3& angularChange);
+    // Start of a step of dt seconds (nothing unless finite and above 0): ages events,
+    // drops the records of vanished vehicles, clears the last step's impacts and runs
+    // the crash windows down.
+    void expireVehicleImpacts(float dt);
+    // Turns this step's impacts into crash speeds, occupant damage and, for occupied
+    // vehicles, crash events.
+    void stepVehicleCrashes();
+    // The acting player's seat takes its vehicle's damage of this step; true when that
+    // killed and respawned the player.
+    bool applySeatedCrashDamage();
+    // Origin of every vehicle (0 = the jeep while present); the first build of an id wins.
+    std::map<int32_t, Vec3> vehiclePositions() const;
+    // Collisions between vehicle bodies (sim/mechanics/body_collisions.h), once per
+    // substep after the vehicle physics. positionsBefore: vehiclePositions at the start
+    // of the substep; the colliders of excluded bodies (build ids, 0 the jeep) take no part.
+    void stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore, const std::set<int32_t>& excluded);
+    // Moves the group's bodies, colliders, bounds, centre and displacement by offset (m).
+    void moveContactGroup(struct ContactGroup& group, const Vec3& offset);
+    // Hands the group's velocity change since the given velocities to its members,
+    // recording each as an impact, capping speeds and marking them awake and in contact.
+    void applyContactGroupVelocity(const struct ContactGroup& group, const Vec3& velocityBefore,
+                                   const Vec3& angularVelocityBefore);
+    // Lamp signals (sim/mechanics/vehicle_signals.h). Brake and reversing lamps last one
+    // tick: cleared for every vehicle, then set from each driver's input (throttle
+    // forward, brake jumpHeld); a missing vehicle changes nothing.
+    void clearVehicleSignals();
+    void setVehicleSignals(int32_t vehicleId, const struct PlayerInput& input);
+    // Lamp state of the vehicle at the head of the tow chain (bits 0..7 headlights,
+    // 8..15 brake, 16..23 reversing); 0 without starter power or for a lamp condition
+    // (0..100) that is not finite and above 0.
+    uint32_t vehicleLampState(int32_t vehicleId, float lampCondition) const;
     // The built-in jeep (sim/vehicles/jeep_physics.h). One step of dt seconds (clamped
     // to 0.25, in ceil(120 dt) substeps); input counts only while the acting player
     // drives the jeep (forward = throttle, jumpHeld = brake). Nothing without a jeep or

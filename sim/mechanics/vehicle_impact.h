@@ -38,4 +38,15 @@ constexpr float crashWindowSeconds = 0.75f;
 constexpr float minCrashSpeed = 1.5f;
 constexpr float maxCrashSpeed = 250.0f;
 
+struct World;
+
+// Damage (0..100) dealt to the occupants by a crash of speed s (m/s): 0 up to 10 m/s or
+// for a speed that is not finite, rising with the square to 100 at 28 m/s and above.
+float crashDamageForSpeed(float speed);
+
+// The crash event list of a World received from a peer is well formed: at most
+// maxCrashEvents, sequences rising and below the next sequence, ids not negative, ages
+// and speeds in range.
+bool validateCrashEvents(const World& world);
+
 }  // namespace korvale

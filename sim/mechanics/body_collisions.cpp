@@ -1,0 +1,458 @@
+#include "sim/mechanics/body_collisions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
+#include "sim/vehicles/drivetrain.h"
+#include "world/rotation.h"
+#include "world/world.h"
+
+// One substep after the vehicle physics: every collider joins the contact group of its
+// body (tow chains as one), dynamic groups (the jeep, awake or wheeled chains) pair
+// with whatever shares a 16 m cell of their swept bounds, and each pair, in ascending
+// key order, is swept from the start of the substep. A hit pushes the two apart by
+// inverse mass and exchanges one impulse with a little restitution and Coulomb
+// friction; the change goes back into the bodies and is recorded as an impact. Masses
+// need a drivetrain analysis, so they are computed only for groups that touch.
+//
+// Ids naming no build are left out: a collider or wheel of a missing build counts for
+// nothing, and a tow link to a missing parent ends the chain at the towed build.
+
+namespace korvale {
+
+namespace {
+
+constexpr double baseJeepMass = 420.0;        // kg, the jeep without what is mounted on it
+constexpr double minimumGroupMass = 1.0;      // kg
+constexpr double minimumSquaredExtent = 0.04; // m^2, keeps thin groups' inertia finite
+constexpr double bounce = 1.04;  // 1 + restitution 0.04
+constexpr double frictionCoefficient = 0.5;
+constexpr double smallestEffectiveMass = 1e-9;
+constexpr double smallestSlip = 1e-7;  // m/s
+// A group whose swept bounds cover more broad-phase cells than this stays out of the grid.
+constexpr int64_t maxGridCellsPerGroup = 64;
+
+using RootMap = std::map<int32_t, int32_t>;  // build id to its tow root
+
+RootMap towRoots(const World& world)
+{
+    std::map<int32_t, const Assembly*> byId;
+    for (const Assembly& build : world.assemblies) {
+        byId.emplace(build.id, &build);
+    }
+    RootMap roots;
+    for (const auto& [id, first] : byId) {
+        int32_t root = id;
+        const Assembly* current = first;
+        for (std::size_t step = 0; step < world.assemblies.size(); ++step) {
+            if (!current->hitched) {
+                break;
+            }
+            const int32_t parent = current->towParentId;
+            if (parent == 0) {
+                root = 0;
+                break;
+            }
+            const auto found = parent > 0 ? byId.find(parent) : byId.end();
+            if (found == byId.end()) {
+                break;
+            }
+            root = parent;
+            current = found->second;
+        }
+        roots.emplace(id, root);
+    }
+    return roots;
+}
+
+int32_t freePartKey(int32_t partId)
+{
+    const int64_t o = partId;
+    return static_cast<int32_t>(o >= 0 ? -(2 * o + 1) : 2 * o - 2);
+}
+
+// Half the box's reach along world axis k.
+double worldReach(const OrientedBox& box, int k)
+{
+    double reach = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        reach += std::fabs((&box.axes[i].x)[k]) * (&box.halfExtents.x)[i];
+    }
+    return reach;
+}
+
+struct SweptBounds {
+    Vec3 low;
+    Vec3 high;
+};
+
+// Bounds at the start and at the end of the substep together.
+SweptBounds sweptBounds(const ContactGroup& group)
+{
+    const Vec3 startMin = group.boundsMin - group.displacement;
+    const Vec3 startMax = group.boundsMax - group.displacement;
+    return {{std::min(group.boundsMin.x, startMin.x), std::min(group.boundsMin.y, startMin.y),
+             std::min(group.boundsMin.z, startMin.z)},
+            {std::max(group.boundsMax.x, startMax.x), std::max(group.boundsMax.y, startMax.y),
+             std::max(group.boundsMax.z, startMax.z)}};
+}
+
+bool overlaps(const SweptBounds& a, const SweptBounds& b)
+{
+    return a.low.x <= b.high.x && b.low.x <= a.high.x && a.low.y <= b.high.y && b.low.y <= a.high.y
+        && a.low.z <= b.high.z && b.low.z <= a.high.z;
+}
+
+int64_t cellIndex(double coordinate)
+{
+    return static_cast<int64_t>(std::floor(coordinate / contactCellSize));
+}
+
+Vec3 scaled(const Vec3& inverseInertia, const Vec3& v)
+{
+    return {inverseInertia.x * v.x, inverseInertia.y * v.y, inverseInertia.z * v.z};
+}
+
+void computeMass(const World& world, ContactGroup& group)
+{
+    double mass = 0.0;
+    for (const int32_t member : group.members) {
+        if (member == 0) {
+            mass += baseJeepMass + static_cast<double>(world.jeepMountedMass());
+        } else if (world.assemblyById(member) != nullptr) {
+            // The drivetrain counts the builds it tows; they are members of their own.
+            mass += static_cast<double>(world.analyzeDrivetrain(member).mass)
+                - static_cast<double>(world.cargoMass(member));
+        }
+    }
+    mass = std::max(mass, minimumGroupMass);
+    group.mass = mass;
+    group.inverseMass = 1.0 / mass;
+    const Vec3 e = group.boundsMax - group.boundsMin;
+    group.inverseInertia = {12.0 / (std::max(e.y * e.y + e.z * e.z, minimumSquaredExtent) * mass),
+                            12.0 / (std::max(e.x * e.x + e.z * e.z, minimumSquaredExtent) * mass),
+                            12.0 / (std::max(e.x * e.x + e.y * e.y, minimumSquaredExtent) * mass)};
+    group.massKnown = true;
+}
+
+// Inverse effective mass of the pair at the lever arms along the direction.
+double effectiveMassTerm(const ContactGroup& a, const ContactGroup& b, const Vec3& rA, const Vec3& rB,
+                         const Vec3& d)
+{
+    return a.inverseMass + b.inverseMass + dot(d, cross(scaled(a.inverseInertia, cross(rA, d)), rA))
+        + dot(d, cross(scaled(b.inverseInertia, cross(rB, d)), rB));
+}
+
+void applyImpulse(ContactGroup& group, const Vec3& lever, const Vec3& impulse)
+{
+    group.velocity = group.velocity + impulse * group.inverseMass;
+    group.angularVelocity = group.angularVelocity + scaled(group.inverseInertia, cross(lever, impulse));
+}
+
+Vec3 relativeVelocity(const ContactGroup& a, const ContactGroup& b, const Vec3& rA, const Vec3& rB)
+{
+    return (a.velocity + cross(a.angularVelocity, rA)) - (b.velocity + cross(b.angularVelocity, rB));
+}
+
+Vec3 capped(const Vec3& v, double limit)
+{
+    const double size = length(v);
+    return size > limit ? v * (limit / size) : v;
+}
+
+}  // namespace
+
+void World::moveContactGroup(ContactGroup& group, const Vec3& offset)
+{
+    for (const int32_t member : group.members) {
+        if (member == 0) {
+            jeepPosition = jeepPosition + offset;
+        } else if (Assembly* build = findAssembly(member)) {
+            build->position = build->position + offset;
+        }
+    }
+    for (Collider& collider : group.colliders) {
+        collider.box.centre = collider.box.centre + offset;
+    }
+    group.boundsMin = group.boundsMin + offset;
+    group.boundsMax = group.boundsMax + offset;
+    group.displacement = group.displacement + offset;
+    group.centre = group.centre + offset;
+}
+
+void World::applyContactGroupVelocity(const ContactGroup& group, const Vec3& velocityBefore,
+                                      const Vec3& angularVelocityBefore)
+{
+    const Vec3 dv = group.velocity - velocityBefore;
+    const Vec3 dw = group.angularVelocity - angularVelocityBefore;
+    for (const int32_t member : group.members) {
+        recordVehicleImpact(member, dv, dw);
+        if (member == 0) {
+            jeepVelocity = capped(jeepVelocity + dv, maxContactSpeed);
+            jeepAngularVelocity = capped(jeepAngularVelocity + dw, maxContactSpin);
+            jeepMotionValid = true;
+            jeepOnGround = true;
+            const Vec3 forward = rotateYawPitchRoll(jeepYaw, jeepPitch, jeepRoll, {0.0, 0.0, -1.0});
+            jeepSpeed = static_cast<float>(dot(jeepVelocity, forward));
+        } else if (Assembly* build = findAssembly(member)) {
+            build->velocity = capped(build->velocity + dv, maxContactSpeed);
+            build->angularVelocity = capped(build->angularVelocity + dw, maxContactSpin);
+            build->simulated = true;
+            build->settled = true;
+            const Vec3 forward = rotateYawPitchRoll(build->yaw, build->pitch, build->roll, {0.0, 0.0, -1.0});
+            build->speed = static_cast<float>(dot(build->velocity, forward));
+        }
+    }
+}
+
+void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore, const std::set<int32_t>& excluded)
+{
+    const RootMap roots = towRoots(*this);
+
+    std::map<int32_t, ContactGroup> groups;
+    for (const Collider& collider : allColliders()) {
+        const int32_t body = collider.ownerId;
+        if (excluded.count(body) != 0) {
+            continue;
+        }
+        int32_t key = 0;
+        if (body > 0) {
+            const auto root = roots.find(body);
+            if (root == roots.end()) {
+                continue;
+            }
+            key = root->second;
+        } else if (body < 0) {
+            key = freePartKey(collider.partId);
+        }
+        auto [entry, created] = groups.try_emplace(key);
+        ContactGroup& group = entry->second;
+        if (created) {
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            group.key = key;
+            group.boundsMin = {inf, inf, inf};
+            group.boundsMax = {-inf, -inf, -inf};
+        }
+        group.colliders.push_back(collider);
+        const Vec3& c = collider.box.centre;
+        const Vec3 reach{worldReach(collider.box, 0), worldReach(collider.box, 1), worldReach(collider.box, 2)};
+        group.boundsMin = {std::min(group.boundsMin.x, c.x - reach.x), std::min(group.boundsMin.y, c.y - reach.y),
+                           std::min(group.boundsMin.z, c.z - reach.z)};
+        group.boundsMax = {std::max(group.boundsMax.x, c.x + reach.x), std::max(group.boundsMax.y, c.y + reach.y),
+                           std::max(group.boundsMax.z, c.z + reach.z)};
+    }
+    if (groups.empty()) {
+        return;
+    }
+
+    std::set<int32_t> wheeledRoots;
+    for (const Part& part : parts) {
+        const bool wheel = part.kind == kindValue(PartKind::Wheel) || part.kind == kindValue(PartKind::SpokedRoadWheel)
+            || (part.kind == kindValue(PartKind::TrailerAxle) && part.flags != 0);
+        if (!wheel) {
+            continue;
+        }
+        if (part.assemblyId > 0) {
+            const auto root = roots.find(part.assemblyId);
+            if (root != roots.end()) {
+                wheeledRoots.insert(root->second);
+            }
+        } else if (part.onJeep) {
+            wheeledRoots.insert(0);
+        }
+    }
+
+    if (const auto jeep = groups.find(0); jeep != groups.end()) {
+        jeep->second.members.push_back(0);
+        jeep->second.dynamic = true;
+        jeep->second.velocity = jeepVelocity;
+        jeep->second.angularVelocity = jeepAngularVelocity;
+    }
+    for (const Assembly& build : assemblies) {
+        const auto root = roots.find(build.id);
+        if (root == roots.end()) {
+            continue;
+        }
+        const auto found = groups.find(root->second);
+        if (found == groups.end()) {
+            continue;
+        }
+        ContactGroup& group = found->second;
+        group.members.push_back(build.id);
+        if (build.simulated || wheeledRoots.count(root->second) != 0) {
+            group.dynamic = true;
+        }
+        if (build.id == group.key) {
+            group.velocity = build.velocity;
+            group.angularVelocity = build.angularVelocity;
+        }
+    }
+
+    for (auto& [key, group] : groups) {
+        if (key >= 0) {
+            const auto before = positionsBefore.find(key);
+            if (before != positionsBefore.end()) {
+                const Assembly* root = key == 0 ? nullptr : assemblyById(key);
+                if (key == 0 || root != nullptr) {
+                    const Vec3 now = key == 0 ? jeepPosition : root->position;
+                    group.displacement = now - before->second;
+                }
+            }
+        }
+        group.centre = (group.boundsMin + group.boundsMax) * 0.5;
+    }
+
+    // Broad phase: every group enters the cells its swept bounds cover; each dynamic
+    // group pairs with what shares a cell. Two groups share a cell exactly when their
+    // cell ranges overlap on both axes, so a group spread over very many cells (the
+    // free-standing containers are one group, however far apart they stand) is kept
+    // out of the grid and matched by its ranges instead: the same pairs, without
+    // visiting every cell between its far ends.
+    using Cell = std::pair<int64_t, int64_t>;
+    struct CellSpan {
+        int64_t x0, x1, z0, z1;
+        bool meets(const CellSpan& other) const
+        {
+            return x0 <= other.x1 && other.x0 <= x1 && z0 <= other.z1 && other.z0 <= z1;
+        }
+    };
+    std::map<Cell, std::vector<int32_t>> grid;
+    std::map<int32_t, CellSpan> spans;
+    std::vector<int32_t> wide;
+    for (const auto& [key, group] : groups) {
+        const SweptBounds swept = sweptBounds(group);
+        const CellSpan span{cellIndex(swept.low.x), cellIndex(swept.high.x), cellIndex(swept.low.z),
+                            cellIndex(swept.high.z)};
+        spans.emplace(key, span);
+        if ((span.x1 - span.x0 + 1) * (span.z1 - span.z0 + 1) > maxGridCellsPerGroup) {
+            wide.push_back(key);
+            continue;
+        }
+        for (int64_t x = span.x0; x <= span.x1; ++x) {
+            for (int64_t z = span.z0; z <= span.z1; ++z) {
+                grid[{x, z}].push_back(key);
+            }
+        }
+    }
+    std::set<std::pair<int32_t, int32_t>> pairs;
+    auto pair = [&pairs](int32_t a, int32_t b) {
+        if (a != b) {
+            pairs.insert({std::min(a, b), std::max(a, b)});
+        }
+    };
+    for (const auto& [key, group] : groups) {
+        if (!group.dynamic) {
+            continue;
+        }
+        const CellSpan& span = spans.at(key);
+        if (std::find(wide.begin(), wide.end(), key) != wide.end()) {
+            for (const auto& [other, otherSpan] : spans) {
+                if (span.meets(otherSpan)) {
+                    pair(key, other);
+                }
+            }
+            continue;
+        }
+        for (int64_t x = span.x0; x <= span.x1; ++x) {
+            for (int64_t z = span.z0; z <= span.z1; ++z) {
+                for (const int32_t other : grid.at({x, z})) {
+                    pair(key, other);
+                }
+            }
+        }
+        for (const int32_t other : wide) {
+            if (span.meets(spans.at(other))) {
+                pair(key, other);
+            }
+        }
+    }
+
+    std::vector<Collider> placedB;
+    for (const auto& [keyA, keyB] : pairs) {
+        ContactGroup& a = groups.at(keyA);
+        ContactGroup& b = groups.at(keyB);
+        if (!overlaps(sweptBounds(a), sweptBounds(b))) {
+            continue;
+        }
+        placedB = b.colliders;
+        for (Collider& collider : placedB) {
+            collider.box.centre = collider.box.centre - b.displacement;
+        }
+        const Vec3 relative = a.displacement - b.displacement;
+        BoxContact best;
+        for (const Collider& collider : a.colliders) {
+            OrientedBox box = collider.box;
+            box.centre = box.centre - a.displacement;
+            const BoxContact contact = boxContactAgainstColliders(box, placedB, relative);
+            if (contact.hit
+                && (!best.hit || contact.fraction < best.fraction
+                    || (contact.fraction == best.fraction && contact.depth > best.depth))) {
+                best = contact;
+            }
+        }
+        if (!best.hit) {
+            continue;
+        }
+        for (ContactGroup* group : {&a, &b}) {
+            if (group->dynamic && !group->massKnown) {
+                computeMass(*this, *group);
+            }
+        }
+
+        const Vec3 n = best.normal;
+        const double t = static_cast<double>(best.fraction);
+        double separation = 0.0;
+        if (best.depth > 0.0f) {
+            separation = std::min(std::max(static_cast<double>(best.depth), minContactSeparation),
+                                  maxContactSeparation);
+        } else {
+            separation = std::max((1.0 - t) * -dot(relative, n), 0.0) + minContactSeparation;
+        }
+        const Vec3 displacementB = b.displacement;
+        const double w = a.inverseMass + b.inverseMass;
+        moveContactGroup(a, n * separation * (a.inverseMass / w));
+        moveContactGroup(b, -n * separation * (b.inverseMass / w));
+
+        const Vec3 point = best.point + displacementB * t;
+        const Vec3 rA = point - a.centre;
+        const Vec3 rB = point - b.centre;
+        const Vec3 velocityA = a.velocity;
+        const Vec3 spinA = a.angularVelocity;
+        const Vec3 velocityB = b.velocity;
+        const Vec3 spinB = b.angularVelocity;
+
+        const double vn = dot(relativeVelocity(a, b, rA, rB), n);
+        if (vn < 0.0) {
+            const double j = -bounce * vn / std::max(effectiveMassTerm(a, b, rA, rB, n),
+                                                                   smallestEffectiveMass);
+            applyImpulse(a, rA, n * j);
+            applyImpulse(b, rB, n * -j);
+            const Vec3 vrel = relativeVelocity(a, b, rA, rB);
+            const Vec3 slip = vrel - n * dot(vrel, n);
+            const double slipSpeed = length(slip);
+            if (slipSpeed > smallestSlip) {
+                const Vec3 e{slip.x / slipSpeed, slip.y / slipSpeed, slip.z / slipSpeed};
+                const double jt = std::min(slipSpeed / std::max(effectiveMassTerm(a, b, rA, rB, e),
+                                                                smallestEffectiveMass),
+                                           frictionCoefficient * j);
+                applyImpulse(a, rA, e * -jt);
+                applyImpulse(b, rB, e * jt);
+            }
+        }
+        if (a.dynamic) {
+            applyContactGroupVelocity(a, velocityA, spinA);
+        }
+        if (b.dynamic) {
+            applyContactGroupVelocity(b, velocityB, spinB);
+        }
+    }
+}
+
+}  // namespace korvale
