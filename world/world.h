@@ -237,7 +237,15 @@ struct World {
     // caller reserves room for the build and its parts first.
     int32_t addPrefabPart(int32_t assemblyId, int32_t kind, int32_t parentPartId, float condition, float yaw,
                           const Vec3& position, const Vec3& size);  // the new part's id
-    int32_t spawnUtilityTrailer(float yaw, float condition, const Vec3& position);  // the new build's id
+    // Each returns the new build's id; condition is clamped to 1..100 for the vehicle's
+    // own parts. Both buses stand parked with their entry door open.
+    int32_t spawnCompactBus(float yaw, float condition, const Vec3& position);
+    int32_t spawnReferenceBus(float yaw, float condition, const Vec3& position);
+    int32_t spawnUtilityTrailer(float yaw, float condition, const Vec3& position);
+    // The build's remote fuel filler, fitted with its hose to the fuel tank when it has
+    // none: its part id, or 0 with the World unchanged when the build lacks a reference
+    // bus frame or tank or the hose is refused.
+    int32_t fitRemoteFuelFiller(int32_t assemblyId);
     // The furniture part's container, made inside it when missing; 0 when the part has
     // none or the storage list or id counter is spent.
     int32_t ensureFurnitureStorage(int32_t partId);

@@ -16,9 +16,6 @@ namespace {
 constexpr float half = std::numbers::pi_v<float>;
 constexpr float quarterBack = -std::numbers::pi_v<float> / 2.0f;
 
-// The reference frame's floor top, half its height: the datum of its sills.
-constexpr double referenceFloorTop = 0.4930588235294118;
-
 void add(std::vector<BodyAnchor>& list, const char* name, PartKind kind, const Vec3& position, const Vec3& size,
          const Vec3& anchorPoint, float yaw = 0.0f)
 {
@@ -28,7 +25,7 @@ void add(std::vector<BodyAnchor>& list, const char* name, PartKind kind, const V
 std::vector<BodyAnchor> referenceBusAnchors()
 {
     std::vector<BodyAnchor> a;
-    const double sill = referenceFloorTop;
+    const double sill = referenceBusFloorTop;
     const Vec3 sideSize{0.117043, 1.748118, 0.8};
     add(a, "Bonnet front hinge", PartKind::BusBonnet, {0, 0.726141, -4.25}, {2.4384, 0.986118, 1.9},
         {0, 0.322729, -5.18});
@@ -90,7 +87,8 @@ std::vector<BodyAnchor> referenceBusAnchors()
                 {x, sill, z});
         }
     }
-    add(a, "Underfloor tank cradle", static_cast<PartKind>(61), {0, 0.043059, 4.78316}, {1.2, 0.5, 1.009333},
+    // The tank's length is such that it holds exactly 227.1 litres at 375 litres per m^3.
+    add(a, "Underfloor tank cradle", static_cast<PartKind>(61), {0, 0.043059, 4.78316}, {1.2, 0.5, 227.1 / 225.0},
         {0, -0.206941, 4.78316}, half);
     add(a, "Body filler flange", static_cast<PartKind>(83), {1.34, 0.606941, 4.55}, {0.18, 0.18, 0.12},
         {1.28, 0.606941, 4.55}, quarterBack);

@@ -13,6 +13,11 @@ struct Part;
 // 84..98; (0, 0, 0) for every other kind.
 Vec3 bodyPanelSize(int32_t kind);
 
+// Half the reference bus frame's default height (metres): its floor's top above the
+// frame's centre, the datum of its sills, and the frame's centre above its build's origin
+// in the ready-made bus.
+constexpr double referenceBusFloorTop = 0.4930588235294118;
+
 // A factory place on a vehicle floor, in the floor part's own frame: where the part of
 // `kind` goes, how big it is, and where it meets the floor (hinge, sill, cradle, flange).
 struct BodyAnchor {
