@@ -478,7 +478,9 @@ struct World {
     float jeepCargoMass() const;
     bool hasTrailerHitchedTo(int32_t vehicleId) const;
     // Drivetrain of a build (sim/vehicles/drivetrain.h); all in the build's frame.
-    struct DrivetrainModel buildDrivetrainModel(int32_t buildId) const;  // wheels and mass
+    // Wheels and mass; with full also corners, body colliders, driven engines, centre of
+    // mass and inertia.
+    struct DrivetrainModel buildDrivetrainModel(int32_t buildId, bool full = false) const;
     struct DrivetrainSummary analyzeDrivetrain(int32_t buildId) const;   // zero for no build
     // Bearings the driver steers, through seatPartId's links only when not 0; ascending.
     std::set<int32_t> buildSteeringModel(int32_t buildId, int32_t seatPartId) const;
