@@ -486,6 +486,9 @@ struct World {
     std::set<int32_t> buildSteeringModel(int32_t buildId, int32_t seatPartId) const;
     Vec3 driverForwardInBuild(int32_t buildId) const;  // unit; (0, 0, -1) without a seat
     bool isWheelDriven(const Part& wheel, const std::set<int32_t>& driveSet) const;
+    // Awake builds (sim/vehicles/awake_builds.h): the builds the build physics steps and
+    // whether the jeep's mechanisms need stepping; bound: metres beyond each radius.
+    struct AwakeBuildMap buildBoundingRadii(float bound) const;
     // Resource history (world/resource_history.h): ids 0..38 are bits of collectedMask,
     // tag 4 names a loose item, every other id lives in removedResources.
     bool isResourceRemoved(uint64_t id) const;
