@@ -86,6 +86,17 @@ struct PointMass {
 // Where the load hitched behind a build counts, in its frame.
 const Vec3 towedLoadPoint{0.0, 0.4, 0.0};
 
+// The body boxes of one part or storage region of the full model: boxes[first, end) of
+// the pass's box list, posed at position with the owner's axes (build frame).
+struct BodyBoxes {
+    int32_t ownerId = 0;  // part id; minus the storage id
+    Vec3 position;
+    std::array<Vec3, 3> axes;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    bool withCorners = true;  // wheel parts get no corners
+};
+
 // Kinds whose collision shape is a list of body boxes rather than one box.
 bool isBodyPanelKind(int32_t kind)
 {
@@ -264,6 +275,9 @@ DrivetrainModel World::buildDrivetrainModel(int32_t buildId, bool full) const
     const std::set<int32_t> driveSet = mechanicallyConnectedParts(buildId, 0);
     const Vec3 driverForward = driverForwardInBuild(buildId);
     const float axleWheelMass = itemKindInfo(wheelItem).weightKg;
+    // Body boxes are gathered during the pass and turned into colliders and corners at
+    // the end, so that the two long lists are allocated once at their final size.
+    std::vector<BodyBoxes> bodies;
     std::vector<LocalBox> boxes;
 
     for (const Part& part : parts) {
@@ -314,15 +328,14 @@ DrivetrainModel World::buildDrivetrainModel(int32_t buildId, bool full) const
         const std::array<Vec3, 3> axes{partVectorInAssembly(part, Vec3{1.0, 0.0, 0.0}),
                                        partVectorInAssembly(part, Vec3{0.0, 1.0, 0.0}),
                                        partVectorInAssembly(part, Vec3{0.0, 0.0, 1.0})};
-        boxes.clear();
+        const std::size_t first = boxes.size();
         if (isBodyPanelKind(part.kind)) {
-            boxes = bodyPartColliderBoxes(part);
+            const std::vector<LocalBox> own = bodyPartColliderBoxes(part);
+            boxes.insert(boxes.end(), own.begin(), own.end());
         } else {
             boxes.push_back(LocalBox{Vec3{}, size});
         }
-        for (const LocalBox& box : boxes) {
-            addBox(model, part.id, position + along(axes, box.centre), box.size * 0.5, axes, !wheelPart);
-        }
+        bodies.push_back(BodyBoxes{part.id, position, axes, first, boxes.size(), !wheelPart});
     }
     for (const Storage& storage : storages) {
         if (storage.assemblyId != buildId) {
@@ -335,7 +348,22 @@ DrivetrainModel World::buildDrivetrainModel(int32_t buildId, bool full) const
             const std::array<Vec3, 3> axes{partVectorInAssembly(proxy, Vec3{1.0, 0.0, 0.0}),
                                            partVectorInAssembly(proxy, Vec3{0.0, 1.0, 0.0}),
                                            partVectorInAssembly(proxy, Vec3{0.0, 0.0, 1.0})};
-            addBox(model, -storage.id, centre, (storage.maxCorner - storage.minCorner) * 0.5, axes, true);
+            bodies.push_back(BodyBoxes{-storage.id, centre, axes, boxes.size(), boxes.size() + 1, true});
+            boxes.push_back(LocalBox{Vec3{}, storage.maxCorner - storage.minCorner});
+        }
+    }
+    if (full) {
+        std::size_t cornerCount = 0;
+        for (const BodyBoxes& body : bodies) {
+            cornerCount += body.withCorners ? 8 * (body.end - body.first) : 0;
+        }
+        model.bodyColliders.reserve(boxes.size());
+        model.contactPoints.reserve(cornerCount);
+        for (const BodyBoxes& body : bodies) {
+            for (std::size_t i = body.first; i < body.end; ++i) {
+                addBox(model, body.ownerId, body.position + along(body.axes, boxes[i].centre), boxes[i].size * 0.5,
+                       body.axes, body.withCorners);
+            }
         }
     }
     for (const SeatRider& rider : vehicleRiders(buildId)) {
