@@ -22,6 +22,7 @@
 #include "sim/characters/practice_target.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/construction/register_search.h"
+#include "sim/vehicles/height_function.h"
 #include "sim/vehicles/seat.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/mechanics/vehicle_impact.h"
@@ -489,6 +490,22 @@ struct World {
     // Awake builds (sim/vehicles/awake_builds.h): the builds the build physics steps and
     // whether the jeep's mechanisms need stepping; bound: metres beyond each radius.
     struct AwakeBuildMap buildBoundingRadii(float bound) const;
+    // Bearing mechanisms (sim/vehicles/bearing_mechanisms.h). The part rides on the
+    // bearing's rotating face (parts, storage proxies and loose items' carriers alike).
+    bool ridesOnBearing(const Part& part, const Part& bearing) const;
+    // The intact Free and Powered bearings of the build, part order, with what they carry.
+    std::vector<struct BearingRotor> gatherBearingRotors(int32_t buildId) const;
+    // One substep of h seconds of the rotors under the apparent gravity (m/s^2): their
+    // speeds and turns, a simulated build's reaction, then three ground passes.
+    void stepBearingRotors(int32_t buildId, const struct DrivetrainModel& model,
+                           std::vector<struct BearingRotor>& rotors, const struct PlayerInput& input, float h,
+                           HeightFunction height, const Vec3& gravity);
+    // Turns the bearing back so that part (or a storage proxy) riding on it leaves the ground.
+    void rotorGroundContact(int32_t bearingId, int32_t buildId, HeightFunction height, const Part& part);
+    // Mechanisms of no build, standing free and mounted on the jeep, over dt seconds
+    // (clamped to 0.25; nothing unless finite and above 0); each pass runs on a scratch
+    // World and only the bearings' turns and speeds come back.
+    void stepFreeMechanisms(const struct PlayerInput& input, HeightFunction height, bool jeepAwake, float dt);
     // Resource history (world/resource_history.h): ids 0..38 are bits of collectedMask,
     // tag 4 names a loose item, every other id lives in removedResources.
     bool isResourceRemoved(uint64_t id) const;
