@@ -307,8 +307,8 @@ TEST(BearingMechanisms, FreeMechanismsMoveOnlyNearAPlayer)
     World asBuild = mechanismRigWorld();
     substep(asBuild, PlayerInput{});
     substep(asBuild, PlayerInput{});
-    EXPECT_FLOAT_EQ(free.findPart(bearing)->bearingSpeed, asBuild.findPart(bearing)->bearingSpeed);
-    EXPECT_FLOAT_EQ(free.findPart(bearing)->turnAngle, asBuild.findPart(bearing)->turnAngle);
+    EXPECT_EQ(free.findPart(bearing)->bearingSpeed, asBuild.findPart(bearing)->bearingSpeed);
+    EXPECT_EQ(free.findPart(bearing)->turnAngle, asBuild.findPart(bearing)->turnAngle);
 }
 
 TEST(BearingMechanisms, JeepMechanismsFeelTheJeepsGravity)
