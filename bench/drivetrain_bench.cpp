@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
@@ -77,10 +79,20 @@ World eightyPartBusWorld(int32_t& bus)
     return world;
 }
 
+// A running game or server has long since freed large blocks (World copies), which
+// makes the C library keep freed heap instead of handing it back to the kernel on
+// every free; a fresh benchmark process has not, and would time page faults instead.
+void settleAllocator()
+{
+    std::vector<char> block(std::size_t{8} << 20, 1);
+    benchmark::DoNotOptimize(block.data());
+}
+
 // The physics rebuilds this several times per build and step; the goal is well within
 // 1 % of the 16.7 ms tick.
 void fullDrivetrainModelOfBus(benchmark::State& state)
 {
+    settleAllocator();
     int32_t bus = 0;
     const World world = eightyPartBusWorld(bus);
     // As in a physics substep, the model in use stays alive while the next is built.
