@@ -1,8 +1,8 @@
 #include "sim/vehicles/drivetrain.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <set>
 
