@@ -22,6 +22,7 @@
 #include "sim/characters/practice_target.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/construction/register_search.h"
+#include "sim/vehicles/height_function.h"
 #include "sim/vehicles/seat.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/mechanics/vehicle_impact.h"
@@ -486,12 +487,33 @@ struct World {
     float jeepCargoMass() const;
     bool hasTrailerHitchedTo(int32_t vehicleId) const;
     // Drivetrain of a build (sim/vehicles/drivetrain.h); all in the build's frame.
-    struct DrivetrainModel buildDrivetrainModel(int32_t buildId) const;  // wheels and mass
+    // Wheels and mass; with full also corners, body colliders, driven engines, centre of
+    // mass and inertia.
+    struct DrivetrainModel buildDrivetrainModel(int32_t buildId, bool full = false) const;
     struct DrivetrainSummary analyzeDrivetrain(int32_t buildId) const;   // zero for no build
     // Bearings the driver steers, through seatPartId's links only when not 0; ascending.
     std::set<int32_t> buildSteeringModel(int32_t buildId, int32_t seatPartId) const;
     Vec3 driverForwardInBuild(int32_t buildId) const;  // unit; (0, 0, -1) without a seat
     bool isWheelDriven(const Part& wheel, const std::set<int32_t>& driveSet) const;
+    // Awake builds (sim/vehicles/awake_builds.h): the builds the build physics steps and
+    // whether the jeep's mechanisms need stepping; bound: metres beyond each radius.
+    struct AwakeBuildMap buildBoundingRadii(float bound) const;
+    // Bearing mechanisms (sim/vehicles/bearing_mechanisms.h). The part rides on the
+    // bearing's rotating face (parts, storage proxies and loose items' carriers alike).
+    bool ridesOnBearing(const Part& part, const Part& bearing) const;
+    // The intact Free and Powered bearings of the build, part order, with what they carry.
+    std::vector<struct BearingRotor> gatherBearingRotors(int32_t buildId) const;
+    // One substep of h seconds of the rotors under the apparent gravity (m/s^2): their
+    // speeds and turns, a simulated build's reaction, then three ground passes.
+    void stepBearingRotors(int32_t buildId, const struct DrivetrainModel& model,
+                           std::vector<struct BearingRotor>& rotors, const struct PlayerInput& input, float h,
+                           HeightFunction height, const Vec3& gravity);
+    // Turns the bearing back so that part (or a storage proxy) riding on it leaves the ground.
+    void rotorGroundContact(int32_t bearingId, int32_t buildId, HeightFunction height, const Part& part);
+    // Mechanisms of no build, standing free and mounted on the jeep, over dt seconds
+    // (clamped to 0.25; nothing unless finite and above 0); each pass runs on a scratch
+    // World and only the bearings' turns and speeds come back.
+    void stepFreeMechanisms(const struct PlayerInput& input, HeightFunction height, bool jeepAwake, float dt);
     // Resource history (world/resource_history.h): ids 0..38 are bits of collectedMask,
     // tag 4 names a loose item, every other id lives in removedResources.
     bool isResourceRemoved(uint64_t id) const;
