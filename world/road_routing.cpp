@@ -12,11 +12,14 @@
 #include "world/road_routing.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <queue>
 #include <utility>
@@ -339,9 +342,21 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
 std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> path, const RoadEnd& a,
                                   const RoadEnd& b)
 {
+    // Straightening and smoothing ask for the same lines again and again; a line's
+    // cost depends only on its ends, so each is sampled once.
+    std::map<std::array<uint64_t, 4>, float> lineCosts;
+    const auto lineCost = [&](const GridPoint& p, const GridPoint& q) {
+        const std::array<uint64_t, 4> key{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.z),
+                                          std::bit_cast<uint64_t>(q.x), std::bit_cast<uint64_t>(q.z)};
+        const auto [it, fresh] = lineCosts.try_emplace(key, 0.0f);
+        if (fresh) {
+            it->second = router.lineCost(p, q);
+        }
+        return it->second;
+    };
     for (std::size_t k = 2; k < path.size();) {
-        const float direct = router.lineCost(path[k - 2], path[k]);
-        const float around = router.lineCost(path[k - 2], path[k - 1]) + router.lineCost(path[k - 1], path[k]);
+        const float direct = lineCost(path[k - 2], path[k]);
+        const float around = lineCost(path[k - 2], path[k - 1]) + lineCost(path[k - 1], path[k]);
         if (direct <= 1.01f * around) {
             path.erase(path.begin() + static_cast<std::ptrdiff_t>(k - 1));
         } else {
@@ -368,8 +383,8 @@ std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> p
             const GridPoint& p1 = path[k - 1];
             const GridPoint& p2 = path[k];
             const GridPoint q = router.onGround(0.5 * p1.x + 0.25 * (p0.x + p2.x), 0.5 * p1.z + 0.25 * (p0.z + p2.z));
-            const float smoothed = router.lineCost(p0, q) + router.lineCost(q, p2);
-            const float current = router.lineCost(p0, p1) + router.lineCost(p1, p2);
+            const float smoothed = lineCost(p0, q) + lineCost(q, p2);
+            const float current = lineCost(p0, p1) + lineCost(p1, p2);
             if (smoothed <= 1.005f * current) {
                 path[k - 1] = q;
             }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
+#include <tuple>
 
 #include "sim/construction/part_kind.h"
 #include "world/item_kind.h"
@@ -20,7 +22,10 @@ namespace korvale {
 
 namespace {
 
-constexpr std::size_t tileCacheCapacity = 128;
+// A road region build asks for the sites of about 150 tiles around the region and
+// the next build of a moving player shares most of them; 512 also hold the tiles
+// of the three regions a prefetcher builds ahead of a mover.
+constexpr std::size_t tileCacheCapacity = 512;
 constexpr float pi = 3.1415927f;
 
 constexpr int32_t lightFittingKinds[5] = {46, 47, 48, 49, 45};
@@ -347,12 +352,13 @@ void generateTile(TileContent& tile)
 const TileContent& worldTileContent(uint32_t seed, int32_t tileX, int32_t tileZ, int generation)
 {
     // Nodes of a list never move, so a reference stays good until its tile is dropped.
+    using Key = std::tuple<uint32_t, int32_t, int32_t, int32_t>;
     thread_local std::list<TileContent> cache;
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->seed == seed && it->tileX == tileX && it->tileZ == tileZ && it->generation == generation) {
-            cache.splice(cache.begin(), cache, it);
-            return cache.front();
-        }
+    thread_local std::map<Key, std::list<TileContent>::iterator> index;
+    const auto found = index.find({seed, tileX, tileZ, generation});
+    if (found != index.end()) {
+        cache.splice(cache.begin(), cache, found->second);
+        return cache.front();
     }
     TileContent tile;
     tile.seed = seed;
@@ -361,7 +367,10 @@ const TileContent& worldTileContent(uint32_t seed, int32_t tileX, int32_t tileZ,
     tile.generation = generation;
     generateTile(tile);
     cache.push_front(std::move(tile));
+    index.emplace(Key{seed, tileX, tileZ, generation}, cache.begin());
     if (cache.size() > tileCacheCapacity) {
+        const TileContent& last = cache.back();
+        index.erase({last.seed, last.tileX, last.tileZ, last.generation});
         cache.pop_back();
     }
     return cache.front();

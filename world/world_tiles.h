@@ -23,9 +23,9 @@ struct TileContent {
     std::vector<WorldTree> trees;        // generation order
 };
 
-// The tile's content from this thread's cache of the 128 most recently used
+// The tile's content from this thread's cache of the 512 most recently used
 // tiles, generated on a miss. The reference stays valid until this thread has
-// asked for 128 other tiles: use it at once and keep nothing.
+// asked for 512 other tiles: use it at once and keep nothing.
 const TileContent& worldTileContent(uint32_t seed, int32_t tileX, int32_t tileZ, int generation);
 
 }  // namespace korvale

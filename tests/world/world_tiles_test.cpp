@@ -79,8 +79,8 @@ TEST(WorldTileContent, SameKeyGivesSameContentAfterEviction)
     for (int generation : {2, 3, 4}) {
         SCOPED_TRACE(generation);
         const TileContent first = worldTileContent(1977, 3, -2, generation);
-        // 200 other tiles push the first one out of this thread's 128-tile cache.
-        for (int32_t i = 0; i < 200; ++i) {
+        // 600 other tiles push the first one out of this thread's 512-tile cache.
+        for (int32_t i = 0; i < 600; ++i) {
             worldTileContent(1977, 100 + i, 7, generation);
         }
         const TileContent& again = worldTileContent(1977, 3, -2, generation);
