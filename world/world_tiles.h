@@ -23,9 +23,14 @@ struct TileContent {
     std::vector<WorldTree> trees;        // generation order
 };
 
-// The tile's content from this thread's cache of the 512 most recently used
+// The tile's content from this thread's cache of the 128 most recently used
 // tiles, generated on a miss. The reference stays valid until this thread has
-// asked for 512 other tiles: use it at once and keep nothing.
+// asked for 128 other tiles: use it at once and keep nothing.
 const TileContent& worldTileContent(uint32_t seed, int32_t tileX, int32_t tileZ, int generation);
+
+// The sites of worldTileContent alone, from this thread's cache of the site lists
+// of 1024 tiles; a miss generates the sites without the items and trees. The
+// reference stays valid until this thread has asked for 1024 other tiles' sites.
+const std::vector<PointOfInterest>& worldTileSites(uint32_t seed, int32_t tileX, int32_t tileZ, int generation);
 
 }  // namespace korvale

@@ -79,8 +79,8 @@ TEST(WorldTileContent, SameKeyGivesSameContentAfterEviction)
     for (int generation : {2, 3, 4}) {
         SCOPED_TRACE(generation);
         const TileContent first = worldTileContent(1977, 3, -2, generation);
-        // 600 other tiles push the first one out of this thread's 512-tile cache.
-        for (int32_t i = 0; i < 600; ++i) {
+        // 200 other tiles push the first one out of this thread's 128-tile cache.
+        for (int32_t i = 0; i < 200; ++i) {
             worldTileContent(1977, 100 + i, 7, generation);
         }
         const TileContent& again = worldTileContent(1977, 3, -2, generation);
@@ -90,6 +90,19 @@ TEST(WorldTileContent, SameKeyGivesSameContentAfterEviction)
         EXPECT_EQ(again.tileX, 3);
         EXPECT_EQ(again.tileZ, -2);
     }
+}
+
+TEST(WorldTileContent, SitesAloneAreTheTilesSites)
+{
+    int withSites = 0;
+    for (const TileKey& k : sampleTiles({2, 3, 4})) {
+        SCOPED_TRACE(testing::Message() << "seed " << k.seed << " tile " << k.tx << "," << k.tz << " gen "
+                                        << k.generation);
+        const std::vector<PointOfInterest> alone = worldTileSites(k.seed, k.tx, k.tz, k.generation);
+        EXPECT_EQ(alone, worldTileContent(k.seed, k.tx, k.tz, k.generation).sites);
+        withSites += alone.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withSites, 0);
 }
 
 TEST(WorldTileContent, IdentitiesFollowTheTilePlan)
