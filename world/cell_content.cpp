@@ -4,7 +4,7 @@
 // salt; candidate positions and heights are single precision, squared distances
 // are formed in double and compared in single precision.
 //
-// Caches: the cell cache is process-wide (96 cells, most recently used first)
+// Caches: the cell cache is process-wide (most recently used first)
 // under one mutex that guards only list walks and pointer copies; a cell is
 // generated with the lock released and the list is searched again before the
 // insert, so two threads racing on one cell keep the first insert. No other
@@ -27,7 +27,6 @@ namespace korvale {
 
 namespace {
 
-constexpr std::size_t cellCacheCapacity = 96;
 constexpr std::size_t areaCacheCapacity = 64;
 constexpr std::size_t campOasisCacheCapacity = 16;
 constexpr float pi = 3.1415927f;

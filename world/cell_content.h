@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,8 +31,13 @@ struct CellData {
     std::vector<PointOfInterest> sites;
 };
 
-// The cell's content from the process-wide cache of 96 cells, generated on a
-// miss (outside the cache's lock). Thread-safe; never fails.
+// Cells the process-wide cache keeps: 96 for its ordinary users, and the 9 cells
+// of each region the region prefetcher keeps (56 regions: 504 cells).
+constexpr std::size_t cellBaseCapacity = 96;
+constexpr std::size_t cellCacheCapacity = 600;
+
+// The cell's content from the process-wide cell cache, generated on a miss
+// (outside the cache's lock). Thread-safe; never fails.
 std::shared_ptr<const CellData> cellData(uint32_t seed, int generation, int32_t cellX, int32_t cellZ);
 
 // Cell sites, area sites (content revision 3 on) and the camp oasis (when the

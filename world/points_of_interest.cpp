@@ -44,7 +44,7 @@ std::vector<PointOfInterest> landmarksAndTileSites(uint32_t seed, int generation
     std::vector<PointOfInterest> sites;
     for (int32_t tz = tz0; tz <= tz1; ++tz) {
         for (int32_t tx = tx0; tx <= tx1; ++tx) {
-            sites = worldTileContent(seed, tx, tz, generation).sites;
+            sites = worldTileSites(seed, tx, tz, generation);
             for (const PointOfInterest& site : sites) {
                 if (world && world->suppressedSites.count(site.id) != 0) {
                     continue;

@@ -5,12 +5,12 @@
 // neighbours; routing is a pure function of its inputs, so both regions get the
 // same polyline and only the owner stores it.
 //
-// Cache: process-wide, 48 regions, most recently used first, under one mutex
+// Cache: process-wide, most recently used first, under one mutex
 // that guards only list walks and pointer copies. A region is built with the
 // lock released (the build takes the cell cache's lock and per-thread caches)
 // and the list is searched again before the insert, so two threads racing on
 // one region keep the first insert. Hubs are cached per thread (128, no
-// reordering on a hit).
+// reordering on a hit), and so are the last 16 links routed.
 
 #include "world/road_regions.h"
 
@@ -30,8 +30,8 @@ namespace korvale {
 
 namespace {
 
-constexpr std::size_t regionCacheCapacity = 48;
 constexpr std::size_t hubCacheCapacity = 128;
+constexpr std::size_t linkCacheCapacity = 16;
 constexpr uint64_t roadBits = 0x5000000000000000ULL;
 constexpr uint64_t hubSalt = 0x50000000000003e8ULL;
 constexpr uint64_t spurPointSalt = 0x50000000000003e9ULL;
@@ -148,6 +148,41 @@ inline Vec3 spurTarget(const PointOfInterest& site)
     return {site.x, site.y, site.z + (site.kind == 0 ? 23.0 : 15.0)};
 }
 
+struct LinkEntry {
+    uint32_t seed = 0;
+    int generation = 0;
+    int32_t regionX = 0;
+    int32_t regionZ = 0;
+    int32_t mode = 0;
+    RoadPath path;
+};
+
+// The east (mode 0) or north (mode 1) link of a region, from hub to hub. Every
+// region build routes its own two links and its west and south neighbours', so a
+// player's next region, or a block of them, asks again for links just routed: this
+// thread keeps the last 16. Routing is a pure function of the key (the hubs
+// are), so a kept path equals a fresh one.
+RoadPath routeLink(uint32_t seed, int generation, int32_t rx, int32_t rz, int32_t mode)
+{
+    thread_local std::list<LinkEntry> cache;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->seed == seed && it->generation == generation && it->regionX == rx && it->regionZ == rz &&
+            it->mode == mode) {
+            cache.splice(cache.begin(), cache, it);
+            return it->path;
+        }
+    }
+    const RoadEnd from = endOf(roadRegionHub(seed, generation, rx, rz));
+    const RoadEnd to = endOf(mode == 0 ? roadRegionHub(seed, generation, rx + 1, rz)
+                                       : roadRegionHub(seed, generation, rx, rz + 1));
+    RoadPath path = routeRoad(seed, generation, rx, rz, mode, from, to, 0, false, Vec3{});
+    cache.push_front({seed, generation, rx, rz, mode, path});
+    if (cache.size() > linkCacheCapacity) {
+        cache.pop_back();
+    }
+    return path;
+}
+
 std::vector<PointOfInterest> regionSites(uint32_t seed, int generation, int32_t rx, int32_t rz)
 {
     const float cx = (static_cast<float>(rx) + 0.5f) * 1536.0f;
@@ -233,20 +268,14 @@ RoadRegionData buildRegion(uint32_t seed, int generation, int32_t rx, int32_t rz
     region.regionX = rx;
     region.regionZ = rz;
 
-    const RoadEnd hub = endOf(roadRegionHub(seed, generation, rx, rz));
     const std::vector<PointOfInterest> sites = regionSites(seed, generation, rx, rz);
-    const Vec3 none;
 
     std::vector<RoadPath> own;
-    own.push_back(routeRoad(seed, generation, rx, rz, 0, hub, endOf(roadRegionHub(seed, generation, rx + 1, rz)), 0,
-                            false, none));
-    own.push_back(routeRoad(seed, generation, rx, rz, 1, hub, endOf(roadRegionHub(seed, generation, rx, rz + 1)), 0,
-                            false, none));
+    own.push_back(routeLink(seed, generation, rx, rz, 0));
+    own.push_back(routeLink(seed, generation, rx, rz, 1));
     std::vector<RoadPath> obstacles = own;
-    obstacles.push_back(routeRoad(seed, generation, rx - 1, rz, 0, endOf(roadRegionHub(seed, generation, rx - 1, rz)),
-                                  hub, 0, false, none));
-    obstacles.push_back(routeRoad(seed, generation, rx, rz - 1, 1, endOf(roadRegionHub(seed, generation, rx, rz - 1)),
-                                  hub, 0, false, none));
+    obstacles.push_back(routeLink(seed, generation, rx - 1, rz, 0));
+    obstacles.push_back(routeLink(seed, generation, rx, rz - 1, 1));
 
     std::vector<Vec3> used;
     for (const RoadPath& path : obstacles) {
@@ -338,7 +367,7 @@ RoadRegionData buildRegion(uint32_t seed, int generation, int32_t rx, int32_t rz
 
 detail::SharedContentCache<RoadRegionData>& regionCache()
 {
-    static detail::SharedContentCache<RoadRegionData> cache(regionCacheCapacity);
+    static detail::SharedContentCache<RoadRegionData> cache(roadRegionCacheCapacity);
     return cache;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,8 +95,14 @@ struct RoadJunction {
     float distance = 1e9f;  // metres to the target; 1e9 = no junction
 };
 
-// The region's roads from the process-wide cache of 48 regions, built on a
-// miss outside the cache's lock. Thread-safe; never fails.
+// Regions the process-wide cache keeps: 48 for the streaming worker and queries
+// away from movers, and the 56 the region prefetcher keeps (14 around each of a
+// server's at most 4 players).
+constexpr std::size_t roadRegionBaseCapacity = 48;
+constexpr std::size_t roadRegionCacheCapacity = 104;
+
+// The region's roads from the process-wide region cache, built on a miss outside
+// the cache's lock. Thread-safe; never fails.
 std::shared_ptr<const RoadRegionData> roadRegionData(uint32_t seed, int generation, int32_t regionX, int32_t regionZ);
 
 // The region's hub, from this thread's cache of 128 hubs.

@@ -8,15 +8,22 @@
 // stored), then straighten, resample to 64 m, smooth four times and resample to
 // the final spacing. Fades from sites read a per-thread cache of 96 tile site
 // lists, so a region build on any thread needs no lock beyond the cell cache's.
+// The grid heights come from a per-thread cache of lattice heights and the
+// line costs of one path are memoised: both hold values exactly as computed.
 
 #include "world/road_routing.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <list>
+#include <map>
 #include <memory>
 #include <queue>
 #include <utility>
@@ -105,6 +112,82 @@ struct Router {
 
     GridPoint onGround(double x, double z) const { return {x, static_cast<double>(height(x, z)), z}; }
 };
+
+// Heights at the points of the 32 m lattice, where every grid search samples: its
+// nodes lie on the 64 m lattice and the midpoints between them on the 32 m one
+// (apart from the two end nodes). The searches of one region build, and of the
+// next regions a mover asks for, cover much the same ground, so this thread keeps
+// the heights of its last 24 lattice squares of 2048 m. A kept height is the
+// terrain's value at exactly that point; other points are sampled afresh.
+struct LatticeHeights {
+    float at(const Router& router, double x, double z)
+    {
+        if (!(std::fabs(x) <= 1000000.0 && std::fabs(z) <= 1000000.0)) {
+            return router.height(x, z);
+        }
+        const int32_t i = static_cast<int32_t>(std::floor(x / latticeStep));
+        const int32_t j = static_cast<int32_t>(std::floor(z / latticeStep));
+        // Only the very point (the same bits, so not -0 for 0) may share a height.
+        if (std::bit_cast<uint64_t>(i * latticeStep) != std::bit_cast<uint64_t>(x) ||
+            std::bit_cast<uint64_t>(j * latticeStep) != std::bit_cast<uint64_t>(z)) {
+            return router.height(x, z);
+        }
+        const int32_t squareX = floorDiv(i);
+        const int32_t squareZ = floorDiv(j);
+        Square& square = find(router, squareX, squareZ);
+        float& h = square.heights[static_cast<std::size_t>((j - squareZ * squarePoints) * squarePoints +
+                                                           (i - squareX * squarePoints))];
+        if (std::isnan(h)) {
+            h = router.height(x, z);
+        }
+        return h;
+    }
+
+    static constexpr double latticeStep = 32.0;
+    static constexpr int32_t squarePoints = 64;
+    static constexpr std::size_t capacity = 24;
+
+    struct Square {
+        uint32_t seed = 0;
+        int generation = 0;
+        int32_t x = 0;
+        int32_t z = 0;
+        std::vector<float> heights;  // squarePoints by squarePoints, z outer; NaN = not sampled yet
+    };
+
+    static int32_t floorDiv(int32_t v) { return v >= 0 ? v / squarePoints : -((-v + squarePoints - 1) / squarePoints); }
+
+    Square& find(const Router& router, int32_t x, int32_t z)
+    {
+        for (auto it = squares.begin(); it != squares.end(); ++it) {
+            if (it->seed == router.seed && it->generation == router.generation && it->x == x && it->z == z) {
+                squares.splice(squares.begin(), squares, it);
+                return squares.front();
+            }
+        }
+        if (squares.size() >= capacity) {
+            squares.splice(squares.begin(), squares, std::prev(squares.end()));
+        } else {
+            squares.emplace_front();
+        }
+        Square& square = squares.front();
+        square.seed = router.seed;
+        square.generation = router.generation;
+        square.x = x;
+        square.z = z;
+        square.heights.assign(static_cast<std::size_t>(squarePoints * squarePoints),
+                              std::numeric_limits<float>::quiet_NaN());
+        return square;
+    }
+
+    std::list<Square> squares;  // most recently used first
+};
+
+LatticeHeights& latticeHeights()
+{
+    thread_local LatticeHeights heights;
+    return heights;
+}
 
 // Sites near a 256 m tile, for the clearance fade.
 struct SiteTile {
@@ -250,13 +333,14 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
     }
     const int columns = nx + 1;
     const int nodeCount = columns * (nz + 1);
+    LatticeHeights& lattice = latticeHeights();
 
     std::vector<GridPoint> nodes(static_cast<std::size_t>(nodeCount));
     for (int i = 0; i <= nz; ++i) {
         for (int j = 0; j <= nx; ++j) {
             const double x = xmin + 64.0f * static_cast<float>(j);
             const double z = zmin + 64.0f * static_cast<float>(i);
-            nodes[static_cast<std::size_t>(i * columns + j)] = router.onGround(x, z);
+            nodes[static_cast<std::size_t>(i * columns + j)] = {x, static_cast<double>(lattice.at(router, x, z)), z};
         }
     }
     const auto nodeOf = [&](const RoadEnd& e) {
@@ -303,7 +387,7 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
                 const GridPoint& q = nodes[static_cast<std::size_t>(next)];
                 const double mx = (p.x + q.x) * 0.5;
                 const double mz = (p.z + q.z) * 0.5;
-                const float mh = router.height(mx, mz);
+                const float mh = lattice.at(router, mx, mz);
                 const float first = router.edge(p.x, p.z, static_cast<float>(p.y), mx, mz, mh);
                 const float second = router.edge(mx, mz, mh, q.x, q.z, static_cast<float>(q.y));
                 const float candidate = (first + cost[static_cast<std::size_t>(node)]) + second;
@@ -339,9 +423,21 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
 std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> path, const RoadEnd& a,
                                   const RoadEnd& b)
 {
+    // Straightening and smoothing ask for the same lines again and again; a line's
+    // cost depends only on its ends, so each is sampled once.
+    std::map<std::array<uint64_t, 4>, float> lineCosts;
+    const auto lineCost = [&](const GridPoint& p, const GridPoint& q) {
+        const std::array<uint64_t, 4> key{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.z),
+                                          std::bit_cast<uint64_t>(q.x), std::bit_cast<uint64_t>(q.z)};
+        const auto [it, fresh] = lineCosts.try_emplace(key, 0.0f);
+        if (fresh) {
+            it->second = router.lineCost(p, q);
+        }
+        return it->second;
+    };
     for (std::size_t k = 2; k < path.size();) {
-        const float direct = router.lineCost(path[k - 2], path[k]);
-        const float around = router.lineCost(path[k - 2], path[k - 1]) + router.lineCost(path[k - 1], path[k]);
+        const float direct = lineCost(path[k - 2], path[k]);
+        const float around = lineCost(path[k - 2], path[k - 1]) + lineCost(path[k - 1], path[k]);
         if (direct <= 1.01f * around) {
             path.erase(path.begin() + static_cast<std::ptrdiff_t>(k - 1));
         } else {
@@ -368,8 +464,8 @@ std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> p
             const GridPoint& p1 = path[k - 1];
             const GridPoint& p2 = path[k];
             const GridPoint q = router.onGround(0.5 * p1.x + 0.25 * (p0.x + p2.x), 0.5 * p1.z + 0.25 * (p0.z + p2.z));
-            const float smoothed = router.lineCost(p0, q) + router.lineCost(q, p2);
-            const float current = router.lineCost(p0, p1) + router.lineCost(p1, p2);
+            const float smoothed = lineCost(p0, q) + lineCost(q, p2);
+            const float current = lineCost(p0, p1) + lineCost(p1, p2);
             if (smoothed <= 1.005f * current) {
                 path[k - 1] = q;
             }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -22,7 +24,8 @@ struct GridContentKey {
 // A process-wide cache of immutable generated content, most recently used first.
 // Generation runs outside the lock, so a slow build never blocks other threads; when
 // another thread finished the same key first its copy wins and is shared. Evicted
-// entries are released after the lock, since a caller may still hold them.
+// entries are released after the lock, since a caller may still hold them. An index
+// by key keeps lookups cheap in the large caches that hold content ahead of movers.
 template <typename T>
 class SharedContentCache {
 public:
@@ -47,7 +50,9 @@ public:
                 return raced;
             }
             entries.push_front({key, fresh});
+            index.emplace(order(key), entries.begin());
             if (entries.size() > capacity) {
+                index.erase(order(entries.back().key));
                 evicted = std::move(entries.back().value);
                 entries.pop_back();
             }
@@ -61,20 +66,23 @@ private:
         std::shared_ptr<const T> value;
     };
 
+    using Order = std::tuple<uint32_t, int, int32_t, int32_t>;
+    static Order order(const GridContentKey& key) { return {key.seed, key.generation, key.x, key.z}; }
+
     // Under the lock: the entry moved to the front, or null.
     std::shared_ptr<const T> find(const GridContentKey& key)
     {
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (it->key == key) {
-                entries.splice(entries.begin(), entries, it);
-                return entries.front().value;
-            }
+        const auto found = index.find(order(key));
+        if (found == index.end()) {
+            return nullptr;
         }
-        return nullptr;
+        entries.splice(entries.begin(), entries, found->second);
+        return entries.front().value;
     }
 
     std::mutex mutex;
-    std::list<Entry> entries;
+    std::list<Entry> entries;  // most recently used first
+    std::map<Order, typename std::list<Entry>::iterator> index;  // list iterators stay valid on splice
     std::size_t capacity;
 };
 

@@ -3,13 +3,16 @@
 // landmark, then the generation-3+ conditions); that order, the draws and their
 // single-precision rounding define the content, so each step below keeps the
 // arithmetic exactly as written. Each thread keeps its own most-recently-used
-// list of tiles, so no lock is needed.
+// list of tiles, and one of tile site lists (generated without the rest of the
+// tile), so no lock is needed.
 
 #include "world/world_tiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
+#include <tuple>
 
 #include "sim/construction/part_kind.h"
 #include "world/item_kind.h"
@@ -21,6 +24,9 @@ namespace korvale {
 namespace {
 
 constexpr std::size_t tileCacheCapacity = 128;
+// Site lists are small; a road region build asks for those of about 150 tiles
+// around it and its neighbours share most of them.
+constexpr std::size_t tileSitesCacheCapacity = 1024;
 constexpr float pi = 3.1415927f;
 
 constexpr int32_t lightFittingKinds[5] = {46, 47, 48, 49, 45};
@@ -312,13 +318,19 @@ struct TileGenerator {
         }
     }
 
-    void run()
+    // The sites come first and nothing after them changes them.
+    void sites()
     {
         const uint64_t u = S ^ (o | tagged(siteTag));
         landmark(u);
         if (tile.generation >= 4) {
             smallSite(u);
         }
+    }
+
+    void run()
+    {
+        sites();
         pickups();
         stones();
         lightFittings();
@@ -335,11 +347,15 @@ struct TileGenerator {
     }
 };
 
-void generateTile(TileContent& tile)
+void generateTile(TileContent& tile, bool sitesOnly)
 {
     TileGenerator generator{tile, static_cast<uint64_t>(tile.seed), gridKey(tile.tileX, tile.tileZ),
                             tile.generation > 2, fixedLandmarks(tile.seed, tile.generation)};
-    generator.run();
+    if (sitesOnly) {
+        generator.sites();
+    } else {
+        generator.run();
+    }
 }
 
 }  // namespace
@@ -359,12 +375,42 @@ const TileContent& worldTileContent(uint32_t seed, int32_t tileX, int32_t tileZ,
     tile.tileX = tileX;
     tile.tileZ = tileZ;
     tile.generation = generation;
-    generateTile(tile);
+    generateTile(tile, false);
     cache.push_front(std::move(tile));
     if (cache.size() > tileCacheCapacity) {
         cache.pop_back();
     }
     return cache.front();
+}
+
+const std::vector<PointOfInterest>& worldTileSites(uint32_t seed, int32_t tileX, int32_t tileZ, int generation)
+{
+    using Key = std::tuple<uint32_t, int32_t, int32_t, int32_t>;
+    struct Entry {
+        Key key;
+        std::vector<PointOfInterest> sites;
+    };
+    thread_local std::list<Entry> cache;
+    thread_local std::map<Key, std::list<Entry>::iterator> index;
+    const Key key{seed, tileX, tileZ, generation};
+    const auto found = index.find(key);
+    if (found != index.end()) {
+        cache.splice(cache.begin(), cache, found->second);
+        return cache.front().sites;
+    }
+    TileContent tile;
+    tile.seed = seed;
+    tile.tileX = tileX;
+    tile.tileZ = tileZ;
+    tile.generation = generation;
+    generateTile(tile, true);
+    cache.push_front({key, std::move(tile.sites)});
+    index.emplace(key, cache.begin());
+    if (cache.size() > tileSitesCacheCapacity) {
+        index.erase(cache.back().key);
+        cache.pop_back();
+    }
+    return cache.front().sites;
 }
 
 }  // namespace korvale

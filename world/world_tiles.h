@@ -28,4 +28,9 @@ struct TileContent {
 // asked for 128 other tiles: use it at once and keep nothing.
 const TileContent& worldTileContent(uint32_t seed, int32_t tileX, int32_t tileZ, int generation);
 
+// The sites of worldTileContent alone, from this thread's cache of the site lists
+// of 1024 tiles; a miss generates the sites without the items and trees. The
+// reference stays valid until this thread has asked for 1024 other tiles' sites.
+const std::vector<PointOfInterest>& worldTileSites(uint32_t seed, int32_t tileX, int32_t tileZ, int generation);
+
 }  // namespace korvale

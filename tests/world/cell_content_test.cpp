@@ -384,7 +384,7 @@ TEST(KeepsPointOfInterest, OasesAndFixedLandmarksAlwaysStay)
 
 TEST(CellData, ThreadsGetTheSingleThreadedAnswersAcrossEvictions)
 {
-    // 150 distinct cells (more than the 96 the shared cache holds), plus
+    // More distinct cells than the shared cache holds, plus
     // terrain and neighbourhood queries; every thread walks them in its own
     // order several times, so entries are evicted and regenerated meanwhile.
     struct Key {
@@ -392,8 +392,8 @@ TEST(CellData, ThreadsGetTheSingleThreadedAnswersAcrossEvictions)
         int32_t cx, cz;
     };
     std::vector<Key> keys;
-    for (int i = 0; i < 150; ++i) {
-        keys.push_back({i % 2 ? 1977u : 4242u, (i * 7) % 23 - 11, (i * 5) % 19 - 9});
+    for (int i = 0; i < static_cast<int>(cellCacheCapacity) + 100; ++i) {
+        keys.push_back({i % 2 ? 1977u : 4242u, (i * 7) % 41 - 20, (i * 5) % 37 - 18});
     }
     std::vector<std::vector<PointOfInterest>> expectedCells;
     std::vector<float> expectedHeights;
@@ -438,7 +438,7 @@ TEST(CellData, ThreadsGetTheSingleThreadedAnswersAcrossEvictions)
         th.join();
     }
     EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_EQ(checks.load(), 4 * 3 * (150 * 2 + 1));
+    EXPECT_EQ(checks.load(), static_cast<int>(4 * 3 * (keys.size() * 2 + 1)));
 }
 
 }  // namespace

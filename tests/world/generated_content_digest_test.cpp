@@ -9,9 +9,11 @@
 
 #include <bit>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "world/building_layout.h"
 #include "world/cell_content.h"
 #include "world/points_of_interest.h"
+#include "world/region_prefetcher.h"
 #include "world/random.h"
 #include "world/road_regions.h"
 #include "world/terrain.h"
@@ -355,6 +358,37 @@ TEST(GeneratedContent, MatchesItsPinnedDigests)
     }
     if (HasFailure()) {
         std::printf("Digests of today's content:\n%s", update.c_str());
+    }
+}
+
+TEST(GeneratedContent, RoadsAreTheSameWhenPrefetched)
+{
+    // The road digests again, with a prefetcher filling the regions they read on its
+    // worker: for seed 1977 before the queries, for seed 4242 while they run. Each
+    // world is asked once here, so its regions come from the worker or from a race
+    // with it, and must digest to the pins taken from generation on demand.
+    const PrefetchMover movers[] = {{0.0, 0.0, -30.0, -30.0}, {2300.0, -1700.0, -50.0, 0.0}};
+    for (const Pin& pin : pins) {
+        if (std::string(pin.what) != "roads") {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << pin.seed << " gen " << pin.generation);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t filled = 0;
+        RegionPrefetcher prefetcher([&](const PrefetchRegion& region) {
+            fillPrefetchRegion(region);
+            std::lock_guard<std::mutex> lock(mutex);
+            ++filled;
+            changed.notify_all();
+        });
+        prefetcher.update(pin.seed, pin.generation, movers);
+        if (pin.seed == 1977) {
+            const std::size_t wanted = prefetchRegionsFor(pin.seed, pin.generation, movers).size();
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return filled == wanted; });
+        }
+        EXPECT_EQ(digestOf(pin.what, pin.seed, pin.generation), pin.digest);
     }
 }
 

@@ -337,8 +337,8 @@ TEST(RoadRegions, ContentIsTheSameFromManyThreadsAndAfterEviction)
         first.push_back(roadRegionData(seed, 4, rx, rz));
         copies.push_back(copyOf(*first.back()));
     }
-    // Forty-eight other regions push these out of the cache.
-    for (int32_t i = 0; i < 48; ++i) {
+    // A cache's worth of other regions pushes these out.
+    for (int32_t i = 0; i < static_cast<int32_t>(roadRegionCacheCapacity); ++i) {
         roadRegionData(seed, 2, 40 + i % 8, 40 + i / 8);
     }
 

@@ -92,6 +92,19 @@ TEST(WorldTileContent, SameKeyGivesSameContentAfterEviction)
     }
 }
 
+TEST(WorldTileContent, SitesAloneAreTheTilesSites)
+{
+    int withSites = 0;
+    for (const TileKey& k : sampleTiles({2, 3, 4})) {
+        SCOPED_TRACE(testing::Message() << "seed " << k.seed << " tile " << k.tx << "," << k.tz << " gen "
+                                        << k.generation);
+        const std::vector<PointOfInterest> alone = worldTileSites(k.seed, k.tx, k.tz, k.generation);
+        EXPECT_EQ(alone, worldTileContent(k.seed, k.tx, k.tz, k.generation).sites);
+        withSites += alone.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withSites, 0);
+}
+
 TEST(WorldTileContent, IdentitiesFollowTheTilePlan)
 {
     int smallSites = 0;
