@@ -193,6 +193,23 @@ TEST(SawCut, CrosscutKeepsTheIdAtTheLowEndAndMakesANewBuild)
     EXPECT_FALSE(world.assemblies[1].falling);
 }
 
+TEST(SawCut, ReleasesLooseItemsRidingOnThePiece)
+{
+    World world = stockWorld(plank(), defaultPlank);
+    LooseItem cargo;
+    cargo.id = 1;
+    cargo.item = test::itemOf(1);
+    cargo.carrierPartId = stockrig::piece;
+    cargo.resting = true;
+    world.looseItems.push_back(cargo);
+    world.nextLooseItemId = 2;
+    std::string message;
+    ASSERT_TRUE(world.sawCut(stockrig::piece, crosscut, message, 1.0f)) << message;
+    ASSERT_EQ(world.looseItems.size(), 1u);
+    EXPECT_EQ(world.looseItems[0].carrierPartId, 0);
+    EXPECT_FALSE(world.looseItems[0].resting);
+}
+
 TEST(SawCut, RoundsTheCutToTheGrid)
 {
     struct Case {

@@ -7,6 +7,7 @@
 
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "tests/support/body_worlds.h"
 #include "tests/support/records.h"
 #include "tests/support/woodworking_worlds.h"
 #include "world/storage.h"
@@ -100,6 +101,24 @@ TEST(WorkstationLinks, RefusesInCheckOrderAndChangesNothing)
         EXPECT_EQ(message, c.sentence);
         EXPECT_TRUE(world == before);
     }
+}
+
+TEST(WorkstationLinks, AClosedCompartmentCannotBeLinked)
+{
+    World world = compartmentWorld();
+    ASSERT_TRUE(world.ensureCompartmentStorage(compartment::box));
+    const int32_t storageId = world.findStorageOfPart(compartment::box)->id;
+    const int32_t station = world.nextPartId++;
+    world.parts.push_back(test::partOf(station, kindValue(PartKind::SawMount), compartment::bus, {0.0, 0.5, 0.0}));
+    world.playerPosition = world.partWorldPosition(world.parts.back()) + Vec3{0.0, -0.5, 2.0};
+    const World before = world;
+    std::string message;
+    EXPECT_FALSE(world.linkWorkstationStorage(station, storageId, 0, message));
+    EXPECT_EQ(message, "Linked storage is inaccessible. Open its compartment first.");
+    EXPECT_TRUE(world == before);
+
+    ASSERT_TRUE(world.toggleHingedPart(compartment::door));
+    EXPECT_TRUE(world.linkWorkstationStorage(station, storageId, 0, message)) << message;
 }
 
 TEST(WorkstationLinks, CheckNamesAPlacedWorkstation)
