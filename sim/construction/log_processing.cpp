@@ -100,7 +100,8 @@ bool World::processLog(int32_t partId, int32_t productKind, std::string& message
         message = "Select a felled log to process.";
         return false;
     }
-    if (productKind != static_cast<int32_t>(LogProduct::Boards) && productKind != static_cast<int32_t>(LogProduct::Beams)
+    if (productKind != static_cast<int32_t>(LogProduct::Boards)
+        && productKind != static_cast<int32_t>(LogProduct::Beams)
         && productKind != static_cast<int32_t>(LogProduct::PanelBlanks)) {
         message = "Logs can be sawn into boards, beams, or panel blanks.";
         return false;
