@@ -664,6 +664,39 @@ struct World {
     // turns with it, and what hung from it hangs from its parent; nothing for an unknown id.
     bool canRemovePart(int32_t partId, std::string& message) const;
     void removePart(int32_t partId);
+    // Woodworking (sim/construction/saw_cuts.h, sim/construction/workstations.h,
+    // sim/construction/plywood_panels.h, sim/construction/log_processing.h). Actions:
+    // false with one sentence in message, World unchanged; reach, tool and permission
+    // checks are the callers'.
+    // Cuts stock (cutType a CutType) at position metres from its low end on the cut
+    // axis, rounded to the 12.5 cm grid (a filet halves the thickness and ignores it); a
+    // non-finite position is refused without a sentence. The piece at the attach point,
+    // else the low one, keeps the id; the other becomes a loose build of its own.
+    bool sawCut(int32_t partId, int32_t cutType, std::string& message, float position);
+    // False with one sentence while the piece is towed or tows, lies within 12 cm of a
+    // cargo region of its frame, or holds a part, storage region or radio.
+    bool checkCutSupports(const Part& part, std::string& message) const;
+    // Usable wood in m3: what the acting player carries, or what a batch of a by b grid
+    // cells (1..32 each) and thickness index t (0..2) may use at the workstation (its
+    // linked input, else the carried items; plywood only when allowed). 0 for bad
+    // parameters or no such part.
+    float carriedWoodUnits() const;
+    float usableWoodForPanels(int32_t partId, int32_t a, int32_t b, int32_t t, bool allowPlywood) const;
+    // The workstation's links are usable (storage id 0 always is).
+    bool checkWorkstationLinks(int32_t partId, std::string& message) const;
+    bool checkLinkedStorage(const Part& station, int32_t storageId, std::string& message) const;
+    // Stores the input and output storage ids (0 unlinks) of the workstation.
+    bool linkWorkstationStorage(int32_t partId, int32_t inputId, int32_t outputId, std::string& message);
+    // count panels of a x b grid cells, 4 >> t thirty-seconds of a metre thick, from the
+    // station's input into its output with every offcut.
+    bool makePlywoodPanels(int32_t partId, int32_t a, int32_t b, int32_t t, int32_t count, bool allowPlywood,
+                           std::string& message);
+    // One chop of a standing dead tree: counted, or the felling one, which leaves a log
+    // beside the stump and records the tree as gone.
+    bool fellDeadTree(const struct WorldTree& tree, std::string& message);
+    // Mills a log (part kind 4) into pieces of productKind (a LogProduct), each a loose
+    // build of its own.
+    bool processLog(int32_t partId, int32_t productKind, std::string& message);
     // Camp radios (sim/construction/camp_radios.h). pose: a part-shaped record with the
     // radio's base point and angles in the frame its assemblyId and onJeep name;
     // supportPartId 0 places it without a support. False with one sentence, World unchanged.

@@ -10,6 +10,7 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/construction/workstations.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "world/item_kind.h"
 #include "world/world.h"
@@ -38,11 +39,6 @@ template <std::size_t N>
 bool isOneOf(int32_t value, const int32_t (&list)[N])
 {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
-bool isWorkstationKind(int32_t kind)
-{
-    return kind >= kindValue(PartKind::WorkbenchHardware) && kind <= kindValue(PartKind::ResearchEquipment);
 }
 
 bool isWithin(float value, float low, float high)
@@ -103,7 +99,7 @@ bool isValidPartState(const World& world, const Part& part, std::string& message
     const bool idsInRange = std::all_of(stations.begin(), stations.end(),
                                         [&](int32_t id) { return id >= 0 && id < world.nextStorageId; });
     const bool linked = part.workstationStorageA != 0 || part.workstationStorageB != 0;
-    if (!idsInRange || (linked && !isWorkstationKind(part.kind))) {
+    if (!idsInRange || (linked && !isWorkstationPartKind(part.kind))) {
         message = "Workstation storage identity is invalid.";
         return false;
     }
