@@ -40,11 +40,6 @@ bool isOneOf(int32_t value, const int32_t (&list)[N])
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
 }
 
-bool isWorkstationKind(int32_t kind)
-{
-    return kind >= kindValue(PartKind::WorkbenchHardware) && kind <= kindValue(PartKind::ResearchEquipment);
-}
-
 bool isWithin(float value, float low, float high)
 {
     return value >= low && value <= high;  // false for NaN
@@ -103,7 +98,7 @@ bool isValidPartState(const World& world, const Part& part, std::string& message
     const bool idsInRange = std::all_of(stations.begin(), stations.end(),
                                         [&](int32_t id) { return id >= 0 && id < world.nextStorageId; });
     const bool linked = part.workstationStorageA != 0 || part.workstationStorageB != 0;
-    if (!idsInRange || (linked && !isWorkstationKind(part.kind))) {
+    if (!idsInRange || (linked && !isWorkstationPartKind(part.kind))) {
         message = "Workstation storage identity is invalid.";
         return false;
     }
