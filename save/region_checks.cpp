@@ -6,10 +6,14 @@ namespace korvale {
 
 namespace {
 
+// 0.001 in single precision, widened: an overlap of exactly 1 mm worked out in doubles
+// (1 - 0.999 gives 0.0010000000000000009) still counts as touching.
+constexpr double overlapTolerance = static_cast<double>(0.001f);
+
 bool axisOverlaps(double a0, double a1, double b0, double b1)
 {
     const double overlap = std::min(std::max(a0, a1), std::max(b0, b1)) - std::max(std::min(a0, a1), std::min(b0, b1));
-    return overlap > 0.001;
+    return overlap > overlapTolerance;
 }
 
 }  // namespace

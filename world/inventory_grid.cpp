@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -163,16 +162,19 @@ bool InventoryGrid::isValid() const
         return false;
     }
     std::array<bool, maxGridCells> covered{};
-    std::set<int32_t> ids;
+    // Sorted once at the end: the validator runs this over every grid of a World.
+    std::vector<int32_t> ids;
+    ids.reserve(entries.size());
     for (const InventoryEntry& entry : entries) {
         if (entry.id <= 0 || entry.id >= nextEntryId || !isItemKind(entry.item.kind)
             || !isValidItemRecord(entry.item) || entry.cellX < 0 || entry.cellY < 0) {
             return false;
         }
         const Rect r = entryRect(entry);
-        if (!rectFitsGrid(*this, r) || !ids.insert(entry.id).second) {
+        if (!rectFitsGrid(*this, r)) {
             return false;
         }
+        ids.push_back(entry.id);
         for (int64_t y = r.y; y < r.y + r.h; ++y) {
             for (int64_t x = r.x; x < r.x + r.w; ++x) {
                 bool& cell = covered[static_cast<std::size_t>(y * width + x)];
@@ -183,7 +185,8 @@ bool InventoryGrid::isValid() const
             }
         }
     }
-    return true;
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
 
 bool InventoryGrid::isValidLegacyLayout() const

@@ -1,7 +1,9 @@
 #include "world/storage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "save/region_checks.h"
 #include "sim/construction/part.h"
@@ -34,6 +36,53 @@ int32_t axisUnits(double a, double b)
     }
     const int32_t units = static_cast<int32_t>(std::floor(extent * 8.0f + 0.0008f));
     return units >= 1 && units <= 24 ? units : 0;
+}
+
+// Regions are compared only within one frame: the same carrier, parent and angles.
+bool shareFrame(const Storage& a, const Storage& b)
+{
+    return a.onJeep == b.onJeep && a.assemblyId == b.assemblyId && a.parentPartId == b.parentPartId
+        && a.pivotsWithParent == b.pivotsWithParent && a.yaw == b.yaw && a.pitch == b.pitch && a.roll == b.roll;
+}
+
+// The index of the first region that overlaps an earlier one of its frame, or the list's
+// size when none does. A sweep along x compares only regions whose x spans meet: once a
+// span ends at or before the next start it cannot overlap that region or any later one.
+// Regions with a non-finite corner fail their own checks first and are left out.
+std::size_t firstOverlappingStorage(const std::vector<Storage>& storages)
+{
+    struct Span {
+        double low = 0.0;
+        double high = 0.0;
+        std::size_t index = 0;
+    };
+    std::vector<Span> spans;
+    spans.reserve(storages.size());
+    for (std::size_t i = 0; i < storages.size(); ++i) {
+        const Storage& s = storages[i];
+        if (isFinite(s.minCorner) && isFinite(s.maxCorner)) {
+            spans.push_back({std::min(s.minCorner.x, s.maxCorner.x), std::max(s.minCorner.x, s.maxCorner.x), i});
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.low < b.low || (a.low == b.low && a.index < b.index);
+    });
+    std::size_t first = storages.size();
+    std::vector<Span> open;
+    for (const Span& span : spans) {
+        std::erase_if(open, [&span](const Span& o) { return o.high <= span.low; });
+        for (const Span& o : open) {
+            const std::size_t later = std::max(o.index, span.index);
+            const Storage& a = storages[std::min(o.index, span.index)];
+            const Storage& b = storages[later];
+            if (later < first && shareFrame(a, b)
+                && storageRegionsOverlap(a.minCorner, a.maxCorner, b.minCorner, b.maxCorner)) {
+                first = later;
+            }
+        }
+        open.push_back(span);
+    }
+    return first;
 }
 
 bool isPrintableCodePoint(uint32_t c)
@@ -215,6 +264,9 @@ bool validateContainers(const World& world, const std::map<int32_t, const Part*>
         message = "Container identifiers or count are invalid.";
         return false;
     }
+    // The region checks of container i come after its own checks, against containers
+    // before it only; which region overlaps first is worked out once for the list.
+    const std::size_t firstOverlap = firstOverlappingStorage(world.storages);
     std::set<int32_t> seenIds;
     for (std::size_t i = 0; i < world.storages.size(); ++i) {
         const Storage& s = world.storages[i];
@@ -260,14 +312,9 @@ bool validateContainers(const World& world, const std::map<int32_t, const Part*>
             message = "Container storage dimensions are invalid.";
             return false;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            const Storage& e = world.storages[j];
-            if (e.onJeep == s.onJeep && e.assemblyId == s.assemblyId && e.parentPartId == s.parentPartId
-                && e.pivotsWithParent == s.pivotsWithParent && e.yaw == s.yaw && e.pitch == s.pitch
-                && e.roll == s.roll && storageRegionsOverlap(e.minCorner, e.maxCorner, s.minCorner, s.maxCorner)) {
-                message = "Container storage regions overlap.";
-                return false;
-            }
+        if (i == firstOverlap) {
+            message = "Container storage regions overlap.";
+            return false;
         }
     }
     return true;

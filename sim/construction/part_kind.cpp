@@ -172,4 +172,9 @@ Vec3 partKindDefaultSize(int32_t partKind)
     return defaultSizeTable()[static_cast<std::size_t>(partKind)];
 }
 
+bool isWorkstationPartKind(int32_t partKind)
+{
+    return partKind >= kindValue(PartKind::WorkbenchHardware) && partKind <= kindValue(PartKind::ResearchEquipment);
+}
+
 }  // namespace korvale

@@ -130,4 +130,8 @@ int32_t itemKindForPart(int32_t partKind);
 // zero; 0.125 m on each axis for a kind outside 0..98.
 Vec3 partKindDefaultSize(int32_t partKind);
 
+// The workstations, which may be linked to an input and an output storage: workbench
+// hardware, bench vise, saw mount and research equipment (kinds 7..10).
+bool isWorkstationPartKind(int32_t partKind);
+
 }  // namespace korvale

@@ -13,6 +13,8 @@ TEST(StorageRegionsOverlap, NeedsMoreThanAMillimetreOnEveryAxis)
     const Case cases[] = {
         {"sharing a face", {1.0, 0.0, 0.0}, {2.0, 1.0, 1.0}, false},
         {"half a millimetre", {0.9995, 0.0, 0.0}, {2.0, 1.0, 1.0}, false},
+        {"exactly a millimetre", {0.999, 0.0, 0.0}, {2.0, 1.0, 1.0}, false},
+        {"1.1 mm on every axis", {0.9989, 0.9989, 0.9989}, {2.0, 2.0, 2.0}, true},
         {"two millimetres", {0.998, 0.0, 0.0}, {2.0, 1.0, 1.0}, true},
         {"corners given the other way round", {2.0, 1.0, 1.0}, {0.998, 0.0, 0.0}, true},
         {"apart on one axis only", {0.5, 0.5, 1.5}, {1.5, 1.5, 2.5}, false},

@@ -320,5 +320,39 @@ TEST(ValidateContainers, AcceptsRegionsThatOnlyTouchOrTurnDifferently)
     EXPECT_TRUE(validateWorldContainers(world, message)) << message;
 }
 
+TEST(ValidateContainers, NamesTheFirstContainerThatOverlapsAnEarlierOne)
+{
+    // Containers 1 and 2 overlap, and so do 0 and 3; along x the second pair comes first.
+    World world;
+    const double spans[][2] = {{0.0, 1.0}, {5.0, 6.0}, {5.5, 6.5}, {0.5, 1.5}};
+    for (const auto& span : spans) {
+        Storage chest;
+        chest.id = world.nextStorageId++;
+        chest.minCorner = {span[0], 0.0, 0.0};
+        chest.maxCorner = {span[1], 0.5, 0.5};
+        chest.contents = gridShapeForCells(storageRegionCells(chest.minCorner, chest.maxCorner));
+        world.storages.push_back(chest);
+    }
+    world.storages[3].name = "\x01";  // a later failure of container 3's own checks
+    std::string message;
+    EXPECT_FALSE(validateWorldContainers(world, message));
+    EXPECT_EQ(message, "Container storage regions overlap.");
+
+    world.storages[2].name = "\x01";  // its own checks come before its overlap
+    EXPECT_FALSE(validateWorldContainers(world, message));
+    EXPECT_EQ(message, "Container name is invalid.");
+
+    world.storages[2].name.clear();
+    world.storages[2].roll = 0.25f;  // now only container 3 overlaps an earlier one
+    EXPECT_FALSE(validateWorldContainers(world, message));
+    EXPECT_EQ(message, "Container name is invalid.");
+    world.storages[3].name.clear();
+    EXPECT_FALSE(validateWorldContainers(world, message));
+    EXPECT_EQ(message, "Container storage regions overlap.");
+    world.storages[3].minCorner.x = 1.0;  // touching container 0
+    world.storages[3].maxCorner.x = 2.0;
+    EXPECT_TRUE(validateWorldContainers(world, message)) << message;
+}
+
 }  // namespace
 }  // namespace korvale
