@@ -10,7 +10,6 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
-#include "sim/construction/workstations.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "world/item_kind.h"
 #include "world/world.h"

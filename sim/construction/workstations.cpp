@@ -33,11 +33,6 @@ bool sameFrame(const Part& a, const Part& b)
 
 }  // namespace
 
-bool isWorkstationPartKind(int32_t partKind)
-{
-    return partKind >= kindValue(PartKind::WorkbenchHardware) && partKind <= kindValue(PartKind::ResearchEquipment);
-}
-
 int32_t workstationInputStorage(const Part& station)
 {
     return station.workstationStorageA != 0 ? station.workstationStorageA : station.workstationStorageB;

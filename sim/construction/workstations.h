@@ -8,9 +8,6 @@ namespace korvale {
 struct Part;
 struct World;
 
-// Workbench hardware, bench vise, saw mount and research equipment (kinds 7..10).
-bool isWorkstationPartKind(int32_t partKind);
-
 // The storage a workstation takes from and puts into: each link stands in for the
 // other when only one is set; 0 means the player's carried items.
 int32_t workstationInputStorage(const Part& station);
