@@ -10,6 +10,16 @@ namespace korvale {
 // widened, the rest is double. Generated content depends on this exact arithmetic.
 Vec3 rotateYawPitchRoll(float yaw, float pitch, float roll, const Vec3& vector);
 
+// The sines and cosines of one set of angles, taken once to turn several vectors.
+struct YawPitchRoll {
+    double cp = 1.0, sp = 0.0;  // pitch
+    double cr = 1.0, sr = 0.0;  // roll
+    double cw = 1.0, sw = 0.0;  // yaw
+};
+YawPitchRoll yawPitchRollOf(float yaw, float pitch, float roll);
+// Equal bit for bit to rotateYawPitchRoll with the angles turn was taken from.
+Vec3 rotateYawPitchRoll(const YawPitchRoll& turn, const Vec3& vector);
+
 }  // namespace korvale
 
 namespace korvale::detail {

@@ -617,6 +617,8 @@ struct World {
     const Part* findPart(int32_t id) const;
     Vec3 partPositionInAssembly(const Part& part) const;  // in its build's, the jeep's or the world frame
     Vec3 partVectorInAssembly(const Part& part, const Vec3& vector) const;
+    // Both of the above at once for the origin and the three unit axes, bit for bit.
+    struct PartPose partPoseInAssembly(const Part& part) const;
     std::vector<struct PartPose> partPosesInAssemblies() const;  // one per part, in list order
     std::vector<struct PartPose> computePartPoses() const;       // the same in world coordinates
     const Part* wheelSpinBearing(const Part& part) const;        // null when it spins on none

@@ -1,10 +1,13 @@
 #include "sim/construction/building_lighting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/construction/carried_items.h"
 #include "sim/construction/light_sources.h"
+#include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "world/world.h"
 
 // Light actions check in a fixed order and touch nothing until every check has
@@ -38,8 +41,6 @@ ItemRecord singleItem(int32_t kind, float condition)
 
 bool inPercentRange(float value) { return std::isfinite(value) && value >= 0.0f && value <= 100.0f; }
 
-// Whether the building's state can be stored: its key has a record already or the
-// store has room for one more.
 // The building's switch as it stands now, in lighting; false with the sentence when
 // the building or its switch is gone.
 bool usableBuildingSwitch(const World& world, const PointOfInterest& structure, BuildingLighting& lighting,
@@ -57,6 +58,8 @@ bool usableBuildingSwitch(const World& world, const PointOfInterest& structure, 
     return true;
 }
 
+// Whether the building's state can be stored: its key has a record already or the
+// store has room for one more.
 bool hasLightingRoom(const World& world, const PointOfInterest& structure, std::string& message)
 {
     if (world.buildingLights.count(structureLightingKey(structure)) != 0 ||
@@ -71,6 +74,30 @@ bool isSwitchedLightKind(int32_t kind)
 {
     return kind == kindValue(PartKind::DomeLight) || kind == kindValue(PartKind::HangingCampLamp) ||
            kind == trofferKind;
+}
+
+// Takes a light part out of the world once every check has passed: what hung from it
+// hangs from its parent, riding items fall free, its connections go, and a build left
+// with neither part nor storage goes with it.
+void takeLightPartOut(World& world, int32_t partId)
+{
+    const int32_t assemblyId = world.findPart(partId)->assemblyId;
+    world.removePart(partId);
+    world.releaseCargoOnPart(partId);
+    std::erase_if(world.parts, [partId](const Part& part) { return part.id == partId; });
+    notePartListChanged(world);
+    world.removeConnectionsOfPart(partId);
+    if (assemblyId != 0) {
+        const bool emptied =
+            std::none_of(world.parts.begin(), world.parts.end(),
+                         [assemblyId](const Part& part) { return part.assemblyId == assemblyId; }) &&
+            std::none_of(world.storages.begin(), world.storages.end(),
+                         [assemblyId](const Storage& storage) { return storage.assemblyId == assemblyId; });
+        if (emptied) {
+            eraseAssembly(world, assemblyId);
+        }
+    }
+    world.recheckAssemblySupport(assemblyId);
 }
 
 bool isValidLightingKey(uint64_t key) { return (key >= 1 && key <= 4) || identityTag(key) == siteTag; }
@@ -376,10 +403,7 @@ bool World::removeLightFixture(const LightTarget& target, std::string& message)
     if (!resolveLightTarget(target, fixture, lightKind, message)) {
         return false;
     }
-    if (target.partId > 0) {
-        // Taking down a light part removes the part with everything hanging on it;
-        // that belongs to part removal, which is not available here.
-        message = "Take this light down as a part.";
+    if (target.partId > 0 && !canRemovePart(target.partId, message)) {
         return false;
     }
     InventoryGrid packCopy = pack;
@@ -394,13 +418,17 @@ bool World::removeLightFixture(const LightTarget& target, std::string& message)
             return false;
         }
     }
-    if (!hasLightingRoom(*this, target.structure, message)) {
-        return false;
+    if (target.partId > 0) {
+        takeLightPartOut(*this, target.partId);
+    } else {
+        if (!hasLightingRoom(*this, target.structure, message)) {
+            return false;
+        }
+        // The building's other fixtures and its switch stay; the fixture keeps its condition.
+        fixture.removed = true;
+        fixture.tubeCondition = {emptyTubeSlot, emptyTubeSlot, emptyTubeSlot, emptyTubeSlot};
+        storeLightFixture(target, fixture);
     }
-    // The building's other fixtures and its switch stay; the fixture keeps its condition.
-    fixture.removed = true;
-    fixture.tubeCondition = {emptyTubeSlot, emptyTubeSlot, emptyTubeSlot, emptyTubeSlot};
-    storeLightFixture(target, fixture);
     pack = std::move(packCopy);
     hotbar = hotbarCopy;
     message.clear();

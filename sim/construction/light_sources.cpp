@@ -6,7 +6,9 @@
 
 #include "sim/characters/character_state.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_pose.h"
 #include "world/random.h"
+#include "world/rotation.h"
 #include "world/world.h"
 
 // Building lights are not records: a building's fixtures come from its kind's table
@@ -42,7 +44,99 @@ bool switchPlacement(int32_t kind, SwitchPlacement& placement)
 }
 
 // Heights are single-precision constants widened to double.
-Vec3 offset(double x, float y, double z) { return {x, static_cast<double>(y), z}; }
+constexpr Vec3 offset(double x, float y, double z) { return {x, static_cast<double>(y), z}; }
+
+// A building kind's ceiling fixture offsets, from one table that lives for the program.
+struct FixtureOffsets {
+    const Vec3* first = nullptr;
+    std::size_t count = 0;
+    const Vec3* begin() const { return first; }
+    const Vec3* end() const { return first + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+};
+
+FixtureOffsets fixtureOffsetsOf(int32_t structureKind)
+{
+    static constexpr Vec3 kind0[] = {offset(-4, 3.69f, -11), offset(4, 3.69f, -11), offset(-5, 4.21f, 7),
+                                     offset(5, 4.21f, 7)};
+    static constexpr Vec3 kind1[] = {offset(-5, 3.29f, 0), offset(0, 3.29f, 0), offset(5, 3.29f, 0)};
+    static constexpr Vec3 kind3[] = {offset(-4, 2.97f, -1), offset(4, 2.97f, -1)};
+    static constexpr Vec3 kind5[] = {offset(0, 3.08f, 0)};
+    static constexpr Vec3 kind6[] = {offset(-4, 3.48f, 0), offset(4, 3.48f, 0)};
+    static constexpr Vec3 kind7[] = {offset(0, 3.08f, -3), offset(0, 3.08f, 3)};
+    static constexpr Vec3 kind8[] = {offset(-4, 3.08f, 0), offset(4, 3.08f, 0)};
+    static constexpr Vec3 kind11[] = {offset(-6, 4.86f, -4), offset(6, 4.86f, -4), offset(-6, 4.86f, 4),
+                                      offset(6, 4.86f, 4)};
+    static constexpr Vec3 kind12[] = {offset(-4, 3.08f, -2), offset(4, 3.08f, -2), offset(0, 3.08f, 3)};
+    static constexpr Vec3 kind13[] = {offset(-5, 3.08f, 0), offset(0, 3.08f, 0), offset(5, 3.08f, 0)};
+    switch (structureKind) {
+    case 0: return {kind0, std::size(kind0)};
+    case 1: return {kind1, std::size(kind1)};
+    case 3: return {kind3, std::size(kind3)};
+    case 5: return {kind5, std::size(kind5)};
+    case 6: return {kind6, std::size(kind6)};
+    case 7: return {kind7, std::size(kind7)};
+    case 8: return {kind8, std::size(kind8)};
+    case 11: return {kind11, std::size(kind11)};
+    case 12: return {kind12, std::size(kind12)};
+    case 13: return {kind13, std::size(kind13)};
+    default: return {};
+    }
+}
+
+// Fixture c (counting from 1) of a building nobody has changed.
+BuildingFixture defaultFixture(uint32_t seed, uint64_t key, uint64_t c)
+{
+    const uint64_t e = mix64((c * 0x9e3779b97f4a7c15ULL) ^ key ^ seed);
+    BuildingFixture fixture;
+    fixture.condition = static_cast<float>(e % 66 + 30);
+    const uint64_t tubes = mix64(e + 1) % 5;
+    const uint64_t first = mix64(e + 2) % 4;
+    for (uint64_t k = 0; k < tubes; ++k) {
+        float& slot = fixture.tubeCondition[(first + k) % 4];
+        slot = mix64(e + 3 + k) % 9 == 0 ? 0.0f : static_cast<float>(mix64(e + 9 + k) % 76 + 25);
+    }
+    return fixture;
+}
+
+// The frame a part is posed in (its build, the jeep or the world), its sines and
+// cosines taken once for every light of the same frame in one query. The arithmetic is
+// that of World::assemblyPointToWorld and World::partVectorToWorld.
+struct PoseFrame {
+    int32_t assemblyId = 0;
+    bool onJeep = false;
+    bool turned = false;  // false: the world frame
+    Vec3 origin;
+    YawPitchRoll turn;
+};
+
+PoseFrame poseFrameOf(const World& world, const Part& part)
+{
+    PoseFrame frame;
+    frame.assemblyId = part.assemblyId;
+    frame.onJeep = part.onJeep;
+    if (const Assembly* build = world.assemblyById(part.assemblyId)) {
+        frame.turned = true;
+        frame.origin = build->position;
+        frame.turn = yawPitchRollOf(build->yaw, build->pitch, build->roll);
+    } else if (part.onJeep) {
+        frame.turned = true;
+        frame.origin = world.jeepPosition;
+        frame.turn = yawPitchRollOf(world.jeepYaw, world.jeepPitch, world.jeepRoll);
+    }
+    return frame;
+}
+
+Vec3 pointInWorld(const PoseFrame& frame, const Vec3& point)
+{
+    return frame.turned ? frame.origin + rotateYawPitchRoll(frame.turn, point) : point;
+}
+
+Vec3 vectorInWorld(const PoseFrame& frame, const Vec3& vector)
+{
+    return frame.turned ? rotateYawPitchRoll(frame.turn, vector) : vector;
+}
 
 float clampedRadius(float radius) { return std::min(radius, maxFeatureQueryRadius); }
 
@@ -127,37 +221,17 @@ uint64_t structureLightingKey(const PointOfInterest& structure)
 
 std::vector<Vec3> buildingFixtureOffsets(int32_t structureKind)
 {
-    switch (structureKind) {
-    case 0: return {offset(-4, 3.69f, -11), offset(4, 3.69f, -11), offset(-5, 4.21f, 7), offset(5, 4.21f, 7)};
-    case 1: return {offset(-5, 3.29f, 0), offset(0, 3.29f, 0), offset(5, 3.29f, 0)};
-    case 3: return {offset(-4, 2.97f, -1), offset(4, 2.97f, -1)};
-    case 5: return {offset(0, 3.08f, 0)};
-    case 6: return {offset(-4, 3.48f, 0), offset(4, 3.48f, 0)};
-    case 7: return {offset(0, 3.08f, -3), offset(0, 3.08f, 3)};
-    case 8: return {offset(-4, 3.08f, 0), offset(4, 3.08f, 0)};
-    case 11: return {offset(-6, 4.86f, -4), offset(6, 4.86f, -4), offset(-6, 4.86f, 4), offset(6, 4.86f, 4)};
-    case 12: return {offset(-4, 3.08f, -2), offset(4, 3.08f, -2), offset(0, 3.08f, 3)};
-    case 13: return {offset(-5, 3.08f, 0), offset(0, 3.08f, 0), offset(5, 3.08f, 0)};
-    default: return {};
-    }
+    const FixtureOffsets offsets = fixtureOffsetsOf(structureKind);
+    return {offsets.begin(), offsets.end()};
 }
 
 BuildingLighting defaultBuildingLighting(uint32_t seed, const PointOfInterest& structure)
 {
     const uint64_t key = structureLightingKey(structure);
-    const std::size_t count = buildingFixtureOffsets(structure.kind).size();
+    const std::size_t count = fixtureOffsetsOf(structure.kind).size();
     BuildingLighting lighting;
     for (std::size_t c = 1; c <= count; ++c) {
-        const uint64_t e = mix64((c * 0x9e3779b97f4a7c15ULL) ^ key ^ seed);
-        BuildingFixture fixture;
-        fixture.condition = static_cast<float>(e % 66 + 30);
-        const uint64_t tubes = mix64(e + 1) % 5;
-        const uint64_t first = mix64(e + 2) % 4;
-        for (uint64_t k = 0; k < tubes; ++k) {
-            float& slot = fixture.tubeCondition[(first + k) % 4];
-            slot = mix64(e + 3 + k) % 9 == 0 ? 0.0f : static_cast<float>(mix64(e + 9 + k) % 76 + 25);
-        }
-        lighting.fixtures.push_back(fixture);
+        lighting.fixtures.push_back(defaultFixture(seed, key, c));
     }
     return lighting;
 }
@@ -196,54 +270,67 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
     const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
-    const auto lightParts = std::count_if(parts.begin(), parts.end(),
-                                          [](const Part& part) { return isLightPartKind(part.kind); });
-    lights.reserve(structures.size() * maxBuildingFixtures + static_cast<std::size_t>(lightParts));
+    // Room for the buildings only: counting light parts first would mean a second pass
+    // over the whole part list, which costs more than the list growing now and then.
+    lights.reserve(structures.size() * maxBuildingFixtures);
     for (const PointOfInterest& structure : structures) {
-        const std::vector<Vec3> offsets = buildingFixtureOffsets(structure.kind);
+        const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
         if (offsets.empty()) {
             continue;
         }
-        const BuildingLighting lighting = buildingLightingState(structure);
-        const std::size_t count = std::min(offsets.size(), lighting.fixtures.size());
+        // The stored state is read in place; a default one is made fixture by fixture.
+        const uint64_t key = structureLightingKey(structure);
+        const auto stored = buildingLights.find(key);
+        const BuildingLighting* record = stored != buildingLights.end() ? &stored->second : nullptr;
+        const std::size_t count = record != nullptr ? std::min(offsets.size(), record->fixtures.size()) : offsets.size();
         for (std::size_t i = 0; i < count; ++i) {
-            const BuildingFixture& fixture = lighting.fixtures[i];
-            const Vec3 position = structurePosition(structure) + offsets[i];
-            if (fixture.removed || !withinLightRadius(r2, position, point)) {
+            const Vec3 position = structurePosition(structure) + offsets.begin()[i];
+            if (!withinLightRadius(r2, position, point)) {
                 continue;
             }
-            LightSource light;
+            const BuildingFixture fixture = record != nullptr ? record->fixtures[i] : defaultFixture(seed, key, i + 1);
+            if (fixture.removed) {
+                continue;
+            }
+            LightSource& light = lights.emplace_back();
             light.structure = structure;
             light.fixtureIndex = static_cast<int32_t>(i);
             light.lightKind = kindValue(PartKind::FluorescentTroffer);
             light.position = position;
             light.condition = fixture.condition;
             light.tubeCondition = fixture.tubeCondition;
-            light.on = lighting.on;
+            light.on = record != nullptr && record->on;
             light.intensity = lightIntensity(light.lightKind, light.on, light.condition, light.tubeCondition);
-            lights.push_back(light);
         }
     }
+    std::vector<PoseFrame> frames{PoseFrame{}};  // the world frame of parts of no build, to start with
     for (const Part& part : parts) {
         if (!isLightPartKind(part.kind)) {
             continue;
         }
-        const Vec3 position = partWorldPosition(part);
+        auto known = std::find_if(frames.begin(), frames.end(), [&part](const PoseFrame& f) {
+            return f.assemblyId == part.assemblyId && f.onJeep == part.onJeep;
+        });
+        if (known == frames.end()) {
+            known = frames.insert(frames.end(), poseFrameOf(*this, part));
+        }
+        const PoseFrame& frame = *known;
+        const PartPose pose = partPoseInAssembly(part);
+        const Vec3 position = pointInWorld(frame, pose.origin);
         if (!withinLightRadius(r2, position, point)) {
             continue;
         }
-        LightSource light;
+        LightSource& light = lights.emplace_back();
         light.partId = part.id;
         light.lightKind = part.kind;
         light.position = position;
-        light.axisX = partVectorToWorld(part, {1.0, 0.0, 0.0});
-        light.axisY = partVectorToWorld(part, {0.0, 1.0, 0.0});
-        light.axisZ = partVectorToWorld(part, {0.0, 0.0, 1.0});
+        light.axisX = vectorInWorld(frame, pose.xAxis);
+        light.axisY = vectorInWorld(frame, pose.yAxis);
+        light.axisZ = vectorInWorld(frame, pose.zAxis);
         light.condition = part.condition;
         light.tubeCondition = part.tubeCondition;
         light.on = (part.flags & 1u) != 0;
         light.intensity = lightIntensity(light.lightKind, light.on, light.condition, light.tubeCondition);
-        lights.push_back(light);
     }
     return lights;
 }
@@ -258,7 +345,7 @@ std::vector<LightSwitch> World::lightSwitchesNear(float radius, const Vec3& poin
     const float r2 = radius * radius;
     for (const PointOfInterest& structure : pointsOfInterestNear(radius + 20.0f, point)) {
         SwitchPlacement placement;
-        if (buildingFixtureOffsets(structure.kind).empty() || !switchPlacement(structure.kind, placement)) {
+        if (fixtureOffsetsOf(structure.kind).empty() || !switchPlacement(structure.kind, placement)) {
             continue;
         }
         const BuildingLighting lighting = buildingLightingState(structure);

@@ -57,18 +57,38 @@ Vec3 bearingAxis(const Part& bearing)
     return rotateYawPitchRoll(bearing.yaw, bearing.pitch, bearing.roll, unitY);
 }
 
-// Rodrigues' rotation of a direction by the bearing's turn; sine and cosine in float.
+// A bearing's turn: its axis, and the cosine and sine of its angle taken in float.
+struct BearingSpin {
+    Vec3 axis;
+    double c = 1.0;
+    double s = 0.0;
+};
+
+BearingSpin spinOf(const Part& bearing)
+{
+    return {bearingAxis(bearing), std::cos(bearing.turnAngle), std::sin(bearing.turnAngle)};
+}
+
+// Rodrigues' rotation of a direction by the bearing's turn.
+Vec3 turnDirection(const BearingSpin& spin, const Vec3& d)
+{
+    const Vec3& a = spin.axis;
+    return d * spin.c + cross(a, d) * spin.s + a * (dot(a, d) * (1.0 - spin.c));
+}
+
 Vec3 turnDirection(const Part& bearing, const Vec3& d)
 {
-    const Vec3 a = bearingAxis(bearing);
-    const double c = std::cos(bearing.turnAngle);
-    const double s = std::sin(bearing.turnAngle);
-    return d * c + cross(a, d) * s + a * (dot(a, d) * (1.0 - c));
+    return turnDirection(spinOf(bearing), d);
+}
+
+Vec3 turnPoint(const Part& bearing, const BearingSpin& spin, const Vec3& point)
+{
+    return bearing.position + turnDirection(spin, point - bearing.position);
 }
 
 Vec3 turnPoint(const Part& bearing, const Vec3& point)
 {
-    return bearing.position + turnDirection(bearing, point - bearing.position);
+    return turnPoint(bearing, spinOf(bearing), point);
 }
 
 bool turnsChild(const Part& parent, const Part& child)
@@ -148,11 +168,6 @@ Transform bearingTurn(const Part& bearing)
     return turn;
 }
 
-PartPose independentPose(const World& world, const Part& part)
-{
-    return {world.partPositionInAssembly(part), world.partVectorInAssembly(part, unitX),
-            world.partVectorInAssembly(part, unitY), world.partVectorInAssembly(part, unitZ)};
-}
 
 PartPose composedPose(const Transform& t, const Part& part)
 {
@@ -265,6 +280,23 @@ Vec3 World::partVectorInAssembly(const Part& part, const Vec3& vector) const
     return v;
 }
 
+PartPose World::partPoseInAssembly(const Part& part) const
+{
+    // One walk and one set of sines for all four; each follows the same arithmetic as
+    // partPositionInAssembly and partVectorInAssembly.
+    const YawPitchRoll own = yawPitchRollOf(part.yaw, part.pitch, part.roll);
+    PartPose pose{part.position, rotateYawPitchRoll(own, unitX), rotateYawPitchRoll(own, unitY),
+                  rotateYawPitchRoll(own, unitZ)};
+    walkTurningChain(*this, part, [&pose](const Part& bearing) {
+        const BearingSpin spin = spinOf(bearing);
+        pose.origin = turnPoint(bearing, spin, pose.origin);
+        pose.xAxis = turnDirection(spin, pose.xAxis);
+        pose.yAxis = turnDirection(spin, pose.yAxis);
+        pose.zAxis = turnDirection(spin, pose.zAxis);
+    });
+    return pose;
+}
+
 std::vector<PartPose> World::partPosesInAssemblies() const
 {
     const std::size_t n = parts.size();
@@ -278,7 +310,7 @@ std::vector<PartPose> World::partPosesInAssemblies() const
     }
     if (firstById.size() < n) {
         for (std::size_t i = 0; i < n; ++i) {
-            poses[i] = independentPose(*this, parts[i]);
+            poses[i] = partPoseInAssembly(parts[i]);
         }
         return poses;
     }
@@ -328,7 +360,7 @@ std::vector<PartPose> World::partPosesInAssemblies() const
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const std::size_t i = *it;
             if (independent) {
-                poses[i] = independentPose(*this, parts[i]);
+                poses[i] = partPoseInAssembly(parts[i]);
                 marks[i] = Mark::Independent;
                 continue;
             }

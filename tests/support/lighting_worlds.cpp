@@ -93,4 +93,44 @@ World wiredPairWorld(double distance)
     return world;
 }
 
+World lightBuildWorld()
+{
+    World world;
+    world.jeepPresent = false;
+    Assembly build;
+    build.id = lightrig::build;
+    build.position = {3.0, world.groundHeight(3.0, 2.0), 2.0};
+    world.assemblies.push_back(build);
+    world.nextAssemblyId = 2;
+
+    Part plank = lightPartOf(lightrig::plank, kindValue(PartKind::WeatheredPlank), {0.0, 3.0, 0.0}, false);
+    Part troffer = lightPartOf(lightrig::troffer, kindValue(PartKind::FluorescentTroffer), {0.0, 0.05, 1.5}, true);
+    troffer.parentPartId = lightrig::plank;
+    troffer.onRotatingFace = false;
+    troffer.condition = 70.0f;
+    troffer.tubeCondition = {90.0f, -1.0f, 0.0f, 40.0f};
+    Part dome = lightPartOf(lightrig::dome, kindValue(PartKind::DomeLight), {0.0, 2.5, 1.5}, false);
+    dome.parentPartId = lightrig::troffer;
+    dome.onRotatingFace = true;
+    for (Part* part : {&plank, &troffer, &dome}) {
+        part->assemblyId = lightrig::build;
+        world.parts.push_back(*part);
+    }
+    world.nextPartId = 4;
+
+    LooseItem riding;
+    riding.id = lightrig::riding;
+    riding.item = itemOf(41);
+    riding.position = {3.0, build.position.y + 0.2, 3.5};
+    riding.resting = true;
+    riding.carrierPartId = lightrig::troffer;
+    riding.carrierOffset = {0.0, 0.15, 0.0};
+    world.looseItems.push_back(riding);
+    world.nextLooseItemId = 2;
+
+    world.fillHoses.push_back(FillHose{7, 8, {HosePoint{lightrig::plank, {}}, HosePoint{lightrig::troffer, {}}}});
+    world.fillHoses.push_back(FillHose{7, 9, {HosePoint{lightrig::plank, {}}}});
+    return world;
+}
+
 }  // namespace korvale::test

@@ -33,4 +33,17 @@ void fillPackLeaving(World& world, int32_t w, int32_t h);
 // own without storage, standing distance metres apart along x in the world frame.
 World wiredPairWorld(double distance);
 
+// Ids of lightBuildWorld: build 1 (no jeep) resting on the ground at (3, 2) only
+// through its troffer.
+namespace lightrig {
+constexpr int32_t build = 1;
+constexpr int32_t plank = 1;    // 3 m above the build origin
+constexpr int32_t troffer = 2;  // on the ground, hung from the plank; condition 70, tubes (90, -1, 0, 40), on
+constexpr int32_t dome = 3;     // hung from the troffer's rotating face (the troffer's own flag clear)
+constexpr int32_t riding = 1;   // loose item riding on the troffer
+}  // namespace lightrig
+// Also a fill hose clipped to the troffer and to the plank, and a second one clipped
+// to the plank only; next part id 4.
+World lightBuildWorld();
+
 }  // namespace korvale::test

@@ -264,6 +264,39 @@ TEST(LightActions, RefusalsLeaveTheWorldUnchanged)
          },
          [&](World& w, std::string& m) { return w.removeLightFixture(fixtureTarget(station, 1), m); },
          "Make room for the fixture and all installed tubes."},
+        {"light part gone", plain, [](World& w, std::string& m) { return w.removeLightFixture(partTarget(40), m); },
+         "That fixture is no longer present."},
+        {"light part in an occupied build",
+         [](World& w) {
+             w = test::lightBuildWorld();
+             w.seatOccupants.push_back(SeatOccupancy{7, test::lightrig::build, 9, true, 80.0f, 0});
+         },
+         [](World& w, std::string& m) { return w.removeLightFixture(partTarget(test::lightrig::troffer), m); },
+         "Everyone must leave this vehicle before removing parts."},
+        {"light part is a hitch's hardware",
+         [](World& w) {
+             w = test::lightBuildWorld();
+             w.assemblies.push_back(Assembly{});
+             w.assemblies.back().id = w.nextAssemblyId++;
+             w.assemblies.back().hitched = true;
+             w.assemblies.back().hitchBallPartId = test::lightrig::dome;
+         },
+         [](World& w, std::string& m) { return w.removeLightFixture(partTarget(test::lightrig::dome), m); },
+         "Unhitch this connection before removing its hardware."},
+        {"no room for a light part",
+         [](World& w) {
+             w = test::lightBuildWorld();
+             fillPackAndItemSlots(w);
+         },
+         [](World& w, std::string& m) { return w.removeLightFixture(partTarget(test::lightrig::dome), m); },
+         "Make room for the fixture and tubes."},
+        {"no room for a troffer part's tubes",
+         [](World& w) {
+             w = test::lightBuildWorld();
+             test::fillPackLeaving(w, 2, 4);
+         },
+         [](World& w, std::string& m) { return w.removeLightFixture(partTarget(test::lightrig::troffer), m); },
+         "Make room for the fixture and all installed tubes."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,6 +410,90 @@ TEST(Fixtures, TakingABuildingFixtureGivesItWithItsTubes)
     EXPECT_EQ(lights[0].fixtureIndex, 1);
     EXPECT_EQ(test::switchesOf(world.lightSwitchesNear(40.0f, {48.0, 0.0, -65.0}), station).size(), 1u);
     EXPECT_TRUE(world.validateBuildingLighting(message)) << message;
+}
+
+TEST(Fixtures, TakingALightPartTakesItOutOfItsBuild)
+{
+    namespace rig = test::lightrig;
+    World world = test::lightBuildWorld();
+    world.pack.entries.clear();
+    ASSERT_FALSE(world.assemblies.front().falling);
+    const uint64_t revision = world.partListRevision.value;
+    std::string message = "stale";
+    ASSERT_TRUE(world.removeLightFixture(partTarget(rig::troffer), message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(carriedConditions(world, trofferItem), std::vector<float>{70.0f});
+    EXPECT_EQ(carriedConditions(world, tubeItem), (std::vector<float>{90.0f, 0.0f, 40.0f}));
+
+    EXPECT_EQ(world.findPart(rig::troffer), nullptr);
+    ASSERT_EQ(world.parts.size(), 2u);
+    EXPECT_NE(world.partListRevision.value, revision);
+    // What hung from the troffer hangs from the plank now, as the troffer did.
+    EXPECT_EQ(world.findPart(rig::dome)->parentPartId, rig::plank);
+    EXPECT_FALSE(world.findPart(rig::dome)->onRotatingFace);
+    EXPECT_EQ(world.looseItems.front().carrierPartId, 0);
+    EXPECT_FALSE(world.looseItems.front().resting);
+    ASSERT_EQ(world.fillHoses.size(), 1u);
+    EXPECT_EQ(world.fillHoses.front().tankPart, 9);
+    // The troffer alone kept the build on the ground.
+    ASSERT_EQ(world.assemblies.size(), 1u);
+    EXPECT_TRUE(world.assemblies.front().falling);
+    EXPECT_TRUE(world.validateBuildingLighting(message)) << message;
+}
+
+TEST(Fixtures, LastLightPartTakesItsEmptiedBuildAlong)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        float condition;  // a fire pit does not wear
+        int32_t assemblyId;
+        bool storageOnBuild;
+        int32_t item;
+        bool buildStays;
+    };
+    const Case cases[] = {
+        {"dome light", domeLight, 35.0f, 1, false, itemKindForPart(domeLight), false},
+        {"fire pit", firePit, 100.0f, 1, false, itemKindForPart(firePit), false},
+        {"camp lamp", kindValue(PartKind::HangingCampLamp), 35.0f, 1, false, 46, false},
+        {"build keeps its storage", domeLight, 35.0f, 1, true, itemKindForPart(domeLight), true},
+        {"light of no build", domeLight, 35.0f, 0, false, itemKindForPart(domeLight), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.jeepPresent = false;
+        world.pack.entries.clear();
+        for (int32_t id : {1, 2}) {
+            world.assemblies.push_back(Assembly{});
+            world.assemblies.back().id = id;
+        }
+        world.nextAssemblyId = 3;
+        Part light = lightPartOf(5, c.kind, {20.0, 0.0, 20.0}, true);
+        light.assemblyId = c.assemblyId;
+        light.condition = c.condition;
+        world.parts.push_back(light);
+        world.parts.push_back(lightPartOf(6, domeLight, {24.0, 0.0, 20.0}, false));
+        world.parts.back().assemblyId = 2;
+        world.nextPartId = 7;
+        if (c.storageOnBuild) {
+            Storage crate;
+            crate.id = world.nextStorageId++;
+            crate.assemblyId = 1;
+            world.storages.push_back(crate);
+        }
+        std::string message;
+        ASSERT_TRUE(world.removeLightFixture(partTarget(5), message)) << message;
+        EXPECT_EQ(carriedConditions(world, c.item), std::vector<float>{c.condition});
+        EXPECT_EQ(carriedConditions(world, tubeItem), std::vector<float>{});
+        ASSERT_EQ(world.parts.size(), 1u);
+        EXPECT_EQ(world.parts.front().id, 6);
+        std::vector<int32_t> builds;
+        for (const Assembly& build : world.assemblies) {
+            builds.push_back(build.id);
+        }
+        EXPECT_EQ(builds, c.buildStays ? (std::vector<int32_t>{1, 2}) : (std::vector<int32_t>{2}));
+    }
 }
 
 TEST(PartSwitch, LoneSwitchWiresLoneLightsWithinEightMetres)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,60 @@ TEST(PartPoses, ComposedPosesMatchTheWalkOfEachPart)
     for (std::size_t i = 0; i < world.parts.size(); ++i) {
         SCOPED_TRACE(i);
         expectPosesNear(poses[i], walkedPose(world, world.parts[i]), 1e-9);
+    }
+}
+
+TEST(PartPoses, OnePoseWalkEqualsTheSeparateWalksExactly)
+{
+    World world = turnedBearingWorld();
+    world.parts[4].pitch = -0.0f;  // unturned angles of either sign
+    world.parts[4].roll = 0.7f;
+    world.parts[3].yaw = -1.1f;
+    for (const Part& part : world.parts) {
+        SCOPED_TRACE(part.id);
+        const PartPose pose = world.partPoseInAssembly(part);
+        const PartPose walked = walkedPose(world, part);
+        // Bit for bit, signed zeros included.
+        for (const auto& [got, want] : {std::pair{pose.origin, walked.origin}, std::pair{pose.xAxis, walked.xAxis},
+                                         std::pair{pose.yAxis, walked.yAxis}, std::pair{pose.zAxis, walked.zAxis}}) {
+            for (int i = 0; i < 3; ++i) {
+                const double a = i == 0 ? got.x : i == 1 ? got.y : got.z;
+                const double b = i == 0 ? want.x : i == 1 ? want.y : want.z;
+                EXPECT_EQ(std::signbit(a), std::signbit(b));
+                EXPECT_EQ(a, b);
+            }
+        }
+    }
+}
+
+TEST(Rotation, UnturnedAnglesGiveWhatTheFullSinesGive)
+{
+    // The rotation with every sine and cosine taken, as the unturned shortcut must match.
+    const auto full = [](float yaw, float pitch, float roll, const Vec3& v) {
+        const double cp = std::cos(pitch), sp = std::sin(pitch);
+        const double cr = std::cos(roll), sr = std::sin(roll);
+        const double cw = std::cos(yaw), sw = std::sin(yaw);
+        const double y1 = v.y * cp - v.z * sp;
+        const double z1 = v.y * sp + v.z * cp;
+        const double x2 = v.x * cr - y1 * sr;
+        const double y2 = v.x * sr + y1 * cr;
+        return Vec3{x2 * cw + z1 * sw, y2, z1 * cw - x2 * sw};
+    };
+    const Vec3 vectors[] = {{0.0, -0.0, 1.0}, {-0.0, 0.0, -0.0}, {-0.0, -2.0, 0.0}, {0.3, -0.4, -0.0}};
+    const float angles[] = {0.0f, -0.0f, 0.5f};
+    for (const Vec3& v : vectors) {
+        for (float yaw : angles) {
+            for (float pitch : angles) {
+                for (float roll : angles) {
+                    const Vec3 got = rotateYawPitchRoll(yaw, pitch, roll, v);
+                    const Vec3 want = full(yaw, pitch, roll, v);
+                    EXPECT_EQ(std::signbit(got.x), std::signbit(want.x));
+                    EXPECT_EQ(std::signbit(got.y), std::signbit(want.y));
+                    EXPECT_EQ(std::signbit(got.z), std::signbit(want.z));
+                    EXPECT_EQ(got, want);
+                }
+            }
+        }
     }
 }
 
