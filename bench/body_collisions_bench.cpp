@@ -17,15 +17,15 @@ constexpr int partsPerBuild = 50;
 constexpr double spacing = 12.0;  // m between parked builds, so neighbours share cells
 
 // Forty parked builds of fifty panels each (a 5 x 10 stack, 2 m x 1.2 m x 5 m) in an
-// 8 x 5 grid, the jeep far away, and a utility trailer rolling at 8 m/s towards -x,
-// trailerOffsetX along x from the first build's origin.
+// 8 x 5 grid, the jeep far away, and a compact bus rolling at 8 m/s towards -x,
+// busOffsetX along x from the first build's origin.
 struct ParkedLot {
     World world;
-    int32_t trailer = 0;
-    Vec3 trailerStart;
+    int32_t bus = 0;
+    Vec3 busStart;
 };
 
-ParkedLot parkedLot(double trailerOffsetX)
+ParkedLot parkedLot(double busOffsetX)
 {
     ParkedLot lot;
     World& world = lot.world;
@@ -45,27 +45,27 @@ ParkedLot parkedLot(double trailerOffsetX)
             world.parts.push_back(panel);
         }
     }
-    lot.trailerStart = {trailerOffsetX, 0.0, 0.0};
-    lot.trailer = world.spawnUtilityTrailer(0.0f, 100.0f, lot.trailerStart);
-    Assembly& trailer = *world.findAssembly(lot.trailer);
-    trailer.simulated = true;
-    trailer.velocity = {-8.0, 0.0, 0.0};
+    lot.busStart = {busOffsetX, 0.0, 0.0};
+    lot.bus = world.spawnCompactBus(0.0f, 100.0f, lot.busStart);
+    Assembly& bus = *world.findAssembly(lot.bus);
+    bus.simulated = true;
+    bus.velocity = {-8.0, 0.0, 0.0};
     notePartListChanged(world);
     return lot;
 }
 
-// One substep; the trailer is put back where it started so every iteration does the
+// One substep; the bus is put back where it started so every iteration does the
 // same work.
 void runSubsteps(benchmark::State& state, ParkedLot lot)
 {
     std::map<int32_t, Vec3> before = lot.world.vehiclePositions();
-    before[lot.trailer] = lot.trailerStart + Vec3{8.0 / 60.0, 0.0, 0.0};
+    before[lot.bus] = lot.busStart + Vec3{8.0 / 60.0, 0.0, 0.0};
     const std::set<int32_t> excluded;
     for (auto _ : state) {
-        Assembly& trailer = *lot.world.findAssembly(lot.trailer);
-        trailer.position = lot.trailerStart;
-        trailer.velocity = {-8.0, 0.0, 0.0};
-        trailer.angularVelocity = {};
+        Assembly& bus = *lot.world.findAssembly(lot.bus);
+        bus.position = lot.busStart;
+        bus.velocity = {-8.0, 0.0, 0.0};
+        bus.angularVelocity = {};
         lot.world.vehicleImpacts.clear();
         lot.world.stepVehicleAssemblies(before, excluded);
         benchmark::DoNotOptimize(lot.world.assemblies.data());
@@ -74,14 +74,14 @@ void runSubsteps(benchmark::State& state, ParkedLot lot)
     state.counters["impacts"] = static_cast<double>(lot.world.vehicleImpacts.size());
 }
 
-// The trailer rolls through the lot between two builds, touching neither.
+// The bus rolls through the lot between two builds, touching neither.
 void stepVehicleAssembliesParkedLot(benchmark::State& state)
 {
     runSubsteps(state, parkedLot(spacing / 2.0));
 }
 BENCHMARK(stepVehicleAssembliesParkedLot)->Unit(benchmark::kMicrosecond);
 
-// The trailer's side runs into the first parked build: a contact every substep.
+// The bus's side runs into the first parked build: a contact every substep.
 void stepVehicleAssembliesContact(benchmark::State& state)
 {
     runSubsteps(state, parkedLot(2.3));
