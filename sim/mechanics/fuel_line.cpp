@@ -31,13 +31,6 @@ constexpr double hosePointReach = 0.12;
 constexpr double supportSnapReach = 0.1;
 constexpr double supportStandOff = 0.025;
 
-// Kinds whose shape is a set of panels rather than one solid box.
-bool hasBodyBoxes(int32_t partKind)
-{
-    return (partKind >= 31 && partKind <= 39) || partKind == 41 || partKind == 42 || partKind == 51
-        || partKind == 79 || (partKind >= 84 && partKind <= 92) || (partKind >= 95 && partKind <= 98);
-}
-
 // The vehicle carrying a part: its build when that exists, else the jeep when the part
 // is mounted on it and the World has one.
 int32_t carryingVehicle(const World& world, const Part& part)

@@ -43,12 +43,6 @@ bool keepsOwnPose(int32_t kind)
     return kind == kindValue(PartKind::BusEntryDoor) || kind == kindValue(PartKind::RoadsterSoftTop);
 }
 
-bool hasShapedBoxes(int32_t kind)
-{
-    return (kind >= 31 && kind <= 39) || kind == 41 || kind == 42 || kind == 51 || kind == 79
-        || (kind >= 84 && kind <= 92) || (kind >= 95 && kind <= 98);
-}
-
 float stepToward(float current, float target, float seconds, float swingSeconds)
 {
     const float limit = seconds / swingSeconds;
@@ -462,7 +456,7 @@ void World::stepMovableParts(const std::vector<MovableOccupant>& occupants, floa
 WorldBoxSet partWorldBoxes(const World& world, const Part& part)
 {
     std::vector<LocalBox> local;
-    if (hasShapedBoxes(part.kind)) {
+    if (hasBodyBoxes(part.kind)) {
         local = bodyPartColliderBoxes(part);
     } else {
         local.push_back(LocalBox{Vec3{}, partSize(part)});

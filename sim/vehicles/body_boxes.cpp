@@ -258,6 +258,12 @@ bool isRoadsterPanelKind(int32_t kind)
 
 }  // namespace
 
+bool hasBodyBoxes(int32_t partKind)
+{
+    return (partKind >= 31 && partKind <= 39) || partKind == 41 || partKind == 42 || partKind == 51
+        || partKind == 79 || (partKind >= 84 && partKind <= 92) || (partKind >= 95 && partKind <= 98);
+}
+
 std::vector<LocalBox> bodyPartColliderBoxes(const Part& part)
 {
     if (isRoadsterPanelKind(part.kind)) {

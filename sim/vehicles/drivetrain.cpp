@@ -97,13 +97,6 @@ struct BodyBoxes {
     bool withCorners = true;  // wheel parts get no corners
 };
 
-// Kinds whose collision shape is a list of body boxes rather than one box.
-bool isBodyPanelKind(int32_t kind)
-{
-    return (kind >= 31 && kind <= 39) || kind == 41 || kind == 42 || kind == 51 || kind == 79
-        || (kind >= 84 && kind <= 92) || (kind >= 95 && kind <= 98);
-}
-
 Vec3 along(const std::array<Vec3, 3>& axes, const Vec3& local)
 {
     return axes[0] * local.x + axes[1] * local.y + axes[2] * local.z;
@@ -329,7 +322,7 @@ DrivetrainModel World::buildDrivetrainModel(int32_t buildId, bool full) const
                                        partVectorInAssembly(part, Vec3{0.0, 1.0, 0.0}),
                                        partVectorInAssembly(part, Vec3{0.0, 0.0, 1.0})};
         const std::size_t first = boxes.size();
-        if (isBodyPanelKind(part.kind)) {
+        if (hasBodyBoxes(part.kind)) {
             const std::vector<LocalBox> own = bodyPartColliderBoxes(part);
             boxes.insert(boxes.end(), own.begin(), own.end());
         } else {

@@ -20,28 +20,6 @@ Part& addPart(World& world, int32_t id, PartKind kind, int32_t assemblyId, const
     return world.parts.back();
 }
 
-Assembly& addBuild(World& world, int32_t id, const Vec3& position)
-{
-    Assembly build;
-    build.id = id;
-    build.position = position;
-    world.assemblies.push_back(build);
-    world.nextAssemblyId = id + 1;
-    return world.assemblies.back();
-}
-
-Storage& addRegion(World& world, int32_t id, const Vec3& minCorner, const Vec3& maxCorner)
-{
-    Storage storage;
-    storage.id = id;
-    storage.minCorner = minCorner;
-    storage.maxCorner = maxCorner;
-    storage.contents = gridShapeForCells(storageRegionCells(minCorner, maxCorner));
-    world.storages.push_back(storage);
-    world.nextStorageId = id + 1;
-    return world.storages.back();
-}
-
 RadioBeacon& addRadio(World& world, int32_t id, int32_t supportPartId, const Vec3& position)
 {
     RadioBeacon radio;
@@ -78,7 +56,7 @@ World tiltedFrameWorld()
     World world;
     world.campEnabled = false;
     world.jeepPresent = false;
-    Assembly& build = addBuild(world, 1, {10.0, 1.0, -5.0});
+    Assembly& build = test::addBuild(world, 1, {10.0, 1.0, -5.0});
     build.yaw = 0.7f;
     build.pitch = 0.2f;
     build.roll = -0.3f;
@@ -127,8 +105,8 @@ World jeepRollBarWorld()
     across.yaw = 1.5707964f;  // across the car
     addPart(world, bumper, PartKind::WeatheredPlank, 0, {0.0, 0.5, -2.5}).onJeep = true;
     addPart(world, looseBlock, PartKind::WeatheredPlank, 0, world.jeepPointToWorld({0.0, 1.5, 0.5}));
-    addRegion(world, crate, {1.0, 1.0, 0.2}, {1.5, 1.5, 0.7}).onJeep = true;
-    addRegion(world, farCrate, {-0.5, 0.5, -3.0}, {0.0, 1.0, -2.5}).onJeep = true;
+    test::addRegion(world, crate, {1.0, 1.0, 0.2}, {1.5, 1.5, 0.7}).onJeep = true;
+    test::addRegion(world, farCrate, {-0.5, 0.5, -3.0}, {0.0, 1.0, -2.5}).onJeep = true;
     addRadio(world, radio, strut, {0.0, 2.25, 0.5}).onJeep = true;
     return world;
 }
@@ -140,14 +118,14 @@ World twoBuildsWorld()
     const double x = openGroundX;
     const double z = openGroundZ + 4.0;
     const double ground = world.groundHeight(x, z);
-    addBuild(world, carried, {x, ground + 0.0625, z});
-    addBuild(world, target, {x + 0.375, ground + 0.0625, z});
+    test::addBuild(world, carried, {x, ground + 0.0625, z});
+    test::addBuild(world, target, {x + 0.375, ground + 0.0625, z});
     addPart(world, 1, PartKind::WeatheredPlank, carried, {});
     Part& second = addPart(world, 2, PartKind::WeatheredPlank, carried, {0.0, 0.0, 2.0});
     second.parentPartId = 1;
     second.attachPoint = {0.0, 0.0, 1.0};
     addPart(world, 3, PartKind::WeatheredPlank, target, {});
-    Storage& region = addRegion(world, cargo, {-0.25, 0.0625, 1.5}, {0.25, 0.5625, 2.0});
+    Storage& region = test::addRegion(world, cargo, {-0.25, 0.0625, 1.5}, {0.25, 0.5625, 2.0});
     region.assemblyId = carried;
     region.parentPartId = 2;
     addRadio(world, radio, 2, {0.0, 0.0625, 2.5}).assemblyId = carried;
@@ -160,7 +138,7 @@ World lampUnderRoofWorld(double x, double z, double gap)
     world.jeepPresent = false;
     world.campPosition = {0.0, world.groundHeight(0.0, 0.0), 0.0};
     const Vec3 ring{x, world.campPosition.y + roofHeightAt(x, z) - gap, z};
-    addBuild(world, 1, ring - Vec3{0.0, 0.225, 0.0});
+    test::addBuild(world, 1, ring - Vec3{0.0, 0.225, 0.0});
     addPart(world, 1, PartKind::HangingCampLamp, 1, {});
     return world;
 }

@@ -9,38 +9,12 @@
 
 namespace korvale {
 
-namespace {
-
-Assembly& addBuild(World& world, int32_t id, const Vec3& position)
-{
-    Assembly build;
-    build.id = id;
-    build.position = position;
-    world.assemblies.push_back(build);
-    world.nextAssemblyId = id + 1;
-    return world.assemblies.back();
-}
-
-Storage& addRegion(World& world, int32_t id, const Vec3& minCorner, const Vec3& maxCorner)
-{
-    Storage storage;
-    storage.id = id;
-    storage.minCorner = minCorner;
-    storage.maxCorner = maxCorner;
-    storage.contents = gridShapeForCells(storageRegionCells(minCorner, maxCorner));
-    world.storages.push_back(storage);
-    world.nextStorageId = id + 1;
-    return world.storages.back();
-}
-
-}  // namespace
-
 World stockWorld(int32_t kind, const Vec3& size)
 {
     World world = yardWorld();
     const double x = openGroundX - 10.0;
     const double z = openGroundZ - 10.0;
-    Assembly& build = addBuild(world, stockrig::build, {x, world.groundHeight(x, z), z});
+    Assembly& build = test::addBuild(world, stockrig::build, {x, world.groundHeight(x, z), z});
     build.yaw = 0.3f;
     Part piece = test::partOf(stockrig::piece, kind, stockrig::build, {0.0, size.y / 2.0, 0.0});
     piece.size = size;
@@ -55,12 +29,12 @@ World workshopWorld()
     const double x = openGroundX;
     const double z = openGroundZ + 6.0;
     const double ground = world.groundHeight(x, z);
-    addBuild(world, workshop::build, {x, ground, z});
+    test::addBuild(world, workshop::build, {x, ground, z});
     world.parts.push_back(
         test::partOf(workshop::station, kindValue(PartKind::SawMount), workshop::build, {0.0, 0.125, 0.0}));
     world.nextPartId = workshop::station + 1;
-    addRegion(world, workshop::input, {x + 1.0, ground, z - 0.5}, {x + 2.5, ground + 0.5, z + 0.5});
-    addRegion(world, workshop::output, {x - 3.0, ground, z - 1.0}, {x - 1.0, ground + 1.0, z + 1.0});
+    test::addRegion(world, workshop::input, {x + 1.0, ground, z - 0.5}, {x + 2.5, ground + 0.5, z + 0.5});
+    test::addRegion(world, workshop::output, {x - 3.0, ground, z - 1.0}, {x - 1.0, ground + 1.0, z + 1.0});
     return world;
 }
 
