@@ -738,5 +738,58 @@ TEST(SaveTextReader, OldTextsAreRepairedOnLoad)
     }
 }
 
+// Texts as the writers of revisions 1 and 3 made them.
+TEST(SaveTextReader, ReadsHandMadeEarlyTexts)
+{
+    const std::string revision1 = "KORVALE_SAVE 1\n"
+                                  "seed 1977\n"
+                                  "player 0 0 8 0 0\n"
+                                  "vehicle 8 0 -4 0 0 0\n"
+                                  "driving 0\n"
+                                  "bed 0 0 0 0\n"
+                                  "inventory 4 2 1\n"
+                                  "collected 0\n"
+                                  "survival 2 0 100 9 0\n"
+                                  "parts 0\n"
+                                  "END\n";
+    const std::string revision3 = "KORVALE_SAVE 3\ngame 0.3.0\ngeneration 2\nseed 1977\n"
+                                  "player 0 0 8 0 0\n"
+                                  "vehicle 8 0 -4 0 0 0 0 0 0 0 0 0 1\n"
+                                  "driving 0\nbed 0 0 0 0\ninventory 0 0 2\ncollected 0\n"
+                                  "survival 2 0 100 9 0\nclock 48 0\njump 0 0\ncampfire 0\n"
+                                  "parts 1\n"
+                                  "part 1 1 30 0.018 30 0 0 0 0\n"
+                                  "pack\ngrid 10 6 60 1 0\n"
+                                  "hotbar\nheld 0 0\nheld 0 0\nheld 0 0\nheld 0 0\nheld 1 3\nheld 0 0\nheld 0 0\n"
+                                  "chests 1 0\nremoved 0\nsuppressed 0\ntrees 0\nbeacons 1 0\n"
+                                  "END\n";
+    std::string message;
+    World first;
+    ASSERT_TRUE(load(revision1, first, message)) << message;
+    EXPECT_EQ(first.saveRevision, 1);
+    EXPECT_EQ(first.gameVersion, "0.1.0");
+    EXPECT_EQ(first.countCarried(1), 4);
+    EXPECT_EQ(first.countCarried(2), 2);
+    EXPECT_TRUE(first.migratedOnLoad);
+
+    World third;
+    ASSERT_TRUE(load(revision3, third, message)) << message;
+    const Part* sheet = third.findPart(1);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->kind, 1);
+    EXPECT_FALSE(sheet->onJeep);
+    EXPECT_EQ(sheet->size, (Vec3{1.1f, 0.036f, 1.5f}));
+    EXPECT_EQ(sheet->condition, 100.0f);
+    EXPECT_EQ(third.hotbar[4].kind, 1);
+    EXPECT_EQ(third.hotbar[4].count, 3);
+    EXPECT_EQ(third.hotbar[4].sizeX, 1.6f);
+    EXPECT_EQ(third.hotbar[4].sizeY, 0.32f);
+    EXPECT_EQ(third.hotbar[4].sizeZ, 0.1f);
+    // Written again, it is a current text that reads back to the same World.
+    World again;
+    ASSERT_TRUE(load(textOf(third), again, message)) << message;
+    EXPECT_EQ(textOf(again), textOf(third));
+}
+
 }  // namespace
 }  // namespace korvale
