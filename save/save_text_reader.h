@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvale {
+
+struct World;
+
+// Reads a save text of any revision from 1 to 23 into a new World, fills what older
+// revisions lack, runs the load repairs and validates the result. Only then is the new
+// World moved into destination; on any failure destination is left exactly as it was
+// and message receives one sentence (message is not cleared first). The text must stay
+// unchanged during the call; it is read in place.
+bool readWorldText(std::string_view text, World& destination, std::string& message);
+// readWorldText under the name the snapshot and checkpoint code uses.
+bool deserializeWorld(std::string_view text, World& destination, std::string& message);
+
+// Item and part kinds a text of the revision may name: at least 0 and below these.
+int32_t saveItemKindLimit(int32_t saveRevision);
+int32_t savePartKindLimit(int32_t saveRevision);
+
+}  // namespace korvale

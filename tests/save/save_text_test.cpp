@@ -1,0 +1,809 @@
+#include "save/save_text_reader.h"
+#include "save/save_text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <locale>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/vehicles/part_list_revision.h"
+#include "tests/support/camp_worlds.h"
+#include "tests/support/engine_worlds.h"
+#include "tests/support/records.h"
+#include "tests/support/validator_worlds.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+using test::validatedWorld;
+
+std::string textOf(const World& world)
+{
+    std::string message;
+    std::string text = writeWorldText(world, message);
+    EXPECT_EQ(message, "");
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string firstWord(const std::string& line)
+{
+    return line.substr(0, line.find(' '));
+}
+
+// The first word of each line the writer lays out itself or opens a section with, in
+// the writer's order.
+const std::vector<std::string>& topKeywords()
+{
+    static const std::vector<std::string> keywords{
+        "KORVALE_SAVE", "game", "generation", "seed", "player", "vehicle", "motion", "driving", "bed", "inventory",
+        "collected", "survival", "clock", "jump", "campfire", "parts", "pack", "hotbar", "chests", "removed",
+        "suppressed", "trees", "beacons", "assemblies", "drops", "vitals", "character", "start",
+        "component_condition", "custom_driver", "links", "lighting", "content", "survival_rules", "wildlife",
+        "bodywork", "vehicles", "towing", "inventory_layout", "loose_physics", "loose_builds", "gardening",
+        "engine_controls", "beacon_attachments", "combat_state", "day_night", "fluids", "fuel_lines",
+        "workstations", "bandits", "vehicle_service", "parking_brakes", "storage_names", "vehicle_animation",
+        "vehicle_signals", "END"};
+    return keywords;
+}
+
+// A text split into the blocks that start at each top keyword, found in order; a
+// block runs to the start of the next one.
+std::vector<std::pair<std::string, std::vector<std::string>>> blocksOf(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
+    const std::vector<std::string>& keys = topKeywords();
+    std::size_t next = 0;
+    for (const std::string& line : linesOf(text)) {
+        if (next < keys.size() && firstWord(line) == keys[next]) {
+            blocks.push_back({keys[next++], {}});
+        }
+        blocks.back().second.push_back(line);
+    }
+    return blocks;
+}
+
+std::string keepTokens(const std::string& line, std::size_t count)
+{
+    std::istringstream in(line);
+    std::string out;
+    std::string token;
+    for (std::size_t i = 0; i < count && in >> token; ++i) {
+        out += (i == 0 ? "" : " ") + token;
+    }
+    return out;
+}
+
+// Whether a text of the revision and version carries a section of this keyword when
+// it is the least such text.
+bool fromVersion(const std::string& version, int first)
+{
+    if (version == "0.7.43") {
+        return true;
+    }
+    for (int n = first; n <= 32; ++n) {
+        if (version == "0.7." + std::to_string(n)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct OldText {
+    int revision = 23;
+    std::string version = "0.7.43";
+    int generation = 2;
+    std::set<std::string> dropped;  // sections left out on top of what the revision lacks
+};
+
+// The text an older writer made of a World with no parts, containers, radios, builds
+// or drops: the current text cut down to the lines and fields the revision has, with
+// every optional section left out.
+std::string oldTextOf(const World& world, const OldText& old)
+{
+    const int r = old.revision;
+    const std::string& v = old.version;
+    auto required = [&](const std::string& key) {
+        static const std::vector<std::pair<std::string, int>> byVersion{
+            {"bodywork", 4},         {"vehicles", 6},      {"towing", 6},           {"inventory_layout", 8},
+            {"loose_physics", 8},    {"loose_builds", 8},  {"gardening", 8},        {"engine_controls", 14},
+            {"beacon_attachments", 14}, {"combat_state", 15}, {"day_night", 20},    {"fluids", 25},
+            {"fuel_lines", 29},      {"workstations", 32}};
+        for (const auto& [name, first] : byVersion) {
+            if (name == key) {
+                return r >= 9 || fromVersion(v, first);
+            }
+        }
+        if (key == "content" || key == "survival_rules" || key == "wildlife") {
+            return r >= 9;
+        }
+        if (key == "bandits") {
+            return r >= 10;
+        }
+        if (key == "vehicle_service") {
+            return r >= 12;
+        }
+        if (key == "parking_brakes") {
+            return r >= 17;
+        }
+        if (key == "storage_names") {
+            return r >= 19;
+        }
+        if (key == "vehicle_animation" || key == "vehicle_signals") {
+            return r >= 21;
+        }
+        return true;
+    };
+    std::string out;
+    for (auto [key, lines] : blocksOf(textOf(world))) {
+        if (old.dropped.count(key) != 0 || !required(key)) {
+            continue;
+        }
+        if (key == "KORVALE_SAVE") {
+            lines = {"KORVALE_SAVE " + std::to_string(r)};
+        } else if (key == "game") {
+            if (r < 2) {
+                continue;
+            }
+            lines = {"game " + v};
+        } else if (key == "generation") {
+            if (r < 3) {
+                continue;
+            }
+            lines = {"generation " + std::to_string(old.generation)};
+        } else if (key == "vehicle") {
+            lines[0] = keepTokens(lines[0], r < 2 ? 7 : r < 3 ? 10 : 14);
+        } else if (key == "motion" && r < 5) {
+            continue;
+        } else if ((key == "clock" || key == "jump" || key == "campfire" || key == "pack" || key == "chests") &&
+                   r < 2) {
+            continue;
+        } else if (key == "hotbar") {
+            if (r < 2) {
+                continue;
+            }
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                lines[i] = keepTokens(lines[i], r < 4 ? 3 : r < 7 ? 6 : 7);
+            }
+        } else if ((key == "removed" || key == "suppressed" || key == "trees" || key == "beacons") && r < 3) {
+            continue;
+        } else if (key == "assemblies" && r < 4) {
+            continue;
+        } else if (key == "drops" && r < 6) {
+            continue;
+        } else if ((key == "start" || key == "component_condition" || key == "custom_driver" || key == "links") &&
+                   r < 7) {
+            continue;
+        } else if (key == "custom_driver" && r < 15) {
+            lines[0] = keepTokens(lines[0], 3);
+        } else if (key == "lighting" && r < 8) {
+            continue;
+        }
+        for (const std::string& line : lines) {
+            out += line + '\n';
+        }
+    }
+    return out;
+}
+
+// The World every old text is made from: no camp or jeep to repair, nothing in the
+// lists the older revisions lack.
+World plainWorld()
+{
+    World world;
+    world.campEnabled = false;
+    world.jeepPresent = false;
+    world.hotbar = {};
+    world.contentRevision = 8;
+    world.generation = 2;
+    return world;
+}
+
+bool load(const std::string& text, World& world, std::string& message)
+{
+    message.clear();
+    return readWorldText(text, world, message);
+}
+
+// A World with a record in most lists and non-default values in the fields the writer
+// lays out itself; it passes the World validator.
+World richWorld()
+{
+    World world = validatedWorld();
+    world.seed = 4294967295u;
+    world.playerYaw = 0.1f;
+    world.playerPitch = -0.25f;
+    world.jeepSpeed = 1.5f;
+    world.jeepOdometer = 12345.678f;
+    world.jeepSteer = -0.3f;
+    world.jeepHeadlights = true;
+    world.jeepRadioChannel = 7;
+    world.jeepVelocity = {0.5, -0.25, 1.0 / 3.0};
+    world.jeepMotionValid = true;
+    world.jeepGroundedWheels = 4;
+    world.jeepOnGround = true;
+    world.bedSet = true;
+    world.bedPosition = {3.0, 0.0, -2.5};
+    world.collectedMask = 0x5555555555ull & maxCollectedMask;
+    world.heatSeverity = 3;
+    world.heatStress = 12.5f;
+    world.health = 77.7f;
+    world.timeOfDay = 21.125f;
+    world.elapsedSeconds = 98765.4f;
+    world.dayMinutes = 30.0f;
+    world.dayCount = 2.5f;
+    world.campfireLit = true;
+    world.hunger = 55.5f;
+    world.thirst = 44.4f;
+    world.bodyTemperature = 36.6f;
+    world.outfitChestAdded = true;
+    world.campLampAdded = true;
+    world.hungerEnabled = false;
+    world.nightShare = 0.3f;
+    world.initialStockAdded = true;
+    world.discoveredVehicles = {99, 7, 123456789012345ull};
+    world.jeepComponentCondition[3] = 66.6f;
+    world.storages[0].name = "Tools \"A\" \\ B";
+    world.storages[0].condition = 81.25f;
+    world.parts[1].finish.weatherSeed = 77;
+    world.parts[1].finish.wearA = 0.25f;
+    world.parts[1].finish.cropSize.x = 0.5;
+    world.parts[3].workstationStorageA = world.storages[0].id;
+    world.beacons[0].channel = 42;
+    world.beacons[0].condition = 61.0f;
+    world.assemblies[0].speed = 0.0f;
+    world.looseItems[0].item.condition = 33.0f;
+    return world;
+}
+
+TEST(SaveTextWriter, DefaultWorldHasEveryLineInItsPlace)
+{
+    const std::string text = textOf(World{});
+    std::vector<std::string> firsts;
+    for (const auto& [key, lines] : blocksOf(text)) {
+        firsts.push_back(key);
+    }
+    EXPECT_EQ(firsts, topKeywords());
+    const std::vector<std::string> lines = linesOf(text);
+    const std::set<std::string> present(lines.begin(), lines.end());
+    for (const char* expected : {"KORVALE_SAVE 23", "game 0.7.43", "parts 0", "chests 1 0", "beacons 1 0",
+                                 "assemblies 1 0", "drops 1 0", "links 0", "lighting 0 0", "bodywork 1 2",
+                                 "vehicles 1 0 0 0", "towing 0", "inventory_layout 1 0", "workstations 1 0",
+                                 "storage_names 1 0", "day_night 1 0.5"}) {
+        EXPECT_EQ(present.count(expected), 1u) << expected;
+    }
+    EXPECT_EQ(text.substr(text.size() - 5), "\nEND\n");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find("  "), std::string::npos);
+}
+
+TEST(SaveTextWriter, WritesExactRealsQuotedNamesAndOnlyTheLinesThatCount)
+{
+    World world = richWorld();
+    world.gameVersion = "0.5.0";  // the header always names the writing program
+    world.heightAboveGround = 1.0f;
+    const std::string text = textOf(world);
+    const std::vector<std::string> lines = linesOf(text);
+    const std::set<std::string> present(lines.begin(), lines.end());
+    EXPECT_EQ(present.count("game 0.7.43"), 1u);
+    EXPECT_NE(text.find(" 0.10000000149011612 -0.25\n"), std::string::npos);
+    EXPECT_EQ(present.count("storage_names 1 1"), 1u);
+    EXPECT_EQ(present.count(std::to_string(world.storages[0].id) + " \"Tools \\\"A\\\" \\\\ B\""), 1u);
+    EXPECT_EQ(present.count("workstations 1 1"), 1u);
+    std::string bodywork;
+    for (const std::string& line : lines) {
+        if (firstWord(line) == "bodywork") {
+            bodywork = line;
+        }
+    }
+    EXPECT_EQ(bodywork.substr(0, 11), "bodywork 2 ");  // the sheet's crop is not the full texture
+    const std::size_t vehicles = text.find("vehicles 1 0 1 3\n");
+    ASSERT_NE(vehicles, std::string::npos);
+    EXPECT_EQ(text.substr(vehicles + 17, 21), "7\n99\n123456789012345\n");
+
+    world.storages[0].name.clear();
+    world.parts[3].workstationStorageA = 0;
+    world.parts[1].finish.cropSize.x = 1.0;
+    const std::string plain = textOf(world);
+    EXPECT_NE(plain.find("storage_names 1 0\nvehicle_animation"), std::string::npos);
+    EXPECT_NE(plain.find("workstations 1 0\nbandits"), std::string::npos);
+    EXPECT_NE(plain.find("bodywork 1 " + bodywork.substr(11) + "\n"), std::string::npos);
+}
+
+TEST(SaveTextWriter, RefusesMoreBatteriesThanTheServiceSectionCanNumber)
+{
+    std::string message;
+    EXPECT_EQ(writeWorldText(storedBatteriesWorld(32769), message), "");
+    EXPECT_EQ(message, "This world holds more batteries than a save can record (at most 32768).");
+}
+
+TEST(SaveTextReader, RichWorldsReadBackEqualAndWriteTheSameText)
+{
+    const std::vector<std::pair<const char*, World>> worlds{
+        {"rich", richWorld()}, {"camp", newCampWorld()}, {"fueled truck", fueledTruckWorld()}};
+    for (const auto& [name, world] : worlds) {
+        SCOPED_TRACE(name);
+        const std::string text = textOf(world);
+        World read;
+        std::string message;
+        ASSERT_TRUE(load(text, read, message)) << message;
+        EXPECT_TRUE(read == world);
+        EXPECT_EQ(textOf(read), text);
+    }
+}
+
+TEST(SaveTextReader, NumbersIgnoreTheGlobalLocale)
+{
+    const World world = richWorld();
+    const std::string text = textOf(world);
+    std::locale german;
+    try {
+        german = std::locale("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    }
+    const std::locale previous = std::locale::global(german);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::string germanText = textOf(world);
+    World read;
+    std::string message;
+    const bool ok = load(text, read, message);
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(germanText, text);
+    ASSERT_TRUE(ok) << message;
+    EXPECT_TRUE(read == world);
+}
+
+TEST(SaveTextReader, AcceptsEveryRevisionWithItsGameVersions)
+{
+    struct Row {
+        int revision;
+        std::vector<std::string> versions;
+        int generation;
+    };
+    const std::vector<Row> rows{
+        {1, {"0.1.0"}, 1},
+        {2, {"0.2.0"}, 1},
+        {3, {"0.3.0"}, 2},
+        {4, {"0.4.0", "0.4.1"}, 2},
+        {5, {"0.4.2"}, 2},
+        {6, {"0.4.3", "0.4.21", "0.5.1", "0.6.0", "0.7.0", "0.7.32", "0.7.43"}, 2},
+        {7, {"0.4.21"}, 3},
+        {8, {"0.5.0", "0.6.1", "0.7.3", "0.7.4", "0.7.28", "0.7.32", "0.7.43"}, 4},
+    };
+    std::vector<Row> all = rows;
+    for (int r = 9; r <= 23; ++r) {
+        all.push_back({r, {"0.7.43", "9.9.9", "123456789.0.1"}, 4});
+    }
+    for (const Row& row : all) {
+        for (const std::string& version : row.versions) {
+            SCOPED_TRACE(std::to_string(row.revision) + " " + version);
+            World world;
+            world.seed = 1;
+            std::string message;
+            ASSERT_TRUE(load(oldTextOf(plainWorld(), {row.revision, version, row.generation, {}}), world, message))
+                << message;
+            EXPECT_EQ(world.saveRevision, row.revision);
+            EXPECT_EQ(world.gameVersion, version);
+            EXPECT_EQ(world.seed, 1977u);
+            EXPECT_EQ(world.migratedOnLoad, row.revision < 23 || version != "0.7.43");
+        }
+    }
+}
+
+TEST(SaveTextReader, RefusesBadHeadersWithTheirSentences)
+{
+    const std::string header = "Unsupported or damaged save header. Original save was preserved.";
+    const std::string malformed = "Save game version is malformed; original save was preserved.";
+    const std::string unsupported = "Save game version is unsupported; original save was preserved.";
+    const std::string generation = "Unsupported world-generation version; original save was preserved.";
+    const std::string fields = "Save fields are missing or malformed.";
+    auto at = [](int r, std::string v, int g) { return oldTextOf(plainWorld(), {r, std::move(v), g, {}}); };
+    auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    // The last hotbar slot takes any item.
+    auto replaceLast = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.rfind(from), from.size(), to);
+        return text;
+    };
+    const std::string current = at(23, "0.7.43", 4);
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"", header},
+        {replace(current, "KORVALE_SAVE 23", "KORVALE_SAVE 0"), header},
+        {replace(current, "KORVALE_SAVE 23", "KORVALE_SAVE 24"), header},
+        {replace(current, "KORVALE_SAVE 23", "KORVALE_SAVES 23"), header},
+        {"garbage " + current, header},
+        {replace(current, "game 0.7.43", "game 0.7.1234567890"), malformed},
+        {replace(current, "game 0.7.43", "game 0.743"), malformed},
+        {replace(current, "game 0.7.43", "game 0.7."), malformed},
+        {replace(current, "game 0.7.43", "game 0.7.4.3"), malformed},
+        {replace(current, "game 0.7.43", "gamer 0.7.43"), malformed},
+        {at(2, "0.3.0", 1), unsupported},
+        {at(5, "0.4.3", 2), unsupported},
+        {at(6, "0.4.2", 2), unsupported},
+        {at(6, "0.7.33", 2), unsupported},
+        {at(7, "0.3.0", 3), unsupported},
+        {at(7, "0.4.20", 3), "Unsupported new save revision."},
+        {at(8, "0.4.21", 4), "Unsupported new save revision."},
+        {at(8, "0.7.40", 4), unsupported},
+        {at(6, "0.4.3", 3), generation},
+        {at(7, "0.4.21", 4), generation},
+        {at(23, "0.7.43", 1), generation},
+        {at(23, "0.7.43", 5), generation},
+        {replace(current, "seed 1977", "seed 4294967296"), fields},
+        {replace(current, "seed 1977", "seed -1"), fields},
+        {replace(current, "driving 0", "driving 2"), fields},
+        {replace(current, "campfire 0", "campfire 2"), "World clock, jump or fire record is malformed."},
+        {replace(at(2, "0.2.0", 1), "vehicle 8 0 -4 0 0 0 0", "vehicle 8 0 -4 0 0 0 1024"),
+         "Legacy vehicle contains unknown components."},
+        {replaceLast(current, "held 0 0 0 0 0 100", "held 117 1 0 0 0 100"), "Held-item record is malformed."},
+        {replaceLast(at(19, "0.7.43", 4), "held 0 0 0 0 0 100", "held 116 1 0 0 0 100"),
+         "Held-item record is malformed."},
+        {replace(at(3, "0.3.0", 2), "held 0 0", "held 17 1"), "Legacy held-item kind is unknown."},
+        {replace(at(2, "0.2.0", 1), "held 0 0", "held 13 1"), "Legacy held-item kind is unknown."},
+        {replace(at(3, "0.3.0", 2), "parts 0", "parts 1\npart 1 2 0 0 0 0 1 0 0"),
+         "Constructed part material is unknown."},
+        {replace(current, "parts 0", "parts 2049"), "Constructed part count is missing or too large."},
+        {replace(current, "beacons 1 0", "beacons 1 65"), "Radio beacon count is malformed."},
+    };
+    for (const auto& [text, sentence] : rows) {
+        SCOPED_TRACE(sentence + "\n" + text.substr(0, 80));
+        World world = newCampWorld();
+        const World before = world;
+        std::string message;
+        EXPECT_FALSE(load(text, world, message));
+        EXPECT_EQ(message, sentence);
+        EXPECT_TRUE(world == before);
+    }
+    // The neighbours of the refused values pass.
+    World world;
+    std::string message;
+    EXPECT_TRUE(load(replace(current, "seed 1977", "seed 4294967295"), world, message)) << message;
+    EXPECT_TRUE(load(replaceLast(at(20, "0.7.43", 4), "held 0 0 0 0 0 100", "held 116 1 0 0 0 100"), world,
+                     message))
+        << message;
+    EXPECT_TRUE(load(at(7, "0.4.21", 3), world, message)) << message;
+    EXPECT_TRUE(load(at(8, "0.5.0", 4), world, message)) << message;
+}
+
+TEST(SaveTextReader, EachMissingSectionIsRefusedWhereItIsRequired)
+{
+    struct Section {
+        const char* key;
+        int firstVersion;   // 0.7.n it came with; 0 for sections of a revision
+        int firstRevision;  // revision from which it is required
+        const char* sentence;
+    };
+    const std::vector<Section> sections{
+        {"content", 0, 9, "Save is missing its content records."},
+        {"survival_rules", 0, 9, "Save is missing its survival settings."},
+        {"wildlife", 0, 9, "Save is missing its wildlife records."},
+        {"bodywork", 4, 9, "Save is missing its required bodywork records."},
+        {"vehicles", 6, 9, "Save is missing its required vehicle records."},
+        {"inventory_layout", 8, 9, "Save is missing its required upgrade records."},
+        {"engine_controls", 14, 9, "Save is missing its required ignition records."},
+        {"beacon_attachments", 14, 9, "Save is missing its required beacon attachment records."},
+        {"combat_state", 15, 9, "Save is missing its required combat records."},
+        {"day_night", 20, 9, "Save is missing its day and night settings."},
+        {"fluids", 25, 9, "Save is missing its required fluid records."},
+        {"fuel_lines", 29, 9, "Save is missing its required fuel line records."},
+        {"workstations", 32, 9, "Save is missing its workstation storage records."},
+        {"bandits", 0, 10, "Save is missing bandit records."},
+        {"vehicle_service", 0, 12, "Vehicle service records are missing."},
+        {"parking_brakes", 0, 17, "Parking brake records are missing."},
+        {"storage_names", 0, 19, "Container name records are missing."},
+        {"vehicle_animation", 0, 21, "Vehicle animation records are missing."},
+        {"vehicle_signals", 0, 21, "Vehicle signal records are missing."},
+    };
+    const std::vector<std::pair<int, std::string>> texts{
+        {8, "0.7.3"},  {8, "0.7.4"},  {8, "0.7.13"}, {8, "0.7.28"}, {8, "0.7.43"}, {9, "0.7.43"},
+        {10, "0.7.43"}, {11, "0.7.43"}, {12, "0.7.43"}, {16, "0.7.43"}, {17, "0.7.43"}, {18, "0.7.43"},
+        {19, "0.7.43"}, {20, "0.7.43"}, {21, "0.7.43"}, {23, "0.7.43"}};
+    World full = plainWorld();
+    for (const auto& [revision, version] : texts) {
+        for (const Section& section : sections) {
+            const bool required = revision >= section.firstRevision ||
+                                  (section.firstVersion > 0 && fromVersion(version, section.firstVersion));
+            const std::string text = oldTextOf(full, {revision, version, 4, {section.key}});
+            SCOPED_TRACE(std::to_string(revision) + " " + version + " without " + section.key);
+            World world;
+            const World before = world;
+            std::string message;
+            const bool ok = load(text, world, message);
+            if (required) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(message, section.sentence);
+                EXPECT_TRUE(world == before);
+            } else {
+                EXPECT_TRUE(ok) << message;
+            }
+        }
+    }
+}
+
+TEST(SaveTextReader, SectionsMustComeInOrderAndNothingMayFollowTheEnd)
+{
+    const std::string current = oldTextOf(plainWorld(), {});
+    auto refused = [](const std::string& text, const std::string& sentence) {
+        World world = newCampWorld();
+        const World before = world;
+        std::string message;
+        EXPECT_FALSE(load(text, world, message));
+        EXPECT_EQ(message, sentence);
+        EXPECT_TRUE(world == before);
+    };
+    const std::string trailing = "Save is incomplete or has unexpected trailing data.";
+    refused(current + "x\n", trailing);
+    refused(current + "END\n", trailing);
+    refused(current.substr(0, current.size() - 4), "Vehicle signal records are incomplete.");
+
+    const std::vector<std::string> lines = linesOf(current);
+    std::string swapped;
+    std::string combat;
+    for (const std::string& line : lines) {
+        if (firstWord(line) == "combat_state" || firstWord(line) == "loaded_weapons" ||
+            firstWord(line) == "practice_targets") {
+            combat += line + '\n';
+        } else {
+            swapped += line + '\n';
+            if (firstWord(line) == "fluids") {
+                swapped += combat;
+            }
+        }
+    }
+    refused(swapped, "Save is missing its required combat records.");
+    std::string unknown = current;
+    unknown.insert(unknown.find("combat_state"), "mystery 1\n");
+    refused(unknown, "Save is missing its required combat records.");
+
+    // A revision 3 text has only optional sections: an unknown word is passed over
+    // by every test and is refused at the end.
+    std::string old = oldTextOf(plainWorld(), {3, "0.3.0", 2, {}});
+    old.insert(old.find("END"), "mystery\n");
+    refused(old, trailing);
+
+    World world;
+    std::string message;
+    EXPECT_TRUE(load(current + "  \n\n\t", world, message)) << message;
+}
+
+TEST(SaveTextReader, SectionRecordsAreChecked)
+{
+    const std::string current = oldTextOf(plainWorld(), {});
+    auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    World withChest = plainWorld();
+    Storage chest;
+    chest.id = withChest.nextStorageId++;
+    chest.minCorner = {40.0, 0.0, 40.0};
+    chest.maxCorner = {40.5, 0.5, 40.5};
+    chest.contents = gridShapeForCells(8);
+    withChest.storages.push_back(chest);
+    const std::string chested = textOf(withChest);
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {replace(current, "vitals 100 100 37", "vitals 100 x 37"), "Malformed vitals."},
+        {replace(current, "character 2 0", "character 3 0"), "Character record is malformed."},
+        {replace(current, "character 2 0", "character 2 7"), "Character record is malformed."},
+        {replace(current, "character 2 0 0 0", "character 2 0 0 117"), "Character clothing identifier is invalid."},
+        {replace(current, "start 0 0", "start 0 2"), "World start settings are malformed."},
+        {replace(current, "links 0", "links 1\n1 2 3"), "Mechanical link is malformed."},
+        {replace(current, "lighting 0 0", "lighting 0 2\nbuilding_light 5 1 0 1\nfixture 100 0 -1 -1 -1 -1\n"
+                                          "building_light 5 1 0 1\nfixture 100 0 -1 -1 -1 -1"),
+         "Duplicate building lighting state."},
+        {replace(current, "lighting 0 0", "lighting 0 1\nbuilding_light 5 1 0 5"),
+         "Building light record is malformed."},
+        {replace(current, "content 8", "content 9"), "World content revision is unsupported."},
+        {replace(current, "survival_rules 1", "survival_rules 2"), "Survival settings are malformed."},
+        {replace(current, "towing 0", "towing 1\n1 0 0 0"), "Towing records are incomplete."},
+        {replace(current, "vehicles 1 0 0 0", "vehicles 1 0 0 2\n5\n5"), "Vehicle discovery identity is invalid."},
+        {replace(current, "day_night 1 0.5", "day_night 1 1.5"), "Day and night settings are malformed."},
+        {replace(current, "day_night 1 0.5", "day_night 1 -0.5"), "Day and night settings are malformed."},
+        {replace(current, "workstations 1 0", "workstations 1 1\n1 0 0"),
+         "Workstation storage records are malformed."},
+        {replace(chested, "storage_names 1 0", "storage_names 1 1\n2 \"Spare\""),
+         "Container name refers to missing storage."},
+        {replace(chested, "storage_names 1 0", "storage_names 1 1\n1 \"\""), "Container name is invalid or repeated."},
+        {replace(chested, "storage_names 1 0", "storage_names 1 2\n1 \"A\"\n1 \"B\""),
+         "Container name records are malformed."},
+        {replace(oldTextOf(plainWorld(), {20, "0.7.43", 4, {}}), "END", "vehicle_animation 1 0 -1 0\nEND"),
+         "Vehicle animation records are not part of this save revision."},
+        {replace(current, "vehicle_signals 1 1\n0 0 0\nEND", "vehicle_signals 1 1\n0 0 0"),
+         "Vehicle signal records are incomplete."},
+        {replace(current, "bandits 2", "bandits 2 x"), ""},
+    };
+    for (const auto& [text, sentence] : rows) {
+        SCOPED_TRACE(sentence);
+        World world = newCampWorld();
+        const World before = world;
+        std::string message;
+        EXPECT_FALSE(load(text, world, message));
+        if (!sentence.empty()) {
+            EXPECT_EQ(message, sentence);
+        }
+        EXPECT_NE(message, "");  // no failure goes without a sentence
+        EXPECT_TRUE(world == before);
+    }
+    World world;
+    std::string message;
+    EXPECT_TRUE(load(replace(current, "day_night 1 0.5", "day_night 1 1"), world, message)) << message;
+    EXPECT_TRUE(load(replace(chested, "storage_names 1 0", "storage_names 1 1\n1 \"Spare \\\"parts\\\"\""), world,
+                     message))
+        << message;
+    EXPECT_EQ(world.storages.at(0).name, "Spare \"parts\"");
+}
+
+TEST(SaveTextReader, FinalValidationFailureLeavesTheDestinationAlone)
+{
+    World broken = plainWorld();
+    broken.hunger = 150.0f;
+    World world = newCampWorld();
+    const World before = world;
+    std::string message;
+    EXPECT_FALSE(load(textOf(broken), world, message));
+    EXPECT_NE(message, "");
+    EXPECT_TRUE(world == before);
+}
+
+TEST(SaveTextReader, OldTextsAreRepairedOnLoad)
+{
+    std::string message;
+    {
+        SCOPED_TRACE("revision 1: the plank and sheet counters become stacks");
+        std::string text = oldTextOf(plainWorld(), {1, "0.1.0", 1, {}});
+        text.replace(text.find("inventory 0 0 1"), 15, "inventory 3 2 1");
+        World world;
+        ASSERT_TRUE(load(text, world, message)) << message;
+        EXPECT_EQ(world.countCarried(1) + world.countCarried(2), 5);
+        EXPECT_GE(world.generation, 2);
+    }
+    {
+        SCOPED_TRACE("revision 6: no bodywork, weathered from the seed");
+        World world;
+        ASSERT_TRUE(load(oldTextOf(plainWorld(), {6, "0.4.3", 2, {}}), world, message)) << message;
+        EXPECT_NE(world.jeepBodyFinish.weatherSeed, 0u);
+        EXPECT_TRUE(world.migratedOnLoad);
+    }
+    {
+        SCOPED_TRACE("revision 8 at 0.7.28: no fuel lines, engines connected to their tanks");
+        // The truck alone: the bus carries kinds a revision 8 text cannot name.
+        World rig = fueledTruckWorld();
+        std::erase_if(rig.parts, [](const Part& p) { return p.assemblyId == 2; });
+        std::erase_if(rig.assemblies, [](const Assembly& a) { return a.id == 2; });
+        notePartListChanged(rig);
+        ASSERT_FALSE(rig.fuelLines.empty());
+        std::string text = textOf(rig);
+        World expected;
+        ASSERT_TRUE(load(text, expected, message)) << message;
+        text.replace(0, text.find("generation"), "KORVALE_SAVE 8\ngame 0.7.28\n");
+        const std::size_t from = text.find("\nfuel_lines");
+        const std::size_t to = text.find("\nworkstations");
+        text.erase(from, to - from);
+        const std::size_t driver = text.find("\ncustom_driver") + 1;
+        const std::size_t driverEnd = text.find('\n', driver);
+        text.replace(driver, driverEnd - driver, keepTokens(text.substr(driver, driverEnd - driver), 3));
+        const std::size_t animation = text.find("\nvehicle_animation");
+        text.erase(animation, text.find("\nEND") - animation);
+        World world;
+        ASSERT_TRUE(load(text, world, message)) << message;
+        EXPECT_EQ(world.fuelLines.size(), rig.fuelLines.size());
+        EXPECT_TRUE(world.migratedOnLoad);
+    }
+    {
+        SCOPED_TRACE("revision 16 without parking brakes loads; at 17 it may not");
+        World world;
+        EXPECT_TRUE(load(oldTextOf(plainWorld(), {16, "0.7.43", 4, {"parking_brakes"}}), world, message))
+            << message;
+        EXPECT_FALSE(load(oldTextOf(plainWorld(), {17, "0.7.43", 4, {"parking_brakes"}}), world, message));
+        EXPECT_EQ(message, "Parking brake records are missing.");
+    }
+    {
+        SCOPED_TRACE("revision 13: a passenger seat measured like a dining chair becomes one");
+        for (int revision : {13, 14}) {
+            std::string text = oldTextOf(plainWorld(), {revision, "0.7.43", 4, {}});
+            const std::string empty = "held 0 0 0 0 0 100";
+            text.replace(text.rfind(empty), empty.size(), "held 9 1 0.6 0.45 0.9 100");
+            World world;
+            ASSERT_TRUE(load(text, world, message)) << message;
+            EXPECT_EQ(world.hotbar[6].kind, revision == 13 ? 99 : 9);
+        }
+    }
+    {
+        SCOPED_TRACE("revision 8 without content records: content revision raised");
+        World world;
+        ASSERT_TRUE(load(oldTextOf(plainWorld(), {8, "0.7.43", 4, {"content"}}), world, message)) << message;
+        EXPECT_GT(world.contentRevision, 0);
+    }
+    {
+        SCOPED_TRACE("radar screens of channel 0 take the jeep's channel on the jeep, else 1");
+        World base = plainWorld();
+        base.jeepPresent = true;
+        base.jeepRadioChannel = 9;
+        Part onJeep = test::partOf(base.nextPartId++, 19, 0, {0.0, 1.0, 0.5});
+        onJeep.onJeep = true;
+        Part ground = test::partOf(base.nextPartId++, 19, 0, {30.0, 0.3, 30.0});
+        base.parts = {onJeep, ground};
+        notePartListChanged(base);
+        World world;
+        const bool ok = load(textOf(base), world, message);
+        ASSERT_TRUE(ok) << message;
+        EXPECT_EQ(world.parts.at(0).flags, 9u);
+        EXPECT_EQ(world.parts.at(1).flags, 1u);
+    }
+}
+
+// Texts as the writers of revisions 1 and 3 made them.
+TEST(SaveTextReader, ReadsHandMadeEarlyTexts)
+{
+    const std::string revision1 = "KORVALE_SAVE 1\n"
+                                  "seed 1977\n"
+                                  "player 0 0 8 0 0\n"
+                                  "vehicle 8 0 -4 0 0 0\n"
+                                  "driving 0\n"
+                                  "bed 0 0 0 0\n"
+                                  "inventory 4 2 1\n"
+                                  "collected 0\n"
+                                  "survival 2 0 100 9 0\n"
+                                  "parts 0\n"
+                                  "END\n";
+    const std::string revision3 = "KORVALE_SAVE 3\ngame 0.3.0\ngeneration 2\nseed 1977\n"
+                                  "player 0 0 8 0 0\n"
+                                  "vehicle 8 0 -4 0 0 0 0 0 0 0 0 0 1\n"
+                                  "driving 0\nbed 0 0 0 0\ninventory 0 0 2\ncollected 0\n"
+                                  "survival 2 0 100 9 0\nclock 48 0\njump 0 0\ncampfire 0\n"
+                                  "parts 1\n"
+                                  "part 1 1 30 0.018 30 0 0 0 0\n"
+                                  "pack\ngrid 10 6 60 1 0\n"
+                                  "hotbar\nheld 0 0\nheld 0 0\nheld 0 0\nheld 0 0\nheld 1 3\nheld 0 0\nheld 0 0\n"
+                                  "chests 1 0\nremoved 0\nsuppressed 0\ntrees 0\nbeacons 1 0\n"
+                                  "END\n";
+    std::string message;
+    World first;
+    ASSERT_TRUE(load(revision1, first, message)) << message;
+    EXPECT_EQ(first.saveRevision, 1);
+    EXPECT_EQ(first.gameVersion, "0.1.0");
+    EXPECT_EQ(first.countCarried(1), 4);
+    EXPECT_EQ(first.countCarried(2), 2);
+    EXPECT_TRUE(first.migratedOnLoad);
+
+    World third;
+    ASSERT_TRUE(load(revision3, third, message)) << message;
+    const Part* sheet = third.findPart(1);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->kind, 1);
+    EXPECT_FALSE(sheet->onJeep);
+    EXPECT_EQ(sheet->size, (Vec3{1.1f, 0.036f, 1.5f}));
+    EXPECT_EQ(sheet->condition, 100.0f);
+    EXPECT_EQ(third.hotbar[4].kind, 1);
+    EXPECT_EQ(third.hotbar[4].count, 3);
+    EXPECT_EQ(third.hotbar[4].sizeX, 1.6f);
+    EXPECT_EQ(third.hotbar[4].sizeY, 0.32f);
+    EXPECT_EQ(third.hotbar[4].sizeZ, 0.1f);
+    // Written again, it is a current text that reads back to the same World.
+    World again;
+    ASSERT_TRUE(load(textOf(third), again, message)) << message;
+    EXPECT_EQ(textOf(again), textOf(third));
+}
+
+}  // namespace
+}  // namespace korvale
