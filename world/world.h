@@ -946,6 +946,10 @@ struct World {
     // and everything mounted on it (sim/vehicles/jeep_righting.h). False with one
     // sentence in message, World unchanged, when it cannot.
     bool rightJeep(std::string& message);
+    // Stands a tipped-over build the acting player stands beside upright on its heading,
+    // lifted clear of the terrain and at rest (sim/vehicles/build_righting.cpp). False
+    // with one sentence in message, World unchanged, when it cannot.
+    bool rightBuild(int32_t buildId, std::string& message);
     // Weapon hit tests (sim/characters/weapon_hits.h); pure reads but applyWeaponHit.
     // Volumes around the centre (radius metres): colliders, loose items, radios, world
     // items, tree trunks, building light fixtures and wall switches, in that order.
