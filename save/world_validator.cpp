@@ -24,8 +24,9 @@
 // the jeep's state and motion; the driver seat; counters, survival, clock and resource
 // history; radios, inventory and loose items; assemblies; parts one by one, then their
 // parents, the radios' mountings, attachment cycles and empty assemblies; last the
-// container, animation, lighting, furniture and loose-item validators. Every bound
-// includes its ends and refuses NaN: comparisons are written so that NaN fails them.
+// container, animation, lighting, mechanical, furniture and loose-item validators.
+// Every bound includes its ends and refuses NaN: comparisons are written so that NaN
+// fails them.
 
 namespace korvale {
 
@@ -517,11 +518,10 @@ bool validateWorld(const World& world, std::string& message)
     if (!assembliesHoldSomething(world)) {
         return refuse(message, "An assembly must contain parts or cargo.");
     }
-    // The mechanical connections' own validator (World::validateMechanical) belongs
-    // between the lighting and the furniture validators.
     return passes(message, [&](std::string& m) { return validateContainers(world, partsById, assemblyIds, m); })
         && passes(message, [&](std::string& m) { return validateVehicleAnimation(world, m); })
         && passes(message, [&](std::string& m) { return world.validateBuildingLighting(m); })
+        && passes(message, [&](std::string& m) { return world.validateMechanical(m); })
         && passes(message, [&](std::string& m) { return world.validateFurniture(m); })
         && passes(message, [&](std::string& m) { return world.validateLooseItems(m); });
 }

@@ -393,6 +393,10 @@ struct World {
     // not 0), ascending.
     std::set<int32_t> mechanicallyConnectedParts(int32_t buildId, int32_t enginePartId) const;
     bool engineDrivesBuild(int32_t enginePartId) const;  // reaches another part of its build
+    // The seating, the connections, every part's rotation fields and every build's
+    // motion lie within what the build physics can produce (sim/vehicles/motion_validation.h);
+    // false with one sentence in message (a diagnostic line for a build's motion).
+    bool validateMechanical(std::string& message) const;
     // Wildlife (sim/creatures/wildlife_population.h, sim/creatures/wildlife_behaviour.cpp).
     // One step of dt seconds (at most 1 counts): region discovery and spawning, then each
     // living animal's behaviour as often as its distance to the nearest active observer
@@ -942,6 +946,10 @@ struct World {
     // and everything mounted on it (sim/vehicles/jeep_righting.h). False with one
     // sentence in message, World unchanged, when it cannot.
     bool rightJeep(std::string& message);
+    // Stands a tipped-over build the acting player stands beside upright on its heading,
+    // lifted clear of the terrain and at rest (sim/vehicles/build_righting.cpp). False
+    // with one sentence in message, World unchanged, when it cannot.
+    bool rightBuild(int32_t buildId, std::string& message);
     // Weapon hit tests (sim/characters/weapon_hits.h); pure reads but applyWeaponHit.
     // Volumes around the centre (radius metres): colliders, loose items, radios, world
     // items, tree trunks, building light fixtures and wall switches, in that order.

@@ -11,6 +11,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "sim/vehicles/motion_validation.h"
 #include "world/item_kind.h"
 #include "world/world.h"
 
@@ -108,13 +109,7 @@ bool isValidPartState(const World& world, const Part& part, std::string& message
         message = "Part tube slots are invalid.";
         return false;
     }
-    const bool rotating = isWithin(part.turnAngle, -3.1515927f, 3.1515927f)
-                          && isWithin(part.spinAngle, -3.1515927f, 3.1515927f)
-                          && isWithin(part.steerRatio, 0.05f, 1.5707964f) && part.bearingMode >= 0
-                          && part.bearingMode <= 2 && isWithin(part.bearingSpeed, -80.01f, 80.01f)
-                          && isWithin(part.bearingMaxSpeed, 0.1f, 60.0f)
-                          && isWithin(part.bearingMaxTorque, 1.0f, 2000.0f);
-    if (!rotating) {
+    if (!isValidRotationState(part)) {
         message = "Invalid rotating part state.";
         return false;
     }

@@ -105,6 +105,23 @@ TEST(WorldValidator, NeighbourValidatorsSpeakForThemselves)
          }, "Container storage regions overlap."},
         {"swinging plank", [](World& w) { w.parts[0].openAnimation = 0.5f; }, "Invalid movable part animation"},
         {"tube in a plank", [](World& w) { w.parts[0].tubeCondition[0] = 50.0f; }, "Part tube slots are invalid."},
+        {"bearing top speed 61 on a plank", [](World& w) { w.parts[0].bearingMaxSpeed = 61.0f; },
+         "Invalid rotating part state."},
+        {"build spinning at 12 rad/s", [](World& w) { w.assemblies[0].angularVelocity = {0.0, 12.0, 0.0}; },
+         "Invalid assembly motion. assembly=1 field=angular_speed velocity=0.000000,0.000000,0.000000 "
+         "angular=0.000000,12.000000,0.000000 speed=0.000000 wheels=0 hitched=0 parent=0"},
+        {"lighting before the mechanics",
+         [](World& w) {
+             w.parts[0].tubeCondition[0] = 50.0f;
+             w.parts[0].bearingMaxSpeed = 61.0f;
+         },
+         "Part tube slots are invalid."},
+        {"the mechanics before the furniture",
+         [](World& w) {
+             w.parts[0].bearingMaxSpeed = 61.0f;
+             w.sleepingBed = -2;
+         },
+         "Invalid rotating part state."},
         {"sleeping in bed -2", [](World& w) { w.sleepingBed = -2; }, "Invalid bed identity."},
         {"loose item speeding", [](World& w) { w.looseItems[0].velocity = {500.0, 0.0, 0.0}; },
          "Invalid loose-item physics or cargo attachment."},
