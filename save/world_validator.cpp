@@ -22,11 +22,11 @@
 // Check order, first failure wins: the mechanics, fluids and combat validators; jeep
 // bodywork; creatures; camp, jeep components, character; positions, orientation and
 // the jeep's state and motion; the driver seat; counters, survival, clock and resource
-// history; radios, inventory and loose items; assemblies; parts one by one, then their
-// parents, the radios' mountings, attachment cycles and empty assemblies; last the
-// container, animation, lighting, mechanical, furniture and loose-item validators.
-// Every bound includes its ends and refuses NaN: comparisons are written so that NaN
-// fails them.
+// history; radios, inventory and loose items; assemblies and their towing links; parts
+// one by one, then their parents, the radios' mountings, attachment cycles and empty
+// assemblies; last the container, animation, lighting, mechanical, furniture and
+// loose-item validators. Every bound includes its ends and refuses NaN: comparisons
+// are written so that NaN fails them.
 
 namespace korvale {
 
@@ -489,7 +489,9 @@ bool validateWorld(const World& world, std::string& message)
     if (world.assemblies.size() > maxAssemblies || !validCounter(world.nextAssemblyId)) {
         return refuse(message, "Assembly count or identifier is invalid.");
     }
-    // The towing links' own validator (World::validateTowing) belongs here.
+    if (!passes(message, [&](std::string& m) { return world.validateTowing(m); })) {
+        return false;
+    }
     if (world.discoveredVehicles.size() > maxDiscoveredVehicles) {
         return refuse(message, "Too many vehicle discoveries.");
     }

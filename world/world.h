@@ -490,6 +490,47 @@ struct World {
     float cargoMass(int32_t vehicleId) const;       // everything hitched behind, directly or in a chain
     float jeepCargoMass() const;
     bool hasTrailerHitchedTo(int32_t vehicleId) const;
+    // Hitch geometry and the towing relation (sim/vehicles/hitch_geometry.h); points in
+    // world metres. Vehicle ids: 0 the built-in jeep, > 0 a build.
+    Vec3 jeepHitchBallPosition() const;
+    // The part's hitch point through its build, else the jeep when onJeep, else as stored.
+    Vec3 hitchPointPosition(const Part& part) const;
+    // The jeep's ball for (0, 0), else the ball part's hitch point; the origin when that
+    // part is missing.
+    Vec3 towingHitchPoint(int32_t vehicleId, int32_t ballPartId) const;
+    // The working wheels of the build in part order: two per Trailer axle side fitted,
+    // and each Wheel or road wheel hung on a Bearing or Trailer axle of the same build.
+    std::vector<struct TrailerWheel> trailerWheels(int32_t buildId) const;
+    // The coupler (0 = none) and the wheels can carry the build as a trailer; false with
+    // one sentence in message.
+    bool checkTrailerGeometry(int32_t buildId, int32_t couplerPartId, std::string& message) const;
+    // The hitch hardware rule: (0, 0) is the jeep's own ball while the jeep is present;
+    // otherwise the part is a working Ball hitch of that build, or one mounted on the
+    // present jeep for vehicle 0.
+    bool isHitchHardwareValid(int32_t vehicleId, int32_t ballPartId) const;
+    // Walking up the towing parents from the build reaches targetId.
+    bool towChainReaches(int32_t buildId, int32_t targetId) const;
+    // m/s of the vehicle heading the chain the vehicle belongs to; 0 when that cannot be
+    // found.
+    float towRootSpeed(int32_t vehicleId) const;
+    // Some connection uses the part as its ball on that vehicle, or the build is hitched
+    // by it as its coupler.
+    bool isHitchHardwareInUse(int32_t vehicleId, int32_t partId) const;
+    // Gives each build hitched to the jeep's own ball without a named coupler the
+    // coupler of its own nearest to that ball; after a load and in every towing step.
+    void assignLegacyJeepCouplers();
+    // Towing (sim/vehicles/towing.h). One step of dt seconds (clamped to 0.25; nothing
+    // unless 0 or finite and above 0) poses every hitched trailer from its towing
+    // vehicle and silently unhitches unsound connections; reports (may be null) gains
+    // the trailers whose speed had to be limited, at most maxTowingSpeedReports.
+    void stepTowing(std::vector<struct TowingSpeedReport>* reports, float dt);
+    void stepTowingSinglePlayer(float dt);  // stepTowing without reports
+    bool validateTowing(std::string& message) const;  // false with one sentence
+    // Hitching (sim/vehicles/hitching.cpp). Actions: false with one sentence in message,
+    // World unchanged; coupler 0 chooses the trailer's coupler nearest to the ball.
+    bool hitchTrailer(int32_t trailerId, int32_t vehicleId, int32_t couplerPartId, int32_t ballPartId,
+                      std::string& message);
+    bool unhitchTrailer(int32_t trailerId, std::string& message);
     // Drivetrain of a build (sim/vehicles/drivetrain.h); all in the build's frame.
     // Wheels and mass; with full also corners, body colliders, driven engines, centre of
     // mass and inertia.

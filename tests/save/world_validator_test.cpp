@@ -282,6 +282,12 @@ TEST(WorldValidator, RadiosInventoryLooseItemsAndAssemblies)
         {"loose item below the world", [](World& w) { w.looseItems[0].position.y = -10000.5; },
          "Dropped item record is invalid."},
         {"assembly counter 0", [](World& w) { w.nextAssemblyId = 0; }, "Assembly count or identifier is invalid."},
+        {"unhitched build with a towing parent, and 4097 discoveries", [](World& w) {
+             w.assemblies[0].towParentId = 3;
+             for (uint64_t id = 0; id < 4097; ++id) {
+                 w.discoveredVehicles.insert(id);
+             }
+         }, "An unhitched assembly has a towing connection."},
         {"4097 discoveries", [](World& w) {
              for (uint64_t id = 0; id < 4097; ++id) {
                  w.discoveredVehicles.insert(id);
