@@ -559,6 +559,14 @@ struct World {
     // (clamped to 0.25; nothing unless finite and above 0); each pass runs on a scratch
     // World and only the bearings' turns and speeds come back.
     void stepFreeMechanisms(const struct PlayerInput& input, HeightFunction height, bool jeepAwake, float dt);
+    // Custom-vehicle physics (sim/vehicles/build_physics.h) over dt seconds (clamped to
+    // 0.25; nothing unless finite and above 0). buildId > 0 steps that build alone (a
+    // parked one only loses its throttle demand), below 0 every awake build, then the
+    // mechanisms of no build; 0 no build but those mechanisms. Input counts only for the
+    // build the acting player drives (forward = throttle, jumpHeld = brake). height:
+    // null = World::groundHeight; collide: false gathers no world colliders.
+    void stepBuildVehicles(const struct PlayerInput& input, HeightFunction height, bool collide, int32_t buildId,
+                           float dt);
     // Resource history (world/resource_history.h): ids 0..38 are bits of collectedMask,
     // tag 4 names a loose item, every other id lives in removedResources.
     bool isResourceRemoved(uint64_t id) const;
