@@ -149,9 +149,15 @@ TEST(HingeAnimation, OccupantAlreadyOverlappedAndNotPushedFurtherDoesNotStopIt)
 
 TEST(HingeAnimation, FoldingPartsSwingWithSomeoneSeatedAtThem)
 {
-    for (PartKind kind : {PartKind::RoadsterSoftTop, PartKind::BusEntryDoor}) {
-        SCOPED_TRACE(kindValue(kind));
-        World world = lonePartWorld(kind);
+    // The entry door's leaves fold inside its frame and pass the rider; the soft top's
+    // bows fold down through the rider sitting at its origin and are held there.
+    struct Case {
+        PartKind kind;
+        bool completes;
+    };
+    for (const Case c : {Case{PartKind::BusEntryDoor, true}, Case{PartKind::RoadsterSoftTop, false}}) {
+        SCOPED_TRACE(kindValue(c.kind));
+        World world = lonePartWorld(c.kind);
         world.jeepPresent = true;
         world.jeepComponentMask = maxJeepComponentMask;
         const SeatPose seat = world.seatPose(0, 0, 0);
@@ -164,8 +170,8 @@ TEST(HingeAnimation, FoldingPartsSwingWithSomeoneSeatedAtThem)
             world.stepMovableParts(rider, tick);
             rested = world.parts[0].openAnimation < 0.0f;
         }
-        EXPECT_TRUE(rested);
-        EXPECT_EQ(world.parts[0].openFraction(), 1.0f);
+        EXPECT_EQ(rested, c.completes);
+        EXPECT_EQ(world.parts[0].openFraction() == 1.0f, c.completes);
     }
 }
 
