@@ -149,14 +149,22 @@ TEST(HingeAnimation, OccupantAlreadyOverlappedAndNotPushedFurtherDoesNotStopIt)
 
 TEST(HingeAnimation, FoldingPartsSwingWithSomeoneSeatedAtThem)
 {
-    for (PartKind kind : {PartKind::RoadsterSoftTop, PartKind::BusEntryDoor}) {
-        SCOPED_TRACE(kindValue(kind));
-        World world = lonePartWorld(kind);
+    // Each stands where its vehicle puts it beside or over a seated rider: the entry
+    // door's leaves fold inside its frame at the rider, and the soft top hangs over the
+    // driver's seat as on the roadster (0.31 m across, 0.71 m above the seat point,
+    // 0.1 m ahead of it).
+    struct Case {
+        PartKind kind;
+        Vec3 fromSeatPoint;
+    };
+    for (const Case c : {Case{PartKind::BusEntryDoor, Vec3{}}, Case{PartKind::RoadsterSoftTop, Vec3{0.31, 0.71, -0.1}}}) {
+        SCOPED_TRACE(kindValue(c.kind));
+        World world = lonePartWorld(c.kind);
         world.jeepPresent = true;
         world.jeepComponentMask = maxJeepComponentMask;
         const SeatPose seat = world.seatPose(0, 0, 0);
         ASSERT_TRUE(seat.valid);
-        world.parts[0].position = seat.seatPosition;
+        world.parts[0].position = seat.seatPosition + c.fromSeatPoint;
         const std::vector<MovableOccupant> rider{{seat.seatPosition, 4, 0, 0, 0, true}};
         ASSERT_TRUE(world.toggleOpenablePart(1));
         bool rested = false;
