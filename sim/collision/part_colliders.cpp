@@ -28,18 +28,6 @@ namespace {
 
 constexpr int32_t palletPartKind = 63;
 
-// Hollow or shaped vehicle body parts collide as their list of boxes; the bus entry
-// door's leaves and the roadster soft top follow their opening.
-bool collidesAsBodyBoxes(int32_t kind)
-{
-    return (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::BusEntryDoor))
-        || kind == kindValue(PartKind::TrailerBed) || kind == kindValue(PartKind::TrailerTailgate)
-        || kind == kindValue(PartKind::BusSkirtCompartment) || kind == kindValue(PartKind::BusCompartmentDoor)
-        || kind == kindValue(PartKind::BusWheelArch) || kind == kindValue(PartKind::ReferenceBusFrame)
-        || (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterDashboard))
-        || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterSoftTop));
-}
-
 int32_t ownerOf(bool onJeep, int32_t assemblyId)
 {
     if (assemblyId > 0) {
@@ -76,7 +64,7 @@ void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const
         appendStatic(campFurnitureCollisionBoxes(part.kind, size.x, size.y, size.z));
     } else if (part.kind == palletPartKind) {
         appendStatic(palletCollisionBoxes(size.x, size.y, size.z));
-    } else if (collidesAsBodyBoxes(part.kind)) {
+    } else if (hasBodyBoxes(part.kind)) {
         for (const LocalBox& local : bodyPartColliderBoxes(part)) {
             out.push_back(CollisionBox{poseBox(pose, local.centre, local.size), owner, part.id});
         }

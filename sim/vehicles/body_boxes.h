@@ -18,8 +18,7 @@ struct Part;
 // folded by Part::openFraction.
 std::vector<LocalBox> bodyPartColliderBoxes(const Part& part);
 
-// The kinds above whose shape is a set of body boxes rather than one solid box (the
-// soft top included, whatever its list holds at the moment).
+// The kinds above whose shape is a set of body boxes rather than one solid box.
 bool hasBodyBoxes(int32_t partKind);
 
 // Where a leaf of the bus's bi-fold entry door sits in the door's own frame.
