@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "sim/characters/player_input.h"
 #include "sim/mechanics/vehicle_controls.h"
@@ -144,7 +145,11 @@ TEST(StepBuildVehicles, WheellessBuildFallsAndLandsOnItsCorners)
     const double fallen = world.assemblies.front().velocity.y;
     EXPECT_LT(fallen, -0.98 * 9.81 * 0.25);
     EXPECT_GT(fallen, -9.81 * 0.25 - 1e-9);  // drag only slows it
-    run(world, PlayerInput{}, 6.0f);
+    std::string message;
+    for (int i = 0; i < 24; ++i) {
+        run(world, PlayerInput{}, 0.25f);
+        ASSERT_TRUE(world.validateMechanical(message)) << message;
+    }
     const Assembly& landed = world.assemblies.front();
     EXPECT_EQ(landed.groundedWheels, 0u);
     EXPECT_TRUE(landed.settled);
@@ -302,6 +307,8 @@ TEST(StepBuildVehicles, FullThrottleIntoAWallStopsThere)
         ASSERT_TRUE(isFinite(carOf(world).position));
         // The frame's front never passes the wall's face.
         ASSERT_GT(carOf(world).position.z - 1.5, -70.1);
+        std::string message;
+        ASSERT_TRUE(world.validateMechanical(message)) << message;
     }
     EXPECT_FALSE(world.vehicleImpacts.empty());
     EXPECT_LT(carOf(world).position.z, -66.0);  // it did reach the wall

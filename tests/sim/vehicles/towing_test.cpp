@@ -221,6 +221,13 @@ TEST(TowingStep, SpeedIsLimitedAndReportedAtMost16Times)
     EXPECT_NEAR(length(trailer.velocity), maxTowedSpeed, 1e-9);
     EXPECT_LE(std::fabs(trailer.speed), 100.001f);
     EXPECT_GT(trailer.speed, 99.0f);
+    std::string message;
+    EXPECT_TRUE(world.validateMechanical(message)) << message;
+    // A towed record beyond the cap is what the motion check refuses.
+    World tooFast = world;
+    tooFast.findAssembly(trailerA)->velocity = Vec3{0.0, 0.0, -101.01};
+    EXPECT_FALSE(tooFast.validateMechanical(message));
+    EXPECT_NE(message.find("field=linear_speed"), std::string::npos) << message;
 
     World chain = towedChainWorld(17);
     chain.jeepPosition.z -= 150.0 / 60.0;
