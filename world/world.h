@@ -243,6 +243,22 @@ struct World {
     int32_t spawnCompactBus(float yaw, float condition, const Vec3& position);
     int32_t spawnReferenceBus(float yaw, float condition, const Vec3& position);
     int32_t spawnUtilityTrailer(float yaw, float condition, const Vec3& position);
+    // Factory fitting slots (sim/mechanics/vehicle_catalog.h): where every factory part
+    // of the target's vehicle belongs right now, in world coordinates, in catalogue
+    // order; empty for a loose part, a part on an absent jeep or a build no catalogue
+    // vehicle matches.
+    std::vector<struct FittingSlot> factoryFittingSlots(const Part& target) const;
+    // One slot for a catalogue part already given its target build: placed on the real
+    // support as it sits on its catalogue parent, or on the jeep without a support.
+    struct FittingSlot makeFittingSlot(const Part& catalogPart, const Part* support, const Part* catalogParent,
+                                       int32_t componentSlot) const;
+    // Where the catalogue part belongs in the build whose root stands at anchor.
+    static Vec3 catalogPositionInBuild(const Part& anchor, const Part& catalogRoot, const Part& catalogPart);
+    // A catalogue-frame vector in world axes: by the jeep's rotation without a support,
+    // else through the support's current pose (and a bearing's turn) as if it were the
+    // catalogue parent.
+    Vec3 catalogVectorToWorld(const Part* support, const Part* catalogParent, const Part& catalogPart,
+                              const Vec3& vector) const;
     // The build's remote fuel filler, fitted with its hose to the fuel tank when it has
     // none: its part id, or 0 with the World unchanged when the build lacks a reference
     // bus frame or tank or the hose is refused.

@@ -29,8 +29,7 @@ namespace {
 constexpr int32_t palletPartKind = 63;
 
 // Hollow or shaped vehicle body parts collide as their list of boxes; the bus entry
-// door's leaves follow its opening. The roadster soft top still collides as its whole
-// box until its fold geometry exists.
+// door's leaves and the roadster soft top follow their opening.
 bool collidesAsBodyBoxes(int32_t kind)
 {
     return (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::BusEntryDoor))
@@ -38,7 +37,7 @@ bool collidesAsBodyBoxes(int32_t kind)
         || kind == kindValue(PartKind::BusSkirtCompartment) || kind == kindValue(PartKind::BusCompartmentDoor)
         || kind == kindValue(PartKind::BusWheelArch) || kind == kindValue(PartKind::ReferenceBusFrame)
         || (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterDashboard))
-        || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterLeftDoor));
+        || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterSoftTop));
 }
 
 int32_t ownerOf(bool onJeep, int32_t assemblyId)

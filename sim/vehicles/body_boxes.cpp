@@ -253,7 +253,7 @@ std::vector<LocalBox> defaultBodyList(const Part& part)
 bool isRoadsterPanelKind(int32_t kind)
 {
     return (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterDashboard))
-        || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterLeftDoor));
+        || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterSoftTop));
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ struct Part;
 // The collision shape of a hollow or shaped vehicle body part: boxes in the part's own
 // frame, scaled per axis from the kind's default size to the part's size. Bus and
 // trailer body kinds 31..36, 38, 39, 41, 42, 51 and 79 come from their own lists; the
-// roadster panels 84..92 and 95..97 from roadsterPanelGeometry. Every other kind,
-// including engines, hitches, the roadster engine and wheel, gives an empty list, and
-// so does the roadster soft top (98). The bus entry door (37) gives its two leaves,
+// roadster panels 84..92 and 95..98 from roadsterPanelGeometry, the soft top's
+// following its fold. Every other kind, including engines, hitches, the roadster
+// engine and wheel, gives an empty list. The bus entry door (37) gives its two leaves,
 // folded by Part::openFraction.
 std::vector<LocalBox> bodyPartColliderBoxes(const Part& part);
 

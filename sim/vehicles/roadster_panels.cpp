@@ -8,6 +8,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "sim/mechanics/soft_top_fold.h"
 
 // The panels are thin slabs laid along the body's profile curves. Profile heights, the
 // fractions that feed them and the sines, powers and exponentials are single precision
@@ -266,8 +267,70 @@ void appendFloor(std::vector<LocalBox>& boxes)
     }
 }
 
-std::vector<LocalBox> buildDefaultList(int32_t kind)
+// The soft top's boxes at its fold: the raised cover, curtain and bows pushed through
+// the fold paths, one box around each few points.
+void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
 {
+    const float pi = std::numbers::pi_v<float>;
+    const auto z = [](float s) { return static_cast<double>(0.88425f * s - 0.38425f); };
+    const auto hw = [pi](float s) {
+        return 0.57 + 0.045 * static_cast<double>(std::sin(pi * s)) - 0.03 * static_cast<double>(s);
+    };
+    const auto yf = [pi](float s, double n) {
+        return 1.215 + static_cast<double>(0.075f * s) + (0.025 + 0.02 * (1.0 - n * n)) * static_cast<double>(std::sin(pi * s));
+    };
+    const auto fabric = [&](float s, double n) { return Vec3{n * hw(s), yf(s, n), z(s)}; };
+    std::vector<Vec3> points(4);
+    for (int a = 0; a < 20; ++a) {
+        const double nl = -1.0 + 0.1 * a;
+        const double nr = nl + 0.1;
+        for (int r = 0; r < 16; ++r) {
+            const float sf = static_cast<float>(r) / 16.0f;
+            const float sr = static_cast<float>(r + 1) / 16.0f;
+            points[0] = softTopFabricPoint(fold, fabric(sf, nl));
+            points[1] = softTopFabricPoint(fold, fabric(sf, nr));
+            points[2] = softTopFabricPoint(fold, fabric(sr, nl));
+            points[3] = softTopFabricPoint(fold, fabric(sr, nr));
+            appendPointsBoundingBox(boxes, points);
+        }
+    }
+    for (int b = 0; b < 12; ++b) {
+        for (int end = 0; end < 2; ++end) {
+            const double v = static_cast<double>(b + end) / 12.0;
+            const double w = 0.54 + 0.05 * v;
+            const double h = 1.29 - 0.57 * v;
+            const double d = 0.5 + 0.27 * v;
+            points[2 * end] = softTopFabricPoint(fold, {-w, h, d});
+            points[2 * end + 1] = softTopFabricPoint(fold, {w, h, d});
+        }
+        appendPointsBoundingBox(boxes, points);
+    }
+    constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
+    std::vector<Vec3> pair(2);
+    for (int i = 0; i < 3; ++i) {
+        const float s = stations[i];
+        for (int k = 0; k < 16; ++k) {
+            const double nl = -1.0 + k / 8.0;
+            const double nr = nl + 1.0 / 8.0;
+            pair[0] = softTopBowPoint(i, fold, {nl * hw(s), yf(s, nl) - 0.022, z(s)});
+            pair[1] = softTopBowPoint(i, fold, {nr * hw(s), yf(s, nr) - 0.022, z(s)});
+            appendPointsBoundingBox(boxes, pair);
+        }
+        for (const int side : {-1, 1}) {
+            const std::vector<Vec3> arm = softTopSideLinkage(side, i, fold);
+            pair[0] = arm[0];
+            pair[1] = arm[1];
+            appendPointsBoundingBox(boxes, pair);
+            pair[0] = arm[1];
+            pair[1] = arm[2];
+            appendPointsBoundingBox(boxes, pair);
+        }
+    }
+}
+
+std::vector<LocalBox> buildDefaultList(const Part& part)
+{
+    const int32_t kind = part.kind;
     std::vector<LocalBox> boxes;
     switch (static_cast<PartKind>(kind)) {
     case PartKind::RoadsterFloor:
@@ -309,6 +372,7 @@ std::vector<LocalBox> buildDefaultList(int32_t kind)
         add(boxes, {}, roadsterPartDefaultSize(kind));
         break;
     case PartKind::RoadsterSoftTop:
+        appendSoftTop(boxes, part.openFraction());
         break;
     default:
         add(boxes, {}, {});
@@ -336,7 +400,7 @@ Vec3 roadsterPartDefaultSize(int32_t kind)
 
 std::vector<LocalBox> roadsterPanelGeometry(const Part& part)
 {
-    std::vector<LocalBox> boxes = buildDefaultList(part.kind);
+    std::vector<LocalBox> boxes = buildDefaultList(part);
     const Vec3 d = roadsterPartDefaultSize(part.kind);
     if (!(d.x > 0.0) || boxes.empty()) {
         return boxes;

@@ -22,9 +22,9 @@ Vec3 roadsterPartDefaultSize(int32_t kind);
 
 // The collision boxes of a roadster part in its own frame, scaled to the part's size:
 // the procedural panel slabs of kinds 84..92 and 95..97, one box of the default size
-// for the engine (93) and the wheel (94), one zero box for a kind outside 84..98.
-// The soft top (98) gives an empty list: its shape follows the fold of the top, which
-// this list does not model. Reads only the part's kind and size.
+// for the engine (93) and the wheel (94), one zero box for a kind outside 84..98; the
+// soft top (98) gives its 392 boxes at its open fraction (folded = open). Reads only
+// the part's kind, size and, for the soft top, its opening.
 std::vector<LocalBox> roadsterPanelGeometry(const Part& part);
 
 // Appends the axis-aligned bounds of the points (soft-top frame), moved into the soft

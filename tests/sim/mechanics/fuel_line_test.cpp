@@ -391,7 +391,7 @@ TEST(AddHoseSupport, RefusesAndLeavesTheListAlone)
     World world = fuelRigWorld();
     Part door;
     door.id = 44;
-    door.kind = 98;  // roadster soft top: no solid boxes until its fold geometry exists
+    door.kind = 98;  // roadster soft top: its middle lies well under its cover and bows
     door.assemblyId = rig::truck;
     door.position = Vec3{0.0, 1.0, 4.0};
     world.parts.push_back(door);
@@ -415,7 +415,7 @@ TEST(AddHoseSupport, RefusesAndLeavesTheListAlone)
         {"part on no vehicle", some, rig::looseTank, Vec3{5.0, 0.25, 5.0},
          "Choose a vehicle surface (maximum 32 supports)."},
         {"too far off the face", some, rig::tank, offRight, "Aim at a solid surface for the hose support."},
-        {"body part without boxes", some, 44, world.partWorldPosition(door),
+        {"body part aimed between its boxes", some, 44, world.partWorldPosition(door),
          "Aim at a solid surface for the hose support."},
         {"point not finite", some, rig::tank, Vec3{inf, 0.0, 0.0}, ""},
     };

@@ -75,6 +75,7 @@ TEST(RoadsterPanelGeometry, ListLengthsDoNotDependOnSize)
         {PartKind::RoadsterDashboard, 3},
         {PartKind::RoadsterEngine1275, 1},
         {PartKind::SpokedRoadWheel, 1},
+        {PartKind::RoadsterSoftTop, 392},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(kindValue(c.kind));
@@ -237,6 +238,36 @@ TEST(RoadsterPanelGeometry, OtherKindsAndTheOpenState)
     }
     EXPECT_EQ(roadsterPanelGeometry(roadsterPart(PartKind::RoadsterLeftDoor)),
               (std::vector<LocalBox>{{{}, {0.034, 0.49, 0.88}}}));
+}
+
+TEST(RoadsterPanelGeometry, SoftTopFollowsItsFold)
+{
+    // Raised: the first bow's sixteen segments lie along its raised line.
+    const std::vector<LocalBox> raised = roadsterPanelGeometry(roadsterPart(PartKind::RoadsterSoftTop));
+    ASSERT_EQ(raised.size(), 392u);
+    const std::size_t firstBow = 320 + 12;
+    for (std::size_t k = 0; k < 16; ++k) {
+        SCOPED_TRACE(k);
+        const LocalBox& segment = raised[firstBow + k];
+        EXPECT_NEAR(segment.centre.y, 0.213, near);
+        EXPECT_NEAR(segment.centre.z, -0.56425, near);
+        EXPECT_NEAR(segment.size.y, 0.016, near);
+        EXPECT_NEAR(segment.size.z, 0.016, near);
+    }
+    // Every fold keeps 392 boxes; folding moves them, and an animated fold sits between.
+    Part folded = roadsterPart(PartKind::RoadsterSoftTop);
+    folded.flags = 1u;
+    Part swinging = folded;
+    swinging.openAnimation = 0.4f;
+    const std::vector<LocalBox> down = roadsterPanelGeometry(folded);
+    const std::vector<LocalBox> between = roadsterPanelGeometry(swinging);
+    ASSERT_EQ(down.size(), 392u);
+    ASSERT_EQ(between.size(), 392u);
+    EXPECT_NE(down, raised);
+    EXPECT_NE(between, down);
+    // Folded, the first bow lies at its folded pivot (0, 0.79, 0.61) of the top frame.
+    EXPECT_NEAR(down[firstBow].centre.y, 0.79 - 0.98, near);
+    EXPECT_NEAR(down[firstBow].centre.z, 0.61 - 0.18, near);
 }
 
 TEST(AppendPointsBoundingBox, BoundsMovedIntoThePartFrameAndGrown)
