@@ -675,6 +675,9 @@ struct World {
     Storage storageRegionFromCorners(const struct GridFrame& frame, const Vec3& a, const Vec3& b) const;
     // The preferred part when it touches the region, else the first part that does; 0 none.
     int32_t findStorageHostPart(const Storage& region, int32_t preferredPartId) const;
+    // The factory fitting slot of the target's vehicle nearest the aim that takes the held
+    // part, or (on a vehicle without slots) the seam at the end of a bus roof section.
+    struct FittingSnap snapToFittingSlot(const Part& held, const Part& target, const Vec3& aim) const;
     // The through-hole two wooden beams share nearest beam a's attach point.
     struct BeamHoleMatch commonBeamHole(const Part& a, const Part& b) const;
     // Build support (sim/construction/build_support.h).

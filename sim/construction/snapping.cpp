@@ -9,6 +9,7 @@
 #include "sim/construction/attachment_faces.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/mechanics/vehicle_catalog.h"
 #include "sim/vehicles/body_boxes.h"
 #include "world/rotation.h"
 #include "world/world.h"
@@ -432,6 +433,118 @@ int32_t World::findStorageHostPart(const Storage& region, int32_t preferredPartI
         }
     }
     return 0;
+}
+
+FittingSnap World::snapToFittingSlot(const Part& held, const Part& target, const Vec3& aim) const
+{
+    FittingSnap snap;
+    if (held.assemblyId != target.assemblyId || held.onJeep != target.onJeep) {
+        return snap;
+    }
+    const Vec3 heldSize = partSize(held);
+    const std::vector<FittingSlot> slots = factoryFittingSlots(target);
+    auto isRoadWheel = [](int32_t kind) { return kind == 12 || kind == 94; };
+    float best = FLT_MAX;
+    const FittingSlot* winner = nullptr;
+    for (const FittingSlot& slot : slots) {
+        if (slot.filled) {
+            continue;
+        }
+        if (slot.part.kind != held.kind && !(isRoadWheel(slot.part.kind) && isRoadWheel(held.kind))) {
+            continue;
+        }
+        const Vec3 slotSize = partSize(slot.part);
+        if (std::fabs(slotSize.x - heldSize.x) > 0.001 || std::fabs(slotSize.y - heldSize.y) > 0.001
+            || std::fabs(slotSize.z - heldSize.z) > 0.001) {
+            continue;
+        }
+        const Vec3 d = aim - slot.worldPosition;
+        const Vec3 excess{std::max(0.0f, std::fabs(dotf(d, slot.axes[0])) - static_cast<float>(slotSize.x / 2.0)),
+                          std::max(0.0f, std::fabs(dotf(d, slot.axes[1])) - static_cast<float>(slotSize.y / 2.0)),
+                          std::max(0.0f, std::fabs(dotf(d, slot.axes[2])) - static_cast<float>(slotSize.z / 2.0))};
+        if (dotf(excess, excess) > 0.2025f) {
+            continue;
+        }
+        const float distance = dotf(d, d);
+        if (distance < best) {
+            best = distance;
+            winner = &slot;
+        }
+    }
+    if (!slots.empty()) {
+        if (winner != nullptr) {
+            const Vec3 fx = detail::frameVectorToWorld(*this, held.onJeep, held.assemblyId, unitX);
+            const Vec3 fy = detail::frameVectorToWorld(*this, held.onJeep, held.assemblyId, unitY);
+            const Vec3 fz = detail::frameVectorToWorld(*this, held.onJeep, held.assemblyId, unitZ);
+            auto inFrame = [&](const Vec3& v) { return Vec3{dot(v, fx), dot(v, fy), dot(v, fz)}; };
+            const PoseAngles angles =
+                poseAnglesFromAxes(inFrame(winner->axes[0]), inFrame(winner->axes[1]), inFrame(winner->axes[2]));
+            snap.found = true;
+            snap.factorySlot = true;
+            snap.position = winner->worldPosition;
+            snap.contactPoint = winner->attachPoint;
+            snap.yaw = angles.yaw;
+            snap.pitch = angles.pitch;
+            snap.roll = angles.roll;
+            snap.parentPartId = winner->supportPartId;
+            snap.onRotatingFace = winner->followsBearing;
+            snap.slotIndex = winner->componentSlot;
+        }
+        return snap;
+    }
+
+    constexpr int32_t roofKind = 34;
+    if (held.kind != roofKind || target.kind != roofKind) {
+        return snap;
+    }
+    const std::array<Vec3, 3> h = partAxes(held);
+    const std::array<Vec3, 3> t = partAxes(target);
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (dotf(h[i], t[i]) < 0.9999f) {
+            return snap;
+        }
+    }
+    const Vec3 targetSize = partSize(target);
+    if (std::fabs(targetSize.x - heldSize.x) > 0.01 || std::fabs(targetSize.y - heldSize.y) > 0.01) {
+        return snap;
+    }
+    const Vec3 targetCentre = partWorldPosition(target);
+    const Vec3 d = aim - targetCentre;
+    const float z = dotf(d, t[2]);
+    const float length = static_cast<float>(targetSize.z);
+    if (std::fabs(z) < 0.5f * length - 0.18f || std::fabs(z) > 0.5f * length + 0.03f
+        || std::fabs(dotf(d, t[0])) > static_cast<float>(0.5 * targetSize.x + 0.03)
+        || std::fabs(dotf(d, t[1])) > static_cast<float>(0.5 * targetSize.y + 0.03)) {
+        return snap;
+    }
+    const double s = z >= 0.0f ? 1.0 : -1.0;
+    const Vec3 centre = targetCentre + t[2] * (s * (heldSize.z + targetSize.z) / 2.0);
+    // Another section already in the place refuses the seam.
+    for (const Part& other : parts) {
+        if (other.kind != roofKind || other.assemblyId != held.assemblyId || other.onJeep != held.onJeep
+            || (held.id != 0 && other.id == held.id)) {
+            continue;
+        }
+        const OrientedBox box = partBox(other);
+        bool overlaps = true;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double gap = std::fabs(dot(box.centre - centre, t[i]));
+            double projected = 0.0;
+            for (std::size_t j = 0; j < 3; ++j) {
+                projected += std::fabs(dot(box.axes[j], t[i])) * component(box.halfExtents, static_cast<int32_t>(j));
+            }
+            if (gap >= component(heldSize, static_cast<int32_t>(i)) / 2.0 + projected - 0.015) {
+                overlaps = false;
+            }
+        }
+        if (overlaps) {
+            return snap;
+        }
+    }
+    snap.found = true;
+    snap.position = centre;
+    snap.contactPoint = aim + t[2] * (s * length / 2.0 - z);
+    return snap;
 }
 
 BeamHoleMatch World::commonBeamHole(const Part& a, const Part& b) const

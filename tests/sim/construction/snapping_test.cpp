@@ -10,6 +10,7 @@
 #include "sim/collision/oriented_box.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/mechanics/vehicle_catalog.h"
 #include "tests/support/building_worlds.h"
 #include "tests/support/records.h"
 #include "tests/support/vec_checks.h"
@@ -513,6 +514,91 @@ TEST(FlushOffsetAlongNormal, LaysATurnedBoxOnThePlane)
         }
         EXPECT_NEAR(lowest, 0.0, 1e-6);
     }
+}
+
+TEST(SnapToFittingSlot, JeepSlotsTakeMatchingPartsOnly)
+{
+    World world;
+    world.jeepComponentMask = 0;
+    Part mount = posed(1, 0, {0.0, 0.5, 0.0});
+    mount.onJeep = true;
+    world.parts.push_back(mount);
+    const std::vector<FittingSlot> slots = world.factoryFittingSlots(mount);
+    const FittingSlot* wheel = nullptr;
+    for (const FittingSlot& slot : slots) {
+        if (wheel == nullptr && (slot.part.kind == 12 || slot.part.kind == 94) && slot.componentSlot >= 0) {
+            wheel = &slot;
+        }
+    }
+    ASSERT_NE(wheel, nullptr);
+    const Vec3 wheelSize = partSize(wheel->part);
+    auto held = [&](int32_t kind, const Vec3& size) {
+        Part part = posed(0, kind, {}, size);
+        part.onJeep = true;
+        return part;
+    };
+    const Vec3 aim = wheel->worldPosition + Vec3{0.0, 0.05, 0.0};
+
+    const FittingSnap snap = world.snapToFittingSlot(held(wheel->part.kind, wheelSize), mount, aim);
+    ASSERT_TRUE(snap.found);
+    EXPECT_TRUE(snap.factorySlot);
+    EXPECT_EQ(snap.position, wheel->worldPosition);
+    EXPECT_EQ(snap.contactPoint, wheel->attachPoint);
+    EXPECT_EQ(snap.slotIndex, wheel->componentSlot);
+    EXPECT_EQ(snap.parentPartId, wheel->supportPartId);
+
+    const int32_t otherWheel = wheel->part.kind == 12 ? 94 : 12;
+    EXPECT_TRUE(world.snapToFittingSlot(held(otherWheel, wheelSize), mount, aim).found);
+    const FittingSnap wrongSize =
+        world.snapToFittingSlot(held(wheel->part.kind, wheelSize + Vec3{0.002, 0.0, 0.0}), mount, aim);
+    EXPECT_FALSE(wrongSize.found);
+    EXPECT_EQ(wrongSize, FittingSnap{});
+    EXPECT_FALSE(world.snapToFittingSlot(held(13, wheelSize), mount, aim).found);
+    Part loose = held(wheel->part.kind, wheelSize);
+    loose.onJeep = false;
+    EXPECT_FALSE(world.snapToFittingSlot(loose, mount, aim).found);
+
+    World installed = world;
+    installed.jeepComponentMask = 1u << wheel->componentSlot;
+    const FittingSnap occupied = installed.snapToFittingSlot(held(wheel->part.kind, wheelSize), mount, aim);
+    EXPECT_FALSE(occupied.found && occupied.slotIndex == wheel->componentSlot);
+}
+
+TEST(SnapToFittingSlot, RoofSectionsChainEndToEnd)
+{
+    World world = tiltedFrameWorld();
+    world.parts.push_back(partOf(1, 34, 1, {0.0, 2.0, 0.0}));
+    const Part target = world.parts[0];
+    const std::array<Vec3, 3> axes = world.partAxes(target);
+    const Vec3 centre = world.partWorldPosition(target);
+    const double length = partSize(target).z;
+    const Part held = partOf(0, 34, 1, {});
+    const Vec3 aim = centre + axes[2] * (0.5 * length - 0.05) + axes[1] * 0.1;
+
+    const FittingSnap snap = world.snapToFittingSlot(held, target, aim);
+    ASSERT_TRUE(snap.found);
+    EXPECT_FALSE(snap.factorySlot);
+    expectNear(snap.position, centre + axes[2] * length, 1e-9);
+    expectNear(snap.contactPoint, aim + axes[2] * 0.05, 1e-6);
+    EXPECT_EQ(snap.slotIndex, -1);
+    EXPECT_EQ(snap.parentPartId, 0);
+
+    const FittingSnap back = world.snapToFittingSlot(held, target, centre - axes[2] * (0.5 * length - 0.1));
+    ASSERT_TRUE(back.found);
+    expectNear(back.position, centre - axes[2] * length, 1e-9);
+
+    EXPECT_FALSE(world.snapToFittingSlot(held, target, centre + axes[1] * 0.1).found);  // the middle
+    Part turned = held;
+    turned.yaw = 0.1f;
+    EXPECT_FALSE(world.snapToFittingSlot(turned, target, aim).found);
+    Part narrow = held;
+    narrow.size = partSize(held) - Vec3{0.05, 0.0, 0.0};
+    EXPECT_FALSE(world.snapToFittingSlot(narrow, target, aim).found);
+
+    World occupied = world;
+    occupied.parts.push_back(partOf(2, 34, 1, {0.0, 2.0, length}));
+    EXPECT_FALSE(occupied.snapToFittingSlot(held, target, aim).found);
+    EXPECT_TRUE(occupied.snapToFittingSlot(held, target, centre - axes[2] * (0.5 * length - 0.1)).found);
 }
 
 TEST(CommonBeamHole, FindsTheHoleTwoBeamsShare)
