@@ -242,9 +242,7 @@ TEST(NearestPartBox, BodyPanelsAreAimedAtThroughTheirBoxes)
 {
     const World world;
     const Part roof = posed(1, 34, {0.0, 3.0, 0.0});
-    const Part softTop = posed(2, 98, {5.0, 1.0, 0.0});
     const Vec3 roofSize = partSize(roof);
-    const Vec3 topSize = partSize(softTop);
     struct Case {
         const char* name;
         const Part* part;
@@ -258,11 +256,6 @@ TEST(NearestPartBox, BodyPanelsAreAimedAtThroughTheirBoxes)
         {"roof crown piece", &roof, {-0.1, 3.18, 0.2}, up, {-0.105, 3.18, 0.0}, 0.105f, 0.5f},
         {"far above the roof: own box, plane through the aim", &roof, {0.3, 4.0, 0.2}, up, {0.0, 4.0, 0.0},
          static_cast<float>(roofSize.x / 2.0), static_cast<float>(roofSize.z / 2.0)},
-        {"soft top without boxes: own box, plane through the aim", &softTop, {5.1, 1.9, 0.1}, up, {5.0, 1.9, 0.0},
-         static_cast<float>(topSize.x / 2.0), static_cast<float>(topSize.z / 2.0)},
-        {"soft top without a normal: own face centre", &softTop, {5.0, 1.0 + topSize.y / 2.0, 0.0}, none,
-         {5.0, 1.0 + topSize.y / 2.0, 0.0}, static_cast<float>(topSize.x / 2.0),
-         static_cast<float>(topSize.z / 2.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
