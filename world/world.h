@@ -710,6 +710,29 @@ struct World {
     // through target with that normal ((0, 1, 0) when degenerate).
     Vec3 stockFlushPosition(const Part& part, const Vec3& target, const Vec3& surfaceNormal,
                             const Vec3& faceCentre) const;
+    // Snapping and placement geometry for the build preview (sim/construction/snapping.h);
+    // pure queries in world space. surfaceNormal: the outward normal under the reticle,
+    // possibly zero.
+    struct PoseAngles partWorldAngles(const Part& part) const;  // single precision
+    // The face of the part's box (or of a body panel's nearest collision box) the aim selects.
+    struct SnapFrame nearestPartBox(const Part& part, const Vec3& aim, const Vec3& surfaceNormal) const;
+    // The target's attachment face near the aim, else the face grid point.
+    struct SnapResult snapToAttachFace(const Part& target, bool grid, const Vec3& aim,
+                                       const Vec3& surfaceNormal) const;
+    // A frame on the aimed face's corner with the target's axes and parent; without a
+    // target (null), the default parent frame (the build, else the jeep, else the world).
+    struct GridFrame gridFrameOnPart(const Part* target, bool onJeep, int32_t assemblyId, const Vec3& aim,
+                                     const Vec3& surfaceNormal) const;
+    // A preview region (id 0, empty 10 x 6 grid, condition 100) spanning the frame
+    // coordinates a and b, posed in the frame's parent.
+    Storage storageRegionFromCorners(const struct GridFrame& frame, const Vec3& a, const Vec3& b) const;
+    // The preferred part when it touches the region, else the first part that does; 0 none.
+    int32_t findStorageHostPart(const Storage& region, int32_t preferredPartId) const;
+    // The factory fitting slot of the target's vehicle nearest the aim that takes the held
+    // part, or (on a vehicle without slots) the seam at the end of a bus roof section.
+    struct FittingSnap snapToFittingSlot(const Part& held, const Part& target, const Vec3& aim) const;
+    // The through-hole two wooden beams share nearest beam a's attach point.
+    struct BeamHoleMatch commonBeamHole(const Part& a, const Part& b) const;
     // Build support (sim/construction/build_support.h).
     bool isHangingLampSupported(const Part& lamp) const;  // a free hanging lamp touching the roof or a structure
     void updateAssemblyRest(int32_t assemblyId);  // falling unless a part reaches the ground
