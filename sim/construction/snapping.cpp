@@ -27,12 +27,6 @@ constexpr Vec3 unitX{1.0, 0.0, 0.0};
 constexpr Vec3 unitY{0.0, 1.0, 0.0};
 constexpr Vec3 unitZ{0.0, 0.0, 1.0};
 
-bool isBodyPanelKind(int32_t kind)
-{
-    return (kind >= 31 && kind <= 39) || kind == 41 || kind == 42 || kind == 51 || kind == 79
-        || (kind >= 84 && kind <= 92) || (kind >= 95 && kind <= 98);
-}
-
 bool isStockKind(int32_t kind)
 {
     return (kind >= 0 && kind <= 4) || kind == kindValue(PartKind::FlatMetalSheet);
@@ -227,7 +221,7 @@ SnapFrame World::nearestPartBox(const Part& part, const Vec3& aim, const Vec3& s
     Vec3 centre = partCentre;
     Vec3 extents = partExtents;
     bool projected = false;
-    if (isBodyPanelKind(part.kind)) {
+    if (hasBodyBoxes(part.kind)) {
         const std::vector<LocalBox> boxes = bodyPartColliderBoxes(part);
         float best = FLT_MAX;
         for (const LocalBox& box : boxes) {
@@ -310,7 +304,7 @@ SnapResult World::snapToAttachFace(const Part& target, bool grid, const Vec3& ai
     SnapResult result;
     result.point = frame.gridPoint(grid, 0.125f, aim);
     result.normal = frame.normal;
-    if (isStockKind(target.kind) || isBodyPanelKind(target.kind)) {
+    if (isStockKind(target.kind) || hasBodyBoxes(target.kind)) {
         return result;
     }
     const bool bearing = target.kind == kindValue(PartKind::Bearing);
@@ -407,7 +401,7 @@ int32_t World::findStorageHostPart(const Storage& region, int32_t preferredPartI
         }
         const OrientedBox own = partBox(part);
         const std::vector<LocalBox> boxes =
-            isBodyPanelKind(part.kind) ? bodyPartColliderBoxes(part) : std::vector<LocalBox>{};
+            hasBodyBoxes(part.kind) ? bodyPartColliderBoxes(part) : std::vector<LocalBox>{};
         // A panel without collision boxes (the folding soft top) offers its own box.
         if (boxes.empty()) {
             return own.overlaps(regionBox, 0.15f);
