@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "save/region_checks.h"
@@ -229,6 +230,21 @@ bool World::addStorage(bool onJeep, std::string& message, int32_t assemblyId, fl
     return true;
 }
 
+const Storage* World::findStorage(int32_t id) const
+{
+    for (const Storage& storage : storages) {
+        if (storage.id == id) {
+            return &storage;
+        }
+    }
+    return nullptr;
+}
+
+Storage* World::findStorage(int32_t id)
+{
+    return const_cast<Storage*>(std::as_const(*this).findStorage(id));
+}
+
 bool World::renameStorage(int32_t id, const std::string& name, std::string& message)
 {
     message.clear();
@@ -236,13 +252,7 @@ bool World::renameStorage(int32_t id, const std::string& name, std::string& mess
         message = "Use a printable container name of at most 48 UTF-8 bytes.";
         return false;
     }
-    Storage* target = nullptr;
-    for (Storage& storage : storages) {
-        if (storage.id == id) {
-            target = &storage;
-            break;
-        }
-    }
+    Storage* target = findStorage(id);
     if (target == nullptr) {
         message = "That storage no longer exists.";
         return false;

@@ -229,6 +229,8 @@ struct World {
     bool storagePartOf(const Storage& storage) const;  // its parent is a bus skirt compartment
     const Storage* findStorageOfPart(int32_t partId) const;  // first whose parent is the part, or null
     Storage* findStorageOfPart(int32_t partId);
+    const Storage* findStorage(int32_t id) const;  // first with that id, or null (world/storage.cpp)
+    Storage* findStorage(int32_t id);
     // Bus skirt compartments (sim/vehicles/bus_compartments.cpp): whether no closed door
     // covers the compartment's open face (false for a missing part or another kind), and
     // its storage, made on demand; false when it cannot be made (World unchanged).

@@ -119,13 +119,7 @@ bool World::wearClothingFromChest(int32_t storageId, int32_t itemKind, std::stri
         message = "That item is not clothing.";
         return false;
     }
-    Storage* chest = nullptr;
-    for (Storage& storage : storages) {
-        if (storage.id == storageId) {
-            chest = &storage;
-            break;
-        }
-    }
+    Storage* chest = findStorage(storageId);
     if (chest == nullptr) {
         message = "The clothing chest is no longer available.";
         return false;

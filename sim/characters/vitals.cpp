@@ -136,16 +136,6 @@ bool partShades(const Part& part, const PartPose& pose, const Vec3& eye, const V
     return false;
 }
 
-const Storage* findStorage(const World& world, int32_t id)
-{
-    for (const Storage& storage : world.storages) {
-        if (storage.id == id) {
-            return &storage;
-        }
-    }
-    return nullptr;
-}
-
 const InventoryEntry* findPackEntry(const World& world, int32_t id)
 {
     for (const InventoryEntry& entry : world.pack.entries) {
@@ -295,7 +285,7 @@ bool World::drinkFrom(std::string& message, const LiquidEndpoint& vessel)
             return false;
         }
     } else if (vessel.kind == endpointStorageEntry) {
-        const Storage* storage = findStorage(*this, vessel.storageId);
+        const Storage* storage = findStorage(vessel.storageId);
         if (storage == nullptr) {
             message = "That storage is no longer available.";
             return false;

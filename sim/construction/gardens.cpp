@@ -167,16 +167,6 @@ void collectDew(GardenState& state, InventoryGrid& container, float dewStep)
     }
 }
 
-Storage* storageById(World& world, int32_t id)
-{
-    for (Storage& storage : world.storages) {
-        if (storage.id == id) {
-            return &storage;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 Vec3 tomatoSlotOffset(int32_t slot)
@@ -238,7 +228,7 @@ void World::stepGardens(float seconds)
         if (!isPlanter(kind) && !isCollector(kind)) {
             continue;
         }
-        Storage* storage = storageById(*this, ensureFurnitureStorage(id));
+        Storage* storage = findStorage(ensureFurnitureStorage(id));
         if (storage == nullptr) {
             continue;
         }

@@ -26,16 +26,6 @@ ItemRecord supplies(int32_t kind, int32_t count, float condition)
     return item;
 }
 
-const Storage* storageById(const World& world, int32_t id)
-{
-    for (const Storage& storage : world.storages) {
-        if (storage.id == id) {
-            return &storage;
-        }
-    }
-    return nullptr;
-}
-
 bool inRange(float value, float low, float high)
 {
     return std::isfinite(value) && value >= low && value <= high;
@@ -66,7 +56,7 @@ int32_t World::searchRegister(uint64_t propId, std::string& message)
     }
     const auto searched = searchedRegisters.find(propId);
     if (searched != searchedRegisters.end()) {
-        if (storageById(*this, searched->second) != nullptr) {
+        if (findStorage(searched->second) != nullptr) {
             return searched->second;
         }
         message = "Register storage is missing.";

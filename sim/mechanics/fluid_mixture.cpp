@@ -387,13 +387,10 @@ const ItemRecord* World::endpointItem(const LiquidEndpoint& endpoint) const
         return &hotbar[static_cast<std::size_t>(endpoint.id)];
     case endpointPackEntry:
         return gridEntryItem(pack, endpoint.id);
-    case endpointStorageEntry:
-        for (const Storage& storage : storages) {
-            if (storage.id == endpoint.storageId) {
-                return gridEntryItem(storage.contents, endpoint.id);
-            }
-        }
-        return nullptr;
+    case endpointStorageEntry: {
+        const Storage* storage = findStorage(endpoint.storageId);
+        return storage != nullptr ? gridEntryItem(storage->contents, endpoint.id) : nullptr;
+    }
     case endpointWorldItem: {
         const LooseItem* dropped = findDroppedItem(*this, endpoint.worldItemId);
         return dropped != nullptr ? &dropped->item : nullptr;

@@ -111,16 +111,6 @@ InventoryEntry* findEntry(InventoryGrid& grid, int32_t entryId)
     return nullptr;
 }
 
-Storage* findStorage(World& world, int32_t storageId)
-{
-    for (Storage& storage : world.storages) {
-        if (storage.id == storageId) {
-            return &storage;
-        }
-    }
-    return nullptr;
-}
-
 LooseItem* findLooseItem(World& world, int32_t looseId)
 {
     for (LooseItem& loose : world.looseItems) {
@@ -176,7 +166,7 @@ bool storeInventoryContents(World& world, const LiquidEndpoint& endpoint, const 
         world.pack = std::move(pack);
         return true;
     }
-    InventoryGrid& home = endpoint.kind == endpointStorageEntry ? findStorage(world, endpoint.storageId)->contents
+    InventoryGrid& home = endpoint.kind == endpointStorageEntry ? world.findStorage(endpoint.storageId)->contents
                                                                 : world.pack;
     InventoryGrid grid = home;
     --findEntry(grid, endpoint.id)->item.count;
