@@ -370,6 +370,7 @@ struct World {
     bool hasOverheadCover() const;
     // Ambient conditions of the acting player (sim/characters/ambient.h).
     float ambientTemperature() const;               // degrees Celsius
+    float ambientTemperature(bool sheltered) const;  // the same with the shelter test already made
     float campfireWarmth(const Vec3& position) const;  // 0..1: 1 at a lit fire, 0 from 5 m
     // Under the camp shelter, inside a site's building or under cover; measured at the
     // jeep while driving it.

@@ -89,7 +89,9 @@ void World::updateSurvival(const PlayerInput& input, float dt)
         respawnPlayer();
         return;
     }
-    const float temperature = ambientTemperature();
+    // The shelter test searches nearby sites and looks for overhead cover: once per call.
+    const bool sheltered = isPlayerSheltered();
+    const float temperature = ambientTemperature(sheltered);
     drainVitals(input, dt, temperature);
     bodyTemperature = (temperature - bodyTemperature) * (1.0f - std::exp(dt / -bodyTemperatureLag)) + bodyTemperature;
 
@@ -101,7 +103,7 @@ void World::updateSurvival(const PlayerInput& input, float dt)
             exertion = runningExertion;
         }
         float rate = shelterStressRate;
-        if (!isPlayerSheltered()) {
+        if (!sheltered) {
             const float sun = skyLight().sunlight;
             rate = sun > directSunIntensity ? sun * sunStressRate * factor * exertion : shadeStressRate;
         }

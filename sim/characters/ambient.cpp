@@ -72,7 +72,11 @@ bool insideSiteRoom(int32_t kind, float dx, float dy, float dz)
 
 float World::ambientTemperature() const
 {
-    const bool sheltered = isPlayerSheltered();
+    return ambientTemperature(isPlayerSheltered());
+}
+
+float World::ambientTemperature(bool sheltered) const
+{
     const float sun = std::sin((timeOfDay - 6.0f) * pi / 12.0f);
     const float direct = sheltered ? 0.0f : sunHeat * skyLight().sunlight;
     float temperature = (std::max(sun, 0.0f) * sunSwing + nightTemperature) + direct;
