@@ -13,6 +13,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/sky_light.h"
 #include "world/building_layout.h"
+#include "world/new_world.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
 
@@ -93,7 +94,7 @@ float World::campfireWarmth(const Vec3& position) const
     }
     float warmth = 0.0f;
     if (campEnabled && campfireLit) {
-        warmth = warmthFrom(campPosition + campfireOffset, position);
+        warmth = warmthFrom(campOrigin(*this), position);
     }
     for (const Part& part : parts) {
         if (part.kind == kindValue(PartKind::StoneFirePit) && (part.flags & firePitLitBit) != 0u) {

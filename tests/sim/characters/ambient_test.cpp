@@ -10,6 +10,7 @@
 #include "tests/support/lighting_worlds.h"
 #include "tests/support/vitals_worlds.h"
 #include "world/points_of_interest.h"
+#include "world/new_world.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -22,7 +23,7 @@ TEST(CampfireWarmth, FullAtTheCampFireAndGoneAtFiveMetres)
     World world;
     world.campPosition = {100.0, 2.0, -50.0};
     world.campfireLit = true;
-    const Vec3 fire = world.campPosition + campfireOffset;
+    const Vec3 fire = campOrigin(world);
     struct Case {
         const char* name;
         Vec3 at;
@@ -171,7 +172,7 @@ TEST(AmbientTemperature, SunShelterAndFire)
         world.campPosition = {20.0, 1.0, 20.0};
         world.timeOfDay = c.hour;
         world.campfireLit = c.fireLit;
-        const Vec3 open = c.fireLit ? world.campPosition + campfireOffset : Vec3{20.0, 1.0, 30.0};
+        const Vec3 open = c.fireLit ? campOrigin(world) : Vec3{20.0, 1.0, 30.0};
         world.playerPosition = c.underShelter ? world.campPosition : open;
         const float sun = c.sunHeats ? 8.0f * world.skyLight().sunlight : 0.0f;
         EXPECT_NEAR(world.ambientTemperature(), c.expected + sun, 1e-4);
@@ -184,7 +185,7 @@ TEST(AmbientTemperature, FireWarmsAtThePlayerEvenWhileDriving)
     world.timeOfDay = 0.0f;
     world.campPosition = {20.0, 1.0, 20.0};
     world.campfireLit = true;
-    world.playerPosition = world.campPosition + campfireOffset;
+    world.playerPosition = campOrigin(world);
     world.jeepPosition = {60.0, 1.0, 60.0};
     world.inDriverSeat = true;
     EXPECT_NEAR(world.ambientTemperature(), 16.0f, 1e-4);
