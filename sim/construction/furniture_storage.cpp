@@ -57,6 +57,21 @@ bool hasFurnitureContainer(int32_t kind)
 
 }  // namespace
 
+Storage storageInsidePart(const Part& part, const Vec3& centre, const Vec3& halfExtents)
+{
+    Storage storage;
+    storage.minCorner = centre - halfExtents;
+    storage.maxCorner = centre + halfExtents;
+    storage.onJeep = part.onJeep;
+    storage.assemblyId = part.assemblyId;
+    storage.yaw = part.yaw;
+    storage.pitch = part.pitch;
+    storage.roll = part.roll;
+    storage.condition = part.condition;
+    storage.parentPartId = part.id;
+    return storage;
+}
+
 bool isFurniturePartKind(int32_t partKind)
 {
     return (partKind >= kindValue(PartKind::PottedTomatoPlant) && partKind <= kindValue(PartKind::CashRegister))
@@ -124,17 +139,8 @@ int32_t World::ensureFurnitureStorage(int32_t partId)
     }
     const Vec3 centre = part->position + rotateYawPitchRoll(part->yaw, part->pitch, part->roll, offset);
 
-    Storage storage;
+    Storage storage = storageInsidePart(*part, centre, half);
     storage.id = nextStorageId;
-    storage.minCorner = centre - half;
-    storage.maxCorner = centre + half;
-    storage.onJeep = part->onJeep;
-    storage.assemblyId = part->assemblyId;
-    storage.yaw = part->yaw;
-    storage.pitch = part->pitch;
-    storage.roll = part->roll;
-    storage.condition = part->condition;
-    storage.parentPartId = part->id;
     storage.pivotsWithParent = part->onRotatingFace;
     const int32_t cells = fixedContainer(part->kind, fixed)
         ? fixed.cells

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <algorithm>
 
+#include "sim/construction/furniture_storage.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
@@ -72,17 +73,8 @@ bool World::ensureCompartmentStorage(int32_t partId)
     const Vec3 size = partSize(*compartment);
     const Vec3 half{size.x * compartmentRegionShare.x * 0.5, size.y * compartmentRegionShare.y * 0.5,
                     size.z * compartmentRegionShare.z * 0.5};
-    Storage storage;
+    Storage storage = storageInsidePart(*compartment, compartment->position, half);
     storage.id = nextStorageId;
-    storage.minCorner = compartment->position - half;
-    storage.maxCorner = compartment->position + half;
-    storage.onJeep = compartment->onJeep;
-    storage.assemblyId = compartment->assemblyId;
-    storage.yaw = compartment->yaw;
-    storage.pitch = compartment->pitch;
-    storage.roll = compartment->roll;
-    storage.condition = compartment->condition;
-    storage.parentPartId = compartment->id;
     storage.pivotsWithParent = true;
     const int32_t cells = storageRegionCells(storage.minCorner, storage.maxCorner);
     if (cells <= 0) {
