@@ -7,6 +7,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
 #include "sim/construction/radio_beacon.h"
+#include "sim/vehicles/pose_angles.h"
 #include "world/rotation.h"
 #include "world/storage.h"
 #include "world/world.h"
@@ -38,26 +39,9 @@ PoseAngles poseAnglesFromAxes(const Vec3& x, const Vec3& y, const Vec3& z)
 
 namespace {
 
-constexpr Vec3 unitX{1.0, 0.0, 0.0};
 constexpr Vec3 unitY{0.0, 1.0, 0.0};
-constexpr Vec3 unitZ{0.0, 0.0, 1.0};
 
-struct Axes {
-    Vec3 x, y, z;
-};
-
-using Angles = PoseAngles;
-
-Axes axesOf(float yaw, float pitch, float roll)
-{
-    return {rotateYawPitchRoll(yaw, pitch, roll, unitX), rotateYawPitchRoll(yaw, pitch, roll, unitY),
-            rotateYawPitchRoll(yaw, pitch, roll, unitZ)};
-}
-
-Angles anglesFromAxes(const Axes& a)
-{
-    return poseAnglesFromAxes(a.x, a.y, a.z);
-}
+using Axes = RotationAxes;
 
 // Rodrigues' rotation of v about the unit axis k by theta.
 Vec3 rotateAbout(const Vec3& k, float theta, const Vec3& v)
@@ -80,7 +64,7 @@ void turnPose(const Part& bearing, float theta, Part& part, Axes& axes)
     axes.z = rotateAbout(k, theta, axes.z);
 }
 
-void setAngles(Part& part, const Angles& angles)
+void setAngles(Part& part, const PoseAngles& angles)
 {
     part.yaw = angles.yaw;
     part.pitch = angles.pitch;
@@ -105,18 +89,18 @@ Axes toWorld(const World& world, bool onJeep, int32_t assemblyId, const Axes& lo
 
 void bakeBearingTurn(const Part& bearing, Part& part)
 {
-    Axes axes = axesOf(part.yaw, part.pitch, part.roll);
+    Axes axes = rotationAxes(part.yaw, part.pitch, part.roll);
     turnPose(bearing, bearing.turnAngle, part, axes);
-    setAngles(part, anglesFromAxes(axes));
+    setAngles(part, anglesOfAxes(axes));
 }
 
 Vec3 World::vectorToParentFrame(bool onJeep, int32_t assemblyId, const Vec3& vector) const
 {
     Axes frame;
     if (const Assembly* build = assemblyById(assemblyId)) {
-        frame = axesOf(build->yaw, build->pitch, build->roll);
+        frame = rotationAxes(build->yaw, build->pitch, build->roll);
     } else if (onJeep) {
-        frame = axesOf(jeepYaw, jeepPitch, jeepRoll);
+        frame = rotationAxes(jeepYaw, jeepPitch, jeepRoll);
     } else {
         return vector;
     }
@@ -127,8 +111,8 @@ void World::reparentPart(Part& part, bool newOnJeep, int32_t newAssemblyId) cons
 {
     const Vec3 worldPosition = assemblyPointToWorld(part.onJeep, part.assemblyId, part.position);
     const Vec3 worldAttach = assemblyPointToWorld(part.onJeep, part.assemblyId, part.attachPoint);
-    const Axes worldAxes = toWorld(*this, part.onJeep, part.assemblyId, axesOf(part.yaw, part.pitch, part.roll));
-    setAngles(part, anglesFromAxes(toParentFrame(*this, newOnJeep, newAssemblyId, worldAxes)));
+    const Axes worldAxes = toWorld(*this, part.onJeep, part.assemblyId, rotationAxes(part.yaw, part.pitch, part.roll));
+    setAngles(part, anglesOfAxes(toParentFrame(*this, newOnJeep, newAssemblyId, worldAxes)));
     part.position = worldPointToAssembly(newOnJeep, newAssemblyId, worldPosition);
     part.attachPoint = worldPointToAssembly(newOnJeep, newAssemblyId, worldAttach);
     part.onJeep = newOnJeep;
@@ -141,8 +125,8 @@ void World::reparentStorage(Storage& storage, bool newOnJeep, int32_t newAssembl
     const Vec3 half = (storage.maxCorner - storage.minCorner) * 0.5;
     const Vec3 worldCentre = assemblyPointToWorld(storage.onJeep, storage.assemblyId, centre);
     const Axes worldAxes
-        = toWorld(*this, storage.onJeep, storage.assemblyId, axesOf(storage.yaw, storage.pitch, storage.roll));
-    const Angles angles = anglesFromAxes(toParentFrame(*this, newOnJeep, newAssemblyId, worldAxes));
+        = toWorld(*this, storage.onJeep, storage.assemblyId, rotationAxes(storage.yaw, storage.pitch, storage.roll));
+    const PoseAngles angles = anglesOfAxes(toParentFrame(*this, newOnJeep, newAssemblyId, worldAxes));
     storage.yaw = angles.yaw;
     storage.pitch = angles.pitch;
     storage.roll = angles.roll;
@@ -184,11 +168,11 @@ void World::unturnPartPose(Part& part, int32_t parentId, bool pivot) const
         currentId = current->parentPartId;
         flag = current->onRotatingFace;
     }
-    Axes axes = axesOf(part.yaw, part.pitch, part.roll);
+    Axes axes = rotationAxes(part.yaw, part.pitch, part.roll);
     for (auto it = turning.rbegin(); it != turning.rend(); ++it) {
         turnPose(*it, -it->turnAngle, part, axes);
     }
-    setAngles(part, anglesFromAxes(axes));
+    setAngles(part, anglesOfAxes(axes));
 }
 
 }  // namespace korvale
