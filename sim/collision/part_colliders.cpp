@@ -147,6 +147,7 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
         poses = &computed;
     }
     std::vector<CollisionBox> out;
+    out.reserve(parts.size() + storages.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         appendPartBoxes(parts[i], (*poses)[i], radius, position, out);
     }

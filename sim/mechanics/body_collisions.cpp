@@ -217,7 +217,13 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     const RootMap roots = towRoots(*this);
 
     std::map<int32_t, ContactGroup> groups;
-    for (const Collider& collider : allColliders()) {
+    // The group key of each collider first, so each group's list is sized once.
+    const std::vector<Collider> colliders = allColliders();
+    std::vector<int32_t> keys(colliders.size(), 0);
+    std::vector<bool> kept(colliders.size(), false);
+    std::map<int32_t, std::size_t> counts;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        const Collider& collider = colliders[i];
         const int32_t body = collider.ownerId;
         if (excluded.count(body) != 0) {
             continue;
@@ -232,14 +238,24 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         } else if (body < 0) {
             key = freePartKey(collider.partId);
         }
-        auto [entry, created] = groups.try_emplace(key);
-        ContactGroup& group = entry->second;
-        if (created) {
-            constexpr double inf = std::numeric_limits<double>::infinity();
-            group.key = key;
-            group.boundsMin = {inf, inf, inf};
-            group.boundsMax = {-inf, -inf, -inf};
+        keys[i] = key;
+        kept[i] = true;
+        ++counts[key];
+    }
+    for (const auto& [key, count] : counts) {
+        ContactGroup& group = groups[key];
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        group.key = key;
+        group.boundsMin = {inf, inf, inf};
+        group.boundsMax = {-inf, -inf, -inf};
+        group.colliders.reserve(count);
+    }
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        if (!kept[i]) {
+            continue;
         }
+        const Collider& collider = colliders[i];
+        ContactGroup& group = groups.at(keys[i]);
         group.colliders.push_back(collider);
         const Vec3& c = collider.box.centre;
         const Vec3 reach{worldReach(collider.box, 0), worldReach(collider.box, 1), worldReach(collider.box, 2)};

@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <algorithm>
 #include <map>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sim/construction/part.h"
@@ -27,6 +28,41 @@ namespace korvale {
 
 namespace {
 
+// Each part id with the position of its first occurrence in the list, sorted by id:
+// one allocation for the whole list, where a map would take one per part.
+class FirstPositions {
+public:
+    FirstPositions() = default;
+    explicit FirstPositions(const std::vector<Part>& parts)
+    {
+        entries.reserve(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            entries.emplace_back(parts[i].id, i);
+        }
+        // Equal ids sort by position, so unique keeps each id's first occurrence.
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+                      entries.end());
+    }
+
+    std::size_t size() const { return entries.size(); }
+
+    // The first position of the id, or none.
+    std::size_t find(int32_t id) const
+    {
+        const auto found = std::lower_bound(entries.begin(), entries.end(), id,
+                                            [](const Entry& e, int32_t key) { return e.first < key; });
+        return found != entries.end() && found->first == id ? found->second : none;
+    }
+
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+private:
+    using Entry = std::pair<int32_t, std::size_t>;
+    std::vector<Entry> entries;
+};
+
 // A lookup index of one World's parts, valid while that World's part list keeps the
 // storage, count and revision stamp recorded here.
 struct PartIndex {
@@ -34,7 +70,7 @@ struct PartIndex {
     const Part* storage = nullptr;
     std::size_t count = 0;
     uint64_t revision = 0;
-    std::unordered_map<int32_t, std::size_t> positions;  // first occurrence of each id
+    FirstPositions positions;
     PartIndex* previous = nullptr;  // the index current before this one opened
 };
 
@@ -207,11 +243,11 @@ const Part* searchParts(const World& world, int32_t id)
     const PartIndex* index = currentIndex;
     if (index != nullptr && index->world == &world && index->storage == world.parts.data()
         && index->count == world.parts.size() && index->revision == world.partListRevision.value) {
-        const auto found = index->positions.find(id);
-        if (found == index->positions.end()) {
+        const std::size_t found = index->positions.find(id);
+        if (found == FirstPositions::none) {
             return nullptr;
         }
-        const Part& part = world.parts[found->second];
+        const Part& part = world.parts[found];
         if (part.id == id) {
             return &part;
         }
@@ -243,10 +279,7 @@ PartIndexScope::PartIndexScope(const World& world) : impl(std::make_unique<Impl>
     index.storage = world.parts.data();
     index.count = world.parts.size();
     index.revision = world.partListRevision.value;
-    index.positions.reserve(world.parts.size());
-    for (std::size_t i = 0; i < world.parts.size(); ++i) {
-        index.positions.emplace(world.parts[i].id, i);  // keeps the first of equal ids
-    }
+    index.positions = FirstPositions(world.parts);
     index.previous = currentIndex;
     currentIndex = &index;
 }
@@ -304,10 +337,7 @@ std::vector<PartPose> World::partPosesInAssemblies() const
     if (n == 0) {
         return poses;
     }
-    std::map<int32_t, std::size_t> firstById;
-    for (std::size_t i = 0; i < n; ++i) {
-        firstById.emplace(parts[i].id, i);
-    }
+    const FirstPositions firstById(parts);
     if (firstById.size() < n) {
         for (std::size_t i = 0; i < n; ++i) {
             poses[i] = partPoseInAssembly(parts[i]);
@@ -322,13 +352,13 @@ std::vector<PartPose> World::partPosesInAssemblies() const
         if (part.parentPartId <= 0) {
             continue;
         }
-        const auto found = firstById.find(part.parentPartId);
-        if (found == firstById.end() || found->second == i) {
+        const std::size_t found = firstById.find(part.parentPartId);
+        if (found == FirstPositions::none || found == i) {
             continue;
         }
-        const Part& parent = parts[found->second];
+        const Part& parent = parts[found];
         if (parent.assemblyId == part.assemblyId && parent.onJeep == part.onJeep) {
-            parentOf[i] = found->second;
+            parentOf[i] = found;
         }
     }
 
