@@ -1,0 +1,157 @@
+#include "net/snapshot_delta.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvale::net {
+namespace {
+
+// One operation of a delta as read back: 'C' with its base offset and length, or 'L'
+// with its literal bytes.
+struct ReadOperation {
+    char kind = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    std::string literal;
+    bool operator==(const ReadOperation&) const = default;
+};
+
+std::uint32_t u32(const std::string& s, std::size_t at)
+{
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24)
+        | (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16)
+        | (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8)
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
+}
+
+std::vector<ReadOperation> operationsOf(const std::string& delta)
+{
+    std::vector<ReadOperation> ops;
+    std::size_t at = 16;
+    for (std::uint32_t i = 0; i < u32(delta, 12); ++i) {
+        ReadOperation op;
+        op.kind = delta[at++];
+        if (op.kind == 'C') {
+            op.offset = u32(delta, at);
+            op.length = u32(delta, at + 4);
+            at += 8;
+        } else {
+            op.length = u32(delta, at);
+            op.literal = delta.substr(at + 4, op.length);
+            at += 4 + op.length;
+        }
+        ops.push_back(op);
+    }
+    EXPECT_EQ(at, delta.size());
+    return ops;
+}
+
+TEST(LineDelta, OperationsFollowTheLineMatchingRule)
+{
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string body;
+        std::vector<ReadOperation> expected;
+    };
+    const std::vector<Case> cases = {
+        {"identical body is one copy", "a\nbb\nccc", "a\nbb\nccc", {{'C', 0, 8, ""}}},
+        {"one changed middle line", "a\nbb\nccc\n", "a\nXX\nccc\n", {{'C', 0, 2, ""}, {'L', 0, 3, "XX\n"}, {'C', 5, 4, ""}}},
+        {"changed first line", "a\nbb\n", "Z\nbb\n", {{'L', 0, 2, "Z\n"}, {'C', 2, 3, ""}}},
+        {"changed last line", "a\nbb\n", "a\nQQ\n", {{'C', 0, 2, ""}, {'L', 0, 3, "QQ\n"}}},
+        // The second "x\n" of the base is copied from the first, which breaks the run.
+        {"repeated base line copied from its first occurrence", "x\ny\nx\n", "x\ny\nx\n",
+         {{'C', 0, 4, ""}, {'C', 0, 2, ""}}},
+        {"an added final line feed makes the last line new", "a\nb", "a\nb\n", {{'C', 0, 2, ""}, {'L', 0, 2, "b\n"}}},
+        {"consecutive new lines are one literal", "a\n", "p\nq\na\n", {{'L', 0, 4, "p\nq\n"}, {'C', 0, 2, ""}}},
+        {"empty body has no operations", "a\n", "", {}},
+        {"empty base gives one literal", "", "a\nb", {{'L', 0, 3, "a\nb"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string delta = buildLineDelta(c.base, 41, c.body);
+        ASSERT_GE(delta.size(), 16u);
+        EXPECT_EQ(readBigEndian64(delta), 41u);
+        EXPECT_EQ(u32(delta, 8), c.body.size());
+        EXPECT_EQ(operationsOf(delta), c.expected);
+        std::string rebuilt;
+        ASSERT_TRUE(applyLineDelta(c.base, 41, delta, rebuilt));
+        EXPECT_EQ(rebuilt, c.body);
+    }
+}
+
+TEST(LineDelta, RoundTripOfLargerBodies)
+{
+    std::string base;
+    for (int i = 0; i < 500; ++i) {
+        base += "part " + std::to_string(i % 37) + " 1.25 0 " + std::to_string(i) + "\n";
+    }
+    std::string body = base;
+    body.replace(1000, 3, "9.5\n7");
+    body += "END";
+    std::string rebuilt;
+    ASSERT_TRUE(applyLineDelta(base, 7, buildLineDelta(base, 7, body), rebuilt));
+    EXPECT_EQ(rebuilt, body);
+    EXPECT_LT(buildLineDelta(base, 7, body).size(), body.size() / 10);
+}
+
+std::string header(std::uint64_t base, std::uint32_t length, std::uint32_t count)
+{
+    std::string d;
+    appendBigEndian64(d, base);
+    for (std::uint32_t v : {length, count}) {
+        d.push_back(static_cast<char>(v >> 24));
+        d.push_back(static_cast<char>(v >> 16));
+        d.push_back(static_cast<char>(v >> 8));
+        d.push_back(static_cast<char>(v));
+    }
+    return d;
+}
+
+std::string be32(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+TEST(LineDelta, MalformedDeltasAreRefusedAndLeaveNoBody)
+{
+    const std::string base = "hello\nworld\n";
+    struct Case {
+        const char* name;
+        std::string delta;
+    };
+    const std::vector<Case> cases = {
+        {"shorter than its header", header(3, 0, 0).substr(0, 15)},
+        {"another base sequence", header(4, 0, 0)},
+        {"length above the bound", header(3, maxSnapshotBodyBytes + 1, 0)},
+        {"more operations than bytes", header(3, 2, 3) + "L" + be32(1) + "a" + "L" + be32(1) + "b"},
+        {"literal longer than the announced length", header(3, 10, 1) + "L" + be32(11) + "01234567890"},
+        {"literal past the end of the delta", header(3, 10, 1) + "L" + be32(10) + "012345678"},
+        {"copy offset past the base", header(3, 1, 1) + "C" + be32(13) + be32(0)},
+        {"copy length past the base", header(3, 8, 1) + "C" + be32(6) + be32(7)},
+        {"copy length overflowing offset", header(3, 8, 1) + "C" + be32(6) + be32(0xFFFFFFFFu)},
+        {"truncated copy", header(3, 5, 1) + "C" + be32(0)},
+        {"unknown operation", header(3, 1, 1) + "X" + be32(1) + "a"},
+        {"fewer bytes than announced", header(3, 6, 1) + "C" + be32(0) + be32(5)},
+        {"a byte after the last operation", header(3, 6, 1) + "C" + be32(0) + be32(6) + "!"},
+        {"missing operation", header(3, 6, 2) + "C" + be32(0) + be32(6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body = "stale";
+        EXPECT_FALSE(applyLineDelta(base, 3, c.delta, body));
+        EXPECT_TRUE(body.empty());
+    }
+    std::string body;
+    EXPECT_TRUE(applyLineDelta(base, 3, header(3, 6, 1) + "C" + be32(6) + be32(6), body));
+    EXPECT_EQ(body, "world\n");
+    // The first delta of a connection is against an empty base and sequence 0.
+    EXPECT_TRUE(applyLineDelta("", 0, header(0, 2, 2) + "C" + be32(0) + be32(0) + "L" + be32(2) + "ok", body));
+    EXPECT_EQ(body, "ok");
+}
+
+}  // namespace
+}  // namespace korvale::net
