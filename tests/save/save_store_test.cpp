@@ -249,10 +249,16 @@ TEST(SaveStoreLoad, TakesOnlySavesDirectlyInAWorld)
             EXPECT_TRUE(world == before);
         }
     }
+    // A root named with a trailing separator is the same root.
+    World again;
+    std::string failure;
+    EXPECT_TRUE((SaveStore{root / ""}.load(saves.save, again, failure))) << failure;
+    plant(root / "world-1" / "manual_5.sav", text);
+    EXPECT_TRUE((SaveStore{root / ""}.deleteSnapshot(root / "world-1" / "manual_5.sav", failure))) << failure;
+
     // A text the reader refuses gives the reader's sentence, and the World stays.
     World world;
     const World before = world;
-    std::string failure;
     EXPECT_FALSE(saves.store.load(root / "world-1" / "manual_2.sav", world, failure));
     EXPECT_FALSE(failure.empty());
     EXPECT_NE(failure, outside);
