@@ -124,7 +124,8 @@ std::vector<PlaythroughEntry> SaveStore::listPlaythroughs() const
     } catch (const std::exception&) {
         return list;  // what was completed, unsorted
     }
-    std::sort(list.begin(), list.end(), [](const PlaythroughEntry& a, const PlaythroughEntry& b) { return a.id > b.id; });
+    std::sort(list.begin(), list.end(),
+              [](const PlaythroughEntry& a, const PlaythroughEntry& b) { return a.id > b.id; });
     return list;
 }
 

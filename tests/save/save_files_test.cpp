@@ -192,7 +192,8 @@ TEST(ListSaveFiles, KeepsOnlySaveFilesNewestFirst)
     TempDir dir;
     const fs::path world = dir.path / "world-1";
     fs::create_directory(world);
-    for (const char* name : {"auto_1.sav", "manual_1.sav", "notes.sav", "AUTO_1.sav", "auto_1.SAV", "auto_1.sav.tmp_20250102T030405678_00000003",
+    for (const char* name : {"auto_1.sav", "manual_1.sav", "notes.sav", "AUTO_1.sav", "auto_1.SAV",
+                             "auto_1.sav.tmp_20250102T030405678_00000003",
                              "auto_20240101T000000000_00000009.sav", "manual_20250102T030405678_00000001.sav",
                              "auto_20250102T030405678_00000002.sav", "manual_20000101_000000.sav", "name.txt"}) {
         plant(world / name, "x");
