@@ -1,5 +1,7 @@
 #include "net/server_files.h"
 
+#include "save/durable_file.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,8 +19,9 @@
 
 // Server files may hold secrets (the join password, session and character
 // tokens), so every file written here is created owner-only from its first byte.
-// The atomic write syncs the pending file before the rename and the directory
-// after it, so a crash at any point leaves the old or the new contents whole.
+// The write itself is the durable write the save files use: the pending file is
+// synced before the rename and the directory after it, so a crash at any point
+// leaves the old or the new contents whole.
 //
 // A writer killed before its rename leaves its pending file behind, so stale pending
 // siblings are removed before each write and when a directory is locked. A writer
@@ -42,39 +45,6 @@ std::string systemMessage(int error)
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
-}
-
-bool writeAll(int fd, std::string_view contents)
-{
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t r = ::write(fd, contents.data() + done, contents.size() - done);
-        if (r > 0) {
-            done += static_cast<std::size_t>(r);
-        } else if (r < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool syncDirectory(const std::filesystem::path& directory, std::string& error)
-{
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = systemMessage(errno);
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int syncError = errno;
-    ::close(fd);
-    if (!synced) {
-        error = systemMessage(syncError);
-        return false;
-    }
-    return true;
 }
 
 constexpr std::string_view pendingMarker = ".pending-";
@@ -165,16 +135,6 @@ void removeStalePending(const std::filesystem::path& directory, Accept accept)
         removeIfStale(directoryFd, name.c_str());
     }
     ::close(directoryFd);
-}
-
-bool lockExclusively(int fd)
-{
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string pendingName(const std::filesystem::path& target)
@@ -268,48 +228,31 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view c
     const std::string targetName = absolute.filename().native();
     removeStalePending(directory, [&](std::string_view name) { return isAtomicPendingName(name, targetName); });
 
-    std::string pending;
-    int fd = -1;
-    for (int attempt = 0; attempt < pendingAttempts && fd < 0; ++attempt) {
-        pending = pendingName(absolute);
-        fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+    for (int attempt = 0; attempt < pendingAttempts; ++attempt) {
+        const DurableWriteResult written =
+            writeFileDurably(pendingName(absolute), absolute, contents, CommitMode::Replace);
+        switch (written.step) {
+        case DurableWriteStep::Vanished:
+            continue;
+        case DurableWriteStep::Open:
+        case DurableWriteStep::Write:
             error = "Could not write server file.";
             return false;
-        }
-        struct stat own {};
-        if (!lockExclusively(fd) || ::fstat(fd, &own) != 0) {
-            ::unlink(pending.c_str());
-            ::close(fd);
-            error = "Could not write server file.";
+        case DurableWriteStep::Commit:
+            error = systemMessage(written.error);
             return false;
+        case DurableWriteStep::Committed:
+            // The new contents are in place; a failed directory sync means they may not
+            // survive a crash, which the caller must hear about.
+            if (written.directorySyncError != 0) {
+                error = systemMessage(written.directorySyncError);
+                return false;
+            }
+            return true;
         }
-        if (own.st_nlink == 0) {
-            ::close(fd);  // taken for a dead writer's file before we locked it
-            fd = -1;
-        }
     }
-    if (fd < 0) {
-        error = "Could not write server file.";
-        return false;
-    }
-    // The flock stays until after the rename, so no cleaner takes the file meanwhile.
-    if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
-        ::unlink(pending.c_str());
-        ::close(fd);
-        error = "Could not write server file.";
-        return false;
-    }
-    if (::rename(pending.c_str(), absolute.c_str()) != 0) {
-        error = systemMessage(errno);
-        ::unlink(pending.c_str());
-        ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    // The new contents are in place; a failed directory sync means they may not
-    // survive a crash, which the caller must hear about.
-    return syncDirectory(directory, error);
+    error = "Could not write server file.";
+    return false;
 }
 
 struct ServerLock::Impl {
