@@ -1,6 +1,7 @@
 #include "net/checkpoint_files.h"
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -382,6 +383,7 @@ TEST(CheckpointFiles, KilledSaveAlwaysLeavesALoadableCheckpoint)
     ASSERT_TRUE(writeCheckpoint(dir.path, world, roster, 9, message)) << message;
     std::mt19937 random(20261214u);
     std::uniform_int_distribution<int> delay(0, 6000);  // microseconds
+    int midWrite = 0;  // kills that left a pending file: the save was under way
     for (int trial = 0; trial < 100; ++trial) {
         SCOPED_TRACE(trial);
         const pid_t child = ::fork();
@@ -396,6 +398,7 @@ TEST(CheckpointFiles, KilledSaveAlwaysLeavesALoadableCheckpoint)
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        midWrite += fs::exists(dir.path / pendingCheckpointFileName) ? 1 : 0;
         World loaded;
         Roster loadedRoster;
         int32_t next = 0;
@@ -405,6 +408,8 @@ TEST(CheckpointFiles, KilledSaveAlwaysLeavesALoadableCheckpoint)
         EXPECT_EQ(loadedRoster.size(), 2u);
         EXPECT_GE(next, 9);
     }
+    std::printf("%d of 100 kills came while a checkpoint was being written\n", midWrite);
+    EXPECT_GE(midWrite, 10);
 }
 
 }  // namespace
