@@ -36,6 +36,7 @@ namespace korvale::net {
 
 namespace {
 
+const char* const previousLinkFileName = "checkpoint.previous.pending";
 const char* const writeFailed = "Could not write the dedicated-server checkpoint.";
 const char* const headerInvalid = "Invalid server checkpoint header.";
 const char* const rosterInvalid = "Invalid player roster in checkpoint.";
@@ -392,6 +393,52 @@ bool parseCheckpoint(std::string_view text, World& world, Roster& roster, int32_
     return true;
 }
 
+// Makes checkpoint.previous.kvs the current checkpoint. A hard link needs no copy and no
+// sync of its own (the data was synced when it was written; the directory sync after
+// the checkpoint's rename covers both names); where links are not supported the bytes
+// are copied. Either way the previous name is replaced by a rename, never written
+// through. True with nothing done when there is no current checkpoint.
+bool keepPreviousCheckpoint(const std::filesystem::path& current, const std::filesystem::path& previous,
+                            std::string& error)
+{
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = systemMessage(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "the current checkpoint is not a regular file.";
+        return false;
+    }
+    // One server holds the directory, so a fixed name serves; one left by a save that
+    // died is removed first when it is a regular file (link refuses anything else).
+    const std::filesystem::path linked = previous.parent_path() / previousLinkFileName;
+    if (!checkLocalPath(linked, error)) {
+        return false;
+    }
+    if (::lstat(linked.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::unlink(linked.c_str());
+    }
+    if (::link(current.c_str(), linked.c_str()) == 0) {
+        ::chmod(linked.c_str(), checkpointFileMode);
+        if (::rename(linked.c_str(), previous.c_str()) == 0) {
+            return true;
+        }
+        error = systemMessage(errno);
+        ::unlink(linked.c_str());
+        return false;
+    }
+    std::string text;
+    if (readRegularFile(current, text) != ReadResult::Read) {
+        error = "the current checkpoint could not be read.";
+        return false;
+    }
+    return writeFileAtomically(previous, text, error);
+}
+
 // Reads and parses one checkpoint file. Missing is reported apart from failure.
 bool loadCheckpointFile(const std::filesystem::path& path, World& world, Roster& roster, int32_t& nextCharacterId,
                         bool& missing, std::string& message)
@@ -447,18 +494,8 @@ bool writeCheckpoint(const std::filesystem::path& worldDirectory, const World& w
             message = writeFailed;
             return false;
         }
-        std::string currentText;
-        switch (readRegularFile(current, currentText)) {
-        case ReadResult::Missing:
-            break;
-        case ReadResult::Read:
-            if (!writeFileAtomically(previous, currentText, error)) {
-                message = "Could not back up the server checkpoint: " + error;
-                return false;
-            }
-            break;
-        default:
-            message = "Could not back up the server checkpoint: the current checkpoint is not a readable file.";
+        if (!keepPreviousCheckpoint(current, previous, error)) {
+            message = "Could not back up the server checkpoint: " + error;
             return false;
         }
         if (::rename(pending.c_str(), current.c_str()) != 0) {
