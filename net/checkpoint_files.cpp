@@ -393,7 +393,7 @@ bool parseCheckpoint(std::string_view text, World& world, Roster& roster, int32_
     return true;
 }
 
-// Makes checkpoint.previous.kvs the current checkpoint. A hard link needs no copy and no
+// Makes checkpoint.previous.kvs hold the current checkpoint. A hard link needs no copy and no
 // sync of its own (the data was synced when it was written; the directory sync after
 // the checkpoint's rename covers both names); where links are not supported the bytes
 // are copied. Either way the previous name is replaced by a rename, never written

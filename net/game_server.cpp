@@ -399,8 +399,8 @@ bool GameServer::loadCheckpoint(std::string& message)
     }
     if (usedPrevious) {
         appendDiagnosticLine(s.config.worldDirectory / "diagnostics" / "server.log",
-                             "event=checkpoint_fallback file=checkpoint.previous.kvs reason=checkpoint.kvs "
-                             "missing or unreadable");
+                             "game=0.7.43 protocol=40 event=checkpoint_fallback unreadable=checkpoint.kvs "
+                             "loaded=checkpoint.previous.kvs");
     }
     return true;
 }
