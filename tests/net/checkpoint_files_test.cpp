@@ -14,6 +14,7 @@
 
 #include "save/save_text_writer.h"
 #include "tests/support/records.h"
+#include "tests/support/seat_worlds.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/camp_worlds.h"
 #include "world/world.h"
@@ -123,6 +124,47 @@ TEST(CheckpointFiles, SaveAndLoadRoundTripWithTwoCharacters)
     ASSERT_TRUE(readCheckpoint(world, loaded, loadedRoster, next, usedPrevious, message)) << message;
     EXPECT_EQ(loadedRoster.size(), 3u);
     EXPECT_EQ(next, 10);
+}
+
+TEST(CheckpointFiles, SeatedCharacterStoredStandingWhileTheServerKeepsItSeated)
+{
+    TempDir dir;
+    World world = busSeatWorld(8.0, false, 0.0);
+    Roster roster;
+    PlayerState seated = character(1, "Sat", 'a', 0.0);
+    seated.captureFrom(world);
+    ASSERT_TRUE(seated.passenger);
+    PlayerState boxed = character(2, "Rid", 'b', 0.0);
+    boxed.captureFrom(world);
+    boxed.seatVehicle = 99;  // its seat is gone: it stands up where it sat
+    PlayerState riding = character(3, "Top", 'c', 0.0);
+    riding.platform = busrig::bus;
+    riding.platformOffset = {0.0, 1.05, 2.0};
+    roster = {{1, seated}, {2, boxed}, {3, riding}};
+    const World before = world;
+    const Roster rosterBefore = roster;
+    std::string message;
+    ASSERT_TRUE(writeCheckpoint(dir.path, world, roster, 4, message)) << message;
+    EXPECT_TRUE(world == before);
+    EXPECT_TRUE(roster == rosterBefore);
+
+    World loaded;
+    Roster stored;
+    int32_t next = 0;
+    bool usedPrevious = false;
+    ASSERT_TRUE(readCheckpoint(dir.path, loaded, stored, next, usedPrevious, message)) << message;
+    for (const auto& [id, record] : stored) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(record.driver || record.passenger);
+        EXPECT_EQ(record.seatVehicle, 0);
+        EXPECT_EQ(record.seatPart, 0);
+        EXPECT_EQ(record.platform, -1);
+        EXPECT_EQ(record.platformOffset, Vec3{});
+    }
+    EXPECT_NE(stored.at(1).position, seated.position);  // beside the seat, not in it
+    EXPECT_EQ(stored.at(2).position.x, boxed.position.x);
+    EXPECT_EQ(stored.at(2).position.z, boxed.position.z);
+    EXPECT_FALSE(loaded.inDriverSeat || loaded.inPassengerSeat);
 }
 
 TEST(CheckpointFiles, NoCheckpointLoadsNothing)

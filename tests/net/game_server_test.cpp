@@ -19,6 +19,7 @@
 
 #include "net/checkpoint_files.h"
 #include "net/game_server_impl.h"
+#include "tests/support/seat_worlds.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale::net {
@@ -150,6 +151,32 @@ TEST(GameServer, StartsTicksAutosavesAndStopsWithAFinalSave)
     ASSERT_EQ(again.state().roster.count(6), 1u);
     EXPECT_EQ(again.state().roster.at(6).name, "Ann");
     EXPECT_EQ(again.state().config.serverId, s.config.serverId);
+}
+
+TEST(GameServer, StopUnseatsEveryCharacter)
+{
+    TempDir dir;
+    GameServer server = GameServer::create(testConfig(dir.path / "world"));
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    server.takeLog();
+    GameServer::Impl& s = server.state();
+    s.world = busSeatWorld(8.0, false, 0.0);
+    PlayerState seated = rostered(1, "Sat");
+    seated.captureFrom(s.world);
+    ASSERT_TRUE(seated.passenger);
+    s.roster.emplace(1, seated);
+    s.roster.emplace(2, rostered(2, "Fo"));
+    const PlayerState walking = s.roster.at(2);
+    s.nextCharacterId = 3;
+    s.worldChanged = true;
+    server.stop();
+    EXPECT_FALSE(s.roster.at(1).passenger);
+    EXPECT_EQ(s.roster.at(1).seatPart, 0);
+    EXPECT_EQ(s.roster.at(1).platform, busrig::bus);  // on the bus floor beside the seat
+    EXPECT_TRUE(s.roster.at(2) == walking);
+    EXPECT_FALSE(s.worldChanged);
+    EXPECT_EQ(server.takeLog(), "");
 }
 
 TEST(GameServer, FailedAutosaveIsReportedAndRetriedAnIntervalLater)
