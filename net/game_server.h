@@ -54,7 +54,11 @@ public:
     std::string takeLog();  // the latest console message, emptied
     ServerListing listing() const;
 
-    // Drops the connection's character; see the cpp for the order of steps.
+    // Called when a connection that carried a character goes: clears its character id
+    // and, unless another live connection carries the same character, unseats it,
+    // clears its lamp, fuel selection, stored input and bed, and reports
+    // "<name> disconnected.". A character no longer rostered only gets the seat list
+    // rebuilt.
     void releaseCharacter(ServerConnection& connection);
     // Rebuilds the World's occupied-seat list from the seated connected characters.
     void refreshSeatOccupancy();
