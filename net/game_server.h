@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "net/listing_json.h"
+#include "net/server_config.h"
+
+namespace korvale {
+struct World;
+}
+
+namespace korvale::net {
+
+struct ServerConnection;
+
+// The authoritative game server: one World, the roster of every character that joined,
+// the listening socket and the accepted connections. It has no thread of its own:
+// everything happens in update and the few calls the owner makes between updates, all
+// from one thread. Destroying the handle stops the server.
+class GameServer {
+public:
+    struct Impl;
+
+    // A stopped server holding the configuration; nothing is opened or read. clock:
+    // monotonic seconds, used to measure ticks and to time probes and the tick rate.
+    static GameServer create(ServerConfig config, std::function<double()> clock = {});
+
+    GameServer();
+    ~GameServer();
+    GameServer(GameServer&& other) noexcept;
+    GameServer& operator=(GameServer&& other) noexcept;
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Opens the world and the socket. False with one sentence in error (cleared
+    // first); the server then holds no socket and no lock.
+    bool start(std::string& error);
+    // One step with the seconds that passed; ignored when not running or for an elapsed
+    // time that is negative, not finite or of magnitude 1e7 or more.
+    void update(float elapsed);
+    // Unseats every character, saves when the world changed, closes everything.
+    void stop();
+    // Writes the checkpoint now; false with one sentence.
+    bool saveNow(std::string& error);
+
+    uint16_t port() const;  // 0 before start
+    int connectedPlayerCount() const;  // distinct characters of live joined connections
+    World& world();
+    const World& world() const;
+    std::string takeLog();  // the latest console message, emptied
+    ServerListing listing() const;
+
+    // Called when a connection that carried a character goes: clears its character id
+    // and, unless another live connection carries the same character, unseats it,
+    // clears its lamp, fuel selection, stored input and bed, and reports
+    // "<name> disconnected.". A character no longer rostered only gets the seat list
+    // rebuilt.
+    void releaseCharacter(ServerConnection& connection);
+    // Rebuilds the World's occupied-seat list from the seated connected characters.
+    void refreshSeatOccupancy();
+    std::set<int32_t> connectedCharacterIds() const;
+    // Checkpoint files; both catch everything and answer false with one sentence.
+    bool saveCheckpoint(std::string& message);
+    bool loadCheckpoint(std::string& message);
+
+    // The whole server state, for the server's own files and its tests.
+    Impl& state();
+
+private:
+    ServerListing buildListing() const;
+    void acceptConnections();
+    void serviceConnections(float dt);
+    // One frame of a client. The handshake and message handling are not part of this
+    // server yet: frames are taken and dropped, so an unjoined client times out.
+    void handleMessage(ServerConnection& connection, char kind, const std::string& payload);
+    // Advances the shared world by one step of dt seconds. The per-tick simulation is
+    // not wired in yet: the step is counted and measured but changes nothing.
+    void tick(float dt);
+    // Builds and queues the connection's snapshot. Snapshot encoding is not part of
+    // this server yet; no connection can join before it is.
+    void queueSnapshot(ServerConnection& connection, const std::set<int32_t>& joined);
+    void closeSocket();
+
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace korvale::net

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/game_server.h"
+#include "net/player_state.h"
+#include "net/server_config.h"
+#include "net/server_connection.h"
+#include "net/server_files.h"
+#include "net/timing_ring.h"
+#include "world/world.h"
+
+namespace korvale::net {
+
+constexpr std::size_t serverTimingRings = 11;
+// One tick of simulated time, seconds (single precision: 0.016666668).
+constexpr float serverTickStep = 1.0f / 60.0f;
+constexpr int maxTicksPerUpdate = 15;
+// Longest elapsed time one update simulates; the rest is dropped and counted.
+constexpr float maxUpdateSeconds = 0.25f;
+
+// The state of one server. Seconds unless a member says otherwise; "clock" is the
+// server's monotonic clock.
+struct GameServer::Impl {
+    std::array<TimingRing, serverTimingRings> timingRings;  // 0: ticks; 1: snapshots; 2..10: tick phases
+    uint64_t playersSeated = 0;
+    uint64_t playersOnFoot = 0;
+    bool buildRadiusPass = false;
+    std::map<int32_t, float> buildRadii;  // build id to bounding radius, metres
+    uint64_t dormantBuilds = 0;
+    double droppedSeconds = 0.0;       // elapsed time discarded by the update clamp
+    double rateWindowStart = 0.0;      // clock
+    double ticksInRateWindow = 0.0;
+    float ticksPerSecond = 0.0f;
+    double lastDiagnosticLineTime = -10.0;
+    ServerConfig config;
+    ServerLock worldLock;
+    int listeningSocket = -1;          // -1 while not running
+    uint16_t boundPort = 0;
+    World world;
+    Roster roster;
+    std::vector<ServerConnection> connections;  // accept order
+    int32_t nextCharacterId = 1;
+    uint64_t chatSequence = 0;
+    float tickAccumulator = 0.0f;      // simulated time owed to the tick
+    float snapshotTimer = 0.0f;
+    float autosaveTimer = 0.0f;
+    float periodicTickTimer = 3.0f;
+    double uptime = 0.0;               // sum of the clamped elapsed times
+    uint64_t closedBytesReceived = 0;
+    uint64_t closedBytesSent = 0;
+    uint64_t totalTicks = 0;
+    double totalTickMilliseconds = 0.0;
+    std::string pendingLog;            // one message; a newer one replaces it
+    bool worldChanged = false;         // a change not yet in the checkpoint
+    float statusWindowTimer = 0.0f;
+    uint32_t statusRepliesInWindow = 0;
+    std::function<double()> clock;
+};
+
+}  // namespace korvale::net
