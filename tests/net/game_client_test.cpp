@@ -168,5 +168,190 @@ TEST(GameClient, JoinsAndPresentsTheWorldsOfFullAndDeltaSnapshots)
     EXPECT_EQ(client.popMessage(), "");
 }
 
+
+// A joined client that accepted one full snapshot (sequence 1, server time 2 s) of
+// servedWorld, logging into a temporary directory.
+struct JoinedClient {
+    test::TempDir dir;
+    FakeServer server;
+    GameClient client;
+    std::size_t peer = 0;
+    std::string firstBody = snapshotBody(servedWorld());
+
+    JoinedClient()
+    {
+        client.setDiagnosticsLogPath(dir.file("client.log"));
+        peer = joinClient(client, server, "Ann", 4);
+        server.send(peer, 'S', snapshotPayload(1, 2000000, firstBody));
+        EXPECT_TRUE(pumpSnapshot(client, server));
+        EXPECT_EQ(client.networkStats().snapshotsAccepted, 1u);
+    }
+
+    void send(char kind, const std::string& payload) { server.send(peer, kind, payload); }
+    void sendBody(const World& world, const std::vector<RemotePlayer>& others = {})
+    {
+        send('S', snapshotPayload(2, 2050000, snapshotBody(world, others)));
+    }
+    bool pumpUntilClosed()
+    {
+        return pumpUntil(client, server, [&] { return !client.isConnected(); });
+    }
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(GameClient, EveryRejectionIsLoggedDroppedAndEndsTheConnection)
+{
+    const World served = servedWorld();
+    World hungry = served;
+    hungry.hunger = 150.0f;
+    std::string validatorSentence;
+    ASSERT_FALSE(validateWorld(hungry, validatorSentence));
+
+    const std::string details = " Details saved in diagnostics/client.log.";
+    const std::string badSnapshot = "Invalid server snapshot: ";
+    struct Case {
+        const char* name;
+        std::function<void(JoinedClient&)> send;
+        std::string category;
+        std::uint64_t sequence;
+        std::string sentence;
+        std::string detail;  // the log's detail field; empty when there is none
+    };
+    const std::vector<Case> cases{
+        {"sequence repeated", [](JoinedClient& j) { j.send('S', snapshotPayload(1, 3000000, j.firstBody)); },
+         "sequence_or_time", 1, "Invalid snapshot sequence or time.", ""},
+        {"server time a microsecond earlier",
+         [](JoinedClient& j) { j.send('S', snapshotPayload(2, 1999999, j.firstBody)); }, "sequence_or_time", 2,
+         "Invalid snapshot sequence or time.", ""},
+        {"envelope of 7 bytes", [](JoinedClient& j) { j.send('S', std::string(7, '\0')); }, "sequence_or_time", 0,
+         "Invalid snapshot sequence or time.", ""},
+        {"envelope without its time", [](JoinedClient& j) { j.send('D', snapshotPayload(2, 0, "").substr(0, 12)); },
+         "sequence_or_time", 2, "Invalid snapshot sequence or time.", ""},
+        {"delta against another base",
+         [](JoinedClient& j) { j.send('D', snapshotPayload(2, 2050000, buildLineDelta(j.firstBody, 7, j.firstBody))); },
+         "baseline", 2, "Invalid snapshot baseline; reconnect to resynchronize.", ""},
+        {"delta with a byte after its last operation",
+         [](JoinedClient& j) {
+             j.send('D', snapshotPayload(2, 2050000, buildLineDelta(j.firstBody, 1, j.firstBody) + "x"));
+         },
+         "baseline", 2, "Invalid snapshot baseline; reconnect to resynchronize.", ""},
+        {"more remote players than the text can hold",
+         [](JoinedClient& j) {
+             j.send('S', snapshotPayload(2, 2050000, replaced(j.firstBody, "\" 0\ncombat", "\" 99999\ncombat")));
+         },
+         "envelope", 2, badSnapshot, ""},
+        {"text after the crash section",
+         [](JoinedClient& j) { j.send('S', snapshotPayload(2, 2050000, j.firstBody + " 1")); }, "envelope", 2,
+         badSnapshot, ""},
+        {"combat effect without an owner",
+         [served](JoinedClient& j) {
+             World w = served;
+             w.combatEffects.at(0).ownerId = 0;
+             j.sendBody(w);
+         },
+         "envelope", 2, badSnapshot + "Invalid combat effects.", ""},
+        {"crash event too old",
+         [served](JoinedClient& j) {
+             World w = served;
+             w.crashEvents.at(0).age = 0.8f;
+             j.sendBody(w);
+         },
+         "envelope", 2, badSnapshot + "Invalid vehicle crash events.", ""},
+        {"remote player both driver and passenger",
+         [served](JoinedClient& j) {
+             RemotePlayer p = driverOfTheCar();
+             p.passenger = true;
+             j.sendBody(served, {p});
+         },
+         "envelope", 2, badSnapshot, ""},
+        {"World the validator refuses", [hungry](JoinedClient& j) { j.sendBody(hungry); }, "world_validation", 2,
+         badSnapshot + validatorSentence, ""},
+        {"crash of a missing vehicle",
+         [served](JoinedClient& j) {
+             World w = served;
+             w.crashEvents.at(0).vehicleId = 99;
+             j.sendBody(w);
+         },
+         "world_validation", 2, badSnapshot + "Invalid vehicle crash body.", ""},
+        {"remote player in a seat that is not there",
+         [served](JoinedClient& j) {
+             RemotePlayer p = driverOfTheCar();
+             p.seatPartId = seatrig::plank;
+             j.sendBody(served, {p});
+         },
+         "world_validation", 2, badSnapshot, ""},
+        {"two remote players in one seat",
+         [served](JoinedClient& j) {
+             RemotePlayer second = driverOfTheCar();
+             second.id = 10;
+             j.sendBody(served, {driverOfTheCar(), second});
+         },
+         "world_validation", 2, badSnapshot, ""},
+        {"build moving too fast",
+         [served](JoinedClient& j) {
+             World w = served;
+             w.assemblies.at(0).velocity = {101.01, 0.0, 0.0};
+             j.sendBody(w);
+         },
+         "world_validation", 2, badSnapshot + "Invalid assembly motion.",
+         "Invalid assembly motion. assembly=1 field=linear_speed"},
+        {"metrics of another version",
+         [](JoinedClient& j) { j.send('M', replaced(writeMetrics(ServerMetrics{}), "2 ", "3 ")); }, "telemetry", 1,
+         "Invalid server diagnostics.", ""},
+        {"negative metrics",
+         [](JoinedClient& j) {
+             ServerMetrics m;
+             m.tick_mean_ms = -1.0f;
+             j.send('M', writeMetrics(m));
+         },
+         "telemetry", 1, "Invalid server diagnostics.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinedClient j;
+        c.send(j);
+        ASSERT_TRUE(j.pumpUntilClosed());
+        EXPECT_EQ(j.client.popMessage(), c.sentence + details);
+        EXPECT_FALSE(j.client.isConnecting());
+        const std::string log = logText(j.dir);
+        const std::string line = "game=0.7.43 protocol=40 event=snapshot_rejected category=" + c.category
+                                 + " sequence=" + std::to_string(c.sequence) + " action=disconnect";
+        EXPECT_NE(log.find(line + (c.detail.empty() ? "\n" : " detail=" + c.detail)), std::string::npos) << log;
+        // Only the snapshot accepted before the rejection is kept.
+        World world;
+        std::vector<RemotePlayer> players;
+        SnapshotTiming timing;
+        ASSERT_TRUE(j.client.takeSnapshot(world, players, &timing));
+        EXPECT_EQ(timing.sequence, 1u);
+        EXPECT_FALSE(j.client.hasSnapshot());
+    }
+}
+
+TEST(GameClient, EqualServerTimesPassAndAFirstDeltaBuildsOnNothing)
+{
+    JoinedClient j;
+    j.send('S', snapshotPayload(2, 2000000, j.firstBody));
+    ASSERT_TRUE(pumpUntil(j.client, j.server, [&] { return j.client.networkStats().snapshotsAccepted == 2; }));
+    EXPECT_TRUE(j.client.isConnected());
+
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Bo", 5);
+    const std::string body = snapshotBody(servedWorld());
+    server.send(peer, 'D', snapshotPayload(1, 1000, buildLineDelta("", 0, body)));
+    ASSERT_TRUE(pumpSnapshot(client, server));
+    EXPECT_EQ(client.networkStats().deltaSnapshots, 1u);
+    World world;
+    std::vector<RemotePlayer> players;
+    ASSERT_TRUE(client.takeSnapshot(world, players));
+    EXPECT_EQ(world.timeOfDay, servedWorld().timeOfDay);
+}
+
 }  // namespace
 }  // namespace korvale::net
