@@ -353,5 +353,204 @@ TEST(GameClient, EqualServerTimesPassAndAFirstDeltaBuildsOnNothing)
     EXPECT_EQ(world.timeOfDay, servedWorld().timeOfDay);
 }
 
+TEST(GameClient, ThreeSnapshotsInOneUpdateDecodeTwoWorldsAndKeepTheirEvents)
+{
+    JoinedClient j;
+    World world;
+    std::vector<RemotePlayer> players;
+    ASSERT_TRUE(j.client.takeSnapshot(world, players));
+
+    // Effect 7 is only in the first body; effect 8 would be 0.7 s old by the last one.
+    World first = servedWorld();
+    const Vec3 eye = first.playerPosition + Vec3{0.0, 1.5, 0.0};
+    first.nextCombatEffectId = 9;
+    first.combatEffects = {test::groundEffect(7, eye, 0.25f), test::groundEffect(8, eye, 0.65f)};
+    World second = servedWorld();
+    second.nextCombatEffectId = 9;
+    second.combatEffects = {};
+    World third = second;
+    third.timeOfDay = 15.0f;
+    third.combatEffects = {test::groundEffect(8, eye, 0.0f)};
+    third.combatEffects.at(0).kind = 2;
+    j.send('S', snapshotPayload(2, 3000000, snapshotBody(first)));
+    j.send('S', snapshotPayload(3, 3050000, snapshotBody(second)));
+    j.send('S', snapshotPayload(4, 3100000, snapshotBody(third)));
+
+    j.client.update(0.0f);
+    const NetworkStats& stats = j.client.networkStats();
+    ASSERT_EQ(stats.snapshotsThisUpdate, 3);
+    EXPECT_EQ(stats.worldsDecodedThisUpdate, 2);
+    EXPECT_EQ(stats.supersededThisUpdate, 1);
+    EXPECT_EQ(stats.queueLength, 2);
+    EXPECT_NEAR(stats.queueSpanMs, 50.0f, 1e-3f);
+
+    SnapshotTiming timing;
+    ASSERT_TRUE(j.client.takeSnapshot(world, players, &timing));
+    EXPECT_EQ(timing.sequence, 3u);
+    EXPECT_TRUE(world.combatEffects.empty());
+    ASSERT_TRUE(j.client.takeSnapshot(world, players, &timing));
+    EXPECT_EQ(timing.sequence, 4u);
+    EXPECT_EQ(world.timeOfDay, 15.0f);
+    // Effect 7 aged by the 0.1 s between the first and the last snapshot; effect 8 is
+    // the last body's own copy, which replaced the older one.
+    ASSERT_EQ(world.combatEffects.size(), 2u);
+    EXPECT_EQ(world.combatEffects[0].id, 7u);
+    EXPECT_NEAR(world.combatEffects[0].age, 0.35f, 1e-6f);
+    EXPECT_EQ(world.combatEffects[1].id, 8u);
+    EXPECT_EQ(world.combatEffects[1].kind, 2);
+    EXPECT_EQ(world.combatEffects[1].age, 0.0f);
+    // The crash of every body is kept once, aged likewise.
+    ASSERT_EQ(world.crashEvents.size(), 1u);
+    EXPECT_NEAR(world.crashEvents[0].age, 0.25f, 1e-6f);
+}
+
+TEST(GameClient, EventsTooOldOrNotYetNumberedDoNotReachThePresentedWorld)
+{
+    JoinedClient j;
+    World first = servedWorld();
+    const Vec3 eye = first.playerPosition + Vec3{0.0, 1.5, 0.0};
+    first.nextCombatEffectId = 10;
+    first.combatEffects = {test::groundEffect(7, eye, 0.25f), test::groundEffect(8, eye, 0.65f),
+                           test::groundEffect(9, eye, 0.1f)};
+    World last = servedWorld();
+    last.nextCombatEffectId = 9;  // effect 9 is not numbered in the World presented
+    last.combatEffects = {};
+    last.crashEvents = {};
+    j.send('S', snapshotPayload(2, 3000000, snapshotBody(first)));
+    j.send('S', snapshotPayload(3, 3060000, snapshotBody(last)));
+    j.client.update(0.0f);
+    ASSERT_EQ(j.client.networkStats().snapshotsThisUpdate, 2);
+    World world;
+    std::vector<RemotePlayer> players;
+    ASSERT_TRUE(j.client.takeSnapshot(world, players));
+    ASSERT_EQ(world.combatEffects.size(), 1u);
+    EXPECT_EQ(world.combatEffects[0].id, 7u);
+    EXPECT_NEAR(world.combatEffects[0].age, 0.31f, 1e-6f);
+    ASSERT_EQ(world.crashEvents.size(), 1u);
+    EXPECT_NEAR(world.crashEvents[0].age, 0.31f, 1e-6f);
+
+    // A crash whose vehicle is gone from the presented World is left out.
+    World earlier = servedWorld();
+    World gone = servedWorld();
+    gone.crashEvents = {};
+    gone.assemblies.clear();
+    std::erase_if(gone.parts, [](const Part& p) { return p.assemblyId != 0; });
+    notePartListChanged(gone);
+    gone.platformOwner = -1;
+    j.send('S', snapshotPayload(4, 3100000, snapshotBody(earlier)));
+    j.send('S', snapshotPayload(5, 3120000, snapshotBody(gone)));
+    j.client.update(0.0f);
+    ASSERT_EQ(j.client.networkStats().snapshotsThisUpdate, 2);
+    ASSERT_TRUE(j.client.isConnected()) << j.client.popMessage();
+    ASSERT_TRUE(j.client.takeSnapshot(world, players));
+    EXPECT_TRUE(world.assemblies.empty());
+    EXPECT_TRUE(world.crashEvents.empty());
+}
+
+TEST(GameClient, TheQueueKeepsEightAndTakingChoosesByTiming)
+{
+    JoinedClient j;
+    for (std::uint64_t sequence = 2; sequence <= 10; ++sequence) {
+        j.send('S', snapshotPayload(sequence, 2000000 + sequence * 50000, j.firstBody));
+        ASSERT_TRUE(pumpUntil(j.client, j.server,
+                              [&] { return j.client.networkStats().snapshotsAccepted == sequence; }));
+    }
+    EXPECT_EQ(j.client.networkStats().queueLength, 8);
+    EXPECT_NEAR(j.client.networkStats().queueSpanMs, 350.0f, 1e-3f);
+    World world;
+    std::vector<RemotePlayer> players;
+    SnapshotTiming timing;
+    ASSERT_TRUE(j.client.takeSnapshot(world, players, &timing));
+    EXPECT_EQ(timing.sequence, 3u);
+    EXPECT_EQ(j.client.networkStats().queueLength, 7);
+    timing = {};
+    ASSERT_TRUE(j.client.takeSnapshot(world, players));
+    EXPECT_EQ(timing.sequence, 0u);
+    EXPECT_TRUE(world == servedWorld());
+    EXPECT_FALSE(j.client.hasSnapshot());
+    EXPECT_EQ(j.client.networkStats().queueLength, 0);
+    EXPECT_EQ(j.client.networkStats().queueSpanMs, 0.0f);
+    EXPECT_FALSE(j.client.takeSnapshot(world, players, &timing));
+}
+
+TEST(GameClient, InputGoesOutAtMostThirtyTimesASecondAndKeepsAJump)
+{
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Ann", 4);
+    PlayerInput input;
+    input.forward = 1.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        input.jump = frame == 2;  // pressed on a frame whose input is not sent
+        client.update(1.0f / 60.0f);
+        client.sendInput(input, 1, 0.25f * static_cast<float>(frame), -0.5f);
+    }
+    client.update(0.0f);
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return server.payloads(peer, 'I').size() >= 30; }));
+    const std::vector<std::string> sent = server.payloads(peer, 'I');
+    ASSERT_EQ(sent.size(), 30u);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        InputSample sample;
+        ASSERT_TRUE(readInputSample(sent[i], sample));
+        EXPECT_EQ(sample.input.forward, 1.0f);
+        EXPECT_EQ(sample.yaw, 0.25f * static_cast<float>(2 * i + 1));
+        EXPECT_EQ(sample.pitch, -0.5f);
+        EXPECT_EQ(sample.posture, 1);
+        EXPECT_EQ(sample.input.jump, i == 1) << i;
+    }
+
+    // Not joined: nothing goes out, but the jump stays latched for later.
+    GameClient idle;
+    idle.sendInput(input, 0, 0.0f, 0.0f);
+    EXPECT_FALSE(idle.sendCommand(ClientCommand{}));
+    EXPECT_FALSE(idle.sendChat("hello"));
+}
+
+TEST(GameClient, ChatTravelsBetweenTwoClientsThroughTheServer)
+{
+    FakeServer server;
+    GameClient ann;
+    GameClient bo;
+    const std::size_t annPeer = joinClient(ann, server, "Ann", 1);
+    const std::size_t boPeer = joinClient(bo, server, "Bo", 2);
+    EXPECT_FALSE(ann.sendChat("   "));
+    EXPECT_FALSE(ann.sendChat(std::string(241, 'x')));
+    EXPECT_FALSE(ann.sendChat("tab\there"));
+    ASSERT_TRUE(ann.sendChat("  hi  "));
+    ASSERT_TRUE(pumpUntil({&ann, &bo}, server, [&] { return !server.payloads(annPeer, 'T').empty(); }));
+    ASSERT_EQ(server.payloads(annPeer, 'T'), std::vector<std::string>{"hi"});
+    const ChatLine relay{1, 1, "Ann", "hi"};
+    server.send(annPeer, 'T', writeChatLine(relay));
+    server.send(boPeer, 'T', writeChatLine(relay));
+    ChatLine line;
+    ASSERT_TRUE(pumpUntil({&ann, &bo}, server, [&] { return bo.popChat(line); }));
+    EXPECT_TRUE(line == relay);
+    ASSERT_TRUE(ann.popChat(line));
+    EXPECT_TRUE(line == relay);
+    EXPECT_FALSE(ann.popChat(line));
+
+    // A relay that does not move the sequence on ends the connection.
+    server.send(boPeer, 'T', writeChatLine(relay));
+    ASSERT_TRUE(pumpUntil(bo, server, [&] { return !bo.isConnected(); }));
+    EXPECT_EQ(bo.popMessage(), "Invalid server chat message.");
+    EXPECT_TRUE(ann.isConnected());
+}
+
+TEST(GameClient, CommandsTravelInTheirWireForm)
+{
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Ann", 4);
+    ClientCommand command;
+    command.type = renameStorageCommand;
+    command.a0 = 12;
+    command.text = "Spare \"parts\"";
+    ASSERT_TRUE(client.sendCommand(command));
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return !server.payloads(peer, 'C').empty(); }));
+    ClientCommand received;
+    ASSERT_TRUE(readCommand(server.payloads(peer, 'C').at(0), received));
+    EXPECT_TRUE(received == command);
+}
+
 }  // namespace
 }  // namespace korvale::net
