@@ -552,5 +552,187 @@ TEST(GameClient, CommandsTravelInTheirWireForm)
     EXPECT_TRUE(received == command);
 }
 
+TEST(GameClient, ServerTextsAndProtocolFaultsEndTheConnectionWithTheirSentence)
+{
+    struct Case {
+        const char* name;
+        bool welcomed;
+        char kind;
+        std::string payload;
+        std::string sentence;
+    };
+    const std::vector<Case> cases{
+        {"error before the welcome", false, 'E', "Server full - 2/2 players connected. Try again shortly.",
+         "Server full - 2/2 players connected. Try again shortly."},
+        {"long error cut to 512 bytes", true, 'E', std::string(600, 'e'), std::string(512, 'e')},
+        {"welcome with id 0", false, 'W', writeWelcome(Welcome{0, test::tokenOf('a')}), "Disconnected from server."},
+        {"welcome with an upper-case token", false, 'W', writeWelcome(Welcome{3, std::string(64, 'A')}),
+         "Disconnected from server."},
+        {"snapshot before the welcome", false, 'S', snapshotPayload(1, 0, ""), "Unexpected network protocol message."},
+        {"unknown kind", true, 'Z', "", "Unexpected network protocol message."},
+        {"client-only kind", true, 'I', "", "Unexpected network protocol message."},
+        {"probe of 63 digits", true, 'p', std::string(63, 'a'), "Invalid server latency probe."},
+        {"chat relay over 640 bytes", true, 'T', writeChatLine(ChatLine{1, 1, "Ann", std::string(640, 'x')}),
+         "Invalid server chat message."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server;
+        GameClient client;
+        std::size_t peer = 0;
+        if (c.welcomed) {
+            peer = joinClient(client, server, "Ann", 4);
+        } else {
+            std::string message;
+            ASSERT_TRUE(client.connect("127.0.0.1", server.port(), "Ann", "", "", message));
+            peer = server.accept();
+            ASSERT_TRUE(pumpUntil(client, server, [&] { return !server.payloads(peer, 'H').empty(); }));
+        }
+        server.send(peer, c.kind, c.payload);
+        ASSERT_TRUE(pumpUntil(client, server, [&] { return !client.isConnected() && !client.isConnecting(); }));
+        EXPECT_EQ(client.popMessage(), c.sentence);
+        EXPECT_EQ(client.popMessage(), "");
+    }
+}
+
+TEST(GameClient, NoticesAreQueuedWithinTheirBounds)
+{
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Ann", 4);
+    server.send(peer, 'N', std::string(513, 'n'));
+    for (int i = 0; i < 65; ++i) {
+        server.send(peer, 'N', "Notice " + std::to_string(i));
+    }
+    int frames = 0;
+    ASSERT_TRUE(pumpUntil(client, server, [&] {
+        frames += client.networkStats().framesThisUpdate;
+        return frames == 66;
+    }));
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(client.popMessage(), "Notice " + std::to_string(i));
+    }
+    EXPECT_EQ(client.popMessage(), "");
+    EXPECT_TRUE(client.isConnected());
+}
+
+TEST(GameClient, PingsProbesAndMetricsWhileJoined)
+{
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Ann", 4);
+    client.update(1.0f);
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return !server.payloads(peer, 'P').empty(); }));
+    const std::string ping = server.payloads(peer, 'P').at(0);
+    double clock = -1.0;
+    ASSERT_TRUE(readPing(ping, clock));
+    EXPECT_GE(clock, 0.0);
+    server.send(peer, 'P', ping);
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return client.networkStats().latencyMs > 0.0f; }));
+    EXPECT_LT(client.networkStats().latencyMs, 60000.0f);
+
+    server.send(peer, 'p', test::tokenOf('d'));
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return !server.payloads(peer, 'p').empty(); }));
+    EXPECT_EQ(server.payloads(peer, 'p').at(0), test::tokenOf('d'));
+
+    ServerMetrics metrics;
+    metrics.tick_mean_ms = 1.5f;
+    metrics.drops = 4;
+    metrics.nearby_drops = 4;
+    server.send(peer, 'M', writeMetrics(metrics));
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return client.networkStats().serverMetrics.stats_available; }));
+    metrics.stats_available = true;
+    EXPECT_TRUE(client.networkStats().serverMetrics == metrics);
+
+    metrics.nearby_drops = 5;  // more nearby than there are at all
+    server.send(peer, 'M', writeMetrics(metrics));
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return !client.isConnected(); }));
+    EXPECT_EQ(client.popMessage(), "Invalid server diagnostics.");
+    EXPECT_FALSE(client.networkStats().serverMetrics.stats_available);
+}
+
+TEST(GameClient, DisconnectSaysGoodbyeAndForgetsEverything)
+{
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Ann", 4);
+    server.send(peer, 'N', "Welcome to the desert.");
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return client.networkStats().framesThisUpdate == 1; }));
+    client.disconnect();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.isConnecting());
+    EXPECT_EQ(client.popMessage(), "");
+    EXPECT_EQ(client.characterId(), 0);
+    EXPECT_EQ(client.identityToken(), "");
+    for (int i = 0; i < 100 && server.payloads(peer, 'Q').empty(); ++i) {
+        pollfd p{server.peers[peer].socket(), POLLIN, 0};
+        ::poll(&p, 1, 10);
+        server.step();
+    }
+    ASSERT_EQ(server.payloads(peer, 'Q'), std::vector<std::string>{""});
+}
+
+TEST(GameClient, RefusedAndSilentServersTimeOut)
+{
+    {
+        SCOPED_TRACE("nothing listens");
+        std::uint16_t port = 0;
+        {
+            FakeServer closed;
+            port = closed.port();
+        }
+        GameClient client;
+        std::string message;
+        ASSERT_TRUE(client.connect("127.0.0.1", port, "Ann", "", "", message)) << message;
+        for (int i = 0; i < 200 && client.isConnecting(); ++i) {
+            client.update(0.0f);
+            pollfd p{-1, 0, 0};
+            ::poll(&p, 0, 5);
+        }
+        EXPECT_FALSE(client.isConnecting());
+        EXPECT_EQ(client.popMessage(), "Connection refused or unreachable.");
+    }
+    {
+        SCOPED_TRACE("no welcome within 10 s");
+        double offset = 0.0;
+        GameClient client([&offset] { return steadySeconds() + offset; });
+        FakeServer server;
+        std::string message;
+        ASSERT_TRUE(client.connect("127.0.0.1", server.port(), "Ann", "", "", message));
+        const std::size_t peer = server.accept();
+        ASSERT_TRUE(pumpUntil(client, server, [&] { return !server.payloads(peer, 'H').empty(); }));
+        offset = 9.5;
+        client.update(0.0f);
+        EXPECT_TRUE(client.isConnecting());
+        offset = 10.5;
+        client.update(0.0f);
+        EXPECT_FALSE(client.isConnecting());
+        EXPECT_EQ(client.popMessage(), "Server connection timed out.");
+    }
+    {
+        SCOPED_TRACE("a joined server silent for 30 s");
+        FakeServer server;
+        GameClient client;
+        joinClient(client, server, "Ann", 4);
+        for (int i = 0; i < 30; ++i) {
+            client.update(1.0f);
+        }
+        EXPECT_TRUE(client.isConnected());
+        client.update(1.0f);
+        EXPECT_FALSE(client.isConnected());
+        EXPECT_EQ(client.popMessage(), "Server connection timed out.");
+    }
+}
+
+TEST(GameClient, RejectionWithoutALogPathSaysNothingAboutDetails)
+{
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Ann", 4);
+    server.send(peer, 'S', std::string(3, '\0'));
+    ASSERT_TRUE(pumpUntil(client, server, [&] { return !client.isConnected(); }));
+    EXPECT_EQ(client.popMessage(), "Invalid snapshot sequence or time.");
+}
+
 }  // namespace
 }  // namespace korvale::net
