@@ -244,11 +244,14 @@ bool readSnapshotBody(std::string_view body, PendingSnapshot& out, std::string& 
         || !world.character.isValid()) {
         return false;
     }
-    out.remotePlayers.assign(count, RemotePlayer{});
-    for (RemotePlayer& player : out.remotePlayers) {
+    // Grown record by record: a count the records do not back costs nothing.
+    out.remotePlayers.clear();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        RemotePlayer player;
         if (!readRemotePlayer(r, player)) {
             return false;
         }
+        out.remotePlayers.push_back(std::move(player));
     }
     if (!readCombatEffects(r, world)) {
         reason = "Invalid combat effects.";

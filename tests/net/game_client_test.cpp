@@ -734,5 +734,32 @@ TEST(GameClient, RejectionWithoutALogPathSaysNothingAboutDetails)
     EXPECT_EQ(client.popMessage(), "Invalid snapshot sequence or time.");
 }
 
+TEST(GameClient, SnapshotWorldsArriveUnrepaired)
+{
+    // A load would give this radar screen the jeep's channel; the client must show the
+    // World as the server holds it.
+    World served = servedWorld();
+    served.jeepRadioChannel = 9;
+    Part screen;
+    screen.id = served.nextPartId++;
+    screen.kind = 19;
+    screen.onJeep = true;
+    screen.position = {0.0, 1.0, 0.5};
+    screen.flags = 0;
+    served.parts.push_back(screen);
+    notePartListChanged(served);
+
+    FakeServer server;
+    GameClient client;
+    const std::size_t peer = joinClient(client, server, "Ann", 4);
+    server.send(peer, 'S', snapshotPayload(1, 1000000, snapshotBody(served)));
+    ASSERT_TRUE(pumpSnapshot(client, server));
+    World world;
+    std::vector<RemotePlayer> players;
+    ASSERT_TRUE(client.takeSnapshot(world, players)) << client.popMessage();
+    EXPECT_EQ(world.parts.back().flags, 0u);
+    EXPECT_TRUE(world == served);
+}
+
 }  // namespace
 }  // namespace korvale::net
