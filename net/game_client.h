@@ -69,7 +69,8 @@ constexpr float inputInterval = 1.0f / 30.0f;
 class GameClient {
 public:
     GameClient();
-    // now gives steady seconds; tests pass a clock they move themselves.
+    // now gives the steady seconds used for the connection's own timing (time-outs,
+    // ages, metrics freshness); the default is steadySeconds.
     explicit GameClient(std::function<double()> now);
     ~GameClient();
     GameClient(GameClient&& other) noexcept;
