@@ -81,10 +81,10 @@ TEST(StatusPayloads, ReplySplitsAtTheFirstTwoLineFeeds)
     ASSERT_TRUE(readStatusReply(writeStatusReply(withProof), read));
     EXPECT_EQ(read, withProof);
 
-    const StatusReply unwithProof{nonce, "", "{}"};
-    EXPECT_EQ(writeStatusReply(unwithProof), nonce + "\n\n{}");
+    const StatusReply withoutProof{nonce, "", "{}"};
+    EXPECT_EQ(writeStatusReply(withoutProof), nonce + "\n\n{}");
     ASSERT_TRUE(readStatusReply(nonce + "\n\n{}", read));
-    EXPECT_EQ(read, unwithProof);
+    EXPECT_EQ(read, withoutProof);
 
     const std::string refused[] = {
         nonce.substr(1) + "\n\n{}",
