@@ -58,6 +58,28 @@ void stepPlayerAtCamp(benchmark::State& state)
 }
 BENCHMARK(stepPlayerAtCamp);
 
+// The whole offline step of a 60 Hz frame at the new camp (vehicles, the player, the
+// clock, creatures and pickups); the aim is under 4 ms, a quarter of the frame. Two
+// seconds of walking first let the creatures and pickups near the camp appear and the
+// caches fill; every iteration then steps a copy of that World.
+void stepSinglePlayerAtCamp(benchmark::State& state)
+{
+    CampWalk walk = campWalk();
+    const PlayerInput input = walkingForward();
+    resetWalker(walk.world, walk.feet);
+    for (int i = 0; i < 120; ++i) {
+        walk.world.stepSinglePlayer(input, true, oneSubstep);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        World world = walk.world;
+        state.ResumeTiming();
+        world.stepSinglePlayer(input, true, oneSubstep);
+        benchmark::DoNotOptimize(world.playerPosition);
+    }
+}
+BENCHMARK(stepSinglePlayerAtCamp)->Unit(benchmark::kMillisecond);
+
 void stepWalkingAtCamp(benchmark::State& state)
 {
     CampWalk walk = campWalk();

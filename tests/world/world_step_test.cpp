@@ -563,8 +563,9 @@ TEST(StepSinglePlayer, CreaturesStepOncePerCallWithTheClampedFrame)
 }
 
 // The player with a loaded shotgun at the open spot, where no more wildlife spawns, and
-// a resting coyote 60 m off: out of hearing of a quiet player, within that of a shot.
-World shotgunAndCoyoteWorld()
+// a resting coyote the distance off along +x (by default out of hearing of a quiet
+// player, within that of a shot).
+World shotgunAndCoyoteWorld(double distance = 60.0)
 {
     World world = quietWildlifeWorld();
     world.playerPosition = groundAt(world, wildOpenX, wildOpenZ);
@@ -575,7 +576,7 @@ World shotgunAndCoyoteWorld()
     world.hotbar[weaponSlot] = shotgun;
     std::string message;
     world.selectWeapon(weaponSlot, message);
-    WildlifeAnimal coyote = animalAt(world, 1, 1, wildOpenX + 60.0, wildOpenZ);
+    WildlifeAnimal coyote = animalAt(world, 1, 1, wildOpenX + distance, wildOpenZ);
     coyote.updateAccumulator = 0.1f;  // decides in the coming step
     world.wildlife.push_back(coyote);
     return world;
@@ -630,6 +631,26 @@ TEST(StepSinglePlayer, GunshotAlarmsWildlifeDuringAShotAndForAQuarterSecond)
     phase.combatEffects.clear();
     phase.stepSinglePlayer(PlayerInput{}, false, frame);
     EXPECT_EQ(phase.wildlife[0].state, retreat);
+}
+
+TEST(StepSinglePlayer, FootstepsAreHeardByTheirPace)
+{
+    // A coyote investigates a noise n from within 45 n + 45 m: 72 m running, 56 m walking.
+    constexpr int32_t investigate = 6;
+    constexpr int32_t rest = 0;
+    struct Case { const char* name; PlayerInput input; int32_t state; };
+    const Case cases[] = {
+        {"standing", moving(0.0f, 0.0f, false), rest},
+        {"run held standing", moving(0.0f, 0.0f, true), rest},
+        {"walking", moving(0.0f, 1.0f, false), rest},
+        {"running", moving(0.0f, 1.0f, true), investigate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = shotgunAndCoyoteWorld(64.0);
+        world.stepSinglePlayer(c.input, false, frame);
+        EXPECT_EQ(world.wildlife[0].state, c.state);
+    }
 }
 
 TEST(StepSinglePlayer, BitesComeOffHealthAndKillingOnesRespawn)
