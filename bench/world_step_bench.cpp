@@ -61,7 +61,7 @@ BENCHMARK(stepPlayerAtCamp);
 // The whole offline step of a 60 Hz frame at the new camp (vehicles, the player, the
 // clock, creatures and pickups); the aim is under 4 ms, a quarter of the frame. Two
 // seconds of walking first let the creatures and pickups near the camp appear and the
-// caches fill; every iteration then steps a copy of that World.
+// caches fill; then each iteration walks the player from the same spot again.
 void stepSinglePlayerAtCamp(benchmark::State& state)
 {
     CampWalk walk = campWalk();
@@ -71,11 +71,9 @@ void stepSinglePlayerAtCamp(benchmark::State& state)
         walk.world.stepSinglePlayer(input, true, oneSubstep);
     }
     for (auto _ : state) {
-        state.PauseTiming();
-        World world = walk.world;
-        state.ResumeTiming();
-        world.stepSinglePlayer(input, true, oneSubstep);
-        benchmark::DoNotOptimize(world.playerPosition);
+        resetWalker(walk.world, walk.feet);
+        walk.world.stepSinglePlayer(input, true, oneSubstep);
+        benchmark::DoNotOptimize(walk.world.playerPosition);
     }
 }
 BENCHMARK(stepSinglePlayerAtCamp)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,10 @@
 // The offline step runs the vehicles ahead of the player in every substep (impacts
 // aged, positions taken, hinges, jeep, builds, towing, body contacts, crashes), so the
 // player stands on or sits in where the vehicles are now; the clock and its timers
-// follow combat, so a shot fired in a substep ages from the next. Creatures step once
-// per frame with the whole frame: their own stepping is coarse and they are costly.
+// follow combat, so an effect made in a substep is aged in it. Only walking gets the
+// made-safe axes there; the heat and vitals updates see the input as given. Creatures
+// step once per frame with the whole frame: wildlife paces its own decisions and the
+// bandits substep themselves.
 
 #include "world/world_step.h"
 
