@@ -481,6 +481,12 @@ struct World {
     // the milliseconds of each phase.
     void stepPlayer(const struct PlayerInput& input, struct StepTimings* timings, float dt);
     void stepPlayerSimple(const struct PlayerInput& input, float dt);  // stepPlayer without timings
+    // The offline step of a frame: vehicles, the player and the clock in substeps of at
+    // most 1/60 s of a frame clamped to 0.25 s, then the creatures once with the whole
+    // clamped frame. Walking ignores an axis that is not finite or outside -1..1 and
+    // jumps in the first substep only. With materializePickups, pickups within 24 m of
+    // the player become loose items.
+    void stepSinglePlayer(const struct PlayerInput& input, bool materializePickups, float dt);
     // Beds and sleep (sim/construction/beds.h). Bed id 0 is the starting camp's bedroll,
     // any other a placed bedroll or camp cot. Actions: false with one sentence in
     // message, World unchanged, except where noted.
