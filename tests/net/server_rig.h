@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -64,9 +65,10 @@ struct ServerRig {
         PlayerState record;
         record.characterId = id;
         record.name = name;
-        record.identityToken = std::string(64, 'a');
+        record.identityToken = std::string(63, 'a') + "0123456789abcdef"[id % 16];
         record.captureFrom(world());
         state().roster[id] = record;
+        state().nextCharacterId = std::max(state().nextCharacterId, id + 1);
         if (connected) {
             connect(id);
         }
