@@ -17,6 +17,7 @@
 #include "tests/support/build_car_worlds.h"
 #include "tests/support/garden_worlds.h"
 #include "tests/support/records.h"
+#include "tests/support/towing_worlds.h"
 #include "tests/support/wildlife_worlds.h"
 
 namespace korvale::net {
@@ -296,6 +297,62 @@ TEST(ServerTick, ABanditStrikeReachesItsTargetAndAKilledCharacterRespawns)
             EXPECT_GT(std::hypot(r.position.x - struckAt.x, r.position.z - struckAt.z), 10.0);
         }
     }
+}
+
+// The lines of server.log that name the event.
+std::vector<std::string> logLines(ServerRig& rig, const std::string& event)
+{
+    const std::string text =
+        korvale::test::readFile(rig.state().config.worldDirectory / "diagnostics" / "server.log");
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        if (line.find("event=" + event + " ") != std::string::npos) {
+            lines.push_back(line);
+        }
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST(ServerTick, TowingRecoveriesAreLoggedAtMostOnceASecond)
+{
+    ServerRig rig(false);
+    rig.world() = towedChainWorld(1);
+    const auto yank = [&rig] {
+        rig.world().jeepPosition.z -= 150.0 / 60.0;
+        rig.tick();
+    };
+    yank();
+    yank();
+    std::vector<std::string> lines = logLines(rig, "assembly_motion_recovered");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    EXPECT_NE(line.find(" game=0.7.43 protocol=40 event=assembly_motion_recovered category=towing_projection "
+                        "assembly=1 velocity="),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(" hitched=1 action=bound_derived_velocity limit_mps=100"), std::string::npos) << line;
+    const std::size_t speed = line.find(" speed=");
+    ASSERT_NE(speed, std::string::npos);
+    EXPECT_EQ(line.find('.', speed) + 7, line.find(' ', speed + 1));  // six decimals
+
+    *rig.now += 1.2;
+    yank();
+    EXPECT_EQ(logLines(rig, "assembly_motion_recovered").size(), 2u);
+}
+
+TEST(ServerTick, ACharacterBeyondTheWorldBoundsIsPutBackAndLogged)
+{
+    ServerRig rig;
+    rig.world().playerPosition = Vec3{1.5e6, 0.0, -20.0};
+    rig.addCharacter(1, "Ann", true);
+    rig.tick();
+    EXPECT_EQ(rig.player(1).position.x, 1e6);
+    EXPECT_EQ(logLines(rig, "player_position_clamped").size(), 1u);
+    expectWorldValid(rig);
 }
 
 }  // namespace
