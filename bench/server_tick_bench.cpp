@@ -119,6 +119,7 @@ struct TickScene {
         state.counters["ai_ms"] = m.ai_ms;
         state.counters["world_ms"] = m.world_ms;
         state.counters["tick_ms"] = m.tick_mean_ms;
+        state.counters["loose_items"] = static_cast<double>(m.drops);
     }
 };
 
