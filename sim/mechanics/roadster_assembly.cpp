@@ -12,6 +12,7 @@
 #include "sim/construction/reframing.h"
 #include "sim/construction/snapping.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "sim/vehicles/body_panels.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "sim/vehicles/roadster_panels.h"
 #include "world/rotation.h"

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/vehicles/body_panels.h"
-
 namespace korvale {
 
+struct BodyAnchor;  // sim/vehicles/body_panels.h
 struct World;
 
 // The roadster floor's 18 fastener points (panels, steering kingpins, engine, rear axle,

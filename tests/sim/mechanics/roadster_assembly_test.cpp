@@ -15,6 +15,7 @@
 #include "sim/construction/radio_beacon.h"
 #include "world/storage.h"
 #include "sim/mechanics/vehicle_catalog.h"
+#include "sim/vehicles/body_panels.h"
 #include "tests/support/vec_checks.h"
 #include "world/rotation.h"
 #include "world/world.h"
