@@ -242,6 +242,7 @@ TEST(SpawnRoadster, RefusalsChangeNothing)
         {"part ids spent", [](World& w) { w.nextPartId = 999'999'960; }, 0.0f, 100.0f, {}},
         {"part counter zero", [](World& w) { w.nextPartId = 0; }, 0.0f, 100.0f, {}},
         {"build ids spent", [](World& w) { w.nextAssemblyId = 1'000'000'000; }, 0.0f, 100.0f, {}},
+        {"build counter zero", [](World& w) { w.nextAssemblyId = 0; }, 0.0f, 100.0f, {}},
         // Checks pass, but the finished copy fails the mechanical validator.
         {"broken link", [](World& w) { w.mechanicalLinks.push_back(MechanicalLink{777, 778, 0}); }, 0.0f, 100.0f,
          {}},
