@@ -79,7 +79,7 @@ inline Vec3 onBow(const SoftTopFold& fold, int32_t i, const Vec3& point)
     return fold.pivot[i] + Vec3{d.x, d.y * c - d.z * s, d.y * s + d.z * c};
 }
 
-// softTopFabricPoint at a worked-out fold and station, inlined into the batch below.
+// softTopFabricPoint at a worked-out fold and station, for the single and batch forms.
 inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point)
 {
     if (fold.t == 0.0f) {
