@@ -291,7 +291,7 @@ void GameServer::update(float elapsed)
     }
     acceptConnections();
     serviceConnections(dt);
-    // Build reservations are not kept by this server yet, so none expire here.
+    expireReservations(dt);
 
     s.tickAccumulator += dt;
     for (int ran = 0; s.tickAccumulator >= serverTickStep && ran < maxTicksPerUpdate; ++ran) {
@@ -338,8 +338,17 @@ void GameServer::update(float elapsed)
     }
 }
 
-void GameServer::handleMessage(ServerConnection&, char, const std::string&)
+void GameServer::handleMessage(ServerConnection& connection, char kind, const std::string& payload)
 {
+    // Gameplay frames of a joined connection.
+    if (connection.characterId != 0 && kind == 'I') {
+        handleInputFrame(connection, payload);
+        return;
+    }
+    if (connection.characterId != 0 && kind == 'C') {
+        handleCommandFrame(connection, payload);
+        return;
+    }
 }
 
 void GameServer::tick(float)
@@ -356,6 +365,9 @@ void GameServer::stop()
         return;
     }
     Impl& s = *impl;
+    while (!s.reservations.empty()) {
+        restoreReservation(s.reservations.begin()->first);
+    }
     for (auto& [id, record] : s.roster) {
         unseatCharacter(record, s.world);
     }
@@ -418,7 +430,7 @@ void GameServer::releaseCharacter(ServerConnection& connection)
             return;
         }
     }
-    // Build reservations are not kept by this server yet: nothing to restore.
+    restoreReservation(id);
     const auto found = s.roster.find(id);
     if (found == s.roster.end()) {
         refreshSeatOccupancy();
