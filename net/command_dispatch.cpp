@@ -12,6 +12,7 @@
 #include "world/building_layout.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
+#include "world/rotation.h"
 
 // Gates first (sleep, carried lamp, held build, seat), then one row per type: the
 // server's own checks in the listed order, then the same handler the single-player game
@@ -44,15 +45,26 @@ bool isSlot(int32_t slot)
     return slot >= 0 && slot < static_cast<int32_t>(hotbarSlotCount);
 }
 
-// A prop or register standing within reach of the feet with a clear line from the eye:
-// the handlers trust the id they are given.
+// A prop or register standing within reach of the feet whose nearest face the eye can
+// see: the handlers trust the id they are given.
 bool propInReach(const World& world, uint64_t propId, float distance)
 {
+    const Vec3 eye = actingEye(world);
     for (const WorldProp& prop : world.propsNear(8.0f, world.playerPosition)) {
-        if (prop.id == propId && withinReach(world, prop.position, distance) &&
-            world.isLineClear(0, distance + 1.0f, actingEye(world), prop.position)) {
-            return true;
+        if (prop.id != propId || !withinReach(world, prop.position, distance)) {
+            continue;
         }
+        const Vec3 offset{eye.x - prop.position.x, eye.y - prop.position.y, eye.z - prop.position.z};
+        const Vec3 units[3] = {Vec3{1.0, 0.0, 0.0}, Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}};
+        const double halves[3] = {prop.size.x * 0.5, prop.size.y * 0.5, prop.size.z * 0.5};
+        Vec3 face = prop.position;
+        for (int i = 0; i < 3; ++i) {
+            const Vec3 axis = rotateYawPitchRoll(prop.yaw, prop.pitch, prop.roll, units[i]);
+            const double along =
+                std::clamp(offset.x * axis.x + offset.y * axis.y + offset.z * axis.z, -halves[i], halves[i]);
+            face = Vec3{face.x + axis.x * along, face.y + axis.y * along, face.z + axis.z * along};
+        }
+        return world.isLineClear(0, distance + 2.0f, eye, face);
     }
     return false;
 }
