@@ -17,16 +17,8 @@ bool GameServer::eraseReservationOf(const PlayerState& player)
     return impl->reservations.erase(player.characterId) != 0;
 }
 
-void GameServer::restoreReservation(int32_t characterId)
+void restoreGrabPlacement(World& w, const BuildReservation& r)
 {
-    Impl& s = *impl;
-    const auto found = s.reservations.find(characterId);
-    if (found == s.reservations.end()) {
-        return;
-    }
-    const BuildReservation r = std::move(found->second);
-    s.reservations.erase(found);
-    World& w = s.world;
     const World& copy = r.grabCopy;
     const auto inParts = [&](int32_t id) { return r.partIds.count(id) != 0; };
 
@@ -122,6 +114,18 @@ void GameServer::restoreReservation(int32_t characterId)
         return !hasPart && !hasStorage;
     });
     w.pruneConnections();
+}
+
+void GameServer::restoreReservation(int32_t characterId)
+{
+    Impl& s = *impl;
+    const auto found = s.reservations.find(characterId);
+    if (found == s.reservations.end()) {
+        return;
+    }
+    const BuildReservation r = std::move(found->second);
+    s.reservations.erase(found);
+    restoreGrabPlacement(s.world, r);
     s.worldChanged = true;
 }
 

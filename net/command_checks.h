@@ -65,6 +65,10 @@ bool giveItemToActingPlayer(World& world, const ItemRecord& item);
 bool fuelPointInReach(const GameServer::Impl& s, uint64_t port, bool visible, float distance,
                       std::string& message);
 
+// Puts back in the World exactly the parts, storages, radios, links, lines and hoses the
+// reservation noted at the grab, as the grab copy has them; the rest stays as it is.
+void restoreGrabPlacement(World& world, const BuildReservation& reservation);
+
 // Joined characters in ascending id: connections with a character that have not failed.
 std::set<int32_t> joinedCharacterIds(const GameServer::Impl& s);
 

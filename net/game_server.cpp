@@ -390,9 +390,16 @@ bool GameServer::saveNow(std::string& error)
 bool GameServer::saveCheckpoint(std::string& message)
 {
     Impl& s = *impl;
-    // Build reservations are not kept by this server yet; with them, each held build
-    // goes back to its original placement in the saved copy only.
-    if (!writeCheckpoint(s.config.worldDirectory, s.world, s.roster, s.nextCharacterId, message)) {
+    // A held build is saved where it was grabbed; the live World keeps it held.
+    World held;
+    if (!s.reservations.empty()) {
+        held = s.world;
+        for (const auto& [owner, reservation] : s.reservations) {
+            restoreGrabPlacement(held, reservation);
+        }
+    }
+    const World& saved = s.reservations.empty() ? s.world : held;
+    if (!writeCheckpoint(s.config.worldDirectory, saved, s.roster, s.nextCharacterId, message)) {
         return false;
     }
     s.worldChanged = false;

@@ -6,7 +6,9 @@
 #include "save/world_validator.h"
 #include "tests/net/command_rig.h"
 #include "tests/support/placed_part_worlds.h"
+#include "net/checkpoint_files.h"
 #include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvale::net {
 namespace {
@@ -130,6 +132,31 @@ TEST(BuildReservation, CancelRestoresAndFinishKeeps)
         EXPECT_EQ(rig.s.reservations.count(1), 0u);
         EXPECT_EQ(rig.s.world.findPart(plank)->position == before, restore);
     }
+}
+
+TEST(BuildReservation, ACheckpointSavesTheHeldBuildWhereItWasGrabbed)
+{
+    korvale::test::TempDir dir;
+    int32_t plank = 0;
+    CommandRig rig(plankWorld(plank));
+    rig.s.config.worldDirectory = dir.path;
+    const Vec3 before = rig.s.world.findPart(plank)->position;
+    rig.send(grab(plank));
+    const Vec3 carried{0.5, 0.05, 9.5};
+    rig.s.world.findPart(plank)->position = carried;
+    std::string message;
+    ASSERT_TRUE(rig.server.saveCheckpoint(message)) << message;
+    EXPECT_EQ(rig.s.world.findPart(plank)->position, carried);
+    EXPECT_EQ(rig.s.reservations.count(1), 1u);
+
+    World saved;
+    Roster roster;
+    int32_t nextId = 0;
+    bool usedPrevious = false;
+    ASSERT_TRUE(readCheckpoint(dir.path, saved, roster, nextId, usedPrevious, message)) << message;
+    ASSERT_NE(saved.findPart(plank), nullptr);
+    EXPECT_EQ(saved.findPart(plank)->position, before);
+    EXPECT_TRUE(saved.assemblies.empty());
 }
 
 }  // namespace

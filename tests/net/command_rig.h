@@ -28,13 +28,16 @@ struct CommandRig {
         PlayerState ann;
         ann.characterId = 1;
         ann.name = "Ann";
+        ann.identityToken = std::string(64, 'a');
         ann.captureFrom(s.world);
         PlayerState bo = ann;
         bo.characterId = 2;
         bo.name = "Bo";
+        bo.identityToken = std::string(64, 'b');
         bo.position.x += 30.0;
         s.roster[1] = ann;
         s.roster[2] = bo;
+        s.nextCharacterId = 3;
         for (const int32_t id : {1, 2}) {
             ServerConnection c;
             c.characterId = id;
