@@ -347,6 +347,196 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return commandOf(66);
          },
          "", [](CommandRig& r) { return r.player(1).fuelSelection.routePoints.size() == 1; }},
+        {"1 drop a held plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1, 2));
+             ClientCommand c = withA(1, 0, 0, 4);
+             c.pointA = Vec3{1.0, 0.3, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.looseItems.size() == 1 && r.player(1).hotbar[4].count == 1; }},
+        {"2 place a plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1));
+             ClientCommand c = withA(2, 0, 0, 4);
+             c.placement.position = Vec3{1.0, 0.05, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.size() == 1 && r.player(1).hotbar[4].count == 0; }},
+        {"3 fit the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask & ~(1u << 7);
+             give(r, 4, itemOf(10));
+             return withA(3, 7, 0, 4);
+         },
+         "", [](CommandRig& r) { return r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].count == 0; }},
+        {"4 remove the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             give(r, 0, itemOf(wrench));
+             return withA(4, 7);
+         },
+         "", [](CommandRig& r) { return !r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].kind == 10; }},
+        {"8 recover a plank",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(wrench));
+             return withA(8, looseNear(r, 0));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[4].kind == 1; }},
+        {"13 crosscut a plank",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             ClientCommand c = withA(13, looseNear(r, 0));
+             c.a4 = 2;
+             c.float0 = 0.5f;
+             return c;
+         },
+         "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
+        {"26 fit a wheel",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(6));
+             ClientCommand c = withA(26, looseNear(r, kindValue(PartKind::TrailerAxle)), 0, 4);
+             c.a4 = -1;
+             return c;
+         },
+         "", [](CommandRig& r) { return (r.s.world.parts.at(0).flags & 1u) != 0 && r.player(1).hotbar[4].count == 0; }},
+        {"28 claim a bedroll", [](CommandRig& r) { return withA(28, looseNear(r, kindValue(PartKind::Bedroll))); },
+         "Respawn set to this bed.", [](CommandRig& r) { return r.player(1).bedSet; }},
+        {"38 radar part", [](CommandRig& r) { return withA(38, looseNear(r, kindValue(PartKind::RadarScreen))); },
+         "", [](CommandRig& r) { return r.s.world.parts.at(0).flags == 2u; }},
+        {"44 dismantle a pallet",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(44, looseNear(r, kindValue(PartKind::WoodenPallet)));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty(); }},
+        {"45 eat jerky",
+         [](CommandRig& r) {
+             r.player(1).hunger = 50.0f;
+             r.player(1).pack.addItems(itemOf(72, 2));
+             return withA(45, 1);
+         },
+         "", [](CommandRig& r) { return r.player(1).hunger > 50.0f; }},
+        {"47 open a crate", [](CommandRig& r) { return withA(47, looseNear(r, kindValue(PartKind::StorageCrate))); },
+         "", [](CommandRig& r) { return r.s.world.storages.size() == 1; }},
+        {"53 equip a machete",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(75));
+             return withA(53, 0, 0, 0);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == 75; }},
+        {"57 pick up a hammer", [](CommandRig& r) { return withA(57, looseNear(r, kindValue(PartKind::Hammer))); },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[0].kind == 5; }},
+        {"63 unlink a workbench",
+         [](CommandRig& r) { return withA(63, looseNear(r, kindValue(PartKind::WorkbenchHardware))); },
+         "Workstation storage links updated.", [](CommandRig&) { return true; }},
+        {"67 trip meter",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             return withA(67, 0);
+         },
+         "", [](CommandRig&) { return true; }},
+        {"1 drop a held plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1, 2));
+             ClientCommand c = withA(1, 0, 0, 4);
+             c.pointA = Vec3{1.0, 0.3, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.looseItems.size() == 1 && r.player(1).hotbar[4].count == 1; }},
+        {"2 place a plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1));
+             ClientCommand c = withA(2, 0, 0, 4);
+             c.placement.position = Vec3{1.0, 0.05, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.size() == 1 && r.player(1).hotbar[4].count == 0; }},
+        {"3 fit the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask & ~(1u << 7);
+             give(r, 4, itemOf(10));
+             return withA(3, 7, 0, 4);
+         },
+         "", [](CommandRig& r) { return r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].count == 0; }},
+        {"4 remove the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             give(r, 0, itemOf(wrench));
+             return withA(4, 7);
+         },
+         "", [](CommandRig& r) { return !r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].kind == 10; }},
+        {"8 recover a plank",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(wrench));
+             return withA(8, looseNear(r, 0));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[4].kind == 1; }},
+        {"13 crosscut a plank",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             ClientCommand c = withA(13, looseNear(r, 0));
+             c.a4 = 2;
+             c.float0 = 0.5f;
+             return c;
+         },
+         "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
+        {"26 fit a wheel",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(6));
+             ClientCommand c = withA(26, looseNear(r, kindValue(PartKind::TrailerAxle)), 0, 4);
+             c.a4 = -1;
+             return c;
+         },
+         "", [](CommandRig& r) { return (r.s.world.parts.at(0).flags & 1u) != 0 && r.player(1).hotbar[4].count == 0; }},
+        {"28 claim a bedroll", [](CommandRig& r) { return withA(28, looseNear(r, kindValue(PartKind::Bedroll))); },
+         "Respawn set to this bed.", [](CommandRig& r) { return r.player(1).bedSet; }},
+        {"38 radar part", [](CommandRig& r) { return withA(38, looseNear(r, kindValue(PartKind::RadarScreen))); },
+         "", [](CommandRig& r) { return r.s.world.parts.at(0).flags == 2u; }},
+        {"44 dismantle a pallet",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(44, looseNear(r, kindValue(PartKind::WoodenPallet)));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty(); }},
+        {"45 eat jerky",
+         [](CommandRig& r) {
+             r.player(1).hunger = 50.0f;
+             r.player(1).pack.addItems(itemOf(72, 2));
+             return withA(45, 1);
+         },
+         "", [](CommandRig& r) { return r.player(1).hunger > 50.0f; }},
+        {"47 open a crate", [](CommandRig& r) { return withA(47, looseNear(r, kindValue(PartKind::StorageCrate))); },
+         "", [](CommandRig& r) { return r.s.world.storages.size() == 1; }},
+        {"53 equip a machete",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(75));
+             return withA(53, 0, 0, 0);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == 75; }},
+        {"57 pick up a hammer", [](CommandRig& r) { return withA(57, looseNear(r, kindValue(PartKind::Hammer))); },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[0].kind == 5; }},
+        {"63 unlink a workbench",
+         [](CommandRig& r) { return withA(63, looseNear(r, kindValue(PartKind::WorkbenchHardware))); },
+         "Workstation storage links updated.", [](CommandRig&) { return true; }},
+        {"67 trip meter",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             return withA(67, 0);
+         },
+         "", [](CommandRig&) { return true; }},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
