@@ -58,6 +58,44 @@ void holdBuild(CommandRig& rig)
     rig.s.reservations[1] = r;
 }
 
+TEST(CommandDispatch, GatesAndUnknownTypes)
+{
+    CommandRig rig(emptyWorld());
+    std::string message;
+    for (const int32_t type : {74, -1}) {
+        EXPECT_FALSE(rig.server.applyCommand(rig.player(1), commandOf(type), message));
+        EXPECT_EQ(message, "This action is not available on the server.");
+    }
+
+    // A sleeper is woken by any command but 28, 50 and 59.
+    rig.player(1).sleepingBed = 0;
+    EXPECT_TRUE(rig.server.applyCommand(rig.player(1), withA(59, 0, 0, -1), message));
+    EXPECT_EQ(rig.s.world.sleepingBed, 0);
+    EXPECT_TRUE(rig.server.applyCommand(rig.player(1), commandOf(54), message));
+    EXPECT_EQ(rig.s.world.sleepingBed, -1);
+    EXPECT_EQ(rig.player(1).wakeGrace, 1.0f);
+
+    // A holder may only move, attach, hitch or finish, and choose no lamp; the gate renews
+    // the hold, which the command path puts back when the command fails.
+    holdBuild(rig);
+    rig.s.reservations.at(1).secondsLeft = 30.0f;
+    EXPECT_EQ(rig.send(commandOf(54)), "Finish or cancel the held assembly before another action.");
+    EXPECT_EQ(rig.s.reservations.at(1).secondsLeft, 30.0f);
+    EXPECT_EQ(rig.send(withA(59, 0, 0, -1)), "");
+    EXPECT_EQ(rig.send(withA(59, 0, 0, 3)), "Select a carried lantern while on foot.");
+
+    // Seated players may eat, put a weapon away and stop aiming.
+    World jeep = emptyWorld();
+    jeep.jeepPresent = true;
+    jeep.jeepPosition = Vec3{3.0, 0.0, 8.0};
+    jeep.jeepComponentMask = maxJeepComponentMask;
+    CommandRig seated(std::move(jeep));
+    seatAnn(seated);
+    EXPECT_EQ(seated.send(withA(53, 0, 0, -1)), "");
+    EXPECT_EQ(seated.send(commandOf(54)), "");
+    EXPECT_EQ(seated.send(withA(0, 0)), "Leave your seat before modifying or moving parts.");
+}
+
 TEST(CommandDispatch, RefusalsLeaveTheWorldAndPlayerUnchanged)
 {
     struct Case {
