@@ -134,6 +134,33 @@ TEST(BuildReservation, CancelRestoresAndFinishKeeps)
     }
 }
 
+TEST(BuildReservation, RestoreKeepsWhatABuiltInContainerHoldsNow)
+{
+    World world = emptyHandedWorld();
+    world.hotbar[0] = itemOf(assemblyTool);
+    const int32_t crate = addPartAt(world, 67, 0, Vec3{1.0, 0.3, 8.0});  // a storage crate
+    notePartListChanged(world);
+    const int32_t storage = world.ensureFurnitureStorage(crate);
+    ASSERT_NE(storage, 0);
+    CommandRig rig(std::move(world));
+    EXPECT_EQ(rig.send(grab(crate)), "Build reserved: " + std::to_string(crate));
+    ASSERT_EQ(rig.s.reservations.at(1).storageIds.count(storage), 1u);
+    ASSERT_TRUE(rig.s.world.findStorage(storage)->contents.addItems(itemOf(72, 2)));
+    const Storage before = *rig.s.reservations.at(1).grabCopy.findStorage(storage);
+    std::string refused;
+    EXPECT_EQ(storageInReach(rig.s, storage, refused), nullptr);  // the holder included
+    EXPECT_EQ(refused, "Another player is editing this storage build.");
+
+    rig.server.restoreReservation(1);
+    const Storage* after = rig.s.world.findStorage(storage);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->contents.entries.size(), 1u);  // the jerky put in while held stays
+    EXPECT_EQ(after->assemblyId, before.assemblyId);
+    EXPECT_EQ(after->minCorner, before.minCorner);
+    std::string message;
+    EXPECT_TRUE(validateWorld(rig.s.world, message)) << message;
+}
+
 TEST(BuildReservation, ACheckpointSavesTheHeldBuildWhereItWasGrabbed)
 {
     korvale::test::TempDir dir;
