@@ -252,10 +252,12 @@ bool giveItemToActingPlayer(World& world, const ItemRecord& item)
         }
     }
     for (int32_t i = 0; i < static_cast<int32_t>(hotbarSlotCount) && rest > 0; ++i) {
-        if (slots[i].count == 0 && canHoldInHotbarSlot(i, item)) {
-            slots[i] = item;
-            slots[i].count = std::min(limit, rest);
-            rest -= slots[i].count;
+        // The slot rule judges one stack, never the whole gift.
+        ItemRecord stack = item;
+        stack.count = std::min(limit, rest);
+        if (slots[i].count == 0 && canHoldInHotbarSlot(i, stack)) {
+            slots[i] = stack;
+            rest -= stack.count;
         }
     }
     if (rest > 0) {

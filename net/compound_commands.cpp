@@ -329,7 +329,7 @@ bool transferItems(GameServer::Impl& s, const ClientCommand& c, std::string& mes
                 return true;
             }
             for (int32_t i = 0; i < static_cast<int32_t>(hotbarSlotCount); ++i) {
-                if (w.hotbar[i].count == 0 && canHoldInHotbarSlot(i, moving)) {
+                if (w.hotbar[i].count == 0 && moving.count <= limit && canHoldInHotbarSlot(i, moving)) {
                     w.hotbar[i] = moving;
                     return true;
                 }
@@ -337,7 +337,9 @@ bool transferItems(GameServer::Impl& s, const ClientCommand& c, std::string& mes
             message = "No held slot has room for this item.";
             return false;
         }
-        if (c.a2 < 0 || c.a2 >= static_cast<int32_t>(hotbarSlotCount) || !canHoldInHotbarSlot(c.a2, moving)) {
+        ItemRecord unit = moving;
+        unit.count = 1;
+        if (c.a2 < 0 || c.a2 >= static_cast<int32_t>(hotbarSlotCount) || !canHoldInHotbarSlot(c.a2, unit)) {
             message = "This item does not fit that hotbar slot.";
             return false;
         }
