@@ -299,6 +299,20 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return c;
          },
          "", [](CommandRig& r) { return r.player(1).hotbar[4].kind == 72 && r.player(1).pack.entries.empty(); }},
+        {"9 a full stack tops up a held slot and the rest takes the next",
+         [](CommandRig& r) {
+             r.player(1).pack.addItems(itemOf(14, 12));
+             give(r, 4, itemOf(14, 5));
+             ClientCommand c = withA(9, 1, 0, -1);
+             c.a3 = 12;
+             c.a6 = 2;
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             return r.player(1).hotbar[4].count == 12 && r.player(1).hotbar[5] == itemOf(14, 5) &&
+                    r.player(1).pack.entries.empty();
+         }},
         {"10 move in pack",
          [](CommandRig& r) {
              r.player(1).pack.addItems(itemOf(72, 3));
