@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -391,14 +392,14 @@ bool GameServer::saveCheckpoint(std::string& message)
 {
     Impl& s = *impl;
     // A held build is saved where it was grabbed; the live World keeps it held.
-    World held;
+    std::optional<World> held;
     if (!s.reservations.empty()) {
         held = s.world;
         for (const auto& [owner, reservation] : s.reservations) {
-            restoreGrabPlacement(held, reservation);
+            restoreGrabPlacement(*held, reservation);
         }
     }
-    const World& saved = s.reservations.empty() ? s.world : held;
+    const World& saved = held ? *held : s.world;
     if (!writeCheckpoint(s.config.worldDirectory, saved, s.roster, s.nextCharacterId, message)) {
         return false;
     }
