@@ -245,6 +245,11 @@ struct World {
     int32_t spawnCompactBus(float yaw, float condition, const Vec3& position);
     int32_t spawnReferenceBus(float yaw, float condition, const Vec3& position);
     int32_t spawnUtilityTrailer(float yaw, float condition, const Vec3& position);
+    // The factory roadster, all or nothing (sim/mechanics/roadster_assembly.cpp): its
+    // build id, or 0 with the World unchanged when the lists or id counters lack room,
+    // an input is not finite or the new build fails the mechanical or fuel hose checks.
+    // Condition is clamped to 1..100; the top is folded and the parking brake applied.
+    int32_t spawnRoadster(float yaw, float condition, const Vec3& position);
     // Factory fitting slots (sim/mechanics/vehicle_catalog.h): where every factory part
     // of the target's vehicle belongs right now, in world coordinates, in catalogue
     // order; empty for a loose part, a part on an absent jeep or a build no catalogue
