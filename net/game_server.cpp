@@ -174,7 +174,7 @@ bool GameServer::start(std::string& error)
     if (!loadCheckpoint(message)) {
         return fail(message);
     }
-    // The camp's vehicle stock step does not exist yet; only the weapons crate is placed.
+    s.world.addInitialStock();
     s.world.placeWeaponsCrate();
     if (s.config.rulesFromConfigFile && rulesDiffer(s.world, s.config)) {
         if (!preserveCheckpointBeforeSettings(s.config.worldDirectory, wallClockMicroseconds(), message)) {

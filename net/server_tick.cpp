@@ -162,8 +162,8 @@ void GameServer::tick(float dt)
     s.periodicTickTimer += dt;
     if (s.periodicTickTimer >= periodicJobSeconds) {
         s.periodicTickTimer = 0.0f;
-        // Roadside wrecks are not placed by the World yet; only the timber houses run.
         for (const int32_t id : joined) {
+            world.spawnRoadsideWrecks(s.roster.at(id).position);
             world.stepTimberHouses(s.roster.at(id).position);
         }
     }

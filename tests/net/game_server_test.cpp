@@ -153,6 +153,29 @@ TEST(GameServer, StartsTicksAutosavesAndStopsWithAFinalSave)
     EXPECT_EQ(again.state().config.serverId, s.config.serverId);
 }
 
+// A new camp world gets its vehicle stock and weapons crate before its first checkpoint,
+// and a restart does not stock it twice.
+TEST(GameServer, NewCampWorldStartsWithItsVehicleStock)
+{
+    TempDir dir;
+    ServerConfig config = testConfig(dir.path / "world");
+    config.experimentalCamp = true;
+    std::string error;
+    std::size_t builds = 0;
+    {
+        GameServer server = GameServer::create(config);
+        ASSERT_TRUE(server.start(error)) << error;
+        EXPECT_TRUE(server.world().initialStockAdded);
+        builds = server.world().assemblies.size();
+        EXPECT_GT(builds, 0u);
+        server.stop();
+    }
+    GameServer again = GameServer::create(config);
+    ASSERT_TRUE(again.start(error)) << error;
+    EXPECT_EQ(again.world().assemblies.size(), builds);
+    again.stop();
+}
+
 TEST(GameServer, StopUnseatsEveryCharacter)
 {
     TempDir dir;
