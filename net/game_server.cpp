@@ -321,7 +321,7 @@ void GameServer::update(float elapsed)
     const std::set<int32_t> joined = connectedCharacterIds();
     for (ServerConnection& c : s.connections) {
         if (c.characterId != 0 && c.snapshotDue && c.connection.outputBytes().empty()) {
-            queueSnapshot(c, joined);
+            sendSnapshot(c, joined);
             c.connection.flush();
         }
     }
@@ -338,15 +338,7 @@ void GameServer::update(float elapsed)
     }
 }
 
-void GameServer::handleMessage(ServerConnection&, char, const std::string&)
-{
-}
-
 void GameServer::tick(float)
-{
-}
-
-void GameServer::queueSnapshot(ServerConnection&, const std::set<int32_t>&)
 {
 }
 

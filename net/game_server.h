@@ -16,6 +16,7 @@ struct World;
 namespace korvale::net {
 
 struct ServerConnection;
+struct PlayerState;
 
 // The authoritative game server: one World, the roster of every character that joined,
 // the listening socket and the accepted connections. It has no thread of its own:
@@ -63,6 +64,9 @@ public:
     // Rebuilds the World's occupied-seat list from the seated connected characters.
     void refreshSeatOccupancy();
     std::set<int32_t> connectedCharacterIds() const;
+    // The first connected character, in ascending id, driving the vehicle with this
+    // assembly id; nullptr when none.
+    PlayerState* findSeatedDriver(int32_t assemblyId);
     // Checkpoint files; both catch everything and answer false with one sentence.
     bool saveCheckpoint(std::string& message);
     bool loadCheckpoint(std::string& message);
@@ -74,15 +78,24 @@ private:
     ServerListing buildListing() const;
     void acceptConnections();
     void serviceConnections(float dt);
-    // One frame of a client. The handshake and message handling are not part of this
-    // server yet: frames are taken and dropped, so an unjoined client times out.
+    // One frame of a client: the handshake before joining, chat, pings, probe answers
+    // and leaving after it. Refusals queue an 'E' frame and fail the connection.
     void handleMessage(ServerConnection& connection, char kind, const std::string& payload);
     // Advances the shared world by one step of dt seconds. The per-tick simulation is
     // not wired in yet: the step is counted and measured but changes nothing.
     void tick(float dt);
-    // Builds and queues the connection's snapshot. Snapshot encoding is not part of
-    // this server yet; no connection can join before it is.
-    void queueSnapshot(ServerConnection& connection, const std::set<int32_t>& joined);
+    // Builds and queues the connection's snapshot ('S' or 'D'), preceded by 'M' when a
+    // second has passed since the last one. The connection must be joined and its
+    // character rostered; joined is the set of connected character ids.
+    void sendSnapshot(ServerConnection& connection, const std::set<int32_t>& joined);
+
+    // Handshake and connection handling.
+    void sendErrorAndClose(ServerConnection& connection, const std::string& text);
+    void handleHello(ServerConnection& connection, const std::string& payload);
+    bool createCharacter(ServerConnection& connection, const std::string& name, int32_t& id);
+    void joinCharacter(ServerConnection& connection, int32_t id, const std::string& name);
+    void handleChat(ServerConnection& connection, const std::string& payload);
+    void handleProbeAnswer(ServerConnection& connection, const std::string& payload);
     void closeSocket();
 
     std::unique_ptr<Impl> impl;

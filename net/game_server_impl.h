@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/game_server.h"
+#include "net/handshake_guard.h"
 #include "net/player_state.h"
 #include "net/server_config.h"
 #include "net/server_connection.h"
@@ -61,6 +62,9 @@ struct GameServer::Impl {
     float statusWindowTimer = 0.0f;
     uint32_t statusRepliesInWindow = 0;
     std::function<double()> clock;
+
+    // Handshake limits per source address: failed hellos and new characters.
+    HandshakeGuard handshakeGuard;
 };
 
 }  // namespace korvale::net
