@@ -36,7 +36,8 @@
 // one current token and tests it against each section keyword in turn, so a section
 // out of its place is seen as missing where the next required one is due. After "END"
 // come the load repairs in their fixed order, two validations, and only then the move
-// into the caller's World.
+// into the caller's World. A snapshot from a server skips the repairs and keeps only the
+// last validation.
 
 namespace korvale {
 namespace {
@@ -924,7 +925,9 @@ int32_t savePartKindLimit(int32_t saveRevision)
     return saveRevision == 19 ? 98 : 99;
 }
 
-bool readWorldText(std::string_view text, World& destination, std::string& message)
+namespace {
+
+bool readText(std::string_view text, World& destination, std::string& message, bool runRepairs)
 {
     World world;
     TextReader reader{detail::WorldTextInput(text.data(), text.size()), world, message, 0, {}, {}};
@@ -940,7 +943,10 @@ bool readWorldText(std::string_view text, World& destination, std::string& messa
     if (reader.revision >= 4 && !reader.assembliesAndDrops()) {
         return false;
     }
-    if (!reader.sections() || !reader.repairs()) {
+    if (!reader.sections()) {
+        return false;
+    }
+    if (runRepairs ? !reader.repairs() : !validateWorld(world, message)) {
         return false;
     }
     destination = std::move(world);
@@ -948,9 +954,21 @@ bool readWorldText(std::string_view text, World& destination, std::string& messa
     return true;
 }
 
+}  // namespace
+
+bool readWorldText(std::string_view text, World& destination, std::string& message)
+{
+    return readText(text, destination, message, true);
+}
+
 bool deserializeWorld(std::string_view text, World& destination, std::string& message)
 {
     return readWorldText(text, destination, message);
+}
+
+bool deserializeSnapshotWorld(std::string_view text, World& destination, std::string& message)
+{
+    return readText(text, destination, message, false);
 }
 
 }  // namespace korvale

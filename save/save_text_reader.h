@@ -14,8 +14,11 @@ struct World;
 // and message receives one sentence (message is not cleared first). The text must stay
 // unchanged during the call; it is read in place.
 bool readWorldText(std::string_view text, World& destination, std::string& message);
-// readWorldText under the name the snapshot and checkpoint code uses.
+// readWorldText under the name the checkpoint code uses.
 bool deserializeWorld(std::string_view text, World& destination, std::string& message);
+// Reads and validates like readWorldText but runs no load repairs: a World a server
+// sent must arrive exactly as the server holds it, not patched by this side.
+bool deserializeSnapshotWorld(std::string_view text, World& destination, std::string& message);
 
 // Item and part kinds a text of the revision may name: at least 0 and below these.
 int32_t saveItemKindLimit(int32_t saveRevision);

@@ -752,6 +752,39 @@ TEST(SaveTextReader, OldTextsAreRepairedOnLoad)
     }
 }
 
+TEST(SaveTextReader, SnapshotWorldsSkipTheRepairsButNotTheValidation)
+{
+    // A load gives a radar screen of channel 0 the jeep's channel; a snapshot must show
+    // it as the server holds it.
+    World served = plainWorld();
+    served.jeepPresent = true;
+    served.jeepRadioChannel = 9;
+    Part screen = test::partOf(served.nextPartId++, 19, 0, {0.0, 1.0, 0.5});
+    screen.onJeep = true;
+    served.parts = {screen};
+    notePartListChanged(served);
+    const std::string text = textOf(served);
+    std::string message;
+
+    World loaded;
+    ASSERT_TRUE(load(text, loaded, message)) << message;
+    EXPECT_EQ(loaded.parts.at(0).flags, 9u);
+
+    World snapshot;
+    ASSERT_TRUE(deserializeSnapshotWorld(text, snapshot, message)) << message;
+    EXPECT_TRUE(snapshot == served);
+    EXPECT_EQ(textOf(snapshot), text);
+
+    World broken = plainWorld();
+    broken.hunger = 150.0f;
+    World untouched = newCampWorld();
+    const World before = untouched;
+    message.clear();
+    EXPECT_FALSE(deserializeSnapshotWorld(textOf(broken), untouched, message));
+    EXPECT_NE(message, "");
+    EXPECT_TRUE(untouched == before);
+}
+
 // Texts as the writers of revisions 1 and 3 made them.
 TEST(SaveTextReader, ReadsHandMadeEarlyTexts)
 {
