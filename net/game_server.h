@@ -96,6 +96,8 @@ private:
     void joinCharacter(ServerConnection& connection, int32_t id, const std::string& name);
     void handleChat(ServerConnection& connection, const std::string& payload);
     void handleProbeAnswer(ServerConnection& connection, const std::string& payload);
+    // Answers one '?' within the budget of statusRepliesPerSecond and closes.
+    void handleStatusQuery(ServerConnection& connection, const std::string& payload);
     void closeSocket();
 
     std::unique_ptr<Impl> impl;

@@ -73,8 +73,7 @@ void GameServer::handleMessage(ServerConnection& connection, char kind, const st
         if (kind == 'H' && payload.size() <= maxHelloBytes) {
             handleHello(connection, payload);
         } else if (kind == '?' && !connection.closing) {
-            // The status query is answered here once the status reply is built.
-            connection.connection.markFailed("status query unanswered");
+            handleStatusQuery(connection, payload);
         } else {
             sendErrorAndClose(connection, handshakeText);
         }
