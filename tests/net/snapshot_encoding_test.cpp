@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/game_client.h"
+#include "net/snapshot.h"
 #include "net/snapshot_delta.h"
 #include "net/wire_text.h"
 #include "save/save_text_writer.h"
@@ -305,6 +307,45 @@ TEST(SendSnapshot, StreamsDeltasWithAFullTextEveryFiveSecondsAndMetricsOnceASeco
     EXPECT_GT(c.snapshotSpacing, 45.0f);
     EXPECT_LT(c.snapshotSpacing, 55.0f);
     EXPECT_EQ(s.timingRings[1].count, std::min<uint64_t>(sequence, timingRingSize));
+}
+
+TEST(SendSnapshot, TheGameClientTakesFullAndDeltaSnapshots)
+{
+    ServerHarness h;
+    GameServer::Impl& s = h.state();
+    auto bo = h.join("Bo");
+    GameClient client;
+    std::string message;
+    ASSERT_TRUE(client.connect("127.0.0.1", h.server.port(), "Ann", "", "", message)) << message;
+    std::vector<SnapshotTiming> timings;
+    World world;
+    std::vector<RemotePlayer> others;
+    for (int step = 0; step < 40; ++step) {
+        h.step(0.05f);
+        bo->poll();
+        bo->frames.clear();
+        client.update(0.05f);
+        SnapshotTiming timing;
+        while (client.takeSnapshot(world, others, &timing)) {
+            timings.push_back(timing);
+        }
+    }
+    EXPECT_EQ(client.popMessage(), "Connected to dedicated server.");
+    EXPECT_EQ(client.popMessage(), "");
+    ASSERT_TRUE(client.isConnected());
+    EXPECT_EQ(client.characterId(), 2);
+    EXPECT_EQ(client.identityToken(), s.roster.at(2).identityToken);
+    ASSERT_GE(timings.size(), 30u);
+    for (std::size_t i = 0; i < timings.size(); ++i) {
+        EXPECT_EQ(timings[i].sequence, i + 1);
+    }
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].id, 1);
+    EXPECT_EQ(others[0].name, "Bo");
+    EXPECT_EQ(others[0].position, s.roster.at(1).position);
+    EXPECT_EQ(world.playerPosition, s.roster.at(2).position);
+    EXPECT_EQ(world.seed, s.world.seed);
+    EXPECT_EQ(world.parts.size(), s.world.parts.size());
 }
 
 }  // namespace
