@@ -338,10 +338,6 @@ void GameServer::update(float elapsed)
     }
 }
 
-void GameServer::tick(float)
-{
-}
-
 void GameServer::stop()
 {
     if (!impl || impl->listeningSocket < 0) {

@@ -213,9 +213,9 @@ void GameServer::sendSnapshot(ServerConnection& connection, const std::set<int32
     s.timingRings[1].record((t1 - t0) * 1000.0);
 
     if (connection.lastMetricsTime == 0.0 || t1 - connection.lastMetricsTime >= metricsIntervalSeconds) {
-        // The body is the server's performance summary carrying this connection's
-        // snapshot spacing; until it exists the frame carries empty measurements.
-        connection.connection.queueFrame('M', writeMetrics(ServerMetrics{}));
+        ServerMetrics metrics = performanceSummary();
+        metrics.wall_interval_ms = connection.snapshotSpacing;
+        connection.connection.queueFrame('M', writeMetrics(metrics));
         connection.lastMetricsTime = t1;
     }
     connection.connection.queueFrame(form.kind, payload);

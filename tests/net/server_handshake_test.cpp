@@ -426,10 +426,7 @@ TEST(ServerHandshake, FindSeatedDriverTakesTheLowestConnectedId)
     s.roster.at(3).driver = true;
     EXPECT_EQ(h.server.findSeatedDriver(9), &s.roster.at(2));
     EXPECT_EQ(h.server.findSeatedDriver(8), nullptr);
-    b.reset();
-    for (int i = 0; i < 5; ++i) {
-        h.step(0.01f);
-    }
+    s.connections[1].connection.markFailed("gone");
     EXPECT_EQ(h.server.findSeatedDriver(9), &s.roster.at(3));
 }
 

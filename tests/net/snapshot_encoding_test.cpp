@@ -38,7 +38,7 @@ std::string bodyFor(const World& world, const PlayerState& receiver, const Roste
     return body;
 }
 
-TEST(SnapshotBody, ALoneClientGetsHeaderSaveTextAndEmptySections)
+TEST(SnapshotEncoding, ALoneClientGetsHeaderSaveTextAndEmptySections)
 {
     World world;
     PlayerState me = character(1, "Ann");
@@ -63,7 +63,7 @@ TEST(SnapshotBody, ALoneClientGetsHeaderSaveTextAndEmptySections)
               " 0\ncombat_effects 1 1 0\nvehicle_crashes 1 1 0");
 }
 
-TEST(SnapshotBody, OtherCharactersTravelAsFortySevenFieldsInIdOrder)
+TEST(SnapshotEncoding, OtherCharactersTravelAsFortySevenFieldsInIdOrder)
 {
     World world;
     const PlayerState me = character(2, "Me");
@@ -111,7 +111,7 @@ TEST(SnapshotBody, OtherCharactersTravelAsFortySevenFieldsInIdOrder)
     EXPECT_EQ(body.substr(body.size() - tail.size()), tail);
 }
 
-TEST(SnapshotBody, OthersSeeOnlyALitLampHeldUpUnarmedStandingAndAlive)
+TEST(SnapshotEncoding, OthersSeeOnlyALitLampHeldUpUnarmedStandingAndAlive)
 {
     struct Case {
         const char* name;
@@ -142,7 +142,7 @@ TEST(SnapshotBody, OthersSeeOnlyALitLampHeldUpUnarmedStandingAndAlive)
     }
 }
 
-TEST(SnapshotBody, DistantLooseItemsAreLeftOut)
+TEST(SnapshotEncoding, DistantLooseItemsAreLeftOut)
 {
     World world;
     const auto item = [](int32_t id, double x, double z) {
@@ -164,7 +164,7 @@ TEST(SnapshotBody, DistantLooseItemsAreLeftOut)
     EXPECT_EQ(kept, (std::vector<int32_t>{2, 4}));
 }
 
-TEST(SnapshotBody, CombatEffectsAndCrashesNewerThanTheCursors)
+TEST(SnapshotEncoding, CombatEffectsAndCrashesNewerThanTheCursors)
 {
     World world;
     for (uint64_t id = 3; id <= 4; ++id) {
@@ -268,6 +268,12 @@ TEST(SendSnapshot, StreamsDeltasWithAFullTextEveryFiveSecondsAndMetricsOnceASeco
                 EXPECT_FALSE(metricsPending);
                 metricsPending = true;
                 ++metrics;
+                ServerMetrics m;
+                ASSERT_TRUE(readMetrics(f.payload, m));
+                // It carries this connection's smoothed snapshot interval.
+                if (metrics > 1) {
+                    EXPECT_NEAR(m.wall_interval_ms, 50.0f, 5.0f);
+                }
                 continue;
             }
             if (f.kind != 'S' && f.kind != 'D') {
@@ -290,9 +296,15 @@ TEST(SendSnapshot, StreamsDeltasWithAFullTextEveryFiveSecondsAndMetricsOnceASeco
                 ASSERT_TRUE(applyLineDelta(body, sequence - 1, std::string_view(f.payload).substr(16), rebuilt));
                 body = rebuilt;
             }
-            // The effect made before the join is never sent; the one made after it is.
-            const char* effects = sequence == 1 ? "\ncombat_effects 1 2 0\n" : "\ncombat_effects 1 3 1\n2 ";
-            EXPECT_NE(body.find(effects), std::string::npos);
+            // The effect made before the join is never sent; the one made after it is,
+            // until it expires (0.7 s).
+            if (sequence == 1) {
+                EXPECT_NE(body.find("\ncombat_effects 1 2 0\n"), std::string::npos);
+            } else if (sequence <= 5) {
+                EXPECT_NE(body.find("\ncombat_effects 1 3 1\n2 "), std::string::npos);
+            } else if (sequence > 30) {
+                EXPECT_NE(body.find("\ncombat_effects 1 3 0\n"), std::string::npos);
+            }
         }
     }
     ServerConnection& c = s.connections.front();
