@@ -22,15 +22,26 @@ function(korvale_library name)
 endfunction()
 
 # korvale_test(FOLDER LIBS lib...): one test program per source folder under tests/.
+# Long-running *_soak_test.cpp files go into a second program whose tests carry the
+# ctest label "soak" (select with -L soak, leave out with -LE soak).
 function(korvale_test folder)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
-    if(NOT found)
-        return()
+    set(soak ${found})
+    list(FILTER soak INCLUDE REGEX "_soak_test\\.cpp$")
+    list(FILTER found EXCLUDE REGEX "_soak_test\\.cpp$")
+    if(found)
+        set(target "korvale_${folder}_tests")
+        add_executable(${target} ${found})
+        target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+            PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
     endif()
-    set(target "korvale_${folder}_tests")
-    add_executable(${target} ${found})
-    target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+    if(soak)
+        set(target "korvale_${folder}_soak_tests")
+        add_executable(${target} ${soak})
+        target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+            PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+    endif()
 endfunction()

@@ -322,7 +322,7 @@ void GameServer::update(float elapsed)
     const std::set<int32_t> joined = connectedCharacterIds();
     for (ServerConnection& c : s.connections) {
         if (c.characterId != 0 && c.snapshotDue && c.connection.outputBytes().empty()) {
-            queueSnapshot(c, joined);
+            sendSnapshot(c, joined);
             c.connection.flush();
         }
     }
@@ -337,23 +337,6 @@ void GameServer::update(float elapsed)
             s.autosaveTimer = 0.0f;
         }
     }
-}
-
-void GameServer::handleMessage(ServerConnection& connection, char kind, const std::string& payload)
-{
-    // Gameplay frames of a joined connection.
-    if (connection.characterId != 0 && kind == 'I') {
-        handleInputFrame(connection, payload);
-        return;
-    }
-    if (connection.characterId != 0 && kind == 'C') {
-        handleCommandFrame(connection, payload);
-        return;
-    }
-}
-
-void GameServer::queueSnapshot(ServerConnection&, const std::set<int32_t>&)
-{
 }
 
 void GameServer::stop()

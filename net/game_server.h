@@ -68,6 +68,9 @@ public:
     // Rebuilds the World's occupied-seat list from the seated connected characters.
     void refreshSeatOccupancy();
     std::set<int32_t> connectedCharacterIds() const;
+    // The first connected character, in ascending id, driving the vehicle with this
+    // assembly id; nullptr when none.
+    PlayerState* findSeatedDriver(int32_t assemblyId);
     // Checkpoint files; both catch everything and answer false with one sentence.
     bool saveCheckpoint(std::string& message);
     bool loadCheckpoint(std::string& message);
@@ -106,16 +109,27 @@ private:
     ServerListing buildListing() const;
     void acceptConnections();
     void serviceConnections(float dt);
-    // One frame of a client. The handshake and message handling are not part of this
-    // server yet: frames are taken and dropped, so an unjoined client times out.
+    // One frame of a client: the handshake before joining, chat, pings, probe answers
+    // and leaving after it. Refusals queue an 'E' frame and fail the connection.
     void handleMessage(ServerConnection& connection, char kind, const std::string& payload);
     // Advances the shared world by one step of dt seconds: vehicles with their drivers'
     // inputs, the clock, every joined character in id order, the night skip, wildlife,
     // bandits and respawns. Does nothing while nobody is joined and pauseWhenEmpty is on.
     void tick(float dt);
-    // Builds and queues the connection's snapshot. Snapshot encoding is not part of
-    // this server yet; no connection can join before it is.
-    void queueSnapshot(ServerConnection& connection, const std::set<int32_t>& joined);
+    // Builds and queues the connection's snapshot ('S' or 'D'), preceded by 'M' when a
+    // second has passed since the last one. The connection must be joined and its
+    // character rostered; joined is the set of connected character ids.
+    void sendSnapshot(ServerConnection& connection, const std::set<int32_t>& joined);
+
+    // Handshake and connection handling.
+    void sendErrorAndClose(ServerConnection& connection, const std::string& text);
+    void handleHello(ServerConnection& connection, const std::string& payload);
+    bool createCharacter(ServerConnection& connection, const std::string& name, int32_t& id);
+    void joinCharacter(ServerConnection& connection, int32_t id, const std::string& name);
+    void handleChat(ServerConnection& connection, const std::string& payload);
+    void handleProbeAnswer(ServerConnection& connection, const std::string& payload);
+    // Answers one '?' within the budget of statusRepliesPerSecond and closes.
+    void handleStatusQuery(ServerConnection& connection, const std::string& payload);
     void closeSocket();
 
     std::unique_ptr<Impl> impl;

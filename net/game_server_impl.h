@@ -10,6 +10,7 @@
 
 #include "net/command_checks.h"
 #include "net/game_server.h"
+#include "net/handshake_guard.h"
 #include "net/player_state.h"
 #include "net/server_config.h"
 #include "net/server_connection.h"
@@ -65,6 +66,9 @@ struct GameServer::Impl {
     std::function<double()> clock;
     // Build reservations by holder's character id; ascending id is the expiry order.
     std::map<int32_t, BuildReservation> reservations;
+
+    // Handshake limits per source address: failed hellos and new characters.
+    HandshakeGuard handshakeGuard;
 };
 
 }  // namespace korvale::net

@@ -63,18 +63,6 @@ void forgetIntentions(PlayerState& r)
     r.fuelSelection = FuelConnectionSelection{};
 }
 
-// The first joined character, in id order, driving the vehicle (0 = the jeep).
-const PlayerState* seatedDriver(const GameServer::Impl& s, const std::set<int32_t>& joined, int32_t vehicle)
-{
-    for (const int32_t id : joined) {
-        const PlayerState& r = s.roster.at(id);
-        if (r.driver && r.seatVehicle == vehicle) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
-
 // The assemblies held by build reservations.
 std::set<int32_t> reservedAssemblies(const GameServer::Impl& s)
 {
@@ -202,7 +190,7 @@ void GameServer::tick(float dt)
     s.dormantBuilds = world.assemblies.size() - std::min(world.assemblies.size(), awake.awakeBuilds.size());
     const std::set<int32_t> reserved = reservedAssemblies(s);
 
-    const PlayerState* jeepDriver = seatedDriver(s, joined, 0);
+    const PlayerState* jeepDriver = findSeatedDriver(0);
     const PlayerInput jeepInput = jeepDriver != nullptr ? storedInput(*jeepDriver) : PlayerInput{};
     world.clearPlayerSeat();
     if (jeepDriver != nullptr) {
@@ -224,7 +212,7 @@ void GameServer::tick(float dt)
         if (reserved.count(id) != 0) {
             continue;
         }
-        const PlayerState* driver = seatedDriver(s, joined, id);
+        const PlayerState* driver = findSeatedDriver(id);
         world.clearPlayerSeat();
         if (driver != nullptr) {
             driver->applyTo(world);
