@@ -327,6 +327,18 @@ void GameServer::update(float elapsed)
         }
     }
 
+    if (s.config.publicListing) {
+        s.listingTimer += dt;
+        if (s.listingTimer >= 1.0f) {
+            s.listingTimer = 0.0f;
+            s.publisher.update(s.config, buildListing());
+            std::string status = s.publisher.takeStatus();
+            if (!status.empty()) {
+                s.pendingLog = std::move(status);
+            }
+        }
+    }
+
     s.autosaveTimer += dt;
     if (s.worldChanged && s.autosaveTimer >= static_cast<float>(s.config.autosaveSeconds)) {
         std::string message;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/command_checks.h"
+#include "net/directory_publisher.h"
 #include "net/game_server.h"
 #include "net/handshake_guard.h"
 #include "net/player_state.h"
@@ -64,6 +65,11 @@ struct GameServer::Impl {
     float statusWindowTimer = 0.0f;
     uint32_t statusRepliesInWindow = 0;
     std::function<double()> clock;
+
+    // Directory publishing: the publisher and the time since the listing was last handed
+    // to it (the initial 30 s publishes on the first update).
+    DirectoryPublisher publisher;
+    float listingTimer = 30.0f;
     // Build reservations by holder's character id; ascending id is the expiry order.
     std::map<int32_t, BuildReservation> reservations;
 

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "net/game_server.h"
 #include "net/listing_json.h"
 #include "net/server_config.h"
 #include "tests/support/local_https.h"
@@ -154,6 +155,36 @@ TEST(DirectoryPublisher, SendsIdTokenAndPortOnStandardInputOnly)
     EXPECT_NE(arguments.find("--max-filesize\n16384\n"), std::string::npos);
     EXPECT_NE(arguments.find("--data-binary\n@-\n"), std::string::npos);
     EXPECT_NE(arguments.find("\n--\nhttps://127.0.0.1:9/korvale/directory.php\n"), std::string::npos);
+}
+
+// A listed server hands its listing to its publisher from its update, with the bound
+// port, and the publisher's result becomes the server's console message.
+TEST(DirectoryPublisher, ListedServerPublishesFromItsUpdate)
+{
+    StandIn curl;
+    TempDir world;
+    ServerConfig config = listedConfig();
+    config.bindAddress = "127.0.0.1";
+    config.port = 0;
+    config.worldDirectory = world.path / "world";
+    config.experimentalCamp = false;
+    GameServer server = GameServer::create(config);
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    server.takeLog();
+    std::string log;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log != refreshed && std::chrono::steady_clock::now() < deadline) {
+        server.update(0.25f);
+        log = server.takeLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(log, refreshed);
+    const std::vector<std::string> bodies = lines(curl.dir.path / "bodies");
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_NE(bodies[0].find("\"action\":\"heartbeat\""), std::string::npos);
+    EXPECT_NE(bodies[0].find("\"port\":" + std::to_string(server.port()) + "}"), std::string::npos);
+    server.stop();
 }
 
 TEST(DirectoryPublisher, HeartbeatsEveryThirtySecondsFromTheStartOfTheLast)
