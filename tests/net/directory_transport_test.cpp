@@ -2,62 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/local_https.h"
 #include "tests/support/temp_dir.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvale::net {
 namespace {
 
 namespace fs = std::filesystem;
+using korvale::test::LocalHttpsServer;
+using korvale::test::ScopedEnv;
+using korvale::test::SilentListener;
 using korvale::test::TempDir;
 using korvale::test::readFile;
+using korvale::test::writeExecutable;
 
 const char* const unavailable = "Directory unavailable. Check the connection and try Refresh.";
 const char* const rejected = "Directory request rejected or unavailable.";
-
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* variable, const std::string& value) : name(variable)
-    {
-        if (const char* old = std::getenv(name)) {
-            previous = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (previous) {
-            ::setenv(name, previous->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 std::size_t openDescriptorCount()
 {
@@ -66,13 +37,6 @@ std::size_t openDescriptorCount()
         ++count;
     }
     return count;
-}
-
-
-void writeExecutable(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-    fs::permissions(path, fs::perms::owner_all);
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -84,78 +48,6 @@ std::vector<std::string> lines(const std::string& text)
     }
     return result;
 }
-
-bool onPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<char*> argvOf(std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    return argv;
-}
-
-// Runs a program to its end with its output discarded; its exit status or -1.
-int runQuietly(std::vector<std::string> arguments)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv = argvOf(arguments);
-    pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) {
-        return -1;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A listening loopback socket that never accepts: connections complete in the kernel
-// but no byte ever comes back. Closing it turns the port into a refused one.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 4) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("loopback listener failed");
-        }
-        port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { close(); }
-    void close()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    int fd = -1;
-    int port = 0;
-};
 
 TEST(DirectoryUrl, FollowsEveryAddressRule)
 {
@@ -381,103 +273,14 @@ class LocalHttps : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!onPath("curl") || !onPath("openssl") || !onPath("python3")) {
+        if (!LocalHttpsServer::available()) {
             GTEST_SKIP() << "needs curl, openssl and python3";
         }
-        const std::string cert = (dir.path / "cert.pem").string();
-        const std::string key = (dir.path / "key.pem").string();
-        ASSERT_EQ(runQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                              "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
-                              "-addext", "subjectAltName=IP:127.0.0.1"}),
-                  0);
-        const fs::path script = dir.path / "server.py";
-        std::ofstream(script) << serverScript;
-
-        int toServer[2];
-        int fromServer[2];
-        ASSERT_EQ(::pipe2(toServer, O_CLOEXEC), 0);
-        ASSERT_EQ(::pipe2(fromServer, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toServer[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromServer[1], 1);
-        std::vector<std::string> arguments = {"python3", script.string(), cert, key};
-        std::vector<char*> argv = argvOf(arguments);
-        const int started = ::posix_spawnp(&server, "python3", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(toServer[0]);
-        ::close(fromServer[1]);
-        serverInput = toServer[1];
-        ASSERT_EQ(started, 0);
-
-        // The server prints its port once it listens; bounded by the poll time-out.
-        std::string line;
-        char c = 0;
-        pollfd ready{fromServer[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&ready, 1, 20000) == 1 &&
-               ::read(fromServer[0], &c, 1) == 1) {
-            line.push_back(c);
-        }
-        ::close(fromServer[0]);
-        ASSERT_NE(line.find('\n'), std::string::npos) << "test server did not start";
-        base = "https://127.0.0.1:" + line.substr(0, line.size() - 1);
-    }
-    void TearDown() override
-    {
-        if (serverInput >= 0) {
-            ::close(serverInput);  // the server leaves when its input ends
-        }
-        if (server > 0) {
-            ::kill(server, SIGKILL);
-            int status = 0;
-            while (::waitpid(server, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
+        server = std::make_unique<LocalHttpsServer>();
+        base = server->base;
     }
 
-    static constexpr const char* serverScript = R"(
-import http.server, ssl, sys, threading, os
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    def log_message(self, *args):
-        pass
-    def reply(self, code, body):
-        self.send_response(code)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def do_GET(self):
-        if self.path == "/korvale/directory.php":
-            self.reply(200, b'{"format":1,"servers":[]}')
-        elif self.path == "/big":
-            self.reply(200, b"x" * 2000)
-        elif self.path == "/nothing":
-            self.send_response(204)
-            self.end_headers()
-        else:
-            self.reply(404, b"missing")
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        seen = "|".join(self.headers.get(h, "") for h in ("Content-Type", "Accept", "Cache-Control"))
-        self.reply(200, seen.encode() + b"|" + body)
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(sys.argv[1], sys.argv[2])
-server.socket = context.wrap_socket(server.socket, server_side=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-threading.Timer(120, lambda: os._exit(0)).start()
-print(server.server_address[1], flush=True)
-sys.stdin.read()
-os._exit(0)
-)";
-
-    TempDir dir;
-    ScopedEnv trust{"CURL_CA_BUNDLE", (dir.path / "cert.pem").string()};
-    ScopedEnv direct{"NO_PROXY", "127.0.0.1"};
-    pid_t server = -1;
-    int serverInput = -1;
+    std::unique_ptr<LocalHttpsServer> server;
     std::string base;
     std::string response = "stale";
     std::string error = "stale";
