@@ -58,6 +58,26 @@ void stepPlayerAtCamp(benchmark::State& state)
 }
 BENCHMARK(stepPlayerAtCamp);
 
+// The whole offline step of a 60 Hz frame at the new camp (vehicles, the player, the
+// clock, creatures and pickups); the aim is under 4 ms, a quarter of the frame. Two
+// seconds of walking first let the creatures and pickups near the camp appear and the
+// caches fill; then each iteration walks the player from the same spot again.
+void stepSinglePlayerAtCamp(benchmark::State& state)
+{
+    CampWalk walk = campWalk();
+    const PlayerInput input = walkingForward();
+    resetWalker(walk.world, walk.feet);
+    for (int i = 0; i < 120; ++i) {
+        walk.world.stepSinglePlayer(input, true, oneSubstep);
+    }
+    for (auto _ : state) {
+        resetWalker(walk.world, walk.feet);
+        walk.world.stepSinglePlayer(input, true, oneSubstep);
+        benchmark::DoNotOptimize(walk.world.playerPosition);
+    }
+}
+BENCHMARK(stepSinglePlayerAtCamp)->Unit(benchmark::kMillisecond);
+
 void stepWalkingAtCamp(benchmark::State& state)
 {
     CampWalk walk = campWalk();

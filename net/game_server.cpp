@@ -342,10 +342,6 @@ void GameServer::handleMessage(ServerConnection&, char, const std::string&)
 {
 }
 
-void GameServer::tick(float)
-{
-}
-
 void GameServer::queueSnapshot(ServerConnection&, const std::set<int32_t>&)
 {
 }

@@ -5,9 +5,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "net/host_actions.h"
 #include "net/listing_json.h"
 #include "net/server_config.h"
+#include "net/server_metrics.h"
 
 namespace korvale {
 struct World;
@@ -70,6 +73,15 @@ public:
     // The whole server state, for the server's own files and its tests.
     Impl& state();
 
+    // Host actions and measurements.
+    ServerMetrics performanceSummary() const;  // reads only; wall_interval_ms is 0
+    std::vector<RosterSummaryEntry> rosterSummary() const;  // ascending character id
+    // Byte totals and the mean tick time since the previous sample, whose totals it restarts.
+    DashboardSample dashboardSample();
+    // action: hostKick, hostBan, hostUnban or hostDelete. False with one sentence in error
+    // (cleared first); the roster is then as it was.
+    bool applyHostAction(int32_t characterId, uint32_t action, std::string& error);
+
 private:
     ServerListing buildListing() const;
     void acceptConnections();
@@ -77,8 +89,9 @@ private:
     // One frame of a client. The handshake and message handling are not part of this
     // server yet: frames are taken and dropped, so an unjoined client times out.
     void handleMessage(ServerConnection& connection, char kind, const std::string& payload);
-    // Advances the shared world by one step of dt seconds. The per-tick simulation is
-    // not wired in yet: the step is counted and measured but changes nothing.
+    // Advances the shared world by one step of dt seconds: vehicles with their drivers'
+    // inputs, the clock, every joined character in id order, the night skip, wildlife,
+    // bandits and respawns. Does nothing while nobody is joined and pauseWhenEmpty is on.
     void tick(float dt);
     // Builds and queues the connection's snapshot. Snapshot encoding is not part of
     // this server yet; no connection can join before it is.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ struct GameServer::Impl {
     uint64_t playersSeated = 0;
     uint64_t playersOnFoot = 0;
     bool buildRadiusPass = false;
-    std::map<int32_t, float> buildRadii;  // build id to bounding radius, metres
-    uint64_t dormantBuilds = 0;
+    std::set<int32_t> awakeBuilds;     // builds the latest tick's bounding-radius pass woke
+    uint64_t dormantBuilds = 0;        // builds that pass left asleep
     double droppedSeconds = 0.0;       // elapsed time discarded by the update clamp
     double rateWindowStart = 0.0;      // clock
     double ticksInRateWindow = 0.0;

@@ -25,6 +25,7 @@
 #include "sim/mechanics/fluids_section.h"
 #include "sim/mechanics/fuel_line.h"
 #include "sim/mechanics/parking_brakes_section.h"
+#include "sim/mechanics/roadster_assembly.h"
 #include "sim/mechanics/vehicle_animation_section.h"
 #include "sim/mechanics/vehicle_service_section.h"
 #include "sim/mechanics/vehicle_signals_section.h"
@@ -888,8 +889,17 @@ bool TextReader::repairs()
     }
     if (revision <= 19) {
         w.fixLegacyOpenRoadsterLids();
+        if (!restoreSavedRoadsterTop(w, message)) {
+            return false;
+        }
+    }
+    if (revision <= 20 && !refitSavedRoadsterCockpit(w, message)) {
+        return false;
     }
     if (revision <= 21) {
+        if (!turnSavedRoadsterFiller(w, message)) {
+            return false;
+        }
         w.fixCampCrates();
     }
     return validateWorld(w, message);

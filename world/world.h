@@ -245,6 +245,11 @@ struct World {
     int32_t spawnCompactBus(float yaw, float condition, const Vec3& position);
     int32_t spawnReferenceBus(float yaw, float condition, const Vec3& position);
     int32_t spawnUtilityTrailer(float yaw, float condition, const Vec3& position);
+    // The factory roadster, all or nothing (sim/mechanics/roadster_assembly.cpp): its
+    // build id, or 0 with the World unchanged when the lists or id counters lack room,
+    // an input is not finite or the new build fails the mechanical or fuel hose checks.
+    // Condition is clamped to 1..100; the top is folded and the parking brake applied.
+    int32_t spawnRoadster(float yaw, float condition, const Vec3& position);
     // Factory fitting slots (sim/mechanics/vehicle_catalog.h): where every factory part
     // of the target's vehicle belongs right now, in world coordinates, in catalogue
     // order; empty for a loose part, a part on an absent jeep or a build no catalogue
@@ -481,6 +486,12 @@ struct World {
     // the milliseconds of each phase.
     void stepPlayer(const struct PlayerInput& input, struct StepTimings* timings, float dt);
     void stepPlayerSimple(const struct PlayerInput& input, float dt);  // stepPlayer without timings
+    // The offline step of a frame: vehicles, the player and the clock in substeps of at
+    // most 1/60 s of a frame clamped to 0.25 s, then the creatures once with the whole
+    // clamped frame. Walking ignores an axis that is not finite or outside -1..1 and
+    // jumps in the first substep only. With materializePickups, pickups within 24 m of
+    // the player become loose items.
+    void stepSinglePlayer(const struct PlayerInput& input, bool materializePickups, float dt);
     // Beds and sleep (sim/construction/beds.h). Bed id 0 is the starting camp's bedroll,
     // any other a placed bedroll or camp cot. Actions: false with one sentence in
     // message, World unchanged, except where noted.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The per-player step and the clock are World members (world/world.h): advanceTime,
-// updateSurvival, respawnPlayer, stepPlayer and stepPlayerSimple.
+// updateSurvival, respawnPlayer, stepPlayer, stepPlayerSimple and the offline
+// stepSinglePlayer.
 
 namespace korvale {
 

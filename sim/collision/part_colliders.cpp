@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "sim/collision/colliders.h"
+#include "sim/collision/world_colliders.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
@@ -147,7 +148,9 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
         poses = &computed;
     }
     std::vector<CollisionBox> out;
-    out.reserve(parts.size() + storages.size());
+    if (!std::isfinite(radius)) {
+        out.reserve(parts.size() + storages.size());  // everything is gathered: size the list once
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         appendPartBoxes(parts[i], (*poses)[i], radius, position, out);
     }
@@ -178,8 +181,7 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
     }
 
     if (includeWorld) {
-        const std::vector<CollisionBox> world = worldCollidersNear(radius, position);
-        out.insert(out.end(), world.begin(), world.end());
+        appendWorldCollidersNear(*this, radius, position, out);
     }
     return out;
 }

@@ -416,9 +416,14 @@ const std::vector<CollisionBox>& canopyRoof()
 
 void appendCanopy(const World& world, std::vector<CollisionBox>& list)
 {
-    const std::vector<CollisionBox> roof = world.curvedRoofColliders();
-    list.insert(list.end(), roof.begin(), roof.end());
     const Vec3& camp = world.campPosition;
+    // Appended in place: a copy of the roof per query made every step near the camp
+    // allocate and free tens of kilobytes.
+    list.reserve(list.size() + canopyRoofBoxCount + 6);
+    for (const CollisionBox& box : canopyRoof()) {
+        list.push_back(box);
+        list.back().box.centre = box.box.centre + camp;
+    }
     const Vec3 post = widened(0.09f, 2.6f, 0.09f);
     appendBoxCollider(list, camp, widened(-4.0f, 1.3f, -3.0f), post);
     appendBoxCollider(list, camp, widened(-4.0f, 1.3f, 3.0f), post);
@@ -497,35 +502,40 @@ std::vector<CollisionBox> World::curvedRoofColliders() const
 std::vector<CollisionBox> World::worldCollidersNear(float radius, const Vec3& position) const
 {
     std::vector<CollisionBox> list;
-    for (const PointOfInterest& site : pointsOfInterestNear(radius + 24.0f, position)) {
+    appendWorldCollidersNear(*this, radius, position, list);
+    return list;
+}
+
+void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list)
+{
+    for (const PointOfInterest& site : world.pointsOfInterestNear(radius + 24.0f, position)) {
         if (site.kind == oasisSiteKind) {
-            const std::vector<CollisionBox>& palms = palmBoxes(*this, site);
+            const std::vector<CollisionBox>& palms = palmBoxes(world, site);
             list.insert(list.end(), palms.begin(), palms.end());
         } else if (site.kind >= 0 && site.kind <= 3) {
-            appendFixedStructure(list, site, contentRevision);
+            appendFixedStructure(list, site, world.contentRevision);
         } else {
-            for (const StaticBox& box : buildingCollisionBoxes(*this, site)) {
+            for (const StaticBox& box : buildingCollisionBoxes(world, site)) {
                 appendStaticBox(list, box);
             }
         }
     }
 
-    for (const WorldProp& prop : propsNear(radius + 2.0f, position)) {
+    for (const WorldProp& prop : world.propsNear(radius + 2.0f, position)) {
         appendPropBoxes(list, prop);
     }
 
-    if (std::fabs(position.x - campPosition.x) < 6.0 + static_cast<double>(radius) &&
-        std::fabs(position.z - campPosition.z) < 5.0 + static_cast<double>(radius)) {
-        appendCanopy(*this, list);
+    if (std::fabs(position.x - world.campPosition.x) < 6.0 + static_cast<double>(radius) &&
+        std::fabs(position.z - world.campPosition.z) < 5.0 + static_cast<double>(radius)) {
+        appendCanopy(world, list);
     }
 
-    for (const WorldTree& tree : treesNear(radius + 3.0f, position)) {
-        appendTreeBoxes(*this, list, tree);
+    for (const WorldTree& tree : world.treesNear(radius + 3.0f, position)) {
+        appendTreeBoxes(world, list, tree);
     }
-    for (const Boulder& boulder : bouldersNear(radius, position)) {
+    for (const Boulder& boulder : world.bouldersNear(radius, position)) {
         appendBoulderBoxes(list, boulder);
     }
-    return list;
 }
 
 std::vector<Collider> World::staticCollidersNear(float radius, const Vec3& position) const

@@ -7,6 +7,7 @@
 namespace korvale {
 
 struct CollisionBox;
+struct World;
 struct WorldTree;
 
 // The solid generated and fixed world near a point is gathered by World members:
@@ -14,6 +15,10 @@ struct WorldTree;
 // same as Colliders) and World::curvedRoofColliders (the camp canopy's roof). Every
 // world box has owner -1 and part 0. The ground is no collider: callers ask
 // World::groundHeight.
+
+// Appends what World::worldCollidersNear returns to list, so a caller gathering more
+// than the world's boxes fills one list.
+void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list);
 
 // Boxes in the camp canopy's roof.
 constexpr int canopyRoofBoxCount = 317;

@@ -70,17 +70,69 @@ Vec3 pivotAt(const Bow& b, float t)
     return {0.0, y, z};
 }
 
+// A point fixed to bow i (0..2) at the fold.
+inline Vec3 onBow(const SoftTopFold& fold, int32_t i, const Vec3& point)
+{
+    const Vec3 d = point - fold.raisedPivot[i];
+    const double c = fold.cosTurn;
+    const double s = fold.sinTurn;
+    return fold.pivot[i] + Vec3{d.x, d.y * c - d.z * s, d.y * s + d.z * c};
+}
+
+// softTopFabricPoint at a worked-out fold and station, for the single and batch forms.
+inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point)
+{
+    if (fold.t == 0.0f) {
+        return point;
+    }
+    const Vec3 qa = onBow(fold, station.frontBow, point);
+    const Vec3 qb = onBow(fold, station.frontBow + 1, point);
+    Vec3 q = qa + (qb - qa) * static_cast<double>(station.lambda);
+    if (station.gathers) {
+        q.y += station.gathering;
+    }
+    // The rear curtain, hanging below the roof line, folds down behind the seats. At or
+    // above the edge line its weight is a zero, and adding a zero changes no non-zero
+    // value: the curtain path is skipped there.
+    const double below = station.edgeLine - point.y;
+    if (below <= 0.0 && q.x != 0.0 && q.y != 0.0 && q.z != 0.0) {
+        return q;
+    }
+    const double w = std::clamp(below / 0.18, 0.0, 1.0);
+    const double curtain = (point.y - 0.72) / 0.57;
+    const double td = static_cast<double>(fold.t);
+    const double yq = 0.78 + 0.0484 * curtain - 0.15 * (point.z - (0.77 - 0.27 * curtain))
+                    + 0.012 * static_cast<double>(std::sin(4.0f * pi * static_cast<float>(1.0 - curtain)));
+    const Vec3 r{point.x, point.y + td * (yq - point.y) + fold.curtainLift,
+                 point.z + td * (0.61 + 0.114 * curtain - point.z)};
+    return q + (r - q) * w;
+}
+
 }  // namespace
+
+SoftTopFold softTopFoldAt(float fold)
+{
+    SoftTopFold f;
+    f.t = clampFold(fold);
+    const float theta = pi * f.t / 2.0f;
+    f.cosTurn = static_cast<double>(std::cos(theta));
+    f.sinTurn = static_cast<double>(std::sin(theta));
+    f.curtainLift = 0.15 * static_cast<double>(std::sin(pi * f.t));
+    for (int32_t i = 0; i < 3; ++i) {
+        f.raisedPivot[i] = raisedPivot(bows[i]);
+        f.pivot[i] = pivotAt(bows[i], f.t);
+    }
+    return f;
+}
+
+Vec3 softTopBowPoint(const SoftTopFold& fold, int32_t bow, const Vec3& point)
+{
+    return onBow(fold, std::clamp(bow, 0, 2), point);
+}
 
 Vec3 softTopBowPoint(int32_t bow, float fold, const Vec3& point)
 {
-    const float t = clampFold(fold);
-    const Bow& b = bowOf(bow);
-    const Vec3 d = point - raisedPivot(b);
-    const float theta = pi * t / 2.0f;
-    const double c = static_cast<double>(std::cos(theta));
-    const double s = static_cast<double>(std::sin(theta));
-    return pivotAt(b, t) + Vec3{d.x, d.y * c - d.z * s, d.y * s + d.z * c};
+    return softTopBowPoint(softTopFoldAt(fold), bow, point);
 }
 
 std::vector<Vec3> softTopSideLinkage(int32_t side, int32_t bow, float fold)
@@ -103,37 +155,42 @@ std::vector<Vec3> softTopSideLinkage(int32_t side, int32_t bow, float fold)
     return {k0, k1, k2};
 }
 
+SoftTopStation softTopStationAt(const SoftTopFold& fold, double z)
+{
+    SoftTopStation station;
+    const float u = std::clamp(static_cast<float>((z + 0.38425) / 0.88425), 0.0f, 1.0f);
+    if (u <= 0.49f) {
+        station.lambda = u / 0.49f;
+    } else {
+        station.frontBow = 1;
+        station.lambda = (u - 0.49f) / 0.45f;
+    }
+    // The fabric gathers in two waves per bow segment as it folds; none behind the rear bow.
+    station.gathers = u < 0.94f;
+    if (station.gathers) {
+        station.gathering = static_cast<double>(0.03f * fold.t * std::sin(4.0f * pi * station.lambda));
+    }
+    station.edgeLine = edgeLine(u);
+    return station;
+}
+
+Vec3 softTopFabricPoint(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point)
+{
+    return fabricPointAt(fold, station, point);
+}
+
+void softTopFabricPoints(const SoftTopFold& fold, const SoftTopStation* stations, const Vec3* points, Vec3* moved,
+                         std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        moved[i] = fabricPointAt(fold, stations[i], points[i]);
+    }
+}
+
 Vec3 softTopFabricPoint(float fold, const Vec3& point)
 {
-    const float t = clampFold(fold);
-    if (t == 0.0f) {
-        return point;
-    }
-    const float u = std::clamp(static_cast<float>((point.z + 0.38425) / 0.88425), 0.0f, 1.0f);
-    int32_t front = 0;
-    float lambda = 0.0f;
-    if (u <= 0.49f) {
-        lambda = u / 0.49f;
-    } else {
-        front = 1;
-        lambda = (u - 0.49f) / 0.45f;
-    }
-    const Vec3 qa = softTopBowPoint(front, t, point);
-    const Vec3 qb = softTopBowPoint(front + 1, t, point);
-    Vec3 q = qa + (qb - qa) * static_cast<double>(lambda);
-    if (u < 0.94f) {
-        // The fabric gathers in two waves per bow segment as it folds.
-        q.y += static_cast<double>(0.03f * t * std::sin(4.0f * pi * lambda));
-    }
-    // The rear curtain, hanging below the roof line, folds down behind the seats.
-    const double w = std::clamp((edgeLine(u) - point.y) / 0.18, 0.0, 1.0);
-    const double curtain = (point.y - 0.72) / 0.57;
-    const double td = static_cast<double>(t);
-    const double yq = 0.78 + 0.0484 * curtain - 0.15 * (point.z - (0.77 - 0.27 * curtain))
-                    + 0.012 * static_cast<double>(std::sin(4.0f * pi * static_cast<float>(1.0 - curtain)));
-    const Vec3 r{point.x, point.y + td * (yq - point.y) + 0.15 * static_cast<double>(std::sin(pi * t)),
-                 point.z + td * (0.61 + 0.114 * curtain - point.z)};
-    return q + (r - q) * w;
+    const SoftTopFold f = softTopFoldAt(fold);
+    return softTopFabricPoint(f, softTopStationAt(f, point.z), point);
 }
 
 }  // namespace korvale

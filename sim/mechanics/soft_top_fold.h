@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,5 +22,33 @@ std::vector<Vec3> softTopSideLinkage(int32_t side, int32_t bow, float fold);
 
 // Where the fabric point lying at point when the top is raised goes.
 Vec3 softTopFabricPoint(float fold, const Vec3& point);
+
+// The fold paths at one fold fraction, worked out once for the many points of a box
+// list. The overloads below equal the functions above bit for bit.
+struct SoftTopFold {
+    float t = 0.0f;               // clamped fold fraction
+    double cosTurn = 1.0;         // the bows' quarter-turn angle pi t / 2
+    double sinTurn = 0.0;
+    double curtainLift = 0.0;     // 0.15 sin(pi t), metres
+    std::array<Vec3, 3> raisedPivot;  // per bow
+    std::array<Vec3, 3> pivot;        // per bow, at t
+};
+SoftTopFold softTopFoldAt(float fold);
+Vec3 softTopBowPoint(const SoftTopFold& fold, int32_t bow, const Vec3& point);
+
+// What a fabric point's motion takes from its z alone, shared by points of one station.
+struct SoftTopStation {
+    int32_t frontBow = 0;         // 0 or 1; the rear bow follows it
+    float lambda = 0.0f;          // blend from the front bow to the rear one
+    bool gathers = false;         // ahead of the rear bow, where the fabric gathers
+    double gathering = 0.0;       // added to y where it gathers, metres
+    double edgeLine = 0.0;        // raised fabric edge height at the station, metres
+};
+SoftTopStation softTopStationAt(const SoftTopFold& fold, double z);
+// The fabric point at the fold; station must be softTopStationAt(fold, point.z).
+Vec3 softTopFabricPoint(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point);
+// The same for count points at once: moved[i] from stations[i] and points[i].
+void softTopFabricPoints(const SoftTopFold& fold, const SoftTopStation* stations, const Vec3* points, Vec3* moved,
+                         std::size_t count);
 
 }  // namespace korvale

@@ -225,6 +225,7 @@ std::vector<BuiltInVehicle> buildCatalog()
     rows.push_back(buildPrefabCatalogEntry("Compact bus", &World::spawnCompactBus));
     rows.push_back(buildPrefabCatalogEntry("Reference bus", &World::spawnReferenceBus));
     rows.push_back(buildPrefabCatalogEntry("Utility trailer", &World::spawnUtilityTrailer));
+    rows.push_back(buildPrefabCatalogEntry("Midget", &World::spawnRoadster));
     return rows;
 }
 

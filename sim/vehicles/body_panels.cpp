@@ -5,6 +5,7 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/mechanics/roadster_assembly.h"
 
 // Anchor tables are written for each floor at its default size and scaled per axis to
 // the floor's size, so a stretched bus keeps its panels on their sills.
@@ -163,6 +164,9 @@ std::vector<BodyAnchor> vehicleBodyAnchors(const Part& floor)
     case PartKind::TrailerBed:
         add(anchors, "Tailgate hinges", PartKind::TrailerTailgate, {0, 0.06, 2}, {2.1, 0.5, 0.09}, {0, -0.19, 2});
         break;
+    case PartKind::RoadsterFloor:
+        // The roadster's points are laid out for its floor as it is, unscaled.
+        return roadsterFastenerPoints();
     default:
         return anchors;
     }

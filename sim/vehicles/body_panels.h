@@ -34,7 +34,8 @@ struct BodyAnchor {
 
 // The anchors of the reference bus frame (79), compact bus frame (31) and utility
 // trailer bed (38), in the order the bus builders fit parts, scaled per axis with the
-// floor's size; empty for every other kind.
+// floor's size; the roadster floor's (84) fastener points unscaled; empty for every
+// other kind.
 std::vector<BodyAnchor> vehicleBodyAnchors(const Part& floor);
 
 // Where the roof sections of a bus frame (31 or 79) go, in the frame's own frame;

@@ -1,6 +1,8 @@
 #include "sim/vehicles/roadster_panels.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <iterator>
 #include <numbers>
@@ -267,65 +269,123 @@ void appendFloor(std::vector<LocalBox>& boxes)
     }
 }
 
+// The box appendPointsBoundingBox appends for count (at least 1) points.
+inline LocalBox boundsOf(const Vec3* points, std::size_t count)
+{
+    Vec3 low = points[0];
+    Vec3 high = points[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vec3& p = points[i];
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    constexpr double grow = 0.016;
+    return {(low + high) * 0.5 + Vec3{0.0, -0.98, -0.18}, high - low + Vec3{grow, grow, grow}};
+}
+
 // The soft top's boxes at its fold: the raised cover, curtain and bows pushed through
-// the fold paths, one box around each few points.
+// the fold paths, one box around each few points. The bows' fold is worked out once and
+// the station terms once per station; a fabric point shared by two boxes of a column or
+// of the curtain is moved once. Every value is what the point functions give, bit for bit.
 void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
 {
     const float pi = std::numbers::pi_v<float>;
-    const auto z = [](float s) { return static_cast<double>(0.88425f * s - 0.38425f); };
-    const auto hw = [pi](float s) {
-        return 0.57 + 0.045 * static_cast<double>(std::sin(pi * s)) - 0.03 * static_cast<double>(s);
+    const SoftTopFold moved = softTopFoldAt(fold);
+    // The raised shape at station s: z(s), hw(s) and yf(s, n) = lift + crown(n) sin(pi s).
+    struct Station {
+        double z;
+        double halfWidth;
+        double lift;
+        double sine;
+        SoftTopStation fold;
     };
-    const auto yf = [pi](float s, double n) {
-        return 1.215 + static_cast<double>(0.075f * s) + (0.025 + 0.02 * (1.0 - n * n)) * static_cast<double>(std::sin(pi * s));
+    const auto stationAt = [&](float s) {
+        Station st;
+        st.z = static_cast<double>(0.88425f * s - 0.38425f);
+        st.sine = static_cast<double>(std::sin(pi * s));
+        st.halfWidth = 0.57 + 0.045 * st.sine - 0.03 * static_cast<double>(s);
+        st.lift = 1.215 + static_cast<double>(0.075f * s);
+        st.fold = softTopStationAt(moved, st.z);
+        return st;
     };
-    const auto fabric = [&](float s, double n) { return Vec3{n * hw(s), yf(s, n), z(s)}; };
-    std::vector<Vec3> points(4);
+    const auto yf = [](const Station& st, double n) { return st.lift + (0.025 + 0.02 * (1.0 - n * n)) * st.sine; };
+    const auto raised = [&](const Station& st, double n) { return Vec3{n * st.halfWidth, yf(st, n), st.z}; };
+    std::size_t next = boxes.size();
+    boxes.resize(next + 392);
+
+    // Cover: 20 columns of 16 rows; row r spans the stations r / 16 and (r + 1) / 16.
+    // A column's two edges are moved together, the left edge's 17 points then the right's.
+    // Lateral fractions of neighbouring edges need not round alike: a left edge takes the
+    // previous column's right-edge points only where the two are equal.
+    std::array<Station, 17> rows;
+    std::array<SoftTopStation, 34> edgeStations;
+    for (int r = 0; r <= 16; ++r) {
+        rows[r] = stationAt(static_cast<float>(r) / 16.0f);
+        edgeStations[r] = rows[r].fold;
+        edgeStations[17 + r] = rows[r].fold;
+    }
+    std::array<Vec3, 4> points;
+    std::array<Vec3, 34> raisedEdges;
+    std::array<Vec3, 34> edges;
+    const Vec3* left = edges.data();
+    const Vec3* right = edges.data() + 17;
+    double previousRight = 2.0;
     for (int a = 0; a < 20; ++a) {
         const double nl = -1.0 + 0.1 * a;
         const double nr = nl + 0.1;
-        for (int r = 0; r < 16; ++r) {
-            const float sf = static_cast<float>(r) / 16.0f;
-            const float sr = static_cast<float>(r + 1) / 16.0f;
-            points[0] = softTopFabricPoint(fold, fabric(sf, nl));
-            points[1] = softTopFabricPoint(fold, fabric(sf, nr));
-            points[2] = softTopFabricPoint(fold, fabric(sr, nl));
-            points[3] = softTopFabricPoint(fold, fabric(sr, nr));
-            appendPointsBoundingBox(boxes, points);
+        for (int r = 0; r <= 16; ++r) {
+            raisedEdges[r] = raised(rows[r], nl);
+            raisedEdges[17 + r] = raised(rows[r], nr);
         }
+        if (nl == previousRight) {
+            std::copy(edges.begin() + 17, edges.end(), edges.begin());
+            softTopFabricPoints(moved, edgeStations.data() + 17, raisedEdges.data() + 17, edges.data() + 17, 17);
+        } else {
+            softTopFabricPoints(moved, edgeStations.data(), raisedEdges.data(), edges.data(), edges.size());
+        }
+        previousRight = nr;
+        for (int r = 0; r < 16; ++r) {
+            points[0] = left[r];
+            points[1] = right[r];
+            points[2] = left[r + 1];
+            points[3] = right[r + 1];
+            boxes[next++] = boundsOf(points.data(), points.size());
+        }
+    }
+
+    // Rear curtain: 12 strips between 13 lines across it.
+    std::array<std::array<Vec3, 2>, 13> lines;
+    for (int b = 0; b <= 12; ++b) {
+        const double v = static_cast<double>(b) / 12.0;
+        const double w = 0.54 + 0.05 * v;
+        const double h = 1.29 - 0.57 * v;
+        const double d = 0.5 + 0.27 * v;
+        const SoftTopStation station = softTopStationAt(moved, d);
+        lines[b] = {softTopFabricPoint(moved, station, {-w, h, d}), softTopFabricPoint(moved, station, {w, h, d})};
     }
     for (int b = 0; b < 12; ++b) {
-        for (int end = 0; end < 2; ++end) {
-            const double v = static_cast<double>(b + end) / 12.0;
-            const double w = 0.54 + 0.05 * v;
-            const double h = 1.29 - 0.57 * v;
-            const double d = 0.5 + 0.27 * v;
-            points[2 * end] = softTopFabricPoint(fold, {-w, h, d});
-            points[2 * end + 1] = softTopFabricPoint(fold, {w, h, d});
-        }
-        appendPointsBoundingBox(boxes, points);
+        points = {lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]};
+        boxes[next++] = boundsOf(points.data(), points.size());
     }
+
     constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
-    std::vector<Vec3> pair(2);
+    std::array<Vec3, 2> pair;
     for (int i = 0; i < 3; ++i) {
-        const float s = stations[i];
+        const Station st = stationAt(stations[i]);
         for (int k = 0; k < 16; ++k) {
             const double nl = -1.0 + k / 8.0;
             const double nr = nl + 1.0 / 8.0;
-            pair[0] = softTopBowPoint(i, fold, {nl * hw(s), yf(s, nl) - 0.022, z(s)});
-            pair[1] = softTopBowPoint(i, fold, {nr * hw(s), yf(s, nr) - 0.022, z(s)});
-            appendPointsBoundingBox(boxes, pair);
+            pair[0] = softTopBowPoint(moved, i, {nl * st.halfWidth, yf(st, nl) - 0.022, st.z});
+            pair[1] = softTopBowPoint(moved, i, {nr * st.halfWidth, yf(st, nr) - 0.022, st.z});
+            boxes[next++] = boundsOf(pair.data(), pair.size());
         }
         for (const int side : {-1, 1}) {
             const std::vector<Vec3> arm = softTopSideLinkage(side, i, fold);
-            pair[0] = arm[0];
-            pair[1] = arm[1];
-            appendPointsBoundingBox(boxes, pair);
-            pair[0] = arm[1];
-            pair[1] = arm[2];
-            appendPointsBoundingBox(boxes, pair);
+            boxes[next++] = boundsOf(arm.data(), 2);
+            boxes[next++] = boundsOf(arm.data() + 1, 2);
         }
     }
+    assert(next == boxes.size());
 }
 
 std::vector<LocalBox> buildDefaultList(const Part& part)
@@ -406,6 +466,9 @@ std::vector<LocalBox> roadsterPanelGeometry(const Part& part)
         return boxes;
     }
     const Vec3 s = partSize(part);
+    if (s == d) {
+        return boxes;  // every box would scale by exactly 1
+    }
     for (LocalBox& box : boxes) {
         box.centre = {scaled(box.centre.x, s.x, d.x), scaled(box.centre.y, s.y, d.y), scaled(box.centre.z, s.z, d.z)};
         box.size = {scaled(box.size.x, s.x, d.x), scaled(box.size.y, s.y, d.y), scaled(box.size.z, s.z, d.z)};
@@ -415,19 +478,9 @@ std::vector<LocalBox> roadsterPanelGeometry(const Part& part)
 
 void appendPointsBoundingBox(std::vector<LocalBox>& boxes, const std::vector<Vec3>& points)
 {
-    if (points.empty()) {
-        return;
+    if (!points.empty()) {
+        boxes.push_back(boundsOf(points.data(), points.size()));
     }
-    Vec3 low = points.front();
-    Vec3 high = points.front();
-    for (const Vec3& p : points) {
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
-    constexpr double grow = 0.016;
-    const Vec3 centre = (low + high) * 0.5 + Vec3{0.0, -0.98, -0.18};
-    const Vec3 size = high - low + Vec3{grow, grow, grow};
-    boxes.push_back(LocalBox{centre, size});
 }
 
 }  // namespace korvale

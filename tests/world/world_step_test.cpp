@@ -10,11 +10,16 @@
 #include "sim/characters/player_input.h"
 #include "sim/construction/part_kind.h"
 #include "sim/construction/sky_light.h"
+#include "tests/support/bandit_worlds.h"
 #include "tests/support/camp_worlds.h"
+#include "tests/support/combat_worlds.h"
 #include "tests/support/garden_worlds.h"
+#include "tests/support/generated_worlds.h"
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/onfoot_worlds.h"
+#include "tests/support/pickup_worlds.h"
 #include "tests/support/step_worlds.h"
+#include "tests/support/wildlife_worlds.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -394,6 +399,344 @@ TEST(RespawnPlayer, LeavesADrivenJeepStopped)
     passenger.jeepVelocity = {0.0, 0.0, -12.0};
     passenger.respawnPlayer();
     EXPECT_EQ(passenger.jeepVelocity, (Vec3{0.0, 0.0, -12.0}));
+}
+
+constexpr float frame = 1.0f / 60.0f;
+
+TEST(StepSinglePlayer, UnusableTimeChangesNothing)
+{
+    World walker = noonOnOpenGround();
+    World driver = parkedJeepWorld();
+    seatJeepDriver(driver);
+    driver.jeepSpeed = 5.0f;
+    for (const World& start : {walker, driver}) {
+        for (const float dt : unusableTimes) {
+            World world = start;
+            PlayerInput input = moving(1.0f, 0.5f, true);
+            input.jump = true;
+            input.jumpHeld = true;
+            world.stepSinglePlayer(input, true, dt);
+            EXPECT_EQ(world, start) << dt;
+        }
+    }
+}
+
+TEST(StepSinglePlayer, LongFrameRunsAsAQuarterSecondIn15Substeps)
+{
+    World start = parkedJeepWorld();
+    start.elapsedSeconds = 0.5f;
+    const PlayerInput input = moving(1.0f, 0.0f, false);
+    World second = start;
+    second.stepSinglePlayer(input, false, 1.0f);
+    World quarter = start;
+    quarter.stepSinglePlayer(input, false, 0.25f);
+    EXPECT_EQ(second, quarter);
+    EXPECT_NE(quarter.playerPosition, start.playerPosition);
+
+    // The clock gains the substep 15 times over, which rounds apart from one quarter second.
+    float elapsed = 0.5f;
+    for (int i = 0; i < 15; ++i) {
+        elapsed += 0.25f / 15.0f;
+    }
+    ASSERT_NE(elapsed, 0.75f);
+    EXPECT_EQ(quarter.elapsedSeconds, elapsed);
+}
+
+TEST(StepSinglePlayer, WalkingIgnoresUnusableAxes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    World still = noonOnOpenGround();
+    still.stepSinglePlayer(moving(0.0f, 0.0f, false), false, 0.25f);
+    struct Case { float forward; float right; };
+    const Case cases[] = {{5.0f, 0.0f}, {-5.0f, 0.0f}, {nan, 0.0f}, {0.0f, nan}, {1.0001f, -1.0001f}};
+    for (const Case& c : cases) {
+        World world = noonOnOpenGround();
+        world.stepSinglePlayer(moving(c.forward, c.right, false), false, 0.25f);
+        EXPECT_EQ(world.playerPosition, still.playerPosition) << c.forward << " " << c.right;
+        EXPECT_EQ(world.character, still.character) << c.forward << " " << c.right;
+    }
+    World edge = noonOnOpenGround();
+    edge.stepSinglePlayer(moving(-1.0f, 1.0f, false), false, 0.25f);
+    EXPECT_NE(edge.playerPosition, still.playerPosition);
+}
+
+TEST(StepSinglePlayer, JumpCountsInTheFirstSubstepOnly)
+{
+    // As for the server's step: a jump lets go of the ladder, so one held over three
+    // substeps drops the climber for one substep and the ladder catches them again.
+    LadderWorld rig = fuelStationLadderWorld();
+    World& world = rig.world;
+    world.playerPosition = rig.ladder.foot + Vec3{0.0, 1.0, 0.0};
+    PlayerInput input = moving(1.0f, 0.0f, false);
+    input.jump = true;
+
+    World held = world;
+    held.stepSinglePlayer(input, false, 0.05f);
+    EXPECT_EQ(held.verticalSpeed, 0.0f);
+    EXPECT_GT(held.playerPosition.y, rig.ladder.foot.y + 0.9);
+
+    World everySubstep = world;
+    for (int i = 0; i < 3; ++i) {
+        everySubstep.stepSinglePlayer(input, false, 0.05f / 3.0f);
+    }
+    EXPECT_LT(everySubstep.verticalSpeed, 0.0f);
+}
+
+TEST(StepSinglePlayer, DriverLeavesAJeepWithoutItsDriverSeat)
+{
+    PlayerInput braking;
+    braking.jumpHeld = true;
+    for (const bool seatFitted : {true, false}) {
+        SCOPED_TRACE(seatFitted);
+        World world = parkedJeepWorld();
+        seatJeepDriver(world);
+        if (!seatFitted) {
+            world.jeepComponentMask &= ~(1u << 5);
+        }
+        world.stepSinglePlayer(braking, false, frame);
+        EXPECT_EQ(world.inDriverSeat, seatFitted);
+        // Only a driver's brake lights the lamp.
+        EXPECT_EQ(world.jeepBrakeLamp, seatFitted);
+    }
+}
+
+TEST(StepSinglePlayer, AKillingCrashDiscardsThatSubstepsWalking)
+{
+    // Driving into the fuel station at 25 m/s kills a driver of 5 health; in that
+    // frame (one substep) the respawned player does not walk on the held forward.
+    World world = jeepBeforeFuelStationWorld(25.0f);
+    seatJeepDriver(world);
+    world.health = 5.0f;
+    const PlayerInput input = moving(1.0f, 0.0f, false);
+    bool respawned = false;
+    for (int i = 0; i < 120 && !respawned; ++i) {
+        World respawnedHere = world;
+        respawnedHere.respawnPlayer();
+        world.stepSinglePlayer(input, false, frame);
+        if (!world.inDriverSeat) {
+            respawned = true;
+            EXPECT_GT(world.health, 99.0f);
+            EXPECT_EQ(world.playerPosition.x, respawnedHere.playerPosition.x);
+            EXPECT_EQ(world.playerPosition.z, respawnedHere.playerPosition.z);
+            EXPECT_EQ(world.character.groundSpeed, 0.0f);
+        }
+    }
+    ASSERT_TRUE(respawned);
+    // The next frame walks.
+    const Vec3 standing = world.playerPosition;
+    world.stepSinglePlayer(input, false, frame);
+    EXPECT_NE(world.playerPosition.z, standing.z);
+}
+
+TEST(StepSinglePlayer, TheClockAgesASwingInTheSubstepThatMadeIt)
+{
+    World world = armedWorld(macheteItemKind);
+    const Vec3 eye = eyeOf(world);
+    const int32_t dummy = addPracticeDummy(world, eye.x, eye.z - 0.9 - 0.13);
+    world.playerPitch = -0.3f;
+    std::string message;
+    ASSERT_TRUE(world.attackWithWeapon(message, false)) << message;
+    const float timeBefore = world.timeOfDay;
+    int frames = 0;
+    while (world.combatEffects.empty() && frames < 60) {
+        world.stepSinglePlayer(PlayerInput{}, false, frame);
+        ++frames;
+    }
+    ASSERT_EQ(world.combatEffects.size(), 1u);
+    EXPECT_EQ(world.combatEffects[0].age, frame);
+    ASSERT_EQ(world.practiceTargets.count(dummy), 1u);
+    EXPECT_EQ(world.practiceTargets.at(dummy).totalHits, 1);
+    EXPECT_GT(world.timeOfDay, timeBefore);
+}
+
+TEST(StepSinglePlayer, CreaturesStepOncePerCallWithTheClampedFrame)
+{
+    // Both creature clocks start at 0.5 s: one step of 0.25 s leaves exactly 0.75, where
+    // fifteen substeps would round below it and the unclamped second would wrap.
+    World world = quietWildlifeWorld();
+    world.playerPosition = groundAt(world, wildOpenX, wildOpenZ);
+    world.wildlifeClock = 0.5f;
+    world.banditClock = 0.5f;
+    world.stepSinglePlayer(PlayerInput{}, false, 1.0f);
+    EXPECT_EQ(world.wildlifeClock, 0.75f);
+    EXPECT_EQ(world.banditClock, 0.75f);
+}
+
+// The player with a loaded shotgun at the open spot, where no more wildlife spawns, and
+// a resting coyote the distance off along +x (by default out of hearing of a quiet
+// player, within that of a shot).
+World shotgunAndCoyoteWorld(double distance = 60.0)
+{
+    World world = quietWildlifeWorld();
+    world.playerPosition = groundAt(world, wildOpenX, wildOpenZ);
+    ItemRecord shotgun;
+    shotgun.kind = shotgunItemKind;
+    shotgun.count = 1;
+    shotgun.loadedShells = 2;
+    world.hotbar[weaponSlot] = shotgun;
+    std::string message;
+    world.selectWeapon(weaponSlot, message);
+    WildlifeAnimal coyote = animalAt(world, 1, 1, wildOpenX + distance, wildOpenZ);
+    coyote.updateAccumulator = 0.1f;  // decides in the coming step
+    world.wildlife.push_back(coyote);
+    return world;
+}
+
+CombatEffect effectOf(int32_t owner, int32_t kind, float age)
+{
+    CombatEffect effect;
+    effect.id = 1;
+    effect.ownerId = owner;
+    effect.kind = kind;
+    effect.age = age;
+    effect.impacts.resize(1);
+    return effect;
+}
+
+TEST(StepSinglePlayer, GunshotAlarmsWildlifeDuringAShotAndForAQuarterSecond)
+{
+    constexpr int32_t retreat = 8;
+    constexpr int32_t rest = 0;
+    struct Case {
+        const char* name;
+        bool fire;
+        std::vector<CombatEffect> effects;  // ages before the frame, which adds 1/60 s
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"quiet", false, {}, rest},
+        {"a shot this frame", true, {}, retreat},
+        {"own shot 0.2 s old", false, {effectOf(0, 2, 0.2f)}, retreat},
+        {"own shot 0.3 s old", false, {effectOf(0, 2, 0.3f)}, rest},
+        {"another player's shot", false, {effectOf(3, 2, 0.0f)}, rest},
+        {"own slash", false, {effectOf(0, 1, 0.0f)}, rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = shotgunAndCoyoteWorld();
+        world.combatEffects = c.effects;
+        if (c.fire) {
+            std::string message;
+            ASSERT_TRUE(world.attackWithWeapon(message, false)) << message;
+        }
+        world.stepSinglePlayer(PlayerInput{}, false, frame);
+        ASSERT_EQ(world.wildlife.size(), 1u);
+        EXPECT_EQ(world.wildlife[0].state, c.state);
+    }
+
+    // The shot's phase alone counts, whatever the effects.
+    World phase = shotgunAndCoyoteWorld();
+    std::string message;
+    ASSERT_TRUE(phase.attackWithWeapon(message, false)) << message;
+    phase.combatEffects.clear();
+    phase.stepSinglePlayer(PlayerInput{}, false, frame);
+    EXPECT_EQ(phase.wildlife[0].state, retreat);
+}
+
+TEST(StepSinglePlayer, FootstepsAreHeardByTheirPace)
+{
+    // A coyote investigates a noise n from within 45 n + 45 m: 72 m running, 56 m walking.
+    constexpr int32_t investigate = 6;
+    constexpr int32_t rest = 0;
+    struct Case { const char* name; PlayerInput input; int32_t state; };
+    const Case cases[] = {
+        {"standing", moving(0.0f, 0.0f, false), rest},
+        {"run held standing", moving(0.0f, 0.0f, true), rest},
+        {"walking", moving(0.0f, 1.0f, false), rest},
+        {"running", moving(0.0f, 1.0f, true), investigate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = shotgunAndCoyoteWorld(64.0);
+        world.stepSinglePlayer(c.input, false, frame);
+        EXPECT_EQ(world.wildlife[0].state, c.state);
+    }
+}
+
+TEST(StepSinglePlayer, BitesComeOffHealthAndKillingOnesRespawn)
+{
+    // The walled-in coyote warns, winds up and bites the player standing 1 m before it.
+    for (const float health : {60.0f, 5.0f}) {
+        SCOPED_TRACE(health);
+        World world = narrowGapWorld();
+        world.playerPosition = groundAt(world, wildOpenX, wildOpenZ - 1.0);
+        world.playerYaw = 3.1415927f;  // facing the coyote
+        world.health = health;
+        bool bitten = false;
+        for (int i = 0; i < 60 * 3 && !bitten; ++i) {
+            const World before = world;
+            world.stepSinglePlayer(PlayerInput{}, false, frame);
+            if (world.wildlife[0].state == 11 && before.wildlife[0].state == 10) {
+                bitten = true;
+                if (health > 8.0f) {
+                    EXPECT_NEAR(world.health, before.health - 8.0f, 0.01f);
+                } else {
+                    World respawned = before;
+                    respawned.respawnPlayer();
+                    EXPECT_EQ(world.health, 100.0f);
+                    EXPECT_EQ(world.playerPosition, respawned.playerPosition);
+                }
+            }
+        }
+        EXPECT_TRUE(bitten);
+    }
+}
+
+TEST(StepSinglePlayer, BanditStrikesComeOffHealthAndKillingOnesRespawn)
+{
+    for (const float health : {60.0f, 8.0f}) {
+        SCOPED_TRACE(health);
+        World world = fieldBanditWorld();
+        Bandit& bandit = world.bandits[0];
+        bandit.state = BanditState::Windup;
+        bandit.actionTimer = 0.01f;
+        bandit.targetId = 0;
+        world.playerPosition = groundPoint(world, banditFieldX, banditFieldZ - 1.4);
+        world.health = health;
+        const World before = world;
+        world.stepSinglePlayer(PlayerInput{}, false, frame);
+        EXPECT_EQ(world.bandits[0].state, BanditState::Recover);
+        if (health > 10.0f) {
+            EXPECT_NEAR(world.health, health - 10.0f, 0.01f);
+        } else {
+            World respawned = before;
+            respawned.respawnPlayer();
+            EXPECT_EQ(world.health, 100.0f);
+            EXPECT_EQ(world.playerPosition, respawned.playerPosition);
+        }
+    }
+}
+
+TEST(StepSinglePlayer, PickupsBecomeLooseItemsOnlyWhenAsked)
+{
+    World world = generatorWorld(1977, 2, 5);
+    world.playerPosition = groundAt(world, landmarkDinerPosition.x, landmarkDinerPosition.z);
+    World asked = world;
+    world.stepSinglePlayer(PlayerInput{}, false, frame);
+    asked.stepSinglePlayer(PlayerInput{}, true, frame);
+    EXPECT_TRUE(world.looseItems.empty());
+    EXPECT_EQ(asked.looseItems.size(), 8u);
+}
+
+TEST(StepSinglePlayer, AMinuteOfPlayAtANewCampRepeatsExactly)
+{
+    // Walk, run, turn, jump and pick up for 60 s of frames of uneven length, twice.
+    const World start = newCampWorld();
+    World first = start;
+    World second = start;
+    for (World* world : {&first, &second}) {
+        float played = 0.0f;
+        for (int i = 0; played < 60.0f; ++i) {
+            PlayerInput input = moving(1.0f, (i / 90) % 2 == 0 ? 0.0f : -0.5f, (i / 240) % 2 == 1);
+            input.jump = i % 200 == 0;
+            world->playerYaw += 0.004f;
+            const float dt = i % 7 == 0 ? 0.05f : frame;
+            world->stepSinglePlayer(input, i % 30 == 0, dt);
+            played += dt;
+        }
+    }
+    EXPECT_TRUE(first == second);
+    EXPECT_GT(length(first.playerPosition - start.playerPosition), 20.0);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "sim/mechanics/soft_top_fold.h"
 #include "tests/support/vec_checks.h"
 
 namespace korvale {
@@ -268,6 +270,68 @@ TEST(RoadsterPanelGeometry, SoftTopFollowsItsFold)
     // Folded, the first bow lies at its folded pivot (0, 0.79, 0.61) of the top frame.
     EXPECT_NEAR(down[firstBow].centre.y, 0.79 - 0.98, near);
     EXPECT_NEAR(down[firstBow].centre.z, 0.61 - 0.18, near);
+}
+
+// The soft top's boxes made point by point with the fold functions, in list order.
+std::vector<LocalBox> softTopBoxesPointByPoint(float fold)
+{
+    const float pi = std::numbers::pi_v<float>;
+    const auto z = [](float s) { return static_cast<double>(0.88425f * s - 0.38425f); };
+    const auto sine = [pi](float s) { return static_cast<double>(std::sin(pi * s)); };
+    const auto hw = [&](float s) { return 0.57 + 0.045 * sine(s) - 0.03 * static_cast<double>(s); };
+    const auto yf = [&](float s, double n) {
+        return 1.215 + static_cast<double>(0.075f * s) + (0.025 + 0.02 * (1.0 - n * n)) * sine(s);
+    };
+    const auto fabric = [&](float s, double n) { return softTopFabricPoint(fold, {n * hw(s), yf(s, n), z(s)}); };
+    std::vector<LocalBox> boxes;
+    for (int a = 0; a < 20; ++a) {
+        const double nl = -1.0 + 0.1 * a;
+        const double nr = nl + 0.1;
+        for (int r = 0; r < 16; ++r) {
+            const float sf = static_cast<float>(r) / 16.0f;
+            const float sr = static_cast<float>(r + 1) / 16.0f;
+            appendPointsBoundingBox(boxes, {fabric(sf, nl), fabric(sf, nr), fabric(sr, nl), fabric(sr, nr)});
+        }
+    }
+    for (int b = 0; b < 12; ++b) {
+        std::vector<Vec3> points;
+        for (int end = 0; end < 2; ++end) {
+            const double v = static_cast<double>(b + end) / 12.0;
+            const double w = 0.54 + 0.05 * v;
+            const double h = 1.29 - 0.57 * v;
+            const double d = 0.5 + 0.27 * v;
+            points.push_back(softTopFabricPoint(fold, {-w, h, d}));
+            points.push_back(softTopFabricPoint(fold, {w, h, d}));
+        }
+        appendPointsBoundingBox(boxes, points);
+    }
+    const float stations[3] = {0.0f, 0.49f, 0.94f};
+    for (int i = 0; i < 3; ++i) {
+        const float s = stations[i];
+        for (int k = 0; k < 16; ++k) {
+            const double nl = -1.0 + k / 8.0;
+            const double nr = nl + 1.0 / 8.0;
+            appendPointsBoundingBox(boxes, {softTopBowPoint(i, fold, {nl * hw(s), yf(s, nl) - 0.022, z(s)}),
+                                            softTopBowPoint(i, fold, {nr * hw(s), yf(s, nr) - 0.022, z(s)})});
+        }
+        for (const int side : {-1, 1}) {
+            const std::vector<Vec3> arm = softTopSideLinkage(side, i, fold);
+            appendPointsBoundingBox(boxes, {arm[0], arm[1]});
+            appendPointsBoundingBox(boxes, {arm[1], arm[2]});
+        }
+    }
+    return boxes;
+}
+
+TEST(RoadsterPanelGeometry, SoftTopListEqualsItsPointByPointMakingExactly)
+{
+    // The list shares fold, station and edge work between boxes; every bit must agree.
+    for (const float fold : {0.0f, 1e-6f, 0.125f, 0.4f, 0.5f, 0.77f, 1.0f}) {
+        SCOPED_TRACE(fold);
+        Part top = roadsterPart(PartKind::RoadsterSoftTop);
+        top.openAnimation = fold;
+        EXPECT_TRUE(roadsterPanelGeometry(top) == softTopBoxesPointByPoint(fold));
+    }
 }
 
 TEST(AppendPointsBoundingBox, BoundsMovedIntoThePartFrameAndGrown)
