@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -291,7 +292,7 @@ void GameServer::update(float elapsed)
     }
     acceptConnections();
     serviceConnections(dt);
-    // Build reservations are not kept by this server yet, so none expire here.
+    expireReservations(dt);
 
     s.tickAccumulator += dt;
     for (int ran = 0; s.tickAccumulator >= serverTickStep && ran < maxTicksPerUpdate; ++ran) {
@@ -338,8 +339,17 @@ void GameServer::update(float elapsed)
     }
 }
 
-void GameServer::handleMessage(ServerConnection&, char, const std::string&)
+void GameServer::handleMessage(ServerConnection& connection, char kind, const std::string& payload)
 {
+    // Gameplay frames of a joined connection.
+    if (connection.characterId != 0 && kind == 'I') {
+        handleInputFrame(connection, payload);
+        return;
+    }
+    if (connection.characterId != 0 && kind == 'C') {
+        handleCommandFrame(connection, payload);
+        return;
+    }
 }
 
 void GameServer::queueSnapshot(ServerConnection&, const std::set<int32_t>&)
@@ -352,6 +362,9 @@ void GameServer::stop()
         return;
     }
     Impl& s = *impl;
+    while (!s.reservations.empty()) {
+        restoreReservation(s.reservations.begin()->first);
+    }
     for (auto& [id, record] : s.roster) {
         unseatCharacter(record, s.world);
     }
@@ -374,9 +387,16 @@ bool GameServer::saveNow(std::string& error)
 bool GameServer::saveCheckpoint(std::string& message)
 {
     Impl& s = *impl;
-    // Build reservations are not kept by this server yet; with them, each held build
-    // goes back to its original placement in the saved copy only.
-    if (!writeCheckpoint(s.config.worldDirectory, s.world, s.roster, s.nextCharacterId, message)) {
+    // A held build is saved where it was grabbed; the live World keeps it held.
+    std::optional<World> held;
+    if (!s.reservations.empty()) {
+        held = s.world;
+        for (const auto& [owner, reservation] : s.reservations) {
+            restoreGrabPlacement(*held, reservation);
+        }
+    }
+    const World& saved = held ? *held : s.world;
+    if (!writeCheckpoint(s.config.worldDirectory, saved, s.roster, s.nextCharacterId, message)) {
         return false;
     }
     s.worldChanged = false;
@@ -414,7 +434,7 @@ void GameServer::releaseCharacter(ServerConnection& connection)
             return;
         }
     }
-    // Build reservations are not kept by this server yet: nothing to restore.
+    restoreReservation(id);
     const auto found = s.roster.find(id);
     if (found == s.roster.end()) {
         refreshSeatOccupancy();

@@ -14,11 +14,13 @@
 
 namespace korvale {
 struct World;
+struct ClientCommand;
 }
 
 namespace korvale::net {
 
 struct ServerConnection;
+struct PlayerState;
 
 // The authoritative game server: one World, the roster of every character that joined,
 // the listening socket and the accepted connections. It has no thread of its own:
@@ -81,6 +83,24 @@ public:
     // action: hostKick, hostBan, hostUnban or hostDelete. False with one sentence in error
     // (cleared first); the roster is then as it was.
     bool applyHostAction(int32_t characterId, uint32_t action, std::string& error);
+
+    // Gameplay commands and build reservations. handleMessage hands the 'I' and 'C'
+    // frames of a joined connection to the two frame paths; a refused frame gets an
+    // 'E' frame and the connection closes, a refused command an 'N' frame.
+    void handleInputFrame(ServerConnection& connection, const std::string& payload);
+    void handleCommandFrame(ServerConnection& connection, const std::string& payload);
+    // Carries out one command for the player, whose record is swapped into the World
+    // first. False with the player's sentence in message, or an empty message; the World
+    // may then be partly changed and the caller restores its copy.
+    bool applyCommand(PlayerState& player, const ClientCommand& command, std::string& message);
+    // Removes the character's reservation; true when there was one. Nothing moves back.
+    bool eraseReservationOf(const PlayerState& player);
+    // Puts the character's held build back as it was at the grab and ends the hold;
+    // nothing happens without a reservation.
+    void restoreReservation(int32_t characterId);
+    // Counts every reservation down by dt seconds and restores, with a notice to the
+    // holder, those that reach 0.
+    void expireReservations(float dt);
 
 private:
     ServerListing buildListing() const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/command_checks.h"
 #include "net/game_server.h"
 #include "net/player_state.h"
 #include "net/server_config.h"
@@ -62,6 +63,8 @@ struct GameServer::Impl {
     float statusWindowTimer = 0.0f;
     uint32_t statusRepliesInWindow = 0;
     std::function<double()> clock;
+    // Build reservations by holder's character id; ascending id is the expiry order.
+    std::map<int32_t, BuildReservation> reservations;
 };
 
 }  // namespace korvale::net

@@ -75,15 +75,21 @@ const PlayerState* seatedDriver(const GameServer::Impl& s, const std::set<int32_
     return nullptr;
 }
 
-// Build reservations join here: the assemblies they hold, and whether one holds a part.
-std::set<int32_t> reservedAssemblies(const GameServer::Impl&)
+// The assemblies held by build reservations.
+std::set<int32_t> reservedAssemblies(const GameServer::Impl& s)
 {
-    return {};
+    std::set<int32_t> held;
+    for (const auto& [owner, reservation] : s.reservations) {
+        held.insert(reservation.assembly);
+    }
+    return held;
 }
 
-bool isPartReserved(const GameServer::Impl&, int32_t)
+// Whether some build reservation holds the part.
+bool isPartReserved(const GameServer::Impl& s, int32_t part)
 {
-    return false;
+    return std::any_of(s.reservations.begin(), s.reservations.end(),
+                       [part](const auto& entry) { return entry.second.partIds.count(part) != 0; });
 }
 
 bool isShooting(const World& world, const PlayerState& r)

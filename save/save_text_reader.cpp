@@ -609,11 +609,14 @@ bool TextReader::vehicles()
         }
     } else if (requiredFrom(6)) {
         return fail(message, "Save is missing its required vehicle records.");
+    } else {
+        // Older texts hitched builds to the jeep's ball without naming a coupler.
+        w.assignLegacyJeepCouplers();
     }
     if (revision <= 8 && !isFromVersion(w.gameVersion, 11)) {
         w.fixLegacyCouplerLinks();
     }
-    return true;
+    return w.validateTowing(message);
 }
 
 bool TextReader::upgradeRecords()

@@ -623,6 +623,17 @@ struct World {
     // afterwards), chooses the start site and, with camp, places the player, the jeep
     // and the starting camp.
     void setUpNewWorld(bool camp);
+    // Camp vehicle stock (world/vehicle_stock.h): once, in a camp world, the prefab
+    // vehicles, loose seats and spares of its content revision, all or nothing; sets
+    // initialStockAdded when placed. Nothing without room for the stock's worst case.
+    void addInitialStock();
+    // The most level spot for a vehicle of about 3.2 x 10 m (yaw radians) among 24
+    // candidates around the centre from baseRadius metres out, clear of site walls and
+    // 8 m from every part: (x, highest ground sample, z); none when all are rejected.
+    std::optional<Vec3> findVehicleSite(float yaw, float baseRadius, const Vec3& centre) const;
+    // Roadside wrecks (world/roadside_wrecks.h): the wrecks due at undecided sites within
+    // 180 m of the position; each placed site is recorded in discoveredVehicles.
+    void spawnRoadsideWrecks(const Vec3& position);
     // Load step for worlds of generation 0 or 1: suppresses the generated sites whose
     // footprint reaches what the player had; leaves generation 2; nothing from 2 on.
     void suppressSitesNearObjects();

@@ -6,15 +6,18 @@
 #include <clocale>
 #include <functional>
 #include <locale>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/engine_worlds.h"
 #include "tests/support/records.h"
+#include "tests/support/towing_worlds.h"
 #include "tests/support/validator_worlds.h"
 #include "world/world.h"
 
@@ -836,6 +839,121 @@ TEST(SaveTextReader, ReadsHandMadeEarlyTexts)
     World again;
     ASSERT_TRUE(load(textOf(third), again, message)) << message;
     EXPECT_EQ(textOf(again), textOf(third));
+}
+
+
+// A revision 8 text of game version 0.7.5 has no vehicle records: builds hitched to the
+// jeep's ball then name no coupler, and get the one nearest to that ball.
+TEST(SaveTextReader, TowingOfOldTextsIsRepairedAndChecked)
+{
+    using namespace towrig;
+    World rig = trailersBehindJeepWorld(1, 0.0);
+    setHitched(rig, trailerA, 0, couplerOf(trailerA), 0);
+    rig.stepTowing(nullptr, 0.0f);
+    std::string message;
+    ASSERT_TRUE(rig.validateTowing(message)) << message;
+    const std::string current = textOf(rig);
+    World expected;
+    ASSERT_TRUE(load(current, expected, message)) << message;
+
+    World world;
+    ASSERT_TRUE(load(oldTextOf(rig, {8, "0.7.5", 4, {}}), world, message)) << message;
+    const Assembly* trailer = world.findAssembly(trailerA);
+    ASSERT_NE(trailer, nullptr);
+    EXPECT_TRUE(trailer->hitched);
+    EXPECT_EQ(trailer->couplerPartId, couplerOf(trailerA));
+    EXPECT_EQ(trailer->towParentId, 0);
+}
+
+
+TEST(SaveTextReader, TowingIsCheckedWithTheVehicleRecords)
+{
+    // A towing parent naming its own build; a later section is broken too, and the
+    // towing sentence must come first.
+    World rig = towedChainWorld(1);
+    rig.findAssembly(towrig::trailerA)->towParentId = towrig::trailerA;
+    std::string text = textOf(rig);
+    const std::size_t dayNight = text.find("day_night 1 ");
+    text.replace(dayNight, text.find('\n', dayNight) - dayNight, "day_night 1 1.5");
+    World world = newCampWorld();
+    const World before = world;
+    std::string message;
+    EXPECT_FALSE(load(text, world, message));
+    EXPECT_EQ(message, "A towing parent is invalid.");
+    EXPECT_TRUE(world == before);
+}
+
+TEST(SaveTextReader, SheetsWithoutMeasurementsAreSizedUpToRevision16)
+{
+    for (int revision : {16, 17}) {
+        SCOPED_TRACE(revision);
+        World base = plainWorld();
+        base.hotbar[6] = test::itemOf(2, 3);
+        std::string text = oldTextOf(base, {revision, "0.7.43", 4, {}});
+        const std::size_t held = text.find("held 2 3 ");
+        ASSERT_NE(held, std::string::npos);
+        text.replace(held, text.find('\n', held) - held, "held 2 3 0 0 0 100");
+        World world;
+        std::string message;
+        ASSERT_TRUE(load(text, world, message)) << message;
+        const ItemRecord& sheet = world.hotbar[6];
+        EXPECT_EQ(sheet.count, 3);
+        if (revision == 16) {
+            EXPECT_EQ(sheet.sizeX, 1.0f);
+            EXPECT_EQ(sheet.sizeY, 1.0f);
+            EXPECT_EQ(sheet.sizeZ, 0.125f);
+        } else {
+            EXPECT_EQ(sheet.sizeX, 0.0f);
+        }
+    }
+}
+
+// Revisions 19 to 21 stored roadster lids turned about their far edge (up to 19) and
+// the storage of a camp crate left at its first place (up to 21).
+TEST(SaveTextReader, LidsAndCampCratesOfRevisions19To21AreRepaired)
+{
+    World base = bareCampWorld();
+    const double d = base.campPosition.x - 9.0;
+    const double e = base.campPosition.z - 3.0;
+    Part crate;
+    crate.id = base.nextPartId++;
+    crate.kind = kindValue(PartKind::StorageCrate);
+    crate.size = {2.0, 1.0, 1.0};
+    crate.position = {d, static_cast<double>(base.groundHeight(d, e)) + 0.62, e};
+    Part bonnet = test::partOf(base.nextPartId++, kindValue(PartKind::RoadsterBonnet), 0,
+                               base.campPosition + Vec3{40.0, 0.6, 40.0});
+    bonnet.pitch = static_cast<float>(-70.0 * std::numbers::pi / 180.0);
+    bonnet.flags = 1u;
+    base.parts = {crate, bonnet};
+    Storage region;
+    region.id = base.nextStorageId++;
+    const Vec3 oldCentre = base.campPosition + Vec3{6.0, 0.5, 5.0};
+    region.minCorner = oldCentre - Vec3{0.94, 0.44, 0.44};
+    region.maxCorner = oldCentre + Vec3{0.94, 0.44, 0.44};
+    region.contents = gridShapeForCells(storageRegionCells(region.minCorner, region.maxCorner));
+    region.parentPartId = crate.id;
+    base.storages = {region};
+    notePartListChanged(base);
+
+    struct Case { int revision; bool lidTurned; bool crateFixed; };
+    const Case cases[] = {{19, true, true}, {20, false, true}, {21, false, true}, {22, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revision);
+        World world;
+        std::string message;
+        ASSERT_TRUE(load(oldTextOf(base, {c.revision, "0.7.43", 4, {}}), world, message)) << message;
+        const Part* lid = world.findPart(bonnet.id);
+        ASSERT_NE(lid, nullptr);
+        EXPECT_NEAR(lid->pitch, c.lidTurned ? 70.0 * std::numbers::pi / 180.0 : bonnet.pitch, 1e-5);
+        EXPECT_TRUE(lid->isOpen());
+        const Storage* stored = world.findStorage(region.id);
+        ASSERT_NE(stored, nullptr);
+        const Vec3 centre = (stored->minCorner + stored->maxCorner) * 0.5;
+        const Vec3 expected = c.crateFixed ? crate.position : oldCentre;
+        EXPECT_NEAR(centre.x, expected.x, 1e-9);
+        EXPECT_NEAR(centre.y, expected.y, 1e-9);
+        EXPECT_NEAR(centre.z, expected.z, 1e-9);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,674 @@
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "net/command_checks.h"
+#include "sim/construction/part_kind.h"
+#include "sim/vehicles/motion_validation.h"
+#include "tests/net/command_rig.h"
+#include "tests/support/placed_part_worlds.h"
+#include "tests/support/records.h"
+#include "save/world_validator.h"
+#include "world/new_world.h"
+
+namespace korvale::net {
+namespace {
+
+using test::CommandRig;
+using test::commandOf;
+using korvale::test::itemOf;
+
+constexpr int32_t wrench = 4;
+constexpr int32_t assemblyTool = 18;
+const Vec3 near{1.0, 0.5, 8.0};  // within a metre or so of the player at (0, 0, 8)
+
+std::string saveText(const World& world)
+{
+    std::string message;
+    return serializeWorld(world, message);
+}
+
+// A small World: no jeep, the player at (0, 0, 8) carrying nothing.
+World emptyWorld()
+{
+    return emptyHandedWorld();
+}
+
+ClientCommand withA(int32_t type, int32_t a0, int32_t a1 = 0, int32_t a2 = 0)
+{
+    ClientCommand c = commandOf(type);
+    c.a0 = a0;
+    c.a1 = a1;
+    c.a2 = a2;
+    return c;
+}
+
+void seatAnn(CommandRig& rig)
+{
+    rig.player(1).driver = true;
+}
+
+void holdBuild(CommandRig& rig)
+{
+    BuildReservation r;
+    r.owner = 1;
+    r.grabbedPart = 50;
+    r.assembly = 50;
+    rig.s.reservations[1] = r;
+}
+
+TEST(CommandDispatch, GatesAndUnknownTypes)
+{
+    CommandRig rig(emptyWorld());
+    std::string message;
+    for (const int32_t type : {74, -1}) {
+        EXPECT_FALSE(rig.server.applyCommand(rig.player(1), commandOf(type), message));
+        EXPECT_EQ(message, "This action is not available on the server.");
+    }
+
+    // A sleeper is woken by any command but 28, 50 and 59.
+    rig.player(1).sleepingBed = 0;
+    EXPECT_TRUE(rig.server.applyCommand(rig.player(1), withA(59, 0, 0, -1), message));
+    EXPECT_EQ(rig.s.world.sleepingBed, 0);
+    EXPECT_TRUE(rig.server.applyCommand(rig.player(1), commandOf(54), message));
+    EXPECT_EQ(rig.s.world.sleepingBed, -1);
+    EXPECT_EQ(rig.player(1).wakeGrace, 1.0f);
+
+    // A holder may only move, attach, hitch or finish, and choose no lamp; the gate renews
+    // the hold, which the command path puts back when the command fails.
+    holdBuild(rig);
+    rig.s.reservations.at(1).secondsLeft = 30.0f;
+    EXPECT_EQ(rig.send(commandOf(54)), "Finish or cancel the held assembly before another action.");
+    EXPECT_EQ(rig.s.reservations.at(1).secondsLeft, 30.0f);
+    EXPECT_EQ(rig.send(withA(59, 0, 0, -1)), "");
+    EXPECT_EQ(rig.send(withA(59, 0, 0, 3)), "Select a carried lantern while on foot.");
+
+    // Seated players may eat, put a weapon away and stop aiming.
+    World jeep = emptyWorld();
+    jeep.jeepPresent = true;
+    jeep.jeepPosition = Vec3{3.0, 0.0, 8.0};
+    jeep.jeepComponentMask = maxJeepComponentMask;
+    CommandRig seated(std::move(jeep));
+    seatAnn(seated);
+    EXPECT_EQ(seated.send(withA(53, 0, 0, -1)), "");
+    EXPECT_EQ(seated.send(commandOf(54)), "");
+    EXPECT_EQ(seated.send(withA(0, 0)), "Leave your seat before modifying or moving parts.");
+}
+
+TEST(CommandDispatch, RefusalsLeaveTheWorldAndPlayerUnchanged)
+{
+    struct Case {
+        const char* name;
+        ClientCommand command;
+        const char* notice;
+        std::function<void(CommandRig&)> setup = {};
+    };
+    ClientCommand drop = withA(1, 0, 0, 4);
+    drop.flag = true;
+    ClientCommand fixture14 = withA(39, 0, 14);
+    ClientCommand tube14 = withA(40, 0, 14);
+    ClientCommand untube14 = withA(41, 0, 14);
+    ClientCommand pour = commandOf(58);
+    pour.float0 = 0.5f;
+    ClientCommand drink = commandOf(64);
+    drink.a5 = 5;
+    ClientCommand filler = commandOf(71);
+    filler.a5 = 2;
+    ClientCommand aim = commandOf(54);
+    aim.flag = true;
+    ClientCommand prop = commandOf(43);
+    prop.worldId = 777;
+    ClientCommand dismantle = commandOf(44);
+    dismantle.worldId = 777;
+    ClientCommand registerSearch = commandOf(48);
+    registerSearch.worldId = 777;
+    ClientCommand item = commandOf(0);
+    item.worldId = 12345;
+    ClientCommand transfer = withA(9, 1);
+    transfer.a3 = 0;
+    ClientCommand rename = withA(73, 99);
+    rename.text = "Tools";
+    const Case cases[] = {
+        {"0 collect", item, "That item has already been collected or is too far away."},
+        {"1 drop", drop, "Only a held building part can be released during placement."},
+        {"2 place", withA(2, 0, 0, 4), "Select an occupied held slot."},
+        {"3 fit jeep part", withA(3, 0, 0, 4), "Select an occupied held slot."},
+        {"4 remove jeep part", withA(4, 7), "Cannot remove this component here."},
+        {"5 jeep seat", withA(5, 0), "Someone is editing the jeep.",
+         [](CommandRig& r) {
+             BuildReservation held;
+             held.owner = 2;
+             held.assembly = 9;
+             Part mounted;
+             mounted.id = 70;
+             mounted.onJeep = true;
+             held.grabCopy.parts.push_back(mounted);
+             held.partIds.insert(70);
+             r.s.reservations[2] = held;
+         }},
+        {"6 build seat", withA(6, 99), "Move closer to that part."},
+        {"7 leave seat", withA(7, 0), "Finish or cancel the held assembly before another action.", holdBuild},
+        {"8 recover part", withA(8, 99), "That part no longer exists."},
+        {"9 transfer", transfer, "Invalid inventory transfer."},
+        {"10 move entry", withA(10, 99), "That inventory move does not fit."},
+        {"11 wear", withA(11, 0), "Invalid clothing."},
+        {"12 take off", withA(12, 6), "Invalid clothing slot."},
+        {"13 saw cut", withA(13, 99), "Move closer to that part."},
+        {"14 mill log", withA(14, 99), "Move closer to that part."},
+        {"15 connect", withA(15, 99, 98), "Move closer to that part."},
+        {"16 disconnect", withA(16, 99), "Move closer to that part."},
+        {"17 bearing", withA(17, 99), "Move closer to that part."},
+        {"18 campfire", commandOf(18), "Move closer to the campfire."},
+        {"19 light", withA(19, 99), "Move closer to that part."},
+        {"20 fire pit", commandOf(20), "A fire pit needs 8 stones."},
+        {"21 fell tree", commandOf(21), "Carry the required tool first."},
+        {"22 storage", withA(22, 0, 0, 4), "This action is unavailable here."},
+        {"23 recover storage", withA(23, 99), "Move closer to that chest."},
+        {"24 radio", withA(24, 0, 0, 4), "This action is unavailable here."},
+        {"25 tune radio", withA(25, 99), "Move closer to the camp radio."},
+        {"26 axle wheel", withA(26, 99, 0, 4), "Move closer to that part."},
+        {"27 right build", withA(27, 5), "That build is reserved for editing.",
+         [](CommandRig& r) {
+             BuildReservation held;
+             held.owner = 2;
+             held.assembly = 5;
+             r.s.reservations[2] = held;
+         }},
+        {"28 claim bed", withA(28, 99), "Move closer to that part."},
+        {"29 place build", withA(29, 50), "Reserve this assembly before moving it."},
+        {"30 attach build", withA(30, 50), "Reserve this assembly before moving it."},
+        {"31 hitch", withA(31, 5), "Move closer to an unoccupied trailer and towing vehicle."},
+        {"32 unhitch", withA(32, 5), "Move closer to the trailer."},
+        {"33 grab", withA(33, 99), "Move closer to that part."},
+        {"34 finish", commandOf(34), "Leave your seat before modifying or moving parts.", seatAnn},
+        {"35 filet", withA(35, 99), "Move closer to that part."},
+        {"36 plywood", withA(36, 99), "Move closer to that part."},
+        {"37 headlights", commandOf(37), "Use the jeep driver's seat to operate headlights."},
+        {"38 radar", commandOf(38), "No accessible radar."},
+        {"39 remove fixture", fixture14, "Invalid building fixture."},
+        {"40 fit tube", tube14, "Invalid building fixture."},
+        {"41 take tube", untube14, "Invalid building fixture."},
+        {"42 recover radio", withA(42, 99), "Move closer to the camp radio."},
+        {"43 take prop", prop, "That prop is out of reach or has already been salvaged."},
+        {"44 dismantle prop", dismantle, "That prop is out of reach or has already been salvaged."},
+        {"45 eat", withA(45, 4), "Choose carried food or water."},
+        {"46 door", withA(46, 99), "Move closer to that part."},
+        {"47 furniture", withA(47, 99), "Move closer to that part."},
+        {"48 register", registerSearch, "That register is out of reach."},
+        {"49 tomato", withA(49, 99), "Move closer to that part."},
+        {"50 sleep", withA(50, 99), "Move closer to that part."},
+        {"51 engine", commandOf(51), "Use the driver's seat to operate ignition or horn."},
+        {"52 horn", commandOf(52), "Use the driver's seat to operate ignition or horn."},
+        {"53 weapon", withA(53, 0, 0, 4), "Select a machete or shotgun from your toolbar."},
+        {"54 aim while seated", aim, "Leave your seat before modifying or moving parts.", seatAnn},
+        {"55 attack", commandOf(55), "Stand or crouch on foot with a weapon equipped."},
+        {"56 reload", commandOf(56), "Stand or crouch on foot with the shotgun equipped."},
+        {"57 pick up tool", withA(57, 99), "Move closer to that part."},
+        {"58 pour", pour, "Invalid physical pour request."},
+        {"59 lamp", withA(59, 0, 0, 3), "Select a carried lantern while on foot."},
+        {"60 fuel line", commandOf(60), "Carry the required tool first."},
+        {"61 disconnect port", commandOf(61), "Carry the required tool first."},
+        {"62 select port", commandOf(62), "Carry the required tool first."},
+        {"63 link storages", withA(63, 99), "Move closer to that part."},
+        {"64 drink", drink, "Invalid drinking request."},
+        {"65 hose support", commandOf(65), "Carry the required tool first."},
+        {"66 drop support", commandOf(66), "Carry the required tool first."},
+        {"67 trip meter", withA(67, 5), "This action is unavailable here."},
+        {"68 oil", withA(68, 0, 0, 9), "Select a vessel of oil on the hotbar."},
+        {"69 cut hose", commandOf(69), "Carry the required tool first."},
+        {"70 fill hose", commandOf(70), "Carry the required tool first."},
+        {"71 filler", filler, "Invalid filler flow request."},
+        {"72 brake", commandOf(72), "Use the driver's seat to operate the parking brake."},
+        {"73 rename", rename, "Move closer to that chest."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandRig rig(emptyWorld());
+        if (c.setup) {
+            c.setup(rig);
+        }
+        rig.player(1).applyTo(rig.s.world);
+        const std::string before = saveText(rig.s.world);
+        const PlayerState ann = rig.player(1);
+        EXPECT_EQ(rig.send(c.command), c.notice);
+        EXPECT_EQ(saveText(rig.s.world), before);
+        EXPECT_TRUE(rig.player(1) == ann);
+    }
+}
+
+// A part of the kind lying loose on the ground a metre from the player.
+int32_t looseNear(CommandRig& rig, int32_t kind)
+{
+    const int32_t id = addPartAt(rig.s.world, kind, 0, Vec3{1.0, 0.05, 8.0});
+    notePartListChanged(rig.s.world);
+    return id;
+}
+
+void give(CommandRig& rig, std::size_t slot, const ItemRecord& item)
+{
+    rig.s.world.hotbar[slot] = item;
+    rig.player(1).hotbar[slot] = item;
+}
+
+// The jeep with every component parked 3 m from the player.
+void jeepBeside(CommandRig& rig)
+{
+    rig.s.world.jeepPresent = true;
+    rig.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+    rig.s.world.jeepComponentMask = maxJeepComponentMask;
+}
+
+int32_t chestNear(CommandRig& rig)
+{
+    Storage chest;
+    chest.id = rig.s.world.nextStorageId++;
+    chest.minCorner = Vec3{1.0, 0.0, 7.5};
+    chest.maxCorner = Vec3{1.5, 0.5, 8.0};
+    chest.contents = gridShapeForCells(8);
+    rig.s.world.storages.push_back(chest);
+    return chest.id;
+}
+
+int32_t radioNear(CommandRig& rig)
+{
+    RadioBeacon radio;
+    radio.id = rig.s.world.nextBeaconId++;
+    radio.position = Vec3{1.0, 0.0, 8.0};
+    rig.s.world.beacons.push_back(radio);
+    return radio.id;
+}
+
+TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
+{
+    struct Case {
+        const char* name;
+        std::function<ClientCommand(CommandRig&)> setup;
+        const char* notice;
+        std::function<bool(CommandRig&)> check;
+    };
+    const Case cases[] = {
+        {"7 leave seat on foot", [](CommandRig&) { return commandOf(7); }, "",
+         [](CommandRig& r) { return !r.player(1).driver; }},
+        {"9 pack to held slots",
+         [](CommandRig& r) {
+             r.player(1).pack.addItems(itemOf(72, 3));
+             ClientCommand c = withA(9, 1, 0, -1);
+             c.a3 = 3;
+             c.a6 = 2;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).hotbar[4].kind == 72 && r.player(1).pack.entries.empty(); }},
+        {"9 a full stack tops up a held slot and the rest takes the next",
+         [](CommandRig& r) {
+             r.player(1).pack.addItems(itemOf(14, 12));
+             give(r, 4, itemOf(14, 5));
+             ClientCommand c = withA(9, 1, 0, -1);
+             c.a3 = 12;
+             c.a6 = 2;
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             return r.player(1).hotbar[4].count == 12 && r.player(1).hotbar[5] == itemOf(14, 5) &&
+                    r.player(1).pack.entries.empty();
+         }},
+        {"10 move in pack",
+         [](CommandRig& r) {
+             r.player(1).pack.addItems(itemOf(72, 3));
+             ClientCommand c = withA(10, 1);
+             c.a7 = 5;
+             c.a8 = 3;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).pack.entries.at(0).cellX == 5; }},
+        {"11 wear from pack",
+         [](CommandRig& r) {
+             r.player(1).pack.addItems(itemOf(29));
+             return withA(11, 29);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.clothing[0] == 29; }},
+        {"12 take off",
+         [](CommandRig& r) {
+             r.player(1).body.clothing[0] = 29;
+             return withA(12, 0);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.clothing[0] == 0 && r.player(1).pack.entries.size() == 1; }},
+        {"16 remove connections",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(assemblyTool));
+             return withA(16, looseNear(r, 0));
+         },
+         "", [](CommandRig&) { return true; }},
+        {"17 powered bearing speed clamped to the validator's range",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(assemblyTool));
+             ClientCommand c = withA(17, looseNear(r, kindValue(PartKind::Bearing)));
+             c.a4 = 2;
+             c.float0 = 500.0f;
+             c.float1 = 0.0f;
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             const Part& b = r.s.world.parts.back();
+             return b.bearingMode == 2 && b.bearingMaxSpeed == maxBearingMaxSpeed && b.bearingMaxTorque == 1.0f;
+         }},
+        {"18 campfire",
+         [](CommandRig& r) {
+             r.player(1).position = campOrigin(r.s.world);
+             return commandOf(18);
+         },
+         "", [](CommandRig& r) { return r.s.world.campfireLit; }},
+        {"20 fire pit",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(44, 8));
+             return commandOf(20);
+         },
+         "",
+         [](CommandRig& r) {
+             r.player(1).applyTo(r.s.world);
+             return r.s.world.countCarried(45) == 1 && r.s.world.countCarried(44) == 0;
+         }},
+        {"23 recover chest",
+         [](CommandRig& r) { return withA(23, chestNear(r)); }, "",
+         [](CommandRig& r) { return r.s.world.storages.empty() && r.player(1).hotbar[4].kind == 3; }},
+        {"25 tune radio",
+         [](CommandRig& r) {
+             ClientCommand c = withA(25, radioNear(r));
+             c.a4 = 12;
+             c.flag = true;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.beacons.at(0).channel == 8; }},
+        {"33 grab", [](CommandRig& r) {
+             give(r, 0, itemOf(assemblyTool));
+             return withA(33, looseNear(r, 0));
+         },
+         "Build reserved: 1", [](CommandRig& r) { return r.s.reservations.count(1) == 1; }},
+        {"34 without a hold", [](CommandRig&) { return commandOf(34); }, "",
+         [](CommandRig& r) { return r.s.reservations.empty(); }},
+        {"42 recover radio", [](CommandRig& r) { return withA(42, radioNear(r)); }, "",
+         [](CommandRig& r) { return r.s.world.beacons.empty() && r.player(1).hotbar[4].kind == 16; }},
+        {"54 aim", [](CommandRig&) { return commandOf(54); }, "", [](CommandRig&) { return true; }},
+        {"59 no lamp", [](CommandRig&) { return withA(59, 0, 0, -1); }, "",
+         [](CommandRig& r) { return r.player(1).carriedLampSlot == -1; }},
+        {"62 release selection",
+         [](CommandRig& r) {
+             r.player(1).fuelSelection.portPart = 5;
+             return withA(62, -1);
+         },
+         "", [](CommandRig& r) { return r.player(1).fuelSelection.portPart == -1; }},
+        {"66 drop a hose support",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(assemblyTool));
+             r.player(1).fuelSelection.portPart = 5;
+             r.player(1).fuelSelection.routePoints.resize(2);
+             return commandOf(66);
+         },
+         "", [](CommandRig& r) { return r.player(1).fuelSelection.routePoints.size() == 1; }},
+        {"1 drop a held plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1, 2));
+             ClientCommand c = withA(1, 0, 0, 4);
+             c.pointA = Vec3{1.0, 0.3, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.looseItems.size() == 1 && r.player(1).hotbar[4].count == 1; }},
+        {"2 place a plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1));
+             ClientCommand c = withA(2, 0, 0, 4);
+             c.placement.position = Vec3{1.0, 0.05, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.size() == 1 && r.player(1).hotbar[4].count == 0; }},
+        {"3 fit the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask & ~(1u << 7);
+             give(r, 4, itemOf(10));
+             return withA(3, 7, 0, 4);
+         },
+         "", [](CommandRig& r) { return r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].count == 0; }},
+        {"4 remove the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             give(r, 0, itemOf(wrench));
+             return withA(4, 7);
+         },
+         "", [](CommandRig& r) { return !r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].kind == 10; }},
+        {"8 recover a plank",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(wrench));
+             return withA(8, looseNear(r, 0));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[4].kind == 1; }},
+        {"13 crosscut a plank",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             ClientCommand c = withA(13, looseNear(r, 0));
+             c.a4 = 2;
+             c.float0 = 0.5f;
+             return c;
+         },
+         "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
+        {"26 fit a wheel",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(6));
+             ClientCommand c = withA(26, looseNear(r, kindValue(PartKind::TrailerAxle)), 0, 4);
+             c.a4 = -1;
+             return c;
+         },
+         "", [](CommandRig& r) { return (r.s.world.parts.at(0).flags & 1u) != 0 && r.player(1).hotbar[4].count == 0; }},
+        {"28 claim a bedroll", [](CommandRig& r) { return withA(28, looseNear(r, kindValue(PartKind::Bedroll))); },
+         "Respawn set to this bed.", [](CommandRig& r) { return r.player(1).bedSet; }},
+        {"38 radar part", [](CommandRig& r) { return withA(38, looseNear(r, kindValue(PartKind::RadarScreen))); },
+         "", [](CommandRig& r) { return r.s.world.parts.at(0).flags == 2u; }},
+        {"44 dismantle a pallet",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(44, looseNear(r, kindValue(PartKind::WoodenPallet)));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty(); }},
+        {"45 eat jerky",
+         [](CommandRig& r) {
+             r.player(1).hunger = 50.0f;
+             r.player(1).pack.addItems(itemOf(72, 2));
+             return withA(45, 1);
+         },
+         "", [](CommandRig& r) { return r.player(1).hunger > 50.0f; }},
+        {"47 open a crate", [](CommandRig& r) { return withA(47, looseNear(r, kindValue(PartKind::StorageCrate))); },
+         "", [](CommandRig& r) { return r.s.world.storages.size() == 1; }},
+        {"53 equip a machete",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(75));
+             return withA(53, 0, 0, 0);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == 75; }},
+        {"57 pick up a hammer", [](CommandRig& r) { return withA(57, looseNear(r, kindValue(PartKind::Hammer))); },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[0].kind == 5; }},
+        {"63 unlink a workbench",
+         [](CommandRig& r) { return withA(63, looseNear(r, kindValue(PartKind::WorkbenchHardware))); },
+         "Workstation storage links updated.", [](CommandRig&) { return true; }},
+        {"67 trip meter",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             return withA(67, 0);
+         },
+         "", [](CommandRig&) { return true; }},
+        {"1 drop a held plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1, 2));
+             ClientCommand c = withA(1, 0, 0, 4);
+             c.pointA = Vec3{1.0, 0.3, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.looseItems.size() == 1 && r.player(1).hotbar[4].count == 1; }},
+        {"2 place a plank",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(1));
+             ClientCommand c = withA(2, 0, 0, 4);
+             c.placement.position = Vec3{1.0, 0.05, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.size() == 1 && r.player(1).hotbar[4].count == 0; }},
+        {"3 fit the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask & ~(1u << 7);
+             give(r, 4, itemOf(10));
+             return withA(3, 7, 0, 4);
+         },
+         "", [](CommandRig& r) { return r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].count == 0; }},
+        {"4 remove the hood",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             give(r, 0, itemOf(wrench));
+             return withA(4, 7);
+         },
+         "", [](CommandRig& r) { return !r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].kind == 10; }},
+        {"8 recover a plank",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(wrench));
+             return withA(8, looseNear(r, 0));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[4].kind == 1; }},
+        {"13 crosscut a plank",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             ClientCommand c = withA(13, looseNear(r, 0));
+             c.a4 = 2;
+             c.float0 = 0.5f;
+             return c;
+         },
+         "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
+        {"26 fit a wheel",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(6));
+             ClientCommand c = withA(26, looseNear(r, kindValue(PartKind::TrailerAxle)), 0, 4);
+             c.a4 = -1;
+             return c;
+         },
+         "", [](CommandRig& r) { return (r.s.world.parts.at(0).flags & 1u) != 0 && r.player(1).hotbar[4].count == 0; }},
+        {"28 claim a bedroll", [](CommandRig& r) { return withA(28, looseNear(r, kindValue(PartKind::Bedroll))); },
+         "Respawn set to this bed.", [](CommandRig& r) { return r.player(1).bedSet; }},
+        {"38 radar part", [](CommandRig& r) { return withA(38, looseNear(r, kindValue(PartKind::RadarScreen))); },
+         "", [](CommandRig& r) { return r.s.world.parts.at(0).flags == 2u; }},
+        {"44 dismantle a pallet",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(44, looseNear(r, kindValue(PartKind::WoodenPallet)));
+         },
+         "", [](CommandRig& r) { return r.s.world.parts.empty(); }},
+        {"45 eat jerky",
+         [](CommandRig& r) {
+             r.player(1).hunger = 50.0f;
+             r.player(1).pack.addItems(itemOf(72, 2));
+             return withA(45, 1);
+         },
+         "", [](CommandRig& r) { return r.player(1).hunger > 50.0f; }},
+        {"47 open a crate", [](CommandRig& r) { return withA(47, looseNear(r, kindValue(PartKind::StorageCrate))); },
+         "", [](CommandRig& r) { return r.s.world.storages.size() == 1; }},
+        {"53 equip a machete",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(75));
+             return withA(53, 0, 0, 0);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == 75; }},
+        {"57 pick up a hammer", [](CommandRig& r) { return withA(57, looseNear(r, kindValue(PartKind::Hammer))); },
+         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[0].kind == 5; }},
+        {"63 unlink a workbench",
+         [](CommandRig& r) { return withA(63, looseNear(r, kindValue(PartKind::WorkbenchHardware))); },
+         "Workstation storage links updated.", [](CommandRig&) { return true; }},
+        {"67 trip meter",
+         [](CommandRig& r) {
+             r.s.world.jeepPresent = true;
+             r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
+             r.s.world.jeepComponentMask = maxJeepComponentMask;
+             return withA(67, 0);
+         },
+         "", [](CommandRig&) { return true; }},
+        {"5 jeep driver seat",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             return withA(5, 0);
+         },
+         "", [](CommandRig& r) { return r.player(1).driver && r.player(1).seatVehicle == 0; }},
+        {"19 dome light", [](CommandRig& r) { return withA(19, looseNear(r, kindValue(PartKind::DomeLight))); },
+         "", [](CommandRig& r) { return r.s.world.parts.at(0).flags != 0; }},
+        {"22 chest from hardware",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(3));
+             ClientCommand c = withA(22, 0, 0, 4);
+             c.pointA = Vec3{1.0, 0.0, 8.0};
+             c.pointB = Vec3{1.5, 0.5, 8.5};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.storages.size() == 1 && r.player(1).hotbar[4].count == 0; }},
+        {"24 camp radio",
+         [](CommandRig& r) {
+             give(r, 4, itemOf(16));
+             ClientCommand c = withA(24, 0, 0, 4);
+             c.placement.position = Vec3{1.0, 0.0, 8.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.beacons.size() == 1 && r.player(1).hotbar[4].count == 0; }},
+        {"37 jeep headlights",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             r.player(1).driver = true;
+             return commandOf(37);
+         },
+         "", [](CommandRig& r) { return r.s.world.jeepHeadlights; }},
+        {"46 jeep bonnet",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             return withA(46, 0);
+         },
+         "", [](CommandRig& r) { return r.s.world.jeepBonnetOpen; }},
+        {"50 sleep in a bedroll", [](CommandRig& r) { return withA(50, looseNear(r, kindValue(PartKind::Bedroll))); },
+         "1 / 2 players sleeping. Space to wake.", [](CommandRig& r) { return r.player(1).sleepingBed > 0; }},
+        {"62 select the jeep's engine inlet",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             give(r, 0, itemOf(assemblyTool));
+             return withA(62, 0);
+         },
+         "", [](CommandRig& r) { return r.player(1).fuelSelection.portPart == 0; }},
+        {"72 parking brake",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             r.player(1).driver = true;
+             return commandOf(72);
+         },
+         "", [](CommandRig& r) { return r.s.world.jeepParkingBrake != World{}.jeepParkingBrake; }},
+        {"73 rename",
+         [](CommandRig& r) {
+             ClientCommand c = withA(73, chestNear(r));
+             c.text = "Tools";
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.storages.at(0).name == "Tools"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandRig rig(emptyWorld());
+        const ClientCommand command = c.setup(rig);
+        EXPECT_EQ(rig.send(command), c.notice);
+        EXPECT_TRUE(c.check(rig));
+        std::string message;
+        EXPECT_TRUE(validateWorld(rig.s.world, message)) << message;
+    }
+}
+
+}  // namespace
+}  // namespace korvale::net
