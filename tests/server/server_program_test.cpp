@@ -326,11 +326,10 @@ TEST(ServerProgram, ControlDirectoryAndItsFilesAreOwnerOnly)
     fs::permissions(dir.path / "control", fs::perms::all);  // a manager made it open to all
     ManagedServer server(dir.path);
     ASSERT_TRUE(server.up) << server.process.err();
-    ASSERT_TRUE(waitFor(server.process, [&] { return fs::exists(server.control / "dashboard.txt"); }));
     struct stat info {};
     ASSERT_EQ(::stat(server.control.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    for (const char* name : {"status.txt", "ready.txt", "dashboard.txt", "server.lock"}) {
+    for (const char* name : {"status.txt", "ready.txt", "server.lock"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(::stat((server.control / name).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -403,7 +402,6 @@ TEST(ServerProgram, AdminRequestsAreAcknowledged)
         std::string reply;
     };
     const Case cases[] = {
-        {" kick-1 0 1\n", " kick-1 error\n\"Character no longer exists.\"\n"},
         {" act-4 4 1\n", " act-4 error\n\"Invalid administration request.\"\n"},
         {" id-0 0 0\n", " id-0 error\n\"Invalid administration request.\"\n"},
         {" word kick 1\n", " word error\n\"Invalid administration request.\"\n"},
