@@ -1,5 +1,6 @@
 #include "server/control_directory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "net/admin_text.h"
 #include "net/game_server.h"
 #include "net/random_hex.h"
 #include "net/request_id.h"
@@ -256,21 +258,40 @@ void writeServerDashboard(ControlDirectory& control, net::GameServer& server)
     if (control.path.empty()) {
         return;
     }
-    (void)server;
+    const net::DashboardSample totals = server.dashboardSample();
     const double now = monotonicSeconds();
     const double cpu = processCpuSeconds();
     const double elapsed = control.previousSampleTime > 0.0 ? now - control.previousSampleTime : 0.0;
-    double cpuPercent = 0.0;
+    net::DashboardSample sample;
+    sample.time = std::floor(now);
+    sample.tickMs = totals.tickMs;
+    sample.connectedPlayers = totals.connectedPlayers;
     if (elapsed > 0.0) {
-        cpuPercent = std::max(cpu - control.previousCpuSeconds, 0.0) / elapsed * 100.0;
+        sample.cpuPercent = std::max(cpu - control.previousCpuSeconds, 0.0) / elapsed * 100.0;
+        sample.bytesReceived = std::max(totals.bytesReceived - control.previousBytesReceived, 0.0) / elapsed;
+        sample.bytesSent = std::max(totals.bytesSent - control.previousBytesSent, 0.0) / elapsed;
     }
-    const double resident = residentBytes();
+    sample.residentBytes = residentBytes();
     control.previousSampleTime = now;
     control.previousCpuSeconds = cpu;
-    (void)cpuPercent;
-    (void)resident;
-    // MERGE(server55): take server.dashboardSample(), turn its byte totals into rates,
-    // keep the history and roster, compose with net::writeAdminText and write it.
+    control.previousBytesReceived = totals.bytesReceived;
+    control.previousBytesSent = totals.bytesSent;
+
+    // Several writes within one second (after administration requests) keep one sample.
+    if (control.history.empty() || control.history.back().time != sample.time) {
+        control.history.push_back(sample);
+    } else {
+        control.history.back() = sample;
+    }
+    std::erase_if(control.history,
+                  [&](const net::DashboardSample& old) { return sample.time - old.time > historySeconds; });
+    control.roster = server.rosterSummary();
+    std::string error;
+    if (!net::writeFileAtomically(control.path / dashboardFileName,
+                                  net::writeAdminText(control.roster, control.history, control.sessionToken),
+                                  error)) {
+        printError("Dashboard: " + error);
+    }
 }
 
 std::string readControlRequest(const ControlDirectory& control, const std::string& fileName)
@@ -337,8 +358,7 @@ void ControlDirectory::processAdminRequest(net::GameServer& server)
         }
         std::string message;
         if (action >= 0 && action <= 3 && characterId > 0) {
-            // MERGE(server55): server.applyHostAction(characterId, static_cast<uint32_t>(action), message);
-            message = "Unknown administrative action.";
+            server.applyHostAction(characterId, static_cast<uint32_t>(action), message);
         } else {
             message = "Invalid administration request.";
         }

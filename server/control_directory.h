@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/host_actions.h"
 #include "net/server_files.h"
 
 namespace korvale::net {
@@ -21,8 +22,10 @@ struct ControlDirectory {
     std::filesystem::path path;  // absolute, normalised; empty = no control directory
     std::string sessionToken;    // 64 lower-case hex digits
     net::ServerLock lock;
-    // MERGE(server55): std::vector<net::RosterSummaryEntry> roster; the last one written
-    // MERGE(server55): std::vector<net::DashboardSample> history; one a second, the last hour, oldest first
+    std::vector<net::RosterSummaryEntry> roster;  // the last one the dashboard was written from
+    // One sample per whole monotonic second, at most the last hour, oldest first; the
+    // byte fields hold rates per second.
+    std::vector<net::DashboardSample> history;
     double previousBytesReceived = 0.0;
     double previousBytesSent = 0.0;
     double previousCpuSeconds = 0.0;

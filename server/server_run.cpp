@@ -135,14 +135,13 @@ int runServer(const ProgramOptions& options, ControlDirectory& control, std::fun
         printError(error);
         return 1;
     }
-    writeServerDashboard(control, server);
-
     const int64_t start = monotonicNanoseconds();
     int64_t previous = start;
     int64_t lastControlPoll = start;
     int64_t lastStatusWrite = start;
     std::string stopRequestId;
     try {
+        writeServerDashboard(control, server);
         while (serverRunning.load() != 0) {
             const int64_t now = monotonicNanoseconds();
             server.update(static_cast<float>(static_cast<double>(now - previous) / 1e9));

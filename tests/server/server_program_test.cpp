@@ -329,7 +329,8 @@ TEST(ServerProgram, ControlDirectoryAndItsFilesAreOwnerOnly)
     struct stat info {};
     ASSERT_EQ(::stat(server.control.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    for (const char* name : {"status.txt", "ready.txt", "server.lock"}) {
+    ASSERT_TRUE(waitFor(server.process, [&] { return fs::exists(dir.path / "control" / "dashboard.txt"); }));
+    for (const char* name : {"status.txt", "ready.txt", "server.lock", "dashboard.txt"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(::stat((server.control / name).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -405,6 +406,7 @@ TEST(ServerProgram, AdminRequestsAreAcknowledged)
         {" act-4 4 1\n", " act-4 error\n\"Invalid administration request.\"\n"},
         {" id-0 0 0\n", " id-0 error\n\"Invalid administration request.\"\n"},
         {" word kick 1\n", " word error\n\"Invalid administration request.\"\n"},
+        {" kick-1 0 1\n", " kick-1 error\n\"Character no longer exists.\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
