@@ -17,6 +17,7 @@
 #include "net/server_files.h"
 #include "net/wire_messages.h"
 #include "net/wire_text.h"
+#include "save/durable_file.h"
 #include "save/save_text_reader.h"
 #include "save/save_text_writer.h"
 #include "save/world_validator.h"
@@ -103,22 +104,6 @@ ReadResult readRegularFile(const std::filesystem::path& path, std::string& conte
     return ReadResult::Read;
 }
 
-bool writeAll(int fd, std::string_view contents)
-{
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t r = ::write(fd, contents.data() + done, contents.size() - done);
-        if (r > 0) {
-            done += static_cast<std::size_t>(r);
-        } else if (r < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Creates the file (it must not exist; links are not followed) owner-only, writes
 // and syncs it. False with the system's reason.
 bool writeNewFile(const std::filesystem::path& path, std::string_view contents, std::string& error)
@@ -128,8 +113,9 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view contents, 
         error = systemMessage(errno);
         return false;
     }
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-    const int writeError = errno;
+    int writeFailure = 0;
+    const bool written = writeAll(fd, contents, writeFailure) && ::fsync(fd) == 0;
+    const int writeError = writeFailure != 0 ? writeFailure : errno;
     if (::close(fd) != 0 || !written) {
         error = systemMessage(written ? errno : writeError);
         return false;

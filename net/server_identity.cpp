@@ -13,6 +13,7 @@
 
 #include "net/random_hex.h"
 #include "net/server_files.h"
+#include "save/durable_file.h"
 
 // The token is a credential: the file is created 0600 through an exclusive,
 // no-follow open of a pending sibling, synced, renamed into place and the
@@ -101,20 +102,6 @@ bool readIdentity(const std::filesystem::path& path, std::string& id, std::strin
     return true;
 }
 
-bool writeAll(int fd, std::string_view contents)
-{
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t r = ::write(fd, contents.data() + done, contents.size() - done);
-        if (r > 0) {
-            done += static_cast<std::size_t>(r);
-        } else if (!(r < 0 && errno == EINTR)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool syncDirectory(const std::filesystem::path& directory)
 {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,7 +131,8 @@ bool createIdentity(const std::filesystem::path& path, const std::string& pendin
     while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     struct stat own {};
-    const bool ok = locked == 0 && ::fstat(fd, &own) == 0 && own.st_nlink > 0 && writeAll(fd, content) &&
+    int writeFailure = 0;
+    const bool ok = locked == 0 && ::fstat(fd, &own) == 0 && own.st_nlink > 0 && writeAll(fd, content, writeFailure) &&
                     ::fsync(fd) == 0 && ::rename(pending.c_str(), path.c_str()) == 0;
     if (ok) {
         ::close(fd);

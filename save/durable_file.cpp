@@ -15,23 +15,6 @@ namespace korvale {
 
 namespace {
 
-bool writeAll(int fd, std::string_view contents, int& error)
-{
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t r = ::write(fd, contents.data() + done, contents.size() - done);
-        if (r > 0) {
-            done += static_cast<std::size_t>(r);
-        } else if (r < 0 && errno == EINTR) {
-            continue;
-        } else {
-            error = r < 0 ? errno : EIO;
-            return false;
-        }
-    }
-    return true;
-}
-
 bool lockExclusively(int fd)
 {
     while (::flock(fd, LOCK_EX) != 0) {
@@ -58,6 +41,37 @@ int syncDirectory(const std::filesystem::path& target)
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view contents, int& error)
+{
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t r = ::write(fd, contents.data() + done, contents.size() - done);
+        if (r > 0) {
+            done += static_cast<std::size_t>(r);
+        } else if (r < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = r < 0 ? errno : EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t readUpTo(int fd, char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t r = ::read(fd, buffer + done, size - done);
+        if (r > 0) {
+            done += static_cast<std::size_t>(r);
+        } else if (!(r < 0 && errno == EINTR)) {
+            break;
+        }
+    }
+    return done;
+}
 
 DurableWriteResult writeFileDurably(const std::filesystem::path& pending, const std::filesystem::path& target,
                                     std::string_view contents, CommitMode mode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -26,6 +27,14 @@ struct DurableWriteResult {
     int pendingRemovalError = 0;  // errno of removing the pending file after a failed rename; 0 = removed
     int directorySyncError = 0;   // errno of flushing the target's directory after a commit; 0 = flushed
 };
+
+// Writes all of contents to fd, going on after interrupted and short writes. False with
+// the errno of the failing call (EIO when nothing could be written) in error.
+bool writeAll(int fd, std::string_view contents, int& error);
+
+// Reads from fd into buffer until size bytes, the end of the file or an error, going on
+// after interrupted and short reads; the number of bytes read.
+std::size_t readUpTo(int fd, char* buffer, std::size_t size);
 
 // Writes contents to a new file at pending (a sibling of target), created exclusively
 // with mode 0600 from its first byte and never through a link, flushes it to disk, then

@@ -225,17 +225,7 @@ bool readFileBounded(const std::filesystem::path& path, std::string& contents, s
         return false;
     }
     contents.resize(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t r = ::read(fd, contents.data() + done, contents.size() - done);
-        if (r > 0) {
-            done += static_cast<std::size_t>(r);
-        } else if (r < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    const std::size_t done = readUpTo(fd, contents.data(), contents.size());
     ::close(fd);
     if (done < contents.size()) {
         failure = "Save file could not be read completely.";

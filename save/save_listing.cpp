@@ -1,5 +1,6 @@
 #include "save/save_store.h"
 
+#include "save/durable_file.h"
 #include "save/save_files.h"
 #include "world/world.h"
 
@@ -39,17 +40,7 @@ std::string readDisplayName(const fs::path& directory)
         return {};
     }
     char buffer[maxDisplayNameBytes + 1];
-    std::size_t done = 0;
-    while (done < sizeof buffer) {
-        const ssize_t r = ::read(fd, buffer + done, sizeof buffer - done);
-        if (r > 0) {
-            done += static_cast<std::size_t>(r);
-        } else if (r < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    const std::size_t done = readUpTo(fd, buffer, sizeof buffer);
     ::close(fd);
     std::string line(buffer, done);
     line = line.substr(0, line.find('\n'));
