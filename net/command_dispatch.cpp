@@ -10,6 +10,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/motion_validation.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
@@ -22,10 +23,6 @@ namespace korvale::net {
 
 namespace {
 
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t scrapAxeKind = 13;
-constexpr int32_t handSawKind = 17;
-constexpr int32_t assemblyToolKind = 18;
 constexpr int32_t wheelKind = 6;
 constexpr float propReach = 4.0f;
 
@@ -177,7 +174,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
         if (!checkJeepNotHeld(s, message)) {
             return false;
         }
-        if (w.countCarried(wrenchKind) <= 0 || c.a0 < 0 || c.a0 > 10 || !vehicleWithin(w, 0, 7.0f) ||
+        if (w.countCarried(wrenchItemKind) <= 0 || c.a0 < 0 || c.a0 > 10 || !vehicleWithin(w, 0, 7.0f) ||
             someoneSeatedIn(s, 0, 0)) {
             message = "Cannot remove this component here.";
             return false;
@@ -254,7 +251,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case 13:
     case 35: {
         const Part* part = findPartInReach(w, c.a0, 4.5f, message);
-        if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, handSawKind, message)) {
+        if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, handSawItemKind, message)) {
             return false;
         }
         if (c.type == 35) {
@@ -276,7 +273,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case 15: {
         if (findPartInReach(w, c.a0, 14.0f, message) == nullptr || findPartInReach(w, c.a1, 14.0f, message) == nullptr ||
             !canEditPart(s, actor, c.a0, message) || !canEditPart(s, actor, c.a1, message) ||
-            !carriesTool(w, assemblyToolKind, message) || c.a4 > 2) {
+            !carriesTool(w, assemblyToolItemKind, message) || c.a4 > 2) {
             return false;
         }
         if (!w.connectMechanical(c.a0, c.a1, c.a4, message)) {
@@ -290,14 +287,14 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     }
     case 16:
         if (findPartInReach(w, c.a0, 6.0f, message) == nullptr || !canEditPart(s, actor, c.a0, message) ||
-            !carriesTool(w, assemblyToolKind, message)) {
+            !carriesTool(w, assemblyToolItemKind, message)) {
             return false;
         }
         w.removeConnectionsOfPart(c.a0);
         return true;
     case 17: {
         if (findPartInReach(w, c.a0, 6.0f, message) == nullptr || !canEditPart(s, actor, c.a0, message) ||
-            !carriesTool(w, assemblyToolKind, message) || c.a4 > 2) {
+            !carriesTool(w, assemblyToolItemKind, message) || c.a4 > 2) {
             return false;
         }
         if (!w.setBearingMode(c.a0, c.a4, message)) {
@@ -331,7 +328,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case 20:
         return w.craftFirePit(message);
     case 21: {
-        if (!carriesTool(w, scrapAxeKind, message)) {
+        if (!carriesTool(w, scrapAxeItemKind, message)) {
             return false;
         }
         for (const WorldTree& tree : w.treesNear(8.0f, w.playerPosition)) {
@@ -571,7 +568,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case 65:
         return procedures::addHoseSupport(s, actor, player, c, message);
     case 66:
-        if (!carriesTool(w, assemblyToolKind, message) || player.fuelSelection.portPart < 0) {
+        if (!carriesTool(w, assemblyToolItemKind, message) || player.fuelSelection.portPart < 0) {
             return false;
         }
         if (!player.fuelSelection.routePoints.empty()) {

@@ -12,6 +12,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/points_of_interest.h"
 #include "world/static_boxes.h"
@@ -23,9 +24,6 @@ namespace korvale::net::procedures {
 
 namespace {
 
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t handSawKind = 17;
-constexpr int32_t assemblyToolKind = 18;
 constexpr int32_t chestHardwareKind = 3;
 constexpr int32_t wheelKind = 6;
 constexpr int32_t campRadioKind = 16;
@@ -239,7 +237,7 @@ bool recoverPart(GameServer::Impl& s, int32_t actor, const ClientCommand& c, std
         return false;
     }
     if (part.kind != kindValue(PartKind::WoodenPallet) && !isCampFurniturePartKind(part.kind) &&
-        !carriesTool(w, wrenchKind, message)) {
+        !carriesTool(w, wrenchItemKind, message)) {
         return false;
     }
     if (!w.canRemovePart(c.a0, message)) {
@@ -368,7 +366,7 @@ bool hasSawAccess(GameServer::Impl& s, int32_t actor, const Part& log)
 {
     World& w = s.world;
     const Vec3 logAt = w.partWorldPosition(log);
-    if (w.countCarried(handSawKind) >= 1 && withinReach(w, logAt, 4.5f)) {
+    if (w.countCarried(handSawItemKind) >= 1 && withinReach(w, logAt, 4.5f)) {
         return true;
     }
     std::string ignored;
@@ -674,7 +672,7 @@ bool grabBuild(GameServer::Impl& s, int32_t actor, const ClientCommand& c, std::
 {
     World& w = s.world;
     const Part* part = findPartInReach(w, c.a0, 6.0f, message);
-    if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, assemblyToolKind, message)) {
+    if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, assemblyToolItemKind, message)) {
         return false;
     }
     if ((part->onJeep || part->assemblyId != 0) && w.hasTrailerHitchedTo(vehicleOfPart(*part))) {
@@ -849,7 +847,7 @@ bool pour(GameServer::Impl& s, const ClientCommand& c, std::string& message)
 bool connectFuelLine(GameServer::Impl& s, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolKind, message)) {
+    if (!carriesTool(w, assemblyToolItemKind, message)) {
         return false;
     }
     const FuelConnectionSelection& sel = p.fuelSelection;
@@ -884,7 +882,7 @@ bool connectFuelLine(GameServer::Impl& s, PlayerState& p, const ClientCommand& c
 bool disconnectAtPort(GameServer::Impl& s, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (c.a4 > 3 || !carriesTool(w, assemblyToolKind, message)) {
+    if (c.a4 > 3 || !carriesTool(w, assemblyToolItemKind, message)) {
         return false;
     }
     const int32_t type = c.a4 < 2 ? (c.flag ? 1 : 0) : c.a4;
@@ -906,7 +904,7 @@ bool selectFuelPoint(GameServer::Impl& s, PlayerState& p, const ClientCommand& c
         p.fuelSelection = FuelConnectionSelection{};
         return true;
     }
-    if (c.a4 > 3 || !carriesTool(w, assemblyToolKind, message)) {
+    if (c.a4 > 3 || !carriesTool(w, assemblyToolItemKind, message)) {
         return false;
     }
     const int32_t type = c.a4 < 2 ? (c.flag ? 1 : 0) : c.a4;
@@ -962,7 +960,7 @@ bool addHoseSupport(GameServer::Impl& s, int32_t actor, PlayerState& p, const Cl
                     std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolKind, message)) {
+    if (!carriesTool(w, assemblyToolItemKind, message)) {
         return false;
     }
     if (!selectionLive(s, p)) {
@@ -995,7 +993,7 @@ bool addHoseSupport(GameServer::Impl& s, int32_t actor, PlayerState& p, const Cl
 bool cutHose(GameServer::Impl& s, int32_t actor, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolKind, message) || !isUsablePoint(c.pointA) || !withinReach(w, c.pointA, 8.0f)) {
+    if (!carriesTool(w, assemblyToolItemKind, message) || !isUsablePoint(c.pointA) || !withinReach(w, c.pointA, 8.0f)) {
         return false;
     }
     std::vector<Vec3> path;
@@ -1060,7 +1058,7 @@ bool cutHose(GameServer::Impl& s, int32_t actor, PlayerState& p, const ClientCom
 bool connectFillHose(GameServer::Impl& s, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolKind, message)) {
+    if (!carriesTool(w, assemblyToolItemKind, message)) {
         return false;
     }
     const FuelConnectionSelection& sel = p.fuelSelection;

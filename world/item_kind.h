@@ -17,6 +17,12 @@ struct ItemKindInfo {
 // Item kinds are 0..116; kind 0 is the empty slot.
 constexpr int32_t itemKindCount = 117;
 
+// The tools that actions ask the player to carry.
+constexpr int32_t wrenchItemKind = 4;
+constexpr int32_t scrapAxeItemKind = 13;
+constexpr int32_t handSawItemKind = 17;
+constexpr int32_t assemblyToolItemKind = 18;
+
 // The kind's row; any kind outside 0..116 (negative included) reads row 0, "Empty".
 const ItemKindInfo& itemKindInfo(int32_t kind);
 

@@ -30,10 +30,7 @@ namespace {
 constexpr int32_t plankItem = 1;
 constexpr int32_t sheetItem = 2;
 constexpr int32_t chestHardwareItem = 3;
-constexpr int32_t wrenchItem = 4;
 constexpr int32_t hammerItem = 5;
-constexpr int32_t scrapAxeItem = 13;
-constexpr int32_t handSawItem = 17;
 constexpr int32_t steelBarrelItem = 50;
 constexpr int32_t woodenPalletItem = 81;
 constexpr int32_t salvagedTableItem = 83;
@@ -192,7 +189,7 @@ bool World::takeProp(uint64_t propId, std::string& message)
     ItemRecord item;
     switch (prop.kind) {
     case barrelPropKind:
-        if (!hasUsableTool(wrenchItem)) {
+        if (!hasUsableTool(wrenchItemKind)) {
             message = "Carry a usable wrench to release the barrel.";
             return false;
         }
@@ -238,7 +235,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
     case shackBracePropKind:
     case tablePropKind:
     case cratePropKind:
-        if (!hasUsableTool(handSawItem) && !hasUsableTool(scrapAxeItem)) {
+        if (!hasUsableTool(handSawItemKind) && !hasUsableTool(scrapAxeItemKind)) {
             message = noSawOrAxeSentence;
             return false;
         }
@@ -254,7 +251,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
         break;
     case shelvingPropKind:
     case shackRoofPropKind:
-        if (!hasUsableTool(wrenchItem)) {
+        if (!hasUsableTool(wrenchItemKind)) {
             message = "Carry a usable wrench to dismantle shelving.";
             return false;
         }
@@ -314,7 +311,7 @@ bool World::dismantlePlacedPallet(int32_t partId, std::string& message)
         message = "Move closer on foot to dismantle the pallet.";
         return false;
     }
-    if (!hasUsableTool(handSawItem) && !hasUsableTool(scrapAxeItem)) {
+    if (!hasUsableTool(handSawItemKind) && !hasUsableTool(scrapAxeItemKind)) {
         message = noSawOrAxeSentence;
         return false;
     }

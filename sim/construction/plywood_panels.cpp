@@ -26,7 +26,6 @@ namespace {
 
 constexpr int32_t plankItem = 1;
 constexpr int32_t plywoodItem = 20;
-constexpr int32_t handSawItem = 17;
 constexpr int32_t maxPanelSide = 32;
 constexpr int32_t maxPanelCount = 99;
 constexpr int32_t layersPerMetre = 32;
@@ -180,7 +179,7 @@ bool giveToCarried(World& world, const ItemRecord& item)
 
 bool isUsableHandSaw(const ItemRecord& item)
 {
-    return item.kind == handSawItem && item.count > 0 && item.condition > 0.0f;
+    return item.kind == handSawItemKind && item.count > 0 && item.condition > 0.0f;
 }
 
 bool hasSawAvailable(const World& world, const Part& station)
