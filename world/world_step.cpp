@@ -36,6 +36,22 @@ namespace korvale {
 
 namespace {
 
+// One substep of the acting player's own movement: carried by what it stands on, then
+// seated or walking, and the stride that follows from it.
+void movePlayer(World& world, const PlayerInput& walking, float h)
+{
+    if (!world.isPlayerSeated()) {
+        world.carryPlayerWithPlatform();
+    }
+    const Vec3 before = world.playerPosition;
+    if (world.isPlayerSeated()) {
+        world.updateSeatedPlayer();
+    } else {
+        world.stepWalking(walking, h);
+    }
+    world.updateStride(walking, h, before);
+}
+
 constexpr float substepsPerSecond = 60.0f;
 constexpr float substepSeconds = 0.016666668f;  // the offline step divides by it, not multiplies
 
@@ -217,16 +233,7 @@ void World::stepPlayer(const PlayerInput& input, StepTimings* timings, float dt)
         const Clock::time_point start = timings != nullptr ? Clock::now() : Clock::time_point{};
         PlayerInput walking = safe;
         walking.jump = safe.jump && i == 0;
-        if (!isPlayerSeated()) {
-            carryPlayerWithPlatform();
-        }
-        const Vec3 before = playerPosition;
-        if (isPlayerSeated()) {
-            updateSeatedPlayer();
-        } else {
-            stepWalking(walking, h);
-        }
-        updateStride(walking, h, before);
+        movePlayer(*this, walking, h);
         const Clock::time_point moved = timings != nullptr ? Clock::now() : Clock::time_point{};
         stepCombat(h);
         const Clock::time_point fought = timings != nullptr ? Clock::now() : Clock::time_point{};
@@ -283,16 +290,7 @@ void World::stepSinglePlayer(const PlayerInput& input, bool materializePickups, 
         if (discardWalking) {
             walking = PlayerInput{};
         }
-        if (!isPlayerSeated()) {
-            carryPlayerWithPlatform();
-        }
-        const Vec3 before = playerPosition;
-        if (isPlayerSeated()) {
-            updateSeatedPlayer();
-        } else {
-            stepWalking(walking, h);
-        }
-        updateStride(walking, h, before);
+        movePlayer(*this, walking, h);
         stepCombat(h);
         if (clockRuns) {
             advanceTime(h);
