@@ -19,6 +19,7 @@
 
 #include "net/checkpoint_files.h"
 #include "net/game_server_impl.h"
+#include "tests/net/server_harness.h"
 #include "tests/support/seat_worlds.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,26 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using korvale::test::TempDir;
 
-ServerConfig testConfig(const fs::path& world)
-{
-    ServerConfig config;
-    config.bindAddress = "127.0.0.1";
-    config.port = 0;
-    config.worldDirectory = world;
-    config.autosaveSeconds = 10;
-    config.experimentalCamp = false;
-    return config;
-}
+using test::FakeClock;
 
-// The server's monotonic clock, moved by hand.
-struct FakeClock {
-    std::shared_ptr<double> now = std::make_shared<double>(100.0);
-    std::function<double()> function() const
-    {
-        return [now = now] { return *now; };
-    }
-    void advance(double seconds) { *now += seconds; }
-};
+using test::loopbackConfig;
 
 // Steps the server and its clock together.
 void run(GameServer& server, FakeClock& clock, float elapsed)
@@ -82,7 +66,7 @@ TEST(GameServer, StartsTicksAutosavesAndStopsWithAFinalSave)
     TempDir dir;
     const fs::path world = dir.path / "world";
     FakeClock clock;
-    GameServer server = GameServer::create(testConfig(world), clock.function());
+    GameServer server = GameServer::create(loopbackConfig(world), clock.function());
     EXPECT_EQ(server.port(), 0);
     std::string error = "stale";
     ASSERT_TRUE(server.start(error)) << error;
@@ -145,7 +129,7 @@ TEST(GameServer, StartsTicksAutosavesAndStopsWithAFinalSave)
     EXPECT_EQ(server.takeLog(), "");
 
     // The lock is free again and the checkpoint brings the roster back.
-    GameServer again = GameServer::create(testConfig(world), clock.function());
+    GameServer again = GameServer::create(loopbackConfig(world), clock.function());
     ASSERT_TRUE(again.start(error)) << error;
     EXPECT_EQ(again.state().nextCharacterId, 7);
     ASSERT_EQ(again.state().roster.count(6), 1u);
@@ -158,7 +142,7 @@ TEST(GameServer, StartsTicksAutosavesAndStopsWithAFinalSave)
 TEST(GameServer, NewCampWorldStartsWithItsVehicleStock)
 {
     TempDir dir;
-    ServerConfig config = testConfig(dir.path / "world");
+    ServerConfig config = loopbackConfig(dir.path / "world");
     config.experimentalCamp = true;
     std::string error;
     std::size_t builds = 0;
@@ -179,7 +163,7 @@ TEST(GameServer, NewCampWorldStartsWithItsVehicleStock)
 TEST(GameServer, StopUnseatsEveryCharacter)
 {
     TempDir dir;
-    GameServer server = GameServer::create(testConfig(dir.path / "world"));
+    GameServer server = GameServer::create(loopbackConfig(dir.path / "world"));
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
     server.takeLog();
@@ -207,7 +191,7 @@ TEST(GameServer, FailedAutosaveIsReportedAndRetriedAnIntervalLater)
     TempDir dir;
     const fs::path world = dir.path / "world";
     FakeClock clock;
-    GameServer server = GameServer::create(testConfig(world), clock.function());
+    GameServer server = GameServer::create(loopbackConfig(world), clock.function());
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
     server.takeLog();
@@ -248,7 +232,7 @@ TEST(GameServer, StartRefusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        ServerConfig config = testConfig(dir.path / "world");
+        ServerConfig config = loopbackConfig(dir.path / "world");
         c.change(config);
         GameServer server = GameServer::create(config);
         std::string error;
@@ -259,12 +243,12 @@ TEST(GameServer, StartRefusals)
     }
 
     TempDir dir;
-    GameServer first = GameServer::create(testConfig(dir.path / "world"));
+    GameServer first = GameServer::create(loopbackConfig(dir.path / "world"));
     std::string error;
     ASSERT_TRUE(first.start(error)) << error;
     EXPECT_FALSE(first.start(error));
     EXPECT_EQ(error, "Server is already running.");
-    GameServer second = GameServer::create(testConfig(dir.path / "world"));
+    GameServer second = GameServer::create(loopbackConfig(dir.path / "world"));
     EXPECT_FALSE(second.start(error));
     EXPECT_EQ(error, "Could not exclusively open the world directory. It may already be in use by another server.");
     EXPECT_EQ(second.state().listeningSocket, -1);
@@ -279,11 +263,11 @@ TEST(GameServer, ConfiguredRulesReplaceTheWorldsAfterABackup)
     const fs::path world = dir.path / "world";
     std::string error;
     {
-        GameServer server = GameServer::create(testConfig(world));
+        GameServer server = GameServer::create(loopbackConfig(world));
         ASSERT_TRUE(server.start(error)) << error;
     }
     const std::string saved = korvale::test::readFile(world / checkpointFileName);
-    ServerConfig config = testConfig(world);
+    ServerConfig config = loopbackConfig(world);
     config.rulesFromConfigFile = true;
     config.dayLengthMinutes = 30.0f;
     config.thirstEnabled = false;
@@ -306,7 +290,7 @@ TEST(GameServer, ConfiguredRulesReplaceTheWorldsAfterABackup)
 TEST(GameServer, ListingDescribesTheServer)
 {
     TempDir dir;
-    ServerConfig config = testConfig(dir.path / "world");
+    ServerConfig config = loopbackConfig(dir.path / "world");
     config.name = "Dune camp";
     config.description = "Slow days";
     config.password = "secret";
@@ -334,7 +318,7 @@ TEST(GameServer, ListingDescribesTheServer)
 TEST(GameServer, ReleaseCharacterOnlyWithItsLastConnection)
 {
     TempDir dir;
-    GameServer server = GameServer::create(testConfig(dir.path / "world"));
+    GameServer server = GameServer::create(loopbackConfig(dir.path / "world"));
     GameServer::Impl& s = server.state();
     PlayerState ann = rostered(4, "Ann");
     ann.inputMoveX = 1.0f;
@@ -381,7 +365,7 @@ TEST(GameServer, ReleaseCharacterOnlyWithItsLastConnection)
 TEST(GameServer, SeatOccupancyListsSeatedConnectedCharacters)
 {
     TempDir dir;
-    GameServer server = GameServer::create(testConfig(dir.path / "world"));
+    GameServer server = GameServer::create(loopbackConfig(dir.path / "world"));
     GameServer::Impl& s = server.state();
     PlayerState driver = rostered(2, "Di");
     driver.driver = true;
@@ -408,7 +392,7 @@ TEST(GameServer, AcceptsOnLoopbackAndDropsSilentHandshakes)
 {
     TempDir dir;
     FakeClock clock;
-    GameServer server = GameServer::create(testConfig(dir.path / "world"), clock.function());
+    GameServer server = GameServer::create(loopbackConfig(dir.path / "world"), clock.function());
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
     std::vector<int> clients;
@@ -443,7 +427,7 @@ TEST(GameServer, StartFallsBackToThePreviousCheckpointAndLogsIt)
     const fs::path world = dir.path / "world";
     std::string error;
     {
-        GameServer server = GameServer::create(testConfig(world));
+        GameServer server = GameServer::create(loopbackConfig(world));
         ASSERT_TRUE(server.start(error)) << error;
         server.state().roster.emplace(1, rostered(1, "Ann"));
         server.state().nextCharacterId = 2;
@@ -453,7 +437,7 @@ TEST(GameServer, StartFallsBackToThePreviousCheckpointAndLogsIt)
     }
     const std::string full = korvale::test::readFile(world / checkpointFileName);
     std::ofstream(world / checkpointFileName, std::ios::binary | std::ios::trunc) << full.substr(0, full.size() / 3);
-    GameServer server = GameServer::create(testConfig(world));
+    GameServer server = GameServer::create(loopbackConfig(world));
     ASSERT_TRUE(server.start(error)) << error;
     EXPECT_EQ(server.state().nextCharacterId, 2);
     EXPECT_EQ(server.state().roster.size(), 1u);

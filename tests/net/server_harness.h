@@ -93,6 +93,7 @@ struct FakeClock {
     {
         return [now = now] { return *now; };
     }
+    void advance(double seconds) { *now += seconds; }
 };
 
 inline ServerConfig loopbackConfig(const std::filesystem::path& world)

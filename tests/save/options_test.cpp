@@ -20,13 +20,9 @@ namespace korvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::plant;
 using test::readFile;
 using test::TempDir;
-
-void plant(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 const std::string defaultsText = "KORVALE_OPTIONS 6\n"
                                  "autosave_seconds 300\n"

@@ -19,12 +19,8 @@ namespace korvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::plant;
 using test::TempDir;
-
-void plant(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string saveText(float elapsedSeconds)
 {

@@ -29,13 +29,9 @@ namespace korvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::plant;
 using test::readFile;
 using test::TempDir;
-
-void plant(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string textOf(const World& world)
 {

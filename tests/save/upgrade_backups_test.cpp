@@ -15,13 +15,9 @@ namespace korvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::plant;
 using test::readFile;
 using test::TempDir;
-
-void plant(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Every file below a directory by its relative path, with its contents; links as "->".
 std::map<std::string, std::string> treeOf(const fs::path& directory)

@@ -32,4 +32,9 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+void plant(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 }  // namespace korvale::test

@@ -18,5 +18,7 @@ struct TempDir {
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+// Replaces the file's content with text, bytes as they are.
+void plant(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace korvale::test
