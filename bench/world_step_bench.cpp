@@ -58,13 +58,15 @@ void stepPlayerAtCamp(benchmark::State& state)
 }
 BENCHMARK(stepPlayerAtCamp);
 
-// The whole offline step of a 60 Hz frame at the new camp (vehicles, the player, the
-// clock, creatures and pickups); the aim is under 4 ms, a quarter of the frame. Two
+// The whole offline step of a 60 Hz frame at the new camp with its vehicle stock
+// (vehicles, the player, the clock, creatures and pickups); the aim is under 4 ms, a
+// quarter of the frame. Two
 // seconds of walking first let the creatures and pickups near the camp appear and the
 // caches fill; then each iteration walks the player from the same spot again.
 void stepSinglePlayerAtCamp(benchmark::State& state)
 {
     CampWalk walk = campWalk();
+    walk.world.addInitialStock();
     const PlayerInput input = walkingForward();
     resetWalker(walk.world, walk.feet);
     for (int i = 0; i < 120; ++i) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "world/cell_content.h"
 #include "world/terrain.h"
@@ -114,7 +115,9 @@ std::vector<WorldTree> World::treesNear(float radius, const Vec3& position) cons
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
     const std::vector<PointOfInterest> sites =
         cellPointsOfInterestNear(*this, std::min(r + 30.0f, maxFeatureQueryRadius), position);
-    const OccupiedSpots spots = occupiedSpots(true);
+    // What stands on the ground is gathered only once a tree is near enough to be hidden
+    // by it: most queries find none, and the gathering visits every part.
+    std::optional<OccupiedSpots> spots;
 
     const auto keep = [&](const WorldTree& tree) {
         if (generation >= 3 && std::fabs(tree.x - campPosition.x) < 6.0 && std::fabs(tree.z - campPosition.z) < 5.0) {
@@ -128,8 +131,13 @@ std::vector<WorldTree> World::treesNear(float radius, const Vec3& position) cons
                 return;
             }
         }
-        if (!withinHorizontalRadius(r, tree.x, tree.z, position.x, position.z) ||
-            touchesOccupiedSpot(spots, tree.x, tree.y, tree.z)) {
+        if (!withinHorizontalRadius(r, tree.x, tree.z, position.x, position.z)) {
+            return;
+        }
+        if (!spots) {
+            spots = occupiedSpots(true);
+        }
+        if (touchesOccupiedSpot(*spots, tree.x, tree.y, tree.z)) {
             return;
         }
         out.push_back(tree);
