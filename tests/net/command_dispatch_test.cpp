@@ -1,10 +1,15 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "net/command_checks.h"
+#include "sim/characters/combat_state.h"
+#include "sim/construction/garden.h"
 #include "sim/construction/part_kind.h"
+#include "sim/mechanics/fluid_mixture.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/motion_validation.h"
 #include "tests/net/command_rig.h"
 #include "tests/support/placed_part_worlds.h"
@@ -556,6 +561,76 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return commandOf(72);
          },
          "", [](CommandRig& r) { return r.s.world.jeepParkingBrake != World{}.jeepParkingBrake; }},
+        {"68 oil into the jeep",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             r.s.world.jeepControls.oilLevel = 0.0f;
+             give(r, 4, itemOf(80, FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true}));
+             return withA(68, 0, 0, 4);
+         },
+         "", [](CommandRig& r) { return r.s.world.jeepControls.oilLevel > 0.0f; }},
+        {"56 reload the shotgun",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(76));
+             r.player(1).pack.addItems(itemOf(77, 5));
+             r.player(1).body.combat.weaponKind = 76;
+             r.player(1).body.combat.hotbarSlot = 0;
+             return commandOf(56);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.phase == CombatPhase::Loading; }},
+        {"55 swing the machete",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(75));
+             r.player(1).body.combat.weaponKind = 75;
+             r.player(1).body.combat.hotbarSlot = 0;
+             return commandOf(55);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.actionCounter == 1; }},
+        {"35 filet a plank",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(35, looseNear(r, 0));
+         },
+         "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
+        {"14 mill a log into boards",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(14, looseNear(r, kindValue(PartKind::DeadwoodLog)));
+         },
+         "",
+         [](CommandRig& r) {
+             return r.s.world.parts.size() > 1 &&
+                    std::none_of(r.s.world.parts.begin(), r.s.world.parts.end(),
+                                 [](const Part& p) { return p.kind == kindValue(PartKind::DeadwoodLog); });
+         }},
+        {"49 pick a tomato",
+         [](CommandRig& r) {
+             const int32_t id = looseNear(r, kindValue(PartKind::PottedTomatoPlant));
+             GardenState ripe;
+             ripe.growth = 4.0f;
+             ripe.tomatoGrowth = {0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f};
+             r.s.world.gardens[id] = ripe;
+             ClientCommand c = withA(49, id);
+             c.a4 = 0;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).pack.entries.size() == 1; }},
+        {"27 right the jeep",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             r.s.world.jeepRoll = 3.0f;
+             return withA(27, 0);
+         },
+         "", [](CommandRig& r) { return !r.s.world.isJeepTipped(); }},
+        {"64 drink from a held bottle",
+         [](CommandRig& r) {
+             r.player(1).thirst = 50.0f;
+             give(r, 4, itemOf(51));
+             ClientCommand c = withA(64, 4);
+             c.a5 = 0;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).thirst > 50.0f; }},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
