@@ -12,6 +12,7 @@
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/motion_validation.h"
 #include "tests/net/command_rig.h"
+#include "tests/support/engine_worlds.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/records.h"
 #include "save/world_validator.h"
@@ -284,6 +285,17 @@ int32_t radioNear(CommandRig& rig)
     return radio.id;
 }
 
+// The truck of the service rig given a driver seat, Ann in it.
+void seatInTruck(CommandRig& r)
+{
+    World& w = r.s.world;
+    w.parts.push_back(korvale::test::partOf(w.nextPartId, 14, servicerig::truck, Vec3{0.0, 1.0, 1.0}));
+    r.player(1).seatPart = w.nextPartId++;
+    notePartListChanged(w);
+    r.player(1).driver = true;
+    r.player(1).seatVehicle = servicerig::truck;
+}
+
 TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
 {
     struct Case {
@@ -291,6 +303,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         std::function<ClientCommand(CommandRig&)> setup;
         const char* notice;
         std::function<bool(CommandRig&)> check;
+        std::function<World()> world = emptyWorld;
     };
     const Case cases[] = {
         {"7 leave seat on foot", [](CommandRig&) { return commandOf(7); }, "",
@@ -631,6 +644,41 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return c;
          },
          "", [](CommandRig& r) { return r.player(1).thirst > 50.0f; }},
+        {"52 horn in a truck",
+         [](CommandRig& r) {
+             seatInTruck(r);
+             return commandOf(52);
+         },
+         "", [](CommandRig& r) { return r.s.world.findAssembly(servicerig::truck)->controls.hornCount == 1; },
+         fueledTruckWorld},
+        {"51 start a truck",
+         [](CommandRig& r) {
+             seatInTruck(r);
+             return commandOf(51);
+         },
+         "",
+         [](CommandRig& r) {
+             return r.s.world.findAssembly(servicerig::truck)->controls.engineState == EngineState::Cranking;
+         },
+         fueledTruckWorld},
+        {"6 build driver seat",
+         [](CommandRig& r) {
+             r.player(1).position = Vec3{1.5, 0.0, 0.3};
+             return withA(6, drivetrainrig::seat);
+         },
+         "", [](CommandRig& r) { return r.player(1).driver && r.player(1).seatVehicle == drivetrainrig::car; },
+         drivetrainRigWorld},
+        {"15 connect an engine to its shaft",
+         [](CommandRig& r) {
+             r.s.world.mechanicalLinks.clear();
+             r.player(1).position = Vec3{1.5, 0.0, 0.3};
+             give(r, 0, itemOf(assemblyTool));
+             ClientCommand c = withA(15, drivetrainrig::engine, drivetrainrig::shaft);
+             c.a4 = 2;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.mechanicalLinks.size() == 1; },
+         drivetrainRigWorld},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
@@ -641,7 +689,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CommandRig rig(emptyWorld());
+        CommandRig rig(c.world());
         const ClientCommand command = c.setup(rig);
         EXPECT_EQ(rig.send(command), c.notice);
         EXPECT_TRUE(c.check(rig));
