@@ -7,6 +7,7 @@
 #include "net/command_checks.h"
 #include "sim/characters/combat_state.h"
 #include "sim/construction/garden.h"
+#include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/mechanics/vehicle_controls.h"
@@ -294,6 +295,20 @@ void seatInTruck(CommandRig& r)
     notePartListChanged(w);
     r.player(1).driver = true;
     r.player(1).seatVehicle = servicerig::truck;
+}
+
+// Ann on foot beside the service rig's truck with the assembly tool, its tank's outlet
+// selected as the first fuel point.
+void nearTruckTank(CommandRig& r)
+{
+    r.player(1).position = Vec3{12.0, 0.0, 0.0};
+    give(r, 0, itemOf(assemblyTool));
+    FuelConnectionSelection& sel = r.player(1).fuelSelection;
+    sel.portPart = servicerig::truckTank;
+    sel.portVehicle = servicerig::truck;
+    sel.portType = 1;
+    sel.tankOutlet = true;
+    sel.expiry = r.s.uptime + 60.0;
 }
 
 TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
@@ -679,6 +694,30 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          },
          "", [](CommandRig& r) { return r.s.world.mechanicalLinks.size() == 1; },
          drivetrainRigWorld},
+        {"60 connect a fuel line",
+         [](CommandRig& r) {
+             nearTruckTank(r);
+             return withA(60, servicerig::truckTank, servicerig::truckEngine);
+         },
+         "",
+         [](CommandRig& r) { return r.s.world.fuelLines.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
+         serviceRigWorld},
+        {"61 disconnect a fuel line at the engine",
+         [](CommandRig& r) {
+             nearTruckTank(r);
+             r.player(1).fuelSelection = {};
+             return withA(61, servicerig::truckEngine);
+         },
+         "", [](CommandRig& r) { return r.s.world.fuelLines.empty(); }, fueledTruckWorld},
+        {"65 hose support on the tank",
+         [](CommandRig& r) {
+             nearTruckTank(r);
+             ClientCommand c = withA(65, servicerig::truckTank);
+             const Part& tank = *r.s.world.findPart(servicerig::truckTank);
+             c.pointA = r.s.world.partWorldPosition(tank) + Vec3{partSize(tank).x * 0.5, 0.0, 0.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).fuelSelection.routePoints.size() == 1; }, serviceRigWorld},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
