@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <functional>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,10 @@
 #include "sim/vehicles/motion_validation.h"
 #include "tests/net/command_rig.h"
 #include "tests/support/engine_worlds.h"
+#include "tests/support/liquid_worlds.h"
 #include "tests/support/placed_part_worlds.h"
+#include "tests/support/pour_worlds.h"
+#include "tests/support/towing_worlds.h"
 #include "tests/support/records.h"
 #include "save/world_validator.h"
 #include "world/new_world.h"
@@ -718,6 +723,67 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return c;
          },
          "", [](CommandRig& r) { return r.player(1).fuelSelection.routePoints.size() == 1; }, serviceRigWorld},
+        {"70 hose the filler to the tank",
+         [](CommandRig& r) {
+             r.player(1).position = Vec3{12.0, 0.0, 0.0};
+             give(r, 0, itemOf(assemblyTool));
+             FuelConnectionSelection& sel = r.player(1).fuelSelection;
+             sel.portPart = fuelrig::filler;
+             sel.portVehicle = fuelrig::truck;
+             sel.portType = 3;
+             sel.expiry = r.s.uptime + 60.0;
+             return withA(70, fuelrig::filler, fuelrig::tank);
+         },
+         "",
+         [](CommandRig& r) { return r.s.world.fillHoses.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
+         fuelRigWorld},
+        {"71 fill the tank through the filler",
+         [](CommandRig& r) {
+             r.s.world.storages.clear();  // the rig's crate has no grid, which the server refuses
+             ClientCommand c = withA(71, fillerrig::canSlot, fuelrig::filler);
+             c.a5 = 0;
+             c.float0 = 0.1f;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.findPart(fuelrig::tank)->contents.diesel > 30.0f; }, fillerWorld},
+        {"58 pour into a tank",
+         [](CommandRig& r) {
+             ClientCommand c = withA(58, pour::canSlot, pour::tank);
+             c.a5 = 0;
+             c.a6 = 2;
+             c.float0 = 0.1f;
+             const World& w = r.s.world;
+             c.placement = heldPoseOver(w.hotbar[pour::canSlot], partVesselGeometry(w, *w.findPart(pour::tank)).opening,
+                                        80.0f * std::numbers::pi_v<float> / 180.0f, 0.1);
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.findPart(pour::tank)->contents.water > 0.0f; }, pourWorld},
+        {"69 cut a fuel line",
+         [](CommandRig& r) {
+             r.player(1).position = Vec3{12.0, 0.0, 0.0};
+             give(r, 0, itemOf(assemblyTool));
+             const std::vector<Vec3> path = r.s.world.fuelLinePath(r.s.world.fuelLines.at(0));
+             ClientCommand c = withA(69, servicerig::truckEngine);
+             c.pointA = (path.at(0) + path.at(1)) * 0.5;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.fuelLines.empty(); }, fueledTruckWorld},
+        {"32 unhitch a trailer",
+         [](CommandRig& r) {
+             r.player(1).position = r.s.world.assemblyById(towrig::trailerA)->position + Vec3{2.0, 0.0, 0.0};
+             return withA(32, towrig::trailerA);
+         },
+         "", [](CommandRig& r) { return !r.s.world.hasTrailerHitchedTo(0); }, [] { return towedChainWorld(1); }},
+        {"31 hitch a trailer to the jeep",
+         [](CommandRig& r) {
+             r.player(1).position = r.s.world.assemblyById(towrig::trailerA)->position + Vec3{2.0, 0.0, 0.0};
+             ClientCommand c = withA(31, towrig::trailerA, 0);
+             c.a5 = towrig::couplerOf(towrig::trailerA);
+             c.a6 = 0;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.hasTrailerHitchedTo(0); },
+         [] { return trailersBehindJeepWorld(1, 0.0); }},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
