@@ -16,6 +16,7 @@
 #include "sim/vehicles/motion_validation.h"
 #include "tests/net/command_rig.h"
 #include "tests/support/engine_worlds.h"
+#include "tests/support/lighting_worlds.h"
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/pour_worlds.h"
@@ -314,6 +315,15 @@ void nearTruckTank(CommandRig& r)
     sel.portType = 1;
     sel.tankOutlet = true;
     sel.expiry = r.s.uptime + 60.0;
+}
+
+// Ann on foot a metre and a half from the troffer of the light build, its hoses gone.
+void besideTroffer(CommandRig& r)
+{
+    World& w = r.s.world;
+    w.fillHoses.clear();  // the build's hoses end on no filler, which the server refuses
+    const Vec3 at = w.partWorldPosition(*w.findPart(korvale::test::lightrig::troffer)) + Vec3{1.5, 0.0, 0.0};
+    r.player(1).position = Vec3{at.x, w.groundHeight(at.x, at.z), at.z};
 }
 
 TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
@@ -784,6 +794,34 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          },
          "", [](CommandRig& r) { return r.s.world.hasTrailerHitchedTo(0); },
          [] { return trailersBehindJeepWorld(1, 0.0); }},
+        {"41 take a tube out of a troffer",
+         [](CommandRig& r) {
+             besideTroffer(r);
+             ClientCommand c = withA(41, korvale::test::lightrig::troffer);
+             c.a7 = 0;
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             r.player(1).applyTo(r.s.world);
+             return r.s.world.countCarried(48) == 1;
+         },
+         korvale::test::lightBuildWorld},
+        {"40 fit a tube into a troffer",
+         [](CommandRig& r) {
+             besideTroffer(r);
+             give(r, 4, itemOf(48));
+             ClientCommand c = withA(40, korvale::test::lightrig::troffer, 0, 4);
+             c.a7 = 1;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).hotbar[4].count == 0; }, korvale::test::lightBuildWorld},
+        {"39 take down a dome light",
+         [](CommandRig& r) {
+             besideTroffer(r);
+             return withA(39, korvale::test::lightrig::dome);
+         },
+         "", [](CommandRig& r) { return r.s.world.findPart(korvale::test::lightrig::dome) == nullptr; }, korvale::test::lightBuildWorld},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
