@@ -21,9 +21,12 @@
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/pour_worlds.h"
 #include "tests/support/towing_worlds.h"
+#include "tests/support/woodworking_worlds.h"
 #include "tests/support/records.h"
 #include "save/world_validator.h"
+#include "world/item_kind.h"
 #include "world/new_world.h"
+#include "world/points_of_interest.h"
 
 namespace korvale::net {
 namespace {
@@ -822,6 +825,38 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return withA(39, korvale::test::lightrig::dome);
          },
          "", [](CommandRig& r) { return r.s.world.findPart(korvale::test::lightrig::dome) == nullptr; }, korvale::test::lightBuildWorld},
+        {"36 plywood from a plank at a saw mount",
+         [](CommandRig& r) {
+             r.player(1).pack.addItems(itemOf(1));
+             ClientCommand c = withA(36, workshop::station);
+             c.a7 = 8;
+             c.a8 = 2;
+             c.a4 = 0;
+             c.a3 = 1;
+             return c;
+         },
+         "1 plywood panel(s) crafted. Offcuts returned.",
+         [](CommandRig& r) {
+             const auto& entries = r.player(1).pack.entries;
+             return std::any_of(entries.begin(), entries.end(), [](const InventoryEntry& e) { return e.item.kind == 20; });
+         },
+         workshopWorld},
+        {"21 chop the nearest dead tree",
+         [](CommandRig& r) {
+             World& w = r.s.world;
+             const std::vector<WorldTree> trees = w.treesNear(300.0f, w.playerPosition);
+             if (trees.empty()) {
+                 ADD_FAILURE() << "no tree near the player";
+                 return commandOf(21);
+             }
+             const WorldTree& tree = trees.front();
+             r.player(1).position = Vec3{tree.x + 1.5, w.groundHeight(tree.x + 1.5, tree.z), tree.z};
+             give(r, 0, itemOf(scrapAxeItemKind));
+             ClientCommand c = commandOf(21);
+             c.worldId = tree.id;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.treeDamage.size() == 1; }},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
