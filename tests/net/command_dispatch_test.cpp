@@ -857,6 +857,29 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return c;
          },
          "", [](CommandRig& r) { return r.s.world.treeDamage.size() == 1; }},
+        {"0 collect a lying item",
+         [](CommandRig& r) {
+             World& w = r.s.world;
+             ClientCommand c = commandOf(0);
+             for (const WorldItem& item : w.worldItemsNear(200.0f, w.playerPosition)) {
+                 const Vec3 feet{item.x + 1.2, w.groundHeight(item.x + 1.2, item.z), item.z};
+                 World probe = w;
+                 probe.playerPosition = feet;
+                 if (probe.isItemReachable(item, 3.2f)) {
+                     r.player(1).position = feet;
+                     c.worldId = item.id;
+                     return c;
+                 }
+             }
+             ADD_FAILURE() << "no reachable item near the player";
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             const Hotbar& held = r.player(1).hotbar;
+             return !r.player(1).pack.entries.empty() ||
+                    std::any_of(held.begin(), held.end(), [](const ItemRecord& i) { return i.kind != 0; });
+         }},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
