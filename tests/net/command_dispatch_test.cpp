@@ -880,6 +880,33 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return !r.player(1).pack.entries.empty() ||
                     std::any_of(held.begin(), held.end(), [](const ItemRecord& i) { return i.kind != 0; });
          }},
+        {"30 attach a held plank onto another",
+         [](CommandRig& r) {
+             World& w = r.s.world;
+             give(r, 0, itemOf(assemblyTool));
+             const int32_t held = looseNear(r, 0);
+             EXPECT_EQ(r.send(withA(33, held)), "Build reserved: 1");
+             // The target is laid on top only now: a plank touching it would have been grabbed too.
+             const Part& lower = *w.findPart(held);
+             const Vec3 centre = w.partWorldPosition(lower);
+             const Vec3 seam = centre + Vec3{0.0, partSize(lower).y * 0.5, 0.0};
+             const int32_t target = addPartAt(w, 0, 0, centre + Vec3{0.0, partSize(lower).y, 0.0});
+             notePartListChanged(w);
+             const Assembly& moving = *w.assemblyById(r.s.reservations.at(1).assembly);
+             ClientCommand c = withA(30, held, target);
+             c.pointA = moving.position;
+             c.placement.yaw = moving.yaw;
+             c.placement.pitch = moving.pitch;
+             c.placement.roll = moving.roll;
+             c.pointB = seam;
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             const Part& a = r.s.world.parts.at(0);
+             const Part& b = r.s.world.parts.at(1);
+             return r.s.reservations.empty() && a.assemblyId != 0 && a.assemblyId == b.assemblyId;
+         }},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
