@@ -34,6 +34,8 @@ namespace {
 using test::CommandRig;
 using test::commandOf;
 using korvale::test::itemOf;
+using korvale::test::lightBuildWorld;
+namespace lightrig = korvale::test::lightrig;
 
 constexpr int32_t wrench = 4;
 constexpr int32_t assemblyTool = 18;
@@ -325,7 +327,7 @@ void besideTroffer(CommandRig& r)
 {
     World& w = r.s.world;
     w.fillHoses.clear();  // the build's hoses end on no filler, which the server refuses
-    const Vec3 at = w.partWorldPosition(*w.findPart(korvale::test::lightrig::troffer)) + Vec3{1.5, 0.0, 0.0};
+    const Vec3 at = w.partWorldPosition(*w.findPart(lightrig::troffer)) + Vec3{1.5, 0.0, 0.0};
     r.player(1).position = Vec3{at.x, w.groundHeight(at.x, at.z), at.z};
 }
 
@@ -800,7 +802,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         {"41 take a tube out of a troffer",
          [](CommandRig& r) {
              besideTroffer(r);
-             ClientCommand c = withA(41, korvale::test::lightrig::troffer);
+             ClientCommand c = withA(41, lightrig::troffer);
              c.a7 = 0;
              return c;
          },
@@ -809,22 +811,23 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              r.player(1).applyTo(r.s.world);
              return r.s.world.countCarried(48) == 1;
          },
-         korvale::test::lightBuildWorld},
+         lightBuildWorld},
         {"40 fit a tube into a troffer",
          [](CommandRig& r) {
              besideTroffer(r);
              give(r, 4, itemOf(48));
-             ClientCommand c = withA(40, korvale::test::lightrig::troffer, 0, 4);
+             ClientCommand c = withA(40, lightrig::troffer, 0, 4);
              c.a7 = 1;
              return c;
          },
-         "", [](CommandRig& r) { return r.player(1).hotbar[4].count == 0; }, korvale::test::lightBuildWorld},
+         "", [](CommandRig& r) { return r.player(1).hotbar[4].count == 0; }, lightBuildWorld},
         {"39 take down a dome light",
          [](CommandRig& r) {
              besideTroffer(r);
-             return withA(39, korvale::test::lightrig::dome);
+             return withA(39, lightrig::dome);
          },
-         "", [](CommandRig& r) { return r.s.world.findPart(korvale::test::lightrig::dome) == nullptr; }, korvale::test::lightBuildWorld},
+         "", [](CommandRig& r) { return r.s.world.findPart(lightrig::dome) == nullptr; },
+         lightBuildWorld},
         {"36 plywood from a plank at a saw mount",
          [](CommandRig& r) {
              r.player(1).pack.addItems(itemOf(1));
@@ -838,7 +841,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "1 plywood panel(s) crafted. Offcuts returned.",
          [](CommandRig& r) {
              const auto& entries = r.player(1).pack.entries;
-             return std::any_of(entries.begin(), entries.end(), [](const InventoryEntry& e) { return e.item.kind == 20; });
+             return std::any_of(entries.begin(), entries.end(),
+                                [](const InventoryEntry& e) { return e.item.kind == 20; });
          },
          workshopWorld},
         {"21 chop the nearest dead tree",
