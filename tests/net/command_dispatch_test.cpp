@@ -1,16 +1,32 @@
+#include <algorithm>
 #include <functional>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "net/command_checks.h"
+#include "sim/characters/combat_state.h"
+#include "sim/construction/garden.h"
+#include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/mechanics/fluid_mixture.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/motion_validation.h"
 #include "tests/net/command_rig.h"
+#include "tests/support/engine_worlds.h"
+#include "tests/support/lighting_worlds.h"
+#include "tests/support/liquid_worlds.h"
 #include "tests/support/placed_part_worlds.h"
+#include "tests/support/pour_worlds.h"
+#include "tests/support/towing_worlds.h"
+#include "tests/support/woodworking_worlds.h"
 #include "tests/support/records.h"
 #include "save/world_validator.h"
+#include "world/item_kind.h"
 #include "world/new_world.h"
+#include "world/points_of_interest.h"
 
 namespace korvale::net {
 namespace {
@@ -18,6 +34,8 @@ namespace {
 using test::CommandRig;
 using test::commandOf;
 using korvale::test::itemOf;
+using korvale::test::lightBuildWorld;
+namespace lightrig = korvale::test::lightrig;
 
 constexpr int32_t wrench = 4;
 constexpr int32_t assemblyTool = 18;
@@ -279,6 +297,40 @@ int32_t radioNear(CommandRig& rig)
     return radio.id;
 }
 
+// The truck of the service rig given a driver seat, Ann in it.
+void seatInTruck(CommandRig& r)
+{
+    World& w = r.s.world;
+    w.parts.push_back(korvale::test::partOf(w.nextPartId, 14, servicerig::truck, Vec3{0.0, 1.0, 1.0}));
+    r.player(1).seatPart = w.nextPartId++;
+    notePartListChanged(w);
+    r.player(1).driver = true;
+    r.player(1).seatVehicle = servicerig::truck;
+}
+
+// Ann on foot beside the service rig's truck with the assembly tool, its tank's outlet
+// selected as the first fuel point.
+void nearTruckTank(CommandRig& r)
+{
+    r.player(1).position = Vec3{12.0, 0.0, 0.0};
+    give(r, 0, itemOf(assemblyTool));
+    FuelConnectionSelection& sel = r.player(1).fuelSelection;
+    sel.portPart = servicerig::truckTank;
+    sel.portVehicle = servicerig::truck;
+    sel.portType = 1;
+    sel.tankOutlet = true;
+    sel.expiry = r.s.uptime + 60.0;
+}
+
+// Ann on foot a metre and a half from the troffer of the light build, its hoses gone.
+void besideTroffer(CommandRig& r)
+{
+    World& w = r.s.world;
+    w.fillHoses.clear();  // the build's hoses end on no filler, which the server refuses
+    const Vec3 at = w.partWorldPosition(*w.findPart(lightrig::troffer)) + Vec3{1.5, 0.0, 0.0};
+    r.player(1).position = Vec3{at.x, w.groundHeight(at.x, at.z), at.z};
+}
+
 TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
 {
     struct Case {
@@ -286,6 +338,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         std::function<ClientCommand(CommandRig&)> setup;
         const char* notice;
         std::function<bool(CommandRig&)> check;
+        std::function<World()> world = emptyWorld;
     };
     const Case cases[] = {
         {"7 leave seat on foot", [](CommandRig&) { return commandOf(7); }, "",
@@ -556,6 +609,308 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return commandOf(72);
          },
          "", [](CommandRig& r) { return r.s.world.jeepParkingBrake != World{}.jeepParkingBrake; }},
+        {"68 oil into the jeep",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             r.s.world.jeepControls.oilLevel = 0.0f;
+             give(r, 4, itemOf(80, FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true}));
+             return withA(68, 0, 0, 4);
+         },
+         "", [](CommandRig& r) { return r.s.world.jeepControls.oilLevel > 0.0f; }},
+        {"56 reload the shotgun",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(76));
+             r.player(1).pack.addItems(itemOf(77, 5));
+             r.player(1).body.combat.weaponKind = 76;
+             r.player(1).body.combat.hotbarSlot = 0;
+             return commandOf(56);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.phase == CombatPhase::Loading; }},
+        {"55 swing the machete",
+         [](CommandRig& r) {
+             give(r, 0, itemOf(75));
+             r.player(1).body.combat.weaponKind = 75;
+             r.player(1).body.combat.hotbarSlot = 0;
+             return commandOf(55);
+         },
+         "", [](CommandRig& r) { return r.player(1).body.combat.actionCounter == 1; }},
+        {"35 filet a plank",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(35, looseNear(r, 0));
+         },
+         "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
+        {"14 mill a log into boards",
+         [](CommandRig& r) {
+             give(r, 1, itemOf(17));
+             return withA(14, looseNear(r, kindValue(PartKind::DeadwoodLog)));
+         },
+         "",
+         [](CommandRig& r) {
+             return r.s.world.parts.size() > 1 &&
+                    std::none_of(r.s.world.parts.begin(), r.s.world.parts.end(),
+                                 [](const Part& p) { return p.kind == kindValue(PartKind::DeadwoodLog); });
+         }},
+        {"49 pick a tomato",
+         [](CommandRig& r) {
+             const int32_t id = looseNear(r, kindValue(PartKind::PottedTomatoPlant));
+             GardenState ripe;
+             ripe.growth = 4.0f;
+             ripe.tomatoGrowth = {0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f};
+             r.s.world.gardens[id] = ripe;
+             ClientCommand c = withA(49, id);
+             c.a4 = 0;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).pack.entries.size() == 1; }},
+        {"27 right the jeep",
+         [](CommandRig& r) {
+             jeepBeside(r);
+             r.s.world.jeepRoll = 3.0f;
+             return withA(27, 0);
+         },
+         "", [](CommandRig& r) { return !r.s.world.isJeepTipped(); }},
+        {"64 drink from a held bottle",
+         [](CommandRig& r) {
+             r.player(1).thirst = 50.0f;
+             give(r, 4, itemOf(51));
+             ClientCommand c = withA(64, 4);
+             c.a5 = 0;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).thirst > 50.0f; }},
+        {"52 horn in a truck",
+         [](CommandRig& r) {
+             seatInTruck(r);
+             return commandOf(52);
+         },
+         "", [](CommandRig& r) { return r.s.world.findAssembly(servicerig::truck)->controls.hornCount == 1; },
+         fueledTruckWorld},
+        {"51 start a truck",
+         [](CommandRig& r) {
+             seatInTruck(r);
+             return commandOf(51);
+         },
+         "",
+         [](CommandRig& r) {
+             return r.s.world.findAssembly(servicerig::truck)->controls.engineState == EngineState::Cranking;
+         },
+         fueledTruckWorld},
+        {"6 build driver seat",
+         [](CommandRig& r) {
+             r.player(1).position = Vec3{1.5, 0.0, 0.3};
+             return withA(6, drivetrainrig::seat);
+         },
+         "", [](CommandRig& r) { return r.player(1).driver && r.player(1).seatVehicle == drivetrainrig::car; },
+         drivetrainRigWorld},
+        {"15 connect an engine to its shaft",
+         [](CommandRig& r) {
+             r.s.world.mechanicalLinks.clear();
+             r.player(1).position = Vec3{1.5, 0.0, 0.3};
+             give(r, 0, itemOf(assemblyTool));
+             ClientCommand c = withA(15, drivetrainrig::engine, drivetrainrig::shaft);
+             c.a4 = 2;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.mechanicalLinks.size() == 1; },
+         drivetrainRigWorld},
+        {"60 connect a fuel line",
+         [](CommandRig& r) {
+             nearTruckTank(r);
+             return withA(60, servicerig::truckTank, servicerig::truckEngine);
+         },
+         "",
+         [](CommandRig& r) { return r.s.world.fuelLines.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
+         serviceRigWorld},
+        {"61 disconnect a fuel line at the engine",
+         [](CommandRig& r) {
+             nearTruckTank(r);
+             r.player(1).fuelSelection = {};
+             return withA(61, servicerig::truckEngine);
+         },
+         "", [](CommandRig& r) { return r.s.world.fuelLines.empty(); }, fueledTruckWorld},
+        {"65 hose support on the tank",
+         [](CommandRig& r) {
+             nearTruckTank(r);
+             ClientCommand c = withA(65, servicerig::truckTank);
+             const Part& tank = *r.s.world.findPart(servicerig::truckTank);
+             c.pointA = r.s.world.partWorldPosition(tank) + Vec3{partSize(tank).x * 0.5, 0.0, 0.0};
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).fuelSelection.routePoints.size() == 1; }, serviceRigWorld},
+        {"70 hose the filler to the tank",
+         [](CommandRig& r) {
+             r.player(1).position = Vec3{12.0, 0.0, 0.0};
+             give(r, 0, itemOf(assemblyTool));
+             FuelConnectionSelection& sel = r.player(1).fuelSelection;
+             sel.portPart = fuelrig::filler;
+             sel.portVehicle = fuelrig::truck;
+             sel.portType = 3;
+             sel.expiry = r.s.uptime + 60.0;
+             return withA(70, fuelrig::filler, fuelrig::tank);
+         },
+         "",
+         [](CommandRig& r) { return r.s.world.fillHoses.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
+         fuelRigWorld},
+        {"71 fill the tank through the filler",
+         [](CommandRig& r) {
+             r.s.world.storages.clear();  // the rig's crate has no grid, which the server refuses
+             ClientCommand c = withA(71, fillerrig::canSlot, fuelrig::filler);
+             c.a5 = 0;
+             c.float0 = 0.1f;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.findPart(fuelrig::tank)->contents.diesel > 30.0f; }, fillerWorld},
+        {"58 pour into a tank",
+         [](CommandRig& r) {
+             ClientCommand c = withA(58, pour::canSlot, pour::tank);
+             c.a5 = 0;
+             c.a6 = 2;
+             c.float0 = 0.1f;
+             const World& w = r.s.world;
+             c.placement = heldPoseOver(w.hotbar[pour::canSlot], partVesselGeometry(w, *w.findPart(pour::tank)).opening,
+                                        80.0f * std::numbers::pi_v<float> / 180.0f, 0.1);
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.findPart(pour::tank)->contents.water > 0.0f; }, pourWorld},
+        {"69 cut a fuel line",
+         [](CommandRig& r) {
+             r.player(1).position = Vec3{12.0, 0.0, 0.0};
+             give(r, 0, itemOf(assemblyTool));
+             const std::vector<Vec3> path = r.s.world.fuelLinePath(r.s.world.fuelLines.at(0));
+             ClientCommand c = withA(69, servicerig::truckEngine);
+             c.pointA = (path.at(0) + path.at(1)) * 0.5;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.fuelLines.empty(); }, fueledTruckWorld},
+        {"32 unhitch a trailer",
+         [](CommandRig& r) {
+             r.player(1).position = r.s.world.assemblyById(towrig::trailerA)->position + Vec3{2.0, 0.0, 0.0};
+             return withA(32, towrig::trailerA);
+         },
+         "", [](CommandRig& r) { return !r.s.world.hasTrailerHitchedTo(0); }, [] { return towedChainWorld(1); }},
+        {"31 hitch a trailer to the jeep",
+         [](CommandRig& r) {
+             r.player(1).position = r.s.world.assemblyById(towrig::trailerA)->position + Vec3{2.0, 0.0, 0.0};
+             ClientCommand c = withA(31, towrig::trailerA, 0);
+             c.a5 = towrig::couplerOf(towrig::trailerA);
+             c.a6 = 0;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.hasTrailerHitchedTo(0); },
+         [] { return trailersBehindJeepWorld(1, 0.0); }},
+        {"41 take a tube out of a troffer",
+         [](CommandRig& r) {
+             besideTroffer(r);
+             ClientCommand c = withA(41, lightrig::troffer);
+             c.a7 = 0;
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             r.player(1).applyTo(r.s.world);
+             return r.s.world.countCarried(48) == 1;
+         },
+         lightBuildWorld},
+        {"40 fit a tube into a troffer",
+         [](CommandRig& r) {
+             besideTroffer(r);
+             give(r, 4, itemOf(48));
+             ClientCommand c = withA(40, lightrig::troffer, 0, 4);
+             c.a7 = 1;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.player(1).hotbar[4].count == 0; }, lightBuildWorld},
+        {"39 take down a dome light",
+         [](CommandRig& r) {
+             besideTroffer(r);
+             return withA(39, lightrig::dome);
+         },
+         "", [](CommandRig& r) { return r.s.world.findPart(lightrig::dome) == nullptr; },
+         lightBuildWorld},
+        {"36 plywood from a plank at a saw mount",
+         [](CommandRig& r) {
+             r.player(1).pack.addItems(itemOf(1));
+             ClientCommand c = withA(36, workshop::station);
+             c.a7 = 8;
+             c.a8 = 2;
+             c.a4 = 0;
+             c.a3 = 1;
+             return c;
+         },
+         "1 plywood panel(s) crafted. Offcuts returned.",
+         [](CommandRig& r) {
+             const auto& entries = r.player(1).pack.entries;
+             return std::any_of(entries.begin(), entries.end(),
+                                [](const InventoryEntry& e) { return e.item.kind == 20; });
+         },
+         workshopWorld},
+        {"21 chop the nearest dead tree",
+         [](CommandRig& r) {
+             World& w = r.s.world;
+             const std::vector<WorldTree> trees = w.treesNear(300.0f, w.playerPosition);
+             if (trees.empty()) {
+                 ADD_FAILURE() << "no tree near the player";
+                 return commandOf(21);
+             }
+             const WorldTree& tree = trees.front();
+             r.player(1).position = Vec3{tree.x + 1.5, w.groundHeight(tree.x + 1.5, tree.z), tree.z};
+             give(r, 0, itemOf(scrapAxeItemKind));
+             ClientCommand c = commandOf(21);
+             c.worldId = tree.id;
+             return c;
+         },
+         "", [](CommandRig& r) { return r.s.world.treeDamage.size() == 1; }},
+        {"0 collect a lying item",
+         [](CommandRig& r) {
+             World& w = r.s.world;
+             ClientCommand c = commandOf(0);
+             for (const WorldItem& item : w.worldItemsNear(200.0f, w.playerPosition)) {
+                 const Vec3 feet{item.x + 1.2, w.groundHeight(item.x + 1.2, item.z), item.z};
+                 World probe = w;
+                 probe.playerPosition = feet;
+                 if (probe.isItemReachable(item, 3.2f)) {
+                     r.player(1).position = feet;
+                     c.worldId = item.id;
+                     return c;
+                 }
+             }
+             ADD_FAILURE() << "no reachable item near the player";
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             const Hotbar& held = r.player(1).hotbar;
+             return !r.player(1).pack.entries.empty() ||
+                    std::any_of(held.begin(), held.end(), [](const ItemRecord& i) { return i.kind != 0; });
+         }},
+        {"30 attach a held plank onto another",
+         [](CommandRig& r) {
+             World& w = r.s.world;
+             give(r, 0, itemOf(assemblyTool));
+             const int32_t held = looseNear(r, 0);
+             EXPECT_EQ(r.send(withA(33, held)), "Build reserved: 1");
+             // The target is laid on top only now: a plank touching it would have been grabbed too.
+             const Part& lower = *w.findPart(held);
+             const Vec3 centre = w.partWorldPosition(lower);
+             const Vec3 seam = centre + Vec3{0.0, partSize(lower).y * 0.5, 0.0};
+             const int32_t target = addPartAt(w, 0, 0, centre + Vec3{0.0, partSize(lower).y, 0.0});
+             notePartListChanged(w);
+             const Assembly& moving = *w.assemblyById(r.s.reservations.at(1).assembly);
+             ClientCommand c = withA(30, held, target);
+             c.pointA = moving.position;
+             c.placement.yaw = moving.yaw;
+             c.placement.pitch = moving.pitch;
+             c.placement.roll = moving.roll;
+             c.pointB = seam;
+             return c;
+         },
+         "",
+         [](CommandRig& r) {
+             const Part& a = r.s.world.parts.at(0);
+             const Part& b = r.s.world.parts.at(1);
+             return r.s.reservations.empty() && a.assemblyId != 0 && a.assemblyId == b.assemblyId;
+         }},
         {"73 rename",
          [](CommandRig& r) {
              ClientCommand c = withA(73, chestNear(r));
@@ -566,7 +921,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CommandRig rig(emptyWorld());
+        CommandRig rig(c.world());
         const ClientCommand command = c.setup(rig);
         EXPECT_EQ(rig.send(command), c.notice);
         EXPECT_TRUE(c.check(rig));
