@@ -40,16 +40,7 @@ void run(GameServer& server, FakeClock& clock, float elapsed)
     server.update(elapsed);
 }
 
-int clientSocket(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    return fd;
-}
+using test::loopbackSocket;
 
 PlayerState rostered(int32_t id, const std::string& name)
 {
@@ -397,7 +388,7 @@ TEST(GameServer, AcceptsOnLoopbackAndDropsSilentHandshakes)
     ASSERT_TRUE(server.start(error)) << error;
     std::vector<int> clients;
     for (int i = 0; i < 33; ++i) {
-        clients.push_back(clientSocket(server.port()));
+        clients.push_back(loopbackSocket(server.port()));
     }
     GameServer::Impl& s = server.state();
     // At most 8 accepts an update; the 33rd waiting handshake is closed at once.

@@ -32,18 +32,25 @@ struct Frame {
 };
 
 // A client that speaks raw frames over a blocking-connected loopback socket.
+// A blocking TCP socket connected to the port on 127.0.0.1.
+inline int loopbackSocket(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
 struct RawClient {
     Connection connection;
     std::deque<Frame> frames;  // received, not yet taken
 
     explicit RawClient(uint16_t port)
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int fd = loopbackSocket(port);
         configureSocket(fd);
         connection = Connection(fd);
     }
