@@ -3,6 +3,7 @@
 #include <locale>
 #include <sstream>
 
+#include "net/wire_text.h"
 #include "save/save_text_writer.h"
 #include "world/world.h"
 
@@ -12,14 +13,9 @@ namespace {
 
 void writeQuoted(std::ostream& out, const std::string& text)
 {
-    out << '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out << '\\';
-        }
-        out << c;
-    }
-    out << '"';
+    std::string quoted;
+    appendQuoted(quoted, text);
+    out << quoted;
 }
 
 // A default World holding only the character's body, pack, hotbar and vitals: the

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "net/connection.h"
 #include "net/server_files.h"
 #include "net/wire_messages.h"
 #include "net/wire_text.h"
@@ -44,23 +45,6 @@ const char* const rosterInvalid = "Invalid player roster in checkpoint.";
 const char* const backupNotRegular = "Upgrade checkpoint backup is not a regular file.";
 const char* const backupVerifyFailed =
     "Upgrade checkpoint backup verification failed; the active checkpoint was not replaced or rotated.";
-
-std::string systemMessage(int error)
-{
-    return std::error_code(error, std::system_category()).message();
-}
-
-void appendQuoted(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    out += '"';
-}
 
 bool nameExists(const std::filesystem::path& path)
 {
@@ -123,18 +107,12 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view contents, 
     return true;
 }
 
-bool syncDirectory(const std::filesystem::path& directory, std::string& error)
+// The shared directory flush, worded for the checkpoint's messages.
+bool flushDirectory(const std::filesystem::path& directory, std::string& error)
 {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = systemMessage(errno);
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int syncError = errno;
-    ::close(fd);
-    if (!synced) {
-        error = systemMessage(syncError);
+    const int failure = syncDirectory(directory);
+    if (failure != 0) {
+        error = systemMessage(failure);
         return false;
     }
     return true;
@@ -154,18 +132,16 @@ bool createFileWithoutOverwriting(const std::filesystem::path& target, std::stri
     if (!checkLocalPath(pending, error)) {
         return false;
     }
-    if (!writeNewFile(pending, contents, error)) {
-        ::unlink(pending.c_str());
+    const DurableWriteResult written = writeFileDurably(pending, target, contents, CommitMode::NoReplace);
+    if (written.step != DurableWriteStep::Committed) {
+        error = systemMessage(written.error != 0 ? written.error : EIO);
         return false;
     }
-    const bool linked = ::link(pending.c_str(), target.c_str()) == 0;
-    const int linkError = errno;
-    ::unlink(pending.c_str());
-    if (!linked) {
-        error = systemMessage(linkError);
+    if (written.directorySyncError != 0) {
+        error = systemMessage(written.directorySyncError);
         return false;
     }
-    return syncDirectory(target.parent_path(), error);
+    return true;
 }
 
 void prepareDirectory(const std::filesystem::path& directory)
@@ -488,7 +464,7 @@ bool writeCheckpoint(const std::filesystem::path& worldDirectory, const World& w
             message = systemMessage(errno);
             return false;
         }
-        if (!syncDirectory(worldDirectory, error)) {
+        if (!flushDirectory(worldDirectory, error)) {
             message = error;
             return false;
         }

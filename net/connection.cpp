@@ -35,12 +35,12 @@ bool isQuietErrno(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS;
 }
 
+}  // namespace
+
 std::string systemMessage(int error)
 {
     return std::error_code(error, std::system_category()).message();
 }
-
-}  // namespace
 
 double steadySeconds()
 {

@@ -27,6 +27,9 @@ struct ReceiveRecord {
     double time = 0.0;  // steady-clock seconds
 };
 
+// The system's description of an errno value.
+std::string systemMessage(int error);
+
 // Steady-clock seconds (monotonic nanoseconds / 1e9), the time base of the network code.
 double steadySeconds();
 

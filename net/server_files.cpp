@@ -1,5 +1,6 @@
 #include "net/server_files.h"
 
+#include "net/connection.h"
 #include "save/durable_file.h"
 
 #include <atomic>
@@ -36,11 +37,6 @@ namespace {
 
 constexpr std::size_t maxPathBytes = 32767;
 const char* const notLocalMessage = "Choose a local filesystem path.";
-
-std::string systemMessage(int error)
-{
-    return std::error_code(error, std::system_category()).message();
-}
 
 bool isSeparator(char c)
 {

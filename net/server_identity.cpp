@@ -102,17 +102,6 @@ bool readIdentity(const std::filesystem::path& path, std::string& id, std::strin
     return true;
 }
 
-bool syncDirectory(const std::filesystem::path& directory)
-{
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 // Creates the file; false on any failure, with the pending file removed.
 bool createIdentity(const std::filesystem::path& path, const std::string& pending, const std::string& content)
 {
@@ -136,7 +125,7 @@ bool createIdentity(const std::filesystem::path& path, const std::string& pendin
                     ::fsync(fd) == 0 && ::rename(pending.c_str(), path.c_str()) == 0;
     if (ok) {
         ::close(fd);
-        return syncDirectory(path.parent_path());
+        return syncDirectory(path.parent_path()) == 0;
     }
     ::unlink(pending.c_str());
     ::close(fd);

@@ -76,17 +76,22 @@ WireWriter& WireWriter::boolean(bool value)
     return *this;
 }
 
+void appendQuoted(std::string& out, std::string_view value)
+{
+    out += '"';
+    for (const char c : value) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
 WireWriter& WireWriter::quoted(std::string_view value)
 {
     startField(text);
-    text += '"';
-    for (const char c : value) {
-        if (c == '"' || c == '\\') {
-            text += '\\';
-        }
-        text += c;
-    }
-    text += '"';
+    appendQuoted(text, value);
     return *this;
 }
 

@@ -7,6 +7,9 @@
 
 namespace korvale::net {
 
+// Appends value between double quotes, a backslash before every '"' and '\'.
+void appendQuoted(std::string& out, std::string_view value);
+
 // Builds a text payload: fields separated by one blank, numbers independent of the
 // locale, floating values in the general format with `precision` significant
 // digits (floats widened to double), booleans as 0/1, strings quoted with '"' and

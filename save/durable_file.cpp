@@ -25,20 +25,6 @@ bool lockExclusively(int fd)
     return true;
 }
 
-int syncDirectory(const std::filesystem::path& target)
-{
-    std::filesystem::path directory = target.parent_path();
-    if (directory.empty()) {
-        directory = ".";
-    }
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
 
 }  // namespace
 
@@ -57,6 +43,17 @@ bool writeAll(int fd, std::string_view contents, int& error)
         }
     }
     return true;
+}
+
+int syncDirectory(const std::filesystem::path& directory)
+{
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 std::size_t readUpTo(int fd, char* buffer, std::size_t size)
@@ -129,7 +126,8 @@ DurableWriteResult writeFileDurably(const std::filesystem::path& pending, const 
         }
     }
     ::close(fd);
-    result.directorySyncError = syncDirectory(target);
+    const std::filesystem::path directory = target.parent_path();
+    result.directorySyncError = syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
     return result;
 }
 

@@ -32,6 +32,9 @@ struct DurableWriteResult {
 // the errno of the failing call (EIO when nothing could be written) in error.
 bool writeAll(int fd, std::string_view contents, int& error);
 
+// Flushes the directory's entries to disk; 0, or the errno of the failing call.
+int syncDirectory(const std::filesystem::path& directory);
+
 // Reads from fd into buffer until size bytes, the end of the file or an error, going on
 // after interrupted and short reads; the number of bytes read.
 std::size_t readUpTo(int fd, char* buffer, std::size_t size);

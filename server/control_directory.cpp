@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "net/admin_text.h"
+#include "net/connection.h"
 #include "net/game_server.h"
 #include "net/random_hex.h"
 #include "net/request_id.h"
@@ -56,9 +57,9 @@ void printError(const std::string& line)
 
 std::string quoted(const std::string& text)
 {
-    net::WireWriter writer;
-    writer.quoted(text);
-    return writer.text;
+    std::string out;
+    net::appendQuoted(out, text);
+    return out;
 }
 
 enum class RequestFile { Missing, Refused, Regular };
@@ -123,13 +124,6 @@ void removeRequest(const fs::path& file)
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
         throwSystemError(errno);
     }
-}
-
-double monotonicSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double processCpuSeconds()
@@ -259,7 +253,7 @@ void writeServerDashboard(ControlDirectory& control, net::GameServer& server)
         return;
     }
     const net::DashboardSample totals = server.dashboardSample();
-    const double now = monotonicSeconds();
+    const double now = net::steadySeconds();
     const double cpu = processCpuSeconds();
     const double elapsed = control.previousSampleTime > 0.0 ? now - control.previousSampleTime : 0.0;
     net::DashboardSample sample;
