@@ -71,6 +71,8 @@ public:
     // The first connected character, in ascending id, driving the vehicle with this
     // assembly id; nullptr when none.
     PlayerState* findSeatedDriver(int32_t assemblyId);
+    // The same among the given joined characters, for callers that hold the set already.
+    PlayerState* findSeatedDriver(int32_t assemblyId, const std::set<int32_t>& joined);
     // Checkpoint files; both catch everything and answer false with one sentence.
     bool saveCheckpoint(std::string& message);
     bool loadCheckpoint(std::string& message);

@@ -303,8 +303,13 @@ void GameServer::handleProbeAnswer(ServerConnection& connection, const std::stri
 
 PlayerState* GameServer::findSeatedDriver(int32_t assemblyId)
 {
+    return findSeatedDriver(assemblyId, connectedCharacterIds());
+}
+
+PlayerState* GameServer::findSeatedDriver(int32_t assemblyId, const std::set<int32_t>& joined)
+{
     Impl& s = *impl;
-    for (const int32_t id : connectedCharacterIds()) {
+    for (const int32_t id : joined) {
         const auto found = s.roster.find(id);
         if (found != s.roster.end() && found->second.driver && found->second.seatVehicle == assemblyId) {
             return &found->second;

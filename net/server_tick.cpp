@@ -73,13 +73,6 @@ std::set<int32_t> reservedAssemblies(const GameServer::Impl& s)
     return held;
 }
 
-// Whether some build reservation holds the part.
-bool isPartReserved(const GameServer::Impl& s, int32_t part)
-{
-    return std::any_of(s.reservations.begin(), s.reservations.end(),
-                       [part](const auto& entry) { return entry.second.partIds.count(part) != 0; });
-}
-
 bool isShooting(const World& world, const PlayerState& r)
 {
     if (r.body.combat.phase == CombatPhase::Shot && r.body.combat.lastAction == CombatAction::Shot) {
@@ -190,7 +183,7 @@ void GameServer::tick(float dt)
     s.dormantBuilds = world.assemblies.size() - std::min(world.assemblies.size(), awake.awakeBuilds.size());
     const std::set<int32_t> reserved = reservedAssemblies(s);
 
-    const PlayerState* jeepDriver = findSeatedDriver(0);
+    const PlayerState* jeepDriver = findSeatedDriver(0, joined);
     const PlayerInput jeepInput = jeepDriver != nullptr ? storedInput(*jeepDriver) : PlayerInput{};
     world.clearPlayerSeat();
     if (jeepDriver != nullptr) {
@@ -212,7 +205,7 @@ void GameServer::tick(float dt)
         if (reserved.count(id) != 0) {
             continue;
         }
-        const PlayerState* driver = findSeatedDriver(id);
+        const PlayerState* driver = findSeatedDriver(id, joined);
         world.clearPlayerSeat();
         if (driver != nullptr) {
             driver->applyTo(world);
@@ -257,7 +250,7 @@ void GameServer::tick(float dt)
             ++s.playersOnFoot;
         }
         const uint64_t firstEffect = world.nextCombatEffectId;
-        if (world.sleepingBed >= 0 && isPartReserved(s, world.sleepingBed)) {
+        if (world.sleepingBed >= 0 && reservationHoldsPart(s, world.sleepingBed)) {
             world.wakeUp();
             r.wakeGrace = wakeGraceSeconds;
         }
