@@ -11,13 +11,6 @@ namespace korvale::net {
 
 namespace {
 
-void writeQuoted(std::ostream& out, const std::string& text)
-{
-    std::string quoted;
-    appendQuoted(quoted, text);
-    out << quoted;
-}
-
 // A default World holding only the character's body, pack, hotbar and vitals: the
 // manager reads them back with the ordinary save reader.
 std::string characterSaveText(const RosterSummaryEntry& entry)
@@ -47,10 +40,10 @@ std::string writeAdminText(const std::vector<RosterSummaryEntry>& roster, const 
     out << "KORVALE_ADMIN 1 " << sessionToken << ' ' << roster.size() << ' ' << history.size() << '\n';
     for (const RosterSummaryEntry& entry : roster) {
         out << entry.characterId << ' ';
-        writeQuoted(out, entry.name);
+        out << quotedText(entry.name);
         out << ' ' << (entry.connected ? 1 : 0) << ' ' << (entry.banned ? 1 : 0) << ' '
             << static_cast<double>(entry.latencyMs) << ' ';
-        writeQuoted(out, characterSaveText(entry));
+        out << quotedText(characterSaveText(entry));
         out << '\n';
     }
     for (const DashboardSample& sample : history) {

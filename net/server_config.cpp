@@ -231,13 +231,6 @@ fs::path configDirectory(const fs::path& configPath)
     return fs::absolute(configPath).lexically_normal().parent_path();
 }
 
-std::string quote(const std::string& text)
-{
-    WireWriter writer;
-    writer.quoted(text);
-    return writer.text;
-}
-
 std::string decimal(uint64_t value)
 {
     char buffer[24];
@@ -551,11 +544,11 @@ bool saveServerConfig(const std::filesystem::path& path, const ServerSettings& s
         text += "# Korvale dedicated server. Restart to apply changes.\n";
         text += "# Seed and camp affect creation only; world rules below also apply on restart.\n";
         text += "format=1\n";
-        text += "name=" + quote(settings.name) + "\n";
-        text += "world=" + quote(written.string()) + "\n";
-        text += "bind=" + quote(config.bindAddress) + "\n";
+        text += "name=" + quotedText(settings.name) + "\n";
+        text += "world=" + quotedText(written.string()) + "\n";
+        text += "bind=" + quotedText(config.bindAddress) + "\n";
         text += "port=" + decimal(config.port) + "\n";
-        text += "password=" + quote(config.password) + "\n";
+        text += "password=" + quotedText(config.password) + "\n";
         text += "players=" + decimal(config.maxPlayers) + "\n";
         text += "autosave=" + decimal(config.autosaveSeconds) + "\n";
         text += std::string("pause-empty=") + onOff(config.pauseWhenEmpty) + "\n";
@@ -567,8 +560,8 @@ bool saveServerConfig(const std::filesystem::path& path, const ServerSettings& s
         text += std::string("hunger=") + onOff(config.hungerEnabled) + "\n";
         text += std::string("thirst=") + onOff(config.thirstEnabled) + "\n";
         text += std::string("public-listing=") + onOff(config.publicListing) + "\n";
-        text += "description=" + quote(config.description) + "\n";
-        text += "directory-url=" + quote(config.directoryUrl) + "\n";
+        text += "description=" + quotedText(config.description) + "\n";
+        text += "directory-url=" + quotedText(config.directoryUrl) + "\n";
         return writeFileAtomically(path, text, error);
     } catch (const std::exception& failure) {
         error = failure.what();

@@ -88,6 +88,13 @@ void appendQuoted(std::string& out, std::string_view value)
     out += '"';
 }
 
+std::string quotedText(std::string_view value)
+{
+    std::string out;
+    appendQuoted(out, value);
+    return out;
+}
+
 WireWriter& WireWriter::quoted(std::string_view value)
 {
     startField(text);

@@ -9,6 +9,8 @@ namespace korvale::net {
 
 // Appends value between double quotes, a backslash before every '"' and '\'.
 void appendQuoted(std::string& out, std::string_view value);
+// The same as a string of its own.
+std::string quotedText(std::string_view value);
 
 // Builds a text payload: fields separated by one blank, numbers independent of the
 // locale, floating values in the general format with `precision` significant

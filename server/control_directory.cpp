@@ -55,13 +55,6 @@ void printError(const std::string& line)
     std::cerr << (line + "\n") << std::flush;
 }
 
-std::string quoted(const std::string& text)
-{
-    std::string out;
-    net::appendQuoted(out, text);
-    return out;
-}
-
 enum class RequestFile { Missing, Refused, Regular };
 
 // Missing and refused files are left alone; only a plain regular file is a request.
@@ -237,7 +230,7 @@ bool writeServerStatus(const ControlDirectory& control, const net::GameServer& s
     const std::string text = "session=" + control.sessionToken + "\npid=" + std::to_string(::getpid()) +
                              "\nport=" + std::to_string(server.port()) +
                              "\nplayers=" + std::to_string(server.connectedPlayerCount()) + "\nstate=" + state +
-                             "\nerror=" + quoted(errorText) + "\n";
+                             "\nerror=" + net::quotedText(errorText) + "\n";
     if (!net::writeFileAtomically(control.path / statusFileName, text, error)) {
         return false;
     }
@@ -321,7 +314,7 @@ void writeControlAcknowledgement(const ControlDirectory& control, const std::str
         return;
     }
     const std::string text = control.sessionToken + " " + requestId + (message.empty() ? " ok" : " error") + "\n" +
-                             quoted(message) + "\n";
+                             net::quotedText(message) + "\n";
     std::string error;
     if (!net::writeFileAtomically(control.path / fileName, text, error)) {
         printError("Control acknowledgement: " + error);

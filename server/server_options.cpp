@@ -118,13 +118,11 @@ int64_t parseIntegerOption(const std::string& value, uint64_t minimum, uint64_t 
 
 bool parseOnOffOption(const std::string& value)
 {
-    if (value == "1" || value == "on" || value == "true") {
-        return true;
+    bool on = false;
+    if (!net::parseConfigBoolean(value, on)) {
+        throw std::invalid_argument("Expected on or off.");
     }
-    if (value == "0" || value == "off" || value == "false") {
-        return false;
-    }
-    throw std::invalid_argument("Expected on or off.");
+    return on;
 }
 
 std::filesystem::path pathFromOption(const std::string& value)
