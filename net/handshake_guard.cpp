@@ -74,16 +74,4 @@ void noteCreatedCharacter(HandshakeGuard& guard, std::uint32_t address, double n
     recordOf(guard, address, now).newCharacters.push_back(now);
 }
 
-bool constantTimeEquals(std::string_view a, std::string_view b)
-{
-    const std::size_t length = std::max(a.size(), b.size());
-    unsigned difference = a.size() == b.size() ? 0u : 1u;
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        difference |= static_cast<unsigned>(x ^ y);
-    }
-    return difference == 0;
-}
-
 }  // namespace korvale::net

@@ -43,8 +43,5 @@ void noteAcceptedHello(HandshakeGuard& guard, std::uint32_t address);
 bool mayCreateCharacter(HandshakeGuard& guard, std::uint32_t address, double now);
 void noteCreatedCharacter(HandshakeGuard& guard, std::uint32_t address, double now);
 
-// Equality that takes the same time whatever the contents, for secrets. Lengths are
-// compared too, but a shorter text never ends the loop early.
-bool constantTimeEquals(std::string_view a, std::string_view b);
 
 }  // namespace korvale::net

@@ -8,6 +8,7 @@
 
 #include "net/game_server_impl.h"
 #include "net/handshake_guard.h"
+#include "net/sha256.h"
 #include "net/random_hex.h"
 #include "net/wire_messages.h"
 #include "world/terrain.h"

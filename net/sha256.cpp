@@ -1,5 +1,7 @@
 #include "net/sha256.h"
 
+#include <algorithm>
+
 // SHA-256 as FIPS 180-4 states it, in 32-bit unsigned arithmetic; HMAC as RFC 2104
 // with a 64-byte block.
 
@@ -149,6 +151,18 @@ std::string hmacSha256Hex(std::string_view key, std::string_view message)
     sha256Add(state, outer);
     sha256Add(state, innerDigest);
     return sha256FinishHex(state);
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b)
+{
+    const std::size_t length = std::max(a.size(), b.size());
+    unsigned difference = a.size() == b.size() ? 0u : 1u;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        difference |= static_cast<unsigned>(x ^ y);
+    }
+    return difference == 0;
 }
 
 }  // namespace net

@@ -28,6 +28,10 @@ namespace net {
 // HMAC-SHA256 of message under key, as 64 lower-case hex digits.
 std::string hmacSha256Hex(std::string_view key, std::string_view message);
 
+// Equality that takes the same time whatever the contents, for secrets. Lengths are
+// compared too, but a shorter text never ends the loop early.
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
 }  // namespace net
 
 }  // namespace korvale

@@ -125,15 +125,7 @@ bool statusProofMatches(std::string_view token, const StatusReply& reply)
     if (token.empty() || reply.proof.empty()) {
         return false;
     }
-    const std::string expected = statusProof(token, reply.nonce, reply.listingJson);
-    if (expected.size() != reply.proof.size()) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        difference |= static_cast<unsigned char>(expected[i] ^ reply.proof[i]);
-    }
-    return difference == 0;
+    return constantTimeEquals(statusProof(token, reply.nonce, reply.listingJson), reply.proof);
 }
 
 bool answerStatusQuery(std::string_view query, const ServerListing& listing, const ServerConfig& config,

@@ -6,6 +6,7 @@
 
 #include "net/checkpoint_files.h"
 #include "net/handshake_guard.h"
+#include "net/sha256.h"
 #include "net/snapshot_delta.h"
 #include "tests/net/server_harness.h"
 
