@@ -83,22 +83,13 @@ float milliseconds(double seconds)
     return static_cast<float>(seconds * 1000.0);
 }
 
-std::uint32_t bigEndian32(std::string_view bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-}
-
 // Whole 'S' and 'D' frames in received bytes, up to the first incomplete or invalid one.
 std::int32_t countSnapshotFrames(std::string_view input)
 {
     std::int32_t count = 0;
     std::size_t at = 0;
     while (input.size() - at >= 5) {
-        const std::uint32_t length = bigEndian32(input, at);
+        const std::uint32_t length = readBigEndian32(input, at);
         if (length == 0 || length > maxFrameLength || input.size() - at - 4 < length) {
             break;
         }

@@ -20,15 +20,6 @@ void appendBigEndian32(std::string& out, std::uint32_t value)
     }
 }
 
-std::uint32_t readBigEndian32(std::string_view bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-}
-
 // The length of the line starting at offset: through the next line feed, or to the end.
 std::size_t lineLength(std::string_view text, std::size_t offset)
 {
@@ -49,6 +40,15 @@ void appendBigEndian64(std::string& out, std::uint64_t value)
     for (int shift = 56; shift >= 0; shift -= 8) {
         out.push_back(static_cast<char>((value >> shift) & 0xFFu));
     }
+}
+
+std::uint32_t readBigEndian32(std::string_view bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
 }
 
 std::uint64_t readBigEndian64(std::string_view bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,5 +27,6 @@ bool applyLineDelta(std::string_view base, std::uint64_t expectedBaseSequence, s
 // 64-bit big-endian integer helpers of the snapshot envelope.
 void appendBigEndian64(std::string& out, std::uint64_t value);
 std::uint64_t readBigEndian64(std::string_view bytes);  // bytes holds at least 8
+std::uint32_t readBigEndian32(std::string_view bytes, std::size_t at);  // bytes holds at + 4
 
 }  // namespace korvale::net
