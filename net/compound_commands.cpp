@@ -11,6 +11,7 @@
 #include "sim/construction/loose_items.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/item_kind.h"
 #include "world/jeep_components.h"
@@ -93,16 +94,7 @@ bool collectWorldItem(GameServer::Impl& s, const ClientCommand& c, std::string& 
             message = "Move closer to the visible side of that item.";
             return false;
         }
-        ItemRecord item;
-        item.kind = entry.kind;
-        item.count = entry.count;
-        item.sizeX = entry.measurements.x;
-        item.sizeY = entry.measurements.y;
-        item.sizeZ = entry.measurements.z;
-        item.condition = entry.condition;
-        item.finish = entry.finish;
-        item.loadedShells = entry.loadedShells;
-        item.contents = entry.fluid;
+        ItemRecord item = itemOfWorldItem(entry);
         item.charge = 100.0f;
         if (!giveItemToActingPlayer(w, item)) {
             message = "No room for this item.";
