@@ -371,6 +371,7 @@ void GameServer::stop()
     }
     s.connections.clear();
     closeSocket();
+    s.prefetcher.reset();
     s.worldLock.release();
 }
 

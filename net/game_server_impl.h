@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "net/server_connection.h"
 #include "net/server_files.h"
 #include "net/timing_ring.h"
+#include "world/region_prefetcher.h"
 #include "world/world.h"
 
 namespace korvale::net {
@@ -75,6 +77,12 @@ struct GameServer::Impl {
 
     // Handshake limits per source address: failed hellos and new characters.
     HandshakeGuard handshakeGuard;
+
+    // Road regions built ahead of moving characters and builds on a worker, so a tick's
+    // ground queries rarely build one themselves. Made by the first tick that runs while
+    // prefetchRegions is set (a test may install its own first), ended by stop().
+    bool prefetchRegions = true;
+    std::unique_ptr<RegionPrefetcher> prefetcher;
 };
 
 }  // namespace korvale::net

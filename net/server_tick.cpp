@@ -30,6 +30,9 @@ namespace korvale::net {
 
 namespace {
 
+// A build slower than this (m/s) is not worth looking ahead of.
+constexpr double movingBuildSpeed = 0.1;
+
 constexpr float periodicJobSeconds = 3.0f;
 constexpr float staleInputSeconds = 1.0f;
 constexpr float wakeGraceSeconds = 1.0f;
@@ -139,6 +142,7 @@ void GameServer::tick(float dt)
     for (const int32_t id : joined) {
         world.activePlayerPositions.push_back(s.roster.at(id).position);
     }
+    const std::vector<Vec3> positionsAtStart = world.activePlayerPositions;
 
     s.periodicTickTimer += dt;
     if (s.periodicTickTimer >= periodicJobSeconds) {
@@ -380,6 +384,32 @@ void GameServer::tick(float dt)
     s.timingRings[6].record(milliseconds(playersDone, s.clock()));
     world.clearPlayerSeat();
     s.worldChanged = true;
+
+    if (s.prefetchRegions) {
+        if (!s.prefetcher) {
+            s.prefetcher = std::make_unique<RegionPrefetcher>();
+        }
+        std::vector<PrefetchMover> movers;
+        std::size_t index = 0;
+        for (const int32_t id : joined) {
+            const Vec3& from = positionsAtStart[index++];
+            const Vec3& to = s.roster.at(id).position;
+            movers.push_back(PrefetchMover{to.x, to.z, (to.x - from.x) / dt, (to.z - from.z) / dt});
+        }
+        // Characters first: past the budget the regions under them matter most.
+        if (awake.jeepAwake && std::hypot(world.jeepVelocity.x, world.jeepVelocity.z) >= movingBuildSpeed) {
+            movers.push_back(PrefetchMover{world.jeepPosition.x, world.jeepPosition.z, world.jeepVelocity.x,
+                                           world.jeepVelocity.z});
+        }
+        for (const Assembly& build : world.assemblies) {
+            if (build.simulated && awake.awakeBuilds.count(build.id) != 0 &&
+                std::hypot(build.velocity.x, build.velocity.z) >= movingBuildSpeed) {
+                movers.push_back(
+                    PrefetchMover{build.position.x, build.position.z, build.velocity.x, build.velocity.z});
+            }
+        }
+        s.prefetcher->update(world.seed, world.generation, movers);
+    }
 }
 
 }  // namespace korvale::net

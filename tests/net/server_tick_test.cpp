@@ -1,6 +1,14 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +361,128 @@ TEST(ServerTick, ACharacterBeyondTheWorldBoundsIsPutBackAndLogged)
     EXPECT_EQ(rig.player(1).position.x, 1e6);
     EXPECT_EQ(logLines(rig, "player_position_clamped").size(), 1u);
     expectWorldValid(rig);
+}
+
+}  // namespace
+}  // namespace korvale::net
+
+namespace korvale::net {
+namespace {
+
+// Regions a test prefetcher was asked to fill, in the order asked.
+struct FillLog {
+    std::mutex mutex;
+    std::vector<PrefetchRegion> regions;
+
+    std::vector<PrefetchRegion> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return regions;
+    }
+    // Waits (bounded) until at least count regions were filled, then a little longer
+    // so that a region asked for beyond them would show.
+    std::vector<PrefetchRegion> waitFor(std::size_t count)
+    {
+        for (int i = 0; i < 5000 && snapshot().size() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return snapshot();
+    }
+};
+
+int32_t regionOf(double v)
+{
+    return static_cast<int32_t>(std::floor(v / 1536.0));
+}
+
+TEST(ServerTick, RegionsAreFetchedAroundEachCharacterAndAheadOfAWalkingOne)
+{
+    for (const bool walking : {false, true}) {
+        SCOPED_TRACE(walking);
+        ServerRig rig;
+        auto log = std::make_shared<FillLog>();
+        rig.state().prefetcher = std::make_unique<RegionPrefetcher>([log](const PrefetchRegion& region) {
+            std::lock_guard<std::mutex> lock(log->mutex);
+            log->regions.push_back(region);
+        });
+        rig.world().playerPosition = groundAt(rig.world(), 2.0 * 1536.0 + 700.0, -1536.0 + 700.0);
+        PlayerState& ann = rig.addCharacter(1, "Ann", true);
+        if (walking) {
+            ann.inputMoveX = 1.0f;
+            ann.inputAge = -1e6f;
+        }
+        const Vec3 from = rig.player(1).position;
+        rig.tick(20);
+        const Vec3 to = rig.player(1).position;
+        const std::vector<PrefetchRegion> filled = log->waitFor(walking ? 12 : 9);
+
+        const int32_t rx = regionOf(to.x);
+        const int32_t rz = regionOf(to.z);
+        ASSERT_FALSE(filled.empty());
+        EXPECT_EQ(filled.front(), (PrefetchRegion{rig.world().seed, rig.world().generation, rx, rz}));
+        std::set<std::pair<int32_t, int32_t>> places;
+        for (const PrefetchRegion& r : filled) {
+            EXPECT_EQ(r.seed, rig.world().seed);
+            EXPECT_EQ(r.generation, rig.world().generation);
+            places.insert({r.regionX, r.regionZ});
+        }
+        EXPECT_EQ(places.size(), filled.size()) << "a region filled twice";
+        for (int32_t z = rz - 1; z <= rz + 1; ++z) {
+            for (int32_t x = rx - 1; x <= rx + 1; ++x) {
+                EXPECT_EQ(places.count({x, z}), 1u) << x << ", " << z;
+            }
+        }
+        if (!walking) {
+            EXPECT_EQ(filled.size(), 9u);
+            continue;
+        }
+        // The block around the next region along the walk reaches two regions over.
+        const double dx = to.x - from.x;
+        const double dz = to.z - from.z;
+        ASSERT_GT(std::hypot(dx, dz), 0.5);
+        const std::pair<int32_t, int32_t> twoAhead =
+            std::fabs(dx) > std::fabs(dz) ? std::pair{rx + (dx > 0.0 ? 2 : -2), rz}
+                                          : std::pair{rx, rz + (dz > 0.0 ? 2 : -2)};
+        EXPECT_EQ(places.count(twoAhead), 1u);
+        EXPECT_TRUE(filled.size() == 12u || filled.size() == 14u) << filled.size();
+    }
+}
+
+// Where ground content was built, by the tick or by the worker, changes nothing the
+// server holds.
+TEST(ServerTick, RegionPrefetchingLeavesTheWorldAndRosterUnchanged)
+{
+    std::optional<World> first;
+    Roster firstRoster;
+    for (const bool prefetch : {true, false}) {
+        SCOPED_TRACE(prefetch);
+        ServerRig rig;
+        rig.state().prefetchRegions = prefetch;
+        rig.world().playerPosition = groundAt(rig.world(), 1536.0 - 6.0, 300.0);
+        PlayerState& ann = rig.addCharacter(1, "Ann", true);
+        ann.inputMoveX = 1.0f;
+        ann.inputAge = -1e6f;
+        rig.world().playerPosition = groundAt(rig.world(), -3.0 * 1536.0 + 5.0, 4.0 * 1536.0 - 5.0);
+        rig.addCharacter(2, "Bob", true);
+        rig.tick(240);
+        EXPECT_EQ(rig.state().prefetcher != nullptr, prefetch);
+        if (prefetch) {
+            for (int i = 0; i < 10000 && rig.state().prefetcher->filledCount() == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_GT(rig.state().prefetcher->filledCount(), 0u);
+        }
+        rig.server.stop();
+        EXPECT_EQ(rig.state().prefetcher, nullptr);
+        if (!first) {
+            first = rig.world();
+            firstRoster = rig.state().roster;
+        } else {
+            EXPECT_TRUE(rig.world() == *first);
+            EXPECT_TRUE(rig.state().roster == firstRoster);
+        }
+    }
 }
 
 }  // namespace
