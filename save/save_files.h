@@ -26,6 +26,9 @@ bool isValidPlaythroughId(std::string_view id);
 // a world directory, newest first by the text after the first '_' of the stem. Links,
 // folders and other names are left out; a missing directory gives none.
 std::vector<std::filesystem::path> listSaveFiles(const std::filesystem::path& directory, bool autosavesOnly);
+// The file names listSaveFiles picks, in its order, from the directory open as
+// directoryFd (which stays open and the caller's).
+std::vector<std::string> listSaveFileNamesAt(int directoryFd, bool autosavesOnly);
 
 // True when path lies strictly below base once links, "." and ".." of the existing
 // leading parts are resolved; a path equal to base is not inside it.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +218,38 @@ TEST(ListSaveFiles, KeepsOnlySaveFilesNewestFirst)
               (std::vector<std::string>{"auto_20250102T030405678_00000002.sav",
                                         "auto_20240101T000000000_00000009.sav", "auto_1.sav"}));
     EXPECT_TRUE(listSaveFiles(dir.path / "missing", false).empty());
+}
+
+// Through a descriptor the listing picks the same names, skips what is not a plain file
+// under a save name, and leaves the caller's descriptor open and usable again.
+TEST(ListSaveFiles, ByDescriptorMatchesByPathAndSkipsSpecialFiles)
+{
+    TempDir dir;
+    const fs::path world = dir.path / "world-1";
+    fs::create_directory(world);
+    for (const char* name : {"auto_20250102T030405678_00000002.sav", "manual_20240101T000000000_00000001.sav",
+                             "manual_1.sav.tmp_20250102T030405678_00000003", "name.txt", "manual_x"}) {
+        plant(world / name, "KORVALE_SAVE 23\n");
+    }
+    ASSERT_EQ(::mkfifo((world / "auto_4.sav").c_str(), 0600), 0);
+    fs::create_directory(world / "manual_5.sav");
+    plant(dir.path / "elsewhere", "KORVALE_SAVE 23\n");
+    fs::create_symlink(dir.path / "elsewhere", world / "manual_6.sav");
+    fs::create_directory_symlink(dir.path, world / "auto_7.sav");
+
+    const int directoryFd = ::open(world.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directoryFd, 0);
+    const std::vector<std::string> all{"auto_20250102T030405678_00000002.sav",
+                                       "manual_20240101T000000000_00000001.sav"};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(listSaveFileNamesAt(directoryFd, false), all);
+        EXPECT_EQ(listSaveFileNamesAt(directoryFd, true), std::vector<std::string>{all[0]});
+    }
+    EXPECT_EQ(fileNames(listSaveFiles(world, false)), all);
+    EXPECT_EQ(::fcntl(directoryFd, F_GETFD), FD_CLOEXEC);  // still the caller's, still open
+    ::close(directoryFd);
+    EXPECT_TRUE(listSaveFileNamesAt(-1, false).empty());
 }
 
 TEST(AtomicWriteFile, ReplacesOrRefusesAndLeavesNoTemporaryFile)
