@@ -47,6 +47,14 @@ std::string_view saveKey(const std::string& fileName)
     return underscore == std::string_view::npos ? stem : stem.substr(underscore + 1);
 }
 
+// Reads size bytes of fd into contents, which takes that size; false when fewer came, as
+// from a file that shrank. A file that grew is read only up to size.
+bool readExactly(int fd, std::size_t size, std::string& contents)
+{
+    contents.resize(size);
+    return readUpTo(fd, contents.data(), size) == size;
+}
+
 }  // namespace
 
 std::string utcSaveStamp()
@@ -244,10 +252,36 @@ bool readFileBounded(const std::filesystem::path& path, std::string& contents, s
         failure = "Cannot read save file.";
         return false;
     }
-    contents.resize(static_cast<std::size_t>(size));
-    const std::size_t done = readUpTo(fd, contents.data(), contents.size());
+    const bool whole = readExactly(fd, static_cast<std::size_t>(size), contents);
     ::close(fd);
-    if (done < contents.size()) {
+    if (!whole) {
+        failure = "Save file could not be read completely.";
+        return false;
+    }
+    return true;
+}
+
+bool readFileBoundedAt(int directoryFd, const std::string& name, std::string& contents, std::string& failure)
+{
+    // One open and one status call on the file itself; a pipe under the name cannot stall us.
+    const int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        // Worded as the read by path would word it; a link read through is "Cannot read".
+        const bool present = ::fstatat(directoryFd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+                             info.st_size >= 1 && static_cast<std::uintmax_t>(info.st_size) <= maxSaveFileBytes;
+        failure = present ? "Cannot read save file." : "Save is missing, empty, or too large.";
+        return false;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 ||
+        static_cast<std::uintmax_t>(info.st_size) > maxSaveFileBytes) {
+        ::close(fd);
+        failure = "Save is missing, empty, or too large.";
+        return false;
+    }
+    const bool whole = readExactly(fd, static_cast<std::size_t>(info.st_size), contents);
+    ::close(fd);
+    if (!whole) {
         failure = "Save file could not be read completely.";
         return false;
     }
