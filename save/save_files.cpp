@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,14 @@ std::string_view saveKey(const std::string& fileName)
     return underscore == std::string_view::npos ? stem : stem.substr(underscore + 1);
 }
 
+// Reads size bytes of fd into contents, which takes that size; false when fewer came, as
+// from a file that shrank. A file that grew is read only up to size.
+bool readExactly(int fd, std::size_t size, std::string& contents)
+{
+    contents.resize(size);
+    return readUpTo(fd, contents.data(), size) == size;
+}
+
 }  // namespace
 
 std::string utcSaveStamp()
@@ -80,44 +89,63 @@ bool isValidPlaythroughId(std::string_view id)
     });
 }
 
+std::vector<std::string> listSaveFileNamesAt(int directoryFd, bool autosavesOnly)
+{
+    std::vector<std::string> found;
+    // The stream owns a copy of the descriptor, so closing it leaves the caller's open.
+    const int own = ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        return found;
+    }
+    DIR* const stream = ::fdopendir(own);
+    if (stream == nullptr) {
+        ::close(own);
+        return found;
+    }
+    ::rewinddir(stream);  // the copy shares its position with the caller's descriptor
+    for (;;) {
+        const dirent* const entry = ::readdir(stream);
+        if (entry == nullptr) {
+            break;  // the end, or a failure: what was gathered so far stands
+        }
+        const std::string_view name(entry->d_name);
+        if (!name.ends_with(".sav")) {
+            continue;
+        }
+        if (!name.starts_with("auto_") && (autosavesOnly || !name.starts_with("manual_"))) {
+            continue;
+        }
+        // The entry's own type where the directory gives it; a link is never followed.
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = ::fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(info.st_mode);
+        }
+        if (regular) {
+            found.emplace_back(name);
+        }
+    }
+    ::closedir(stream);
+    std::sort(found.begin(), found.end(),
+              [](const std::string& a, const std::string& b) { return saveKey(a) > saveKey(b); });
+    return found;
+}
+
 std::vector<std::filesystem::path> listSaveFiles(const std::filesystem::path& directory, bool autosavesOnly)
 {
     std::vector<std::filesystem::path> found;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(directory, ec);
-    if (ec) {
+    const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd < 0) {
         return found;
     }
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) {
-            break;  // what was gathered so far stands
-        }
-        std::error_code entryError;
-        if (it->symlink_status(entryError).type() == std::filesystem::file_type::symlink || entryError ||
-            it->status(entryError).type() != std::filesystem::file_type::regular || entryError) {
-            continue;
-        }
-        const std::string name = it->path().filename().string();
-        const std::size_t dot = name.rfind('.');
-        if (dot == std::string::npos || name.compare(dot, std::string::npos, ".sav") != 0) {
-            continue;
-        }
-        if (name.rfind("auto_", 0) == 0 || (!autosavesOnly && name.rfind("manual_", 0) == 0)) {
-            found.push_back(directory / name);
-        }
+    std::vector<std::string> names = listSaveFileNamesAt(directoryFd, autosavesOnly);
+    ::close(directoryFd);
+    found.reserve(names.size());
+    for (const std::string& name : names) {
+        found.push_back(directory / name);
     }
-    std::vector<std::pair<std::string, std::size_t>> keyed;
-    keyed.reserve(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        keyed.emplace_back(std::string(saveKey(found[i].filename().string())), i);
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::filesystem::path> sorted;
-    sorted.reserve(found.size());
-    for (const auto& entry : keyed) {
-        sorted.push_back(std::move(found[entry.second]));
-    }
-    return sorted;
+    return found;
 }
 
 bool isStrictlyInside(const std::filesystem::path& path, const std::filesystem::path& base)
@@ -224,10 +252,36 @@ bool readFileBounded(const std::filesystem::path& path, std::string& contents, s
         failure = "Cannot read save file.";
         return false;
     }
-    contents.resize(static_cast<std::size_t>(size));
-    const std::size_t done = readUpTo(fd, contents.data(), contents.size());
+    const bool whole = readExactly(fd, static_cast<std::size_t>(size), contents);
     ::close(fd);
-    if (done < contents.size()) {
+    if (!whole) {
+        failure = "Save file could not be read completely.";
+        return false;
+    }
+    return true;
+}
+
+bool readFileBoundedAt(int directoryFd, const std::string& name, std::string& contents, std::string& failure)
+{
+    // One open and one status call on the file itself; a pipe under the name cannot stall us.
+    const int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        // Worded as the read by path would word it; a link read through is "Cannot read".
+        const bool present = ::fstatat(directoryFd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+                             info.st_size >= 1 && static_cast<std::uintmax_t>(info.st_size) <= maxSaveFileBytes;
+        failure = present ? "Cannot read save file." : "Save is missing, empty, or too large.";
+        return false;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 ||
+        static_cast<std::uintmax_t>(info.st_size) > maxSaveFileBytes) {
+        ::close(fd);
+        failure = "Save is missing, empty, or too large.";
+        return false;
+    }
+    const bool whole = readExactly(fd, static_cast<std::size_t>(info.st_size), contents);
+    ::close(fd);
+    if (!whole) {
         failure = "Save file could not be read completely.";
         return false;
     }

@@ -26,6 +26,9 @@ bool isValidPlaythroughId(std::string_view id);
 // a world directory, newest first by the text after the first '_' of the stem. Links,
 // folders and other names are left out; a missing directory gives none.
 std::vector<std::filesystem::path> listSaveFiles(const std::filesystem::path& directory, bool autosavesOnly);
+// The file names listSaveFiles picks, in its order, from the directory open as
+// directoryFd (which stays open and the caller's).
+std::vector<std::string> listSaveFileNamesAt(int directoryFd, bool autosavesOnly);
 
 // True when path lies strictly below base once links, "." and ".." of the existing
 // leading parts are resolved; a path equal to base is not inside it.
@@ -41,6 +44,10 @@ bool atomicWriteFile(const std::filesystem::path& target, std::string_view conte
 // Reads a whole file of 1 byte to 16 MiB into contents. False with one sentence in
 // failure (not cleared on success).
 bool readFileBounded(const std::filesystem::path& path, std::string& contents, std::string& failure);
+// readFileBounded of the file name in the directory open as directoryFd, with its bounds
+// and sentences, except that a symbolic link under the name is never followed: that
+// gives "Cannot read save file." where its target could be read.
+bool readFileBoundedAt(int directoryFd, const std::string& name, std::string& contents, std::string& failure);
 
 // Creates a directory and its missing parents, each new one owner-only (0700).
 // An existing directory is no error.

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string_view>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // A save of an older revision is converted only in memory when it is read, so before a
 // newer save lands beside it (and before the autosave rotation may remove it) a copy is
 // made and verified byte for byte. Saving the same world again finds the copies in place
@@ -95,15 +98,36 @@ bool makeBackupFolder(const std::filesystem::path& folder, const std::filesystem
     return true;
 }
 
+// The world directory, open for the pass: every save file is listed and read through it.
+struct OpenDirectory {
+    int fd = -1;
+    explicit OpenDirectory(const std::filesystem::path& path)
+        : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenDirectory()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+};
+
 }  // namespace
 
 bool createUpgradeBackups(const std::filesystem::path& worldDirectory, bool force, std::string& failure)
 {
+    const OpenDirectory directory(worldDirectory);
+    if (directory.fd < 0) {
+        return true;  // no directory to read: no save file in it
+    }
     std::string text;
     std::string copy;
-    for (const std::filesystem::path& save : listSaveFiles(worldDirectory, false)) {
+    for (const std::string& name : listSaveFileNamesAt(directory.fd, false)) {
         std::string readFailure;
-        if (!readFileBounded(save, text, readFailure)) {
+        if (!readFileBoundedAt(directory.fd, name, text, readFailure)) {
             failure = "Upgrade backup could not read a recovery point: " + readFailure;
             return false;
         }
@@ -115,7 +139,7 @@ bool createUpgradeBackups(const std::filesystem::path& worldDirectory, bool forc
         if (!makeBackupFolder(folder, worldDirectory, failure)) {
             return false;
         }
-        std::filesystem::path destination = folder / save.filename();
+        std::filesystem::path destination = folder / name;
         if (isLink(destination)) {
             failure = unsafeDestination;
             return false;
@@ -141,7 +165,7 @@ bool createUpgradeBackups(const std::filesystem::path& worldDirectory, bool forc
             if (!makeBackupFolder(sourceFolder, worldDirectory, failure)) {
                 return false;
             }
-            destination = sourceFolder / save.filename();
+            destination = sourceFolder / name;
             if (isLink(destination)) {
                 failure = unsafeDestination;
                 return false;

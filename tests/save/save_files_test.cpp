@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,6 +220,38 @@ TEST(ListSaveFiles, KeepsOnlySaveFilesNewestFirst)
     EXPECT_TRUE(listSaveFiles(dir.path / "missing", false).empty());
 }
 
+// Through a descriptor the listing picks the same names, skips what is not a plain file
+// under a save name, and leaves the caller's descriptor open and usable again.
+TEST(ListSaveFiles, ByDescriptorMatchesByPathAndSkipsSpecialFiles)
+{
+    TempDir dir;
+    const fs::path world = dir.path / "world-1";
+    fs::create_directory(world);
+    for (const char* name : {"auto_20250102T030405678_00000002.sav", "manual_20240101T000000000_00000001.sav",
+                             "manual_1.sav.tmp_20250102T030405678_00000003", "name.txt", "manual_x"}) {
+        plant(world / name, "KORVALE_SAVE 23\n");
+    }
+    ASSERT_EQ(::mkfifo((world / "auto_4.sav").c_str(), 0600), 0);
+    fs::create_directory(world / "manual_5.sav");
+    plant(dir.path / "elsewhere", "KORVALE_SAVE 23\n");
+    fs::create_symlink(dir.path / "elsewhere", world / "manual_6.sav");
+    fs::create_directory_symlink(dir.path, world / "auto_7.sav");
+
+    const int directoryFd = ::open(world.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directoryFd, 0);
+    const std::vector<std::string> all{"auto_20250102T030405678_00000002.sav",
+                                       "manual_20240101T000000000_00000001.sav"};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(listSaveFileNamesAt(directoryFd, false), all);
+        EXPECT_EQ(listSaveFileNamesAt(directoryFd, true), std::vector<std::string>{all[0]});
+    }
+    EXPECT_EQ(fileNames(listSaveFiles(world, false)), all);
+    EXPECT_EQ(::fcntl(directoryFd, F_GETFD), FD_CLOEXEC);  // still the caller's, still open
+    ::close(directoryFd);
+    EXPECT_TRUE(listSaveFileNamesAt(-1, false).empty());
+}
+
 TEST(AtomicWriteFile, ReplacesOrRefusesAndLeavesNoTemporaryFile)
 {
     TempDir dir;
@@ -308,6 +341,117 @@ TEST(ReadFileBounded, TakesOneByteTo16MiB)
         EXPECT_FALSE(readFileBounded(dir.path / "one", contents, failure));
         EXPECT_EQ(failure, "Cannot read save file.");
     }
+}
+
+// Through a directory descriptor the read keeps the bounds and sentences of the read by
+// path, except that a link under the name is refused rather than followed.
+TEST(ReadFileBounded, ByDescriptorMatchesByPathButNeverFollowsALink)
+{
+    TempDir dir;
+    plant(dir.path / "empty", "");
+    plant(dir.path / "one", "x");
+    fs::create_directory(dir.path / "folder");
+    ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.path / "one", dir.path / "link");
+    fs::create_symlink(dir.path / "fifo", dir.path / "link to fifo");
+    fs::create_symlink(dir.path / "missing", dir.path / "dangling");
+    for (const std::uintmax_t size : {maxSaveFileBytes, maxSaveFileBytes + 1}) {
+        std::ofstream(dir.path / std::to_string(size)).close();
+        fs::resize_file(dir.path / std::to_string(size), size);
+    }
+    const std::string tooLarge = "Save is missing, empty, or too large.";
+    struct Case {
+        std::string name;
+        bool ok;
+        std::string failure;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"one", true, "", 1},
+        {std::to_string(maxSaveFileBytes), true, "", maxSaveFileBytes},
+        {std::to_string(maxSaveFileBytes + 1), false, tooLarge, 0},
+        {"empty", false, tooLarge, 0},
+        {"missing", false, tooLarge, 0},
+        {"folder", false, tooLarge, 0},
+        {"fifo", false, tooLarge, 0},
+        {"link to fifo", false, tooLarge, 0},
+        {"dangling", false, tooLarge, 0},
+        {"link", false, "Cannot read save file.", 0},
+    };
+    const int directoryFd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directoryFd, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string contents = "kept";
+        std::string failure = "kept";
+        EXPECT_EQ(readFileBoundedAt(directoryFd, c.name, contents, failure), c.ok);
+        EXPECT_EQ(failure, c.ok ? "kept" : c.failure);
+        if (c.ok) {
+            EXPECT_EQ(contents, readFile(dir.path / c.name));
+        }
+        if (c.name.find("link") != 0) {
+            std::string byPath;
+            std::string pathFailure = "kept";
+            EXPECT_EQ(readFileBounded(dir.path / c.name, byPath, pathFailure), c.ok);
+            EXPECT_EQ(pathFailure, c.ok ? "kept" : c.failure);
+        }
+    }
+    EXPECT_EQ(readFile(dir.path / "one"), "x");
+    ::close(directoryFd);
+}
+
+// Between the listing and the read a save may change under its name: the read takes the
+// file as it is when opened, and never blocks on a pipe or follows a link put there.
+TEST(ReadFileBounded, ByDescriptorTakesAListedFileAsItIsWhenOpened)
+{
+    TempDir dir;
+    const std::string text = "KORVALE_SAVE 23\nseed 1\nEND\n";
+    const char* const names[] = {"manual_1.sav", "manual_2.sav", "manual_3.sav", "manual_4.sav",
+                                 "manual_5.sav", "manual_6.sav", "manual_7.sav"};
+    for (const char* name : names) {
+        plant(dir.path / name, text);
+    }
+    plant(dir.path / "outside", text);
+    const int directoryFd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directoryFd, 0);
+    ASSERT_EQ(listSaveFileNamesAt(directoryFd, false).size(), 7u);
+
+    const std::string tooLarge = "Save is missing, empty, or too large.";
+    fs::resize_file(dir.path / "manual_1.sav", 5);                    // shrank
+    plant(dir.path / "manual_2.sav", text + std::string(100000, 'g'));  // grew
+    fs::resize_file(dir.path / "manual_3.sav", 0);                    // emptied
+    fs::remove(dir.path / "manual_4.sav");
+    ASSERT_EQ(::mkfifo((dir.path / "manual_4.sav").c_str(), 0600), 0);
+    fs::remove(dir.path / "manual_5.sav");
+    fs::create_directory(dir.path / "manual_5.sav");
+    fs::remove(dir.path / "manual_6.sav");
+    fs::create_symlink(dir.path / "outside", dir.path / "manual_6.sav");
+    fs::remove(dir.path / "manual_7.sav");
+    struct Case {
+        const char* name;
+        std::string contents;  // empty when refused
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"manual_1.sav", text.substr(0, 5), ""},
+        {"manual_2.sav", text + std::string(100000, 'g'), ""},
+        {"manual_3.sav", "", tooLarge},
+        {"manual_4.sav", "", tooLarge},
+        {"manual_5.sav", "", tooLarge},
+        {"manual_6.sav", "", "Cannot read save file."},
+        {"manual_7.sav", "", tooLarge},
+    };
+    std::string contents;  // one buffer through the files, as a pass over a world uses it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        EXPECT_EQ(readFileBoundedAt(directoryFd, c.name, contents, failure), c.failure.empty());
+        EXPECT_EQ(failure, c.failure);
+        if (c.failure.empty()) {
+            EXPECT_EQ(contents, c.contents);
+        }
+    }
+    ::close(directoryFd);
 }
 
 // Two processes commit the same new name at once: one wins whole, the other is told.

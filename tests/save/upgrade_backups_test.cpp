@@ -19,7 +19,8 @@ using test::plant;
 using test::readFile;
 using test::TempDir;
 
-// Every file below a directory by its relative path, with its contents; links as "->".
+// Every file below a directory by its relative path, with its contents; links as "->",
+// pipes and other special files as "special".
 std::map<std::string, std::string> treeOf(const fs::path& directory)
 {
     std::map<std::string, std::string> tree;
@@ -29,6 +30,8 @@ std::map<std::string, std::string> treeOf(const fs::path& directory)
             tree[name] = "->";
         } else if (entry.is_directory()) {
             tree[name + "/"] = "";
+        } else if (!entry.is_regular_file()) {
+            tree[name] = "special";  // never opened: a pipe would stall the test
         } else {
             tree[name] = readFile(entry.path());
         }
@@ -102,6 +105,66 @@ TEST(CreateUpgradeBackups, NothingToDoCreatesNothing)
     EXPECT_TRUE(createUpgradeBackups(dir.path, false, failure));
     EXPECT_EQ(treeOf(dir.path), before);
     EXPECT_EQ(failure, "");
+}
+
+// Only plain files are save files: a pipe, a folder or a link under a save name is never
+// read, followed or copied, even when the link leads to an older save.
+TEST(CreateUpgradeBackups, LeavesWhatIsNotAPlainFileUnderASaveNameAlone)
+{
+    TempDir dir;
+    const fs::path world = dir.path / "world-1";
+    fs::create_directory(world);
+    plant(world / "manual_1.sav", "KORVALE_SAVE 23\nmine\n");
+    ASSERT_EQ(::mkfifo((world / "auto_2.sav").c_str(), 0600), 0);
+    fs::create_directory(world / "manual_3.sav");
+    plant(dir.path / "older.sav", "KORVALE_SAVE 3\n");
+    fs::create_symlink(dir.path / "older.sav", world / "manual_4.sav");
+    const auto before = treeOf(world);
+    std::string failure;
+    ASSERT_TRUE(createUpgradeBackups(world, false, failure)) << failure;
+    EXPECT_EQ(treeOf(world), before);
+
+    ASSERT_TRUE(createUpgradeBackups(world, true, failure)) << failure;
+    auto expected = before;
+    expected["backup-before-0.7.43/"] = "";
+    expected["backup-before-0.7.43/manual_1.sav"] = "KORVALE_SAVE 23\nmine\n";
+    EXPECT_EQ(treeOf(world), expected);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(readFile(dir.path / "older.sav"), "KORVALE_SAVE 3\n");
+}
+
+// Many saves, each read through one buffer: a short save after a long one is classified
+// by its own bytes alone, and every older one gets its own copy.
+TEST(CreateUpgradeBackups, ReadsEverySaveByItselfThroughTheDirectory)
+{
+    TempDir dir;
+    struct Save {
+        std::string name;
+        std::string text;
+        std::string folder;  // empty = left alone
+    };
+    const std::string padding(200000, 'p');
+    const Save saves[] = {
+        {"manual_20250102T030405678_00000009.sav", "KORVALE_SAVE 23\n" + padding, ""},
+        {"auto_20250102T030405678_00000008.sav", "KORVALE_SAVE 6\n", "backup-before-0.4.13"},
+        {"manual_20250102T030405678_00000007.sav", "KORVALE_SAVE 6\nplayer 0\ncharacter 1\n" + padding, ""},
+        {"manual_20250102T030405678_00000006.sav", "KORVALE_SAVE 4\n", "backup-before-0.4.2"},
+        {"auto_20250102T030405678_00000005.sav", "KORVALE_SAVE 4\n" + padding, "backup-before-0.4.2"},
+        {"manual_20250102T030405678_00000004.sav", "KORVALE_SAVE 12\n", ""},
+    };
+    for (const Save& save : saves) {
+        plant(dir.path / save.name, save.text);
+    }
+    auto expected = treeOf(dir.path);
+    for (const Save& save : saves) {
+        if (!save.folder.empty()) {
+            expected[save.folder + "/"] = "";
+            expected[save.folder + "/" + save.name] = save.text;
+        }
+    }
+    std::string failure;
+    ASSERT_TRUE(createUpgradeBackups(dir.path, false, failure)) << failure;
+    EXPECT_EQ(treeOf(dir.path), expected);
 }
 
 TEST(CreateUpgradeBackups, AnIdenticalBackupCountsAsDone)
