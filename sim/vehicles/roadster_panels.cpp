@@ -269,6 +269,13 @@ void appendFloor(std::vector<LocalBox>& boxes)
     }
 }
 
+// The box around the bounds low..high of points in the soft-top frame.
+inline LocalBox boxAround(const Vec3& low, const Vec3& high)
+{
+    constexpr double grow = 0.016;
+    return {(low + high) * 0.5 + Vec3{0.0, -0.98, -0.18}, high - low + Vec3{grow, grow, grow}};
+}
+
 // The box appendPointsBoundingBox appends for count (at least 1) points.
 inline LocalBox boundsOf(const Vec3* points, std::size_t count)
 {
@@ -279,8 +286,23 @@ inline LocalBox boundsOf(const Vec3* points, std::size_t count)
         low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
         high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
-    constexpr double grow = 0.016;
-    return {(low + high) * 0.5 + Vec3{0.0, -0.98, -0.18}, high - low + Vec3{grow, grow, grow}};
+    return boxAround(low, high);
+}
+
+// boundsOf for two and four points, the same minima and maxima taken in the same order
+// without the loop.
+inline LocalBox boundsOf(const Vec3& a, const Vec3& b)
+{
+    return boxAround({std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+                     {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)});
+}
+
+inline LocalBox boundsOf(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+{
+    return boxAround({std::min(std::min(std::min(a.x, b.x), c.x), d.x), std::min(std::min(std::min(a.y, b.y), c.y), d.y),
+                      std::min(std::min(std::min(a.z, b.z), c.z), d.z)},
+                     {std::max(std::max(std::max(a.x, b.x), c.x), d.x), std::max(std::max(std::max(a.y, b.y), c.y), d.y),
+                      std::max(std::max(std::max(a.z, b.z), c.z), d.z)});
 }
 
 // The soft top's boxes at its fold: the raised cover, curtain and bows pushed through
@@ -310,8 +332,8 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
     };
     const auto yf = [](const Station& st, double n) { return st.lift + (0.025 + 0.02 * (1.0 - n * n)) * st.sine; };
     const auto raised = [&](const Station& st, double n) { return Vec3{n * st.halfWidth, yf(st, n), st.z}; };
-    std::size_t next = boxes.size();
-    boxes.resize(next + 392);
+    const std::size_t first = boxes.size();
+    boxes.reserve(first + 392);
 
     // Cover: 20 columns of 16 rows; row r spans the stations r / 16 and (r + 1) / 16.
     // A column's two edges are moved together, the left edge's 17 points then the right's.
@@ -324,7 +346,6 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
         edgeStations[r] = rows[r].fold;
         edgeStations[17 + r] = rows[r].fold;
     }
-    std::array<Vec3, 4> points;
     std::array<Vec3, 34> raisedEdges;
     std::array<Vec3, 34> edges;
     const Vec3* left = edges.data();
@@ -345,11 +366,7 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
         }
         previousRight = nr;
         for (int r = 0; r < 16; ++r) {
-            points[0] = left[r];
-            points[1] = right[r];
-            points[2] = left[r + 1];
-            points[3] = right[r + 1];
-            boxes[next++] = boundsOf(points.data(), points.size());
+            boxes.push_back(boundsOf(left[r], right[r], left[r + 1], right[r + 1]));
         }
     }
 
@@ -364,8 +381,7 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
         lines[b] = {softTopFabricPoint(moved, station, {-w, h, d}), softTopFabricPoint(moved, station, {w, h, d})};
     }
     for (int b = 0; b < 12; ++b) {
-        points = {lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]};
-        boxes[next++] = boundsOf(points.data(), points.size());
+        boxes.push_back(boundsOf(lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]));
     }
 
     constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
@@ -377,15 +393,15 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
             const double nr = nl + 1.0 / 8.0;
             pair[0] = softTopBowPoint(moved, i, {nl * st.halfWidth, yf(st, nl) - 0.022, st.z});
             pair[1] = softTopBowPoint(moved, i, {nr * st.halfWidth, yf(st, nr) - 0.022, st.z});
-            boxes[next++] = boundsOf(pair.data(), pair.size());
+            boxes.push_back(boundsOf(pair[0], pair[1]));
         }
         for (const int side : {-1, 1}) {
             const std::vector<Vec3> arm = softTopSideLinkage(side, i, fold);
-            boxes[next++] = boundsOf(arm.data(), 2);
-            boxes[next++] = boundsOf(arm.data() + 1, 2);
+            boxes.push_back(boundsOf(arm[0], arm[1]));
+            boxes.push_back(boundsOf(arm[1], arm[2]));
         }
     }
-    assert(next == boxes.size());
+    assert(boxes.size() == first + 392);
 }
 
 std::vector<LocalBox> buildDefaultList(const Part& part)
