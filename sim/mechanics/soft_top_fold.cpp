@@ -79,14 +79,23 @@ inline Vec3 onBow(const SoftTopFold& fold, int32_t i, const Vec3& point)
     return fold.pivot[i] + Vec3{d.x, d.y * c - d.z * s, d.y * s + d.z * c};
 }
 
+// onBow of bow front + j for a point of the station, its z terms taken from the station.
+inline Vec3 onStationBow(const SoftTopFold& fold, const SoftTopStation& station, int32_t j, const Vec3& point)
+{
+    const int32_t i = station.frontBow + j;
+    const double dx = point.x - fold.raisedPivot[i].x;
+    const double dy = point.y - fold.raisedPivot[i].y;
+    return fold.pivot[i] + Vec3{dx, dy * fold.cosTurn - station.bowZSin[j], dy * fold.sinTurn + station.bowZCos[j]};
+}
+
 // softTopFabricPoint at a worked-out fold and station, for the single and batch forms.
 inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point)
 {
     if (fold.t == 0.0f) {
         return point;
     }
-    const Vec3 qa = onBow(fold, station.frontBow, point);
-    const Vec3 qb = onBow(fold, station.frontBow + 1, point);
+    const Vec3 qa = onStationBow(fold, station, 0, point);
+    const Vec3 qb = onStationBow(fold, station, 1, point);
     Vec3 q = qa + (qb - qa) * static_cast<double>(station.lambda);
     if (station.gathers) {
         q.y += station.gathering;
@@ -171,6 +180,11 @@ SoftTopStation softTopStationAt(const SoftTopFold& fold, double z)
         station.gathering = static_cast<double>(0.03f * fold.t * std::sin(4.0f * pi * station.lambda));
     }
     station.edgeLine = edgeLine(u);
+    for (int32_t j = 0; j < 2; ++j) {
+        const double dz = z - fold.raisedPivot[station.frontBow + j].z;
+        station.bowZSin[j] = dz * fold.sinTurn;
+        station.bowZCos[j] = dz * fold.cosTurn;
+    }
     return station;
 }
 

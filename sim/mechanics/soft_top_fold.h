@@ -43,6 +43,10 @@ struct SoftTopStation {
     bool gathers = false;         // ahead of the rear bow, where the fabric gathers
     double gathering = 0.0;       // added to y where it gathers, metres
     double edgeLine = 0.0;        // raised fabric edge height at the station, metres
+    // The station's z less the raised pivot z of its front and of its rear bow, times the
+    // sine and the cosine of the bows' turn: the part of their turn its points share.
+    std::array<double, 2> bowZSin{};
+    std::array<double, 2> bowZCos{};
 };
 SoftTopStation softTopStationAt(const SoftTopFold& fold, double z);
 // The fabric point at the fold; station must be softTopStationAt(fold, point.z).
