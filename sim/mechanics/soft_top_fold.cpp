@@ -117,6 +117,24 @@ inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station
     return q + (r - q) * w;
 }
 
+// The side arm of bow b whose pivot is at pivot, the knee turned out by the angle whose
+// cosine and sine are given (the bows' turn, pi t / 2).
+std::array<Vec3, 3> sideLinkage(int32_t side, const Bow& b, const Vec3& pivot, double cosTurn, double sinTurn)
+{
+    const double sigma = side < 0 ? -1.0 : 1.0;
+    const Vec3 k0{0.575 * sigma, b.foldedHeight, 0.42};
+    const Vec3 k2{sigma * halfWidth(b.station), pivot.y, pivot.z};
+    const Vec3 d = k2 - k0;
+    const double chord = length(d);
+    const Vec3 u = d * (1.0 / std::max(chord, 0.001));
+    const Vec3 n = Vec3{0.0, -d.z, d.y} * (1.0 / std::max(std::hypot(d.y, d.z), 0.001));
+    const Vec3 across{u.y * n.z - u.z * n.y, -u.x * n.z, u.x * n.y};
+    const Vec3 e = n * cosTurn - across * (sigma * sinTurn);
+    const double h = std::sqrt(std::max(b.link * b.link - chord * chord / 4.0, 0.0001));
+    const Vec3 k1 = (k0 + k2) * 0.5 + e * h;
+    return {k0, k1, k2};
+}
+
 }  // namespace
 
 SoftTopFold softTopFoldAt(float fold)
@@ -148,20 +166,16 @@ std::vector<Vec3> softTopSideLinkage(int32_t side, int32_t bow, float fold)
 {
     const float t = clampFold(fold);
     const Bow& b = bowOf(bow);
-    const double sigma = side < 0 ? -1.0 : 1.0;
-    const Vec3 k0{0.575 * sigma, b.foldedHeight, 0.42};
-    const Vec3 pivot = pivotAt(b, t);
-    const Vec3 k2{sigma * halfWidth(b.station), pivot.y, pivot.z};
-    const Vec3 d = k2 - k0;
-    const double chord = length(d);
-    const Vec3 u = d * (1.0 / std::max(chord, 0.001));
-    const Vec3 n = Vec3{0.0, -d.z, d.y} * (1.0 / std::max(std::hypot(d.y, d.z), 0.001));
-    const Vec3 across{u.y * n.z - u.z * n.y, -u.x * n.z, u.x * n.y};
     const float phi = pi * t / 2.0f;
-    const Vec3 e = n * static_cast<double>(std::cos(phi)) - across * (sigma * static_cast<double>(std::sin(phi)));
-    const double h = std::sqrt(std::max(b.link * b.link - chord * chord / 4.0, 0.0001));
-    const Vec3 k1 = (k0 + k2) * 0.5 + e * h;
-    return {k0, k1, k2};
+    const std::array<Vec3, 3> arm =
+        sideLinkage(side, b, pivotAt(b, t), static_cast<double>(std::cos(phi)), static_cast<double>(std::sin(phi)));
+    return {arm.begin(), arm.end()};
+}
+
+std::array<Vec3, 3> softTopSideLinkage(const SoftTopFold& fold, int32_t side, int32_t bow)
+{
+    const int32_t i = std::clamp(bow, 0, 2);
+    return sideLinkage(side, bows[i], fold.pivot[i], fold.cosTurn, fold.sinTurn);
 }
 
 SoftTopStation softTopStationAt(const SoftTopFold& fold, double z)
@@ -193,11 +207,11 @@ Vec3 softTopFabricPoint(const SoftTopFold& fold, const SoftTopStation& station, 
     return fabricPointAt(fold, station, point);
 }
 
-void softTopFabricPoints(const SoftTopFold& fold, const SoftTopStation* stations, const Vec3* points, Vec3* moved,
+void softTopFabricPoints(const SoftTopFold& fold, const SoftTopStation& station, const Vec3* points, Vec3* moved,
                          std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        moved[i] = fabricPointAt(fold, stations[i], points[i]);
+        moved[i] = fabricPointAt(fold, station, points[i]);
     }
 }
 

@@ -307,8 +307,10 @@ inline LocalBox boundsOf(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3
 
 // The soft top's boxes at its fold: the raised cover, curtain and bows pushed through
 // the fold paths, one box around each few points. The bows' fold is worked out once and
-// the station terms once per station; a fabric point shared by two boxes of a column or
-// of the curtain is moved once. Every value is what the point functions give, bit for bit.
+// the station terms once per station. A fabric point moves in y and z by its raised y
+// and z alone, and the raised y of a station by the crown of the lateral fraction, so
+// the points of one station are moved once per crown and given their own x; neighbouring
+// bow segments share their ends. Every value is what the point functions give, bit for bit.
 void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
 {
     const float pi = std::numbers::pi_v<float>;
@@ -330,78 +332,121 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
         st.fold = softTopStationAt(moved, st.z);
         return st;
     };
-    const auto yf = [](const Station& st, double n) { return st.lift + (0.025 + 0.02 * (1.0 - n * n)) * st.sine; };
-    const auto raised = [&](const Station& st, double n) { return Vec3{n * st.halfWidth, yf(st, n), st.z}; };
+    const auto crownOf = [](double n) { return 0.025 + 0.02 * (1.0 - n * n); };
     const std::size_t first = boxes.size();
-    boxes.reserve(first + 392);
+    boxes.resize(first + 392);
+    LocalBox* out = boxes.data() + first;
 
     // Cover: 20 columns of 16 rows; row r spans the stations r / 16 and (r + 1) / 16.
-    // A column's two edges are moved together, the left edge's 17 points then the right's.
-    // Lateral fractions of neighbouring edges need not round alike: a left edge takes the
-    // previous column's right-edge points only where the two are equal.
-    std::array<Station, 17> rows;
-    std::array<SoftTopStation, 34> edgeStations;
-    for (int r = 0; r <= 16; ++r) {
-        rows[r] = stationAt(static_cast<float>(r) / 16.0f);
-        edgeStations[r] = rows[r].fold;
-        edgeStations[17 + r] = rows[r].fold;
-    }
-    std::array<Vec3, 34> raisedEdges;
-    std::array<Vec3, 34> edges;
-    const Vec3* left = edges.data();
-    const Vec3* right = edges.data() + 17;
-    double previousRight = 2.0;
+    // Edge 2a is column a's left edge, 2a + 1 its right one; each edge names its crown.
+    constexpr int edgeCount = 40;
+    std::array<double, edgeCount> edgeN;
+    std::array<int, edgeCount> edgeCrown;
+    std::array<double, edgeCount> crowns;
+    int crownCount = 0;
     for (int a = 0; a < 20; ++a) {
-        const double nl = -1.0 + 0.1 * a;
-        const double nr = nl + 0.1;
+        edgeN[2 * a] = -1.0 + 0.1 * a;
+        edgeN[2 * a + 1] = edgeN[2 * a] + 0.1;
+    }
+    for (int e = 0; e < edgeCount; ++e) {
+        const double crown = crownOf(edgeN[e]);
+        int c = 0;
+        while (c < crownCount && crowns[c] != crown) {
+            ++c;
+        }
+        if (c == crownCount) {
+            crowns[crownCount++] = crown;
+        }
+        edgeCrown[e] = c;
+    }
+    // Moved y and z per row and crown. Crowns that give one raised height (all of them at
+    // the front edge, where the crown's sine is 0) share one moved point; the x of the
+    // points moved here is a stand-in, non-zero so that the fast path may take it.
+    struct Height {
+        double y;
+        double z;
+    };
+    std::array<Station, 17> rows;
+    std::array<std::array<Height, edgeCount>, 17> rowHeights;
+    std::array<Vec3, edgeCount> raisedPoints;
+    std::array<Vec3, edgeCount> movedPoints;
+    std::array<int, edgeCount> heightOf;
+    for (int r = 0; r <= 16; ++r) {
+        const Station& st = rows[r] = stationAt(static_cast<float>(r) / 16.0f);
+        int count = 0;
+        for (int c = 0; c < crownCount; ++c) {
+            const double y = st.lift + crowns[c] * st.sine;
+            if (count == 0 || raisedPoints[count - 1].y != y) {
+                raisedPoints[count++] = {1.0, y, st.z};
+            }
+            heightOf[c] = count - 1;
+        }
+        softTopFabricPoints(moved, st.fold, raisedPoints.data(), movedPoints.data(), count);
+        for (int c = 0; c < crownCount; ++c) {
+            const Vec3& p = movedPoints[heightOf[c]];
+            rowHeights[r][c] = {p.y, p.z};
+        }
+    }
+    std::array<double, 17> leftX;
+    std::array<double, 17> rightX;
+    for (int a = 0; a < 20; ++a) {
+        const int l = 2 * a;
+        const int rt = l + 1;
         for (int r = 0; r <= 16; ++r) {
-            raisedEdges[r] = raised(rows[r], nl);
-            raisedEdges[17 + r] = raised(rows[r], nr);
+            leftX[r] = softTopFabricX(moved, edgeN[l] * rows[r].halfWidth);
+            rightX[r] = softTopFabricX(moved, edgeN[rt] * rows[r].halfWidth);
         }
-        if (nl == previousRight) {
-            std::copy(edges.begin() + 17, edges.end(), edges.begin());
-            softTopFabricPoints(moved, edgeStations.data() + 17, raisedEdges.data() + 17, edges.data() + 17, 17);
-        } else {
-            softTopFabricPoints(moved, edgeStations.data(), raisedEdges.data(), edges.data(), edges.size());
-        }
-        previousRight = nr;
+        const int cl = edgeCrown[l];
+        const int cr = edgeCrown[rt];
         for (int r = 0; r < 16; ++r) {
-            boxes.push_back(boundsOf(left[r], right[r], left[r + 1], right[r + 1]));
+            // boundsOf the points left r, right r, left r + 1, right r + 1, axis by axis.
+            const Height& a0 = rowHeights[r][cl];
+            const Height& b0 = rowHeights[r][cr];
+            const Height& a1 = rowHeights[r + 1][cl];
+            const Height& b1 = rowHeights[r + 1][cr];
+            const Vec3 low{std::min(std::min(std::min(leftX[r], rightX[r]), leftX[r + 1]), rightX[r + 1]),
+                           std::min(std::min(std::min(a0.y, b0.y), a1.y), b1.y),
+                           std::min(std::min(std::min(a0.z, b0.z), a1.z), b1.z)};
+            const Vec3 high{std::max(std::max(std::max(leftX[r], rightX[r]), leftX[r + 1]), rightX[r + 1]),
+                            std::max(std::max(std::max(a0.y, b0.y), a1.y), b1.y),
+                            std::max(std::max(std::max(a0.z, b0.z), a1.z), b1.z)};
+            *out++ = boxAround(low, high);
         }
     }
 
-    // Rear curtain: 12 strips between 13 lines across it.
+    // Rear curtain: 12 strips between 13 lines across it, each line's two ends mirrored.
     std::array<std::array<Vec3, 2>, 13> lines;
     for (int b = 0; b <= 12; ++b) {
         const double v = static_cast<double>(b) / 12.0;
         const double w = 0.54 + 0.05 * v;
         const double h = 1.29 - 0.57 * v;
         const double d = 0.5 + 0.27 * v;
-        const SoftTopStation station = softTopStationAt(moved, d);
-        lines[b] = {softTopFabricPoint(moved, station, {-w, h, d}), softTopFabricPoint(moved, station, {w, h, d})};
+        const Vec3 p = softTopFabricPoint(moved, softTopStationAt(moved, d), {w, h, d});
+        lines[b] = {Vec3{softTopFabricX(moved, -w), p.y, p.z}, Vec3{softTopFabricX(moved, w), p.y, p.z}};
     }
     for (int b = 0; b < 12; ++b) {
-        boxes.push_back(boundsOf(lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]));
+        *out++ = boundsOf(lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]);
     }
 
+    // Bows: sixteen segments between seventeen points, then the two arms.
     constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
-    std::array<Vec3, 2> pair;
+    std::array<Vec3, 17> bowPoints;
     for (int i = 0; i < 3; ++i) {
         const Station st = stationAt(stations[i]);
+        for (int k = 0; k <= 16; ++k) {
+            const double n = -1.0 + k / 8.0;  // an eighth is exact: segment k ends where k + 1 starts
+            bowPoints[k] = softTopBowPoint(moved, i, {n * st.halfWidth, st.lift + crownOf(n) * st.sine - 0.022, st.z});
+        }
         for (int k = 0; k < 16; ++k) {
-            const double nl = -1.0 + k / 8.0;
-            const double nr = nl + 1.0 / 8.0;
-            pair[0] = softTopBowPoint(moved, i, {nl * st.halfWidth, yf(st, nl) - 0.022, st.z});
-            pair[1] = softTopBowPoint(moved, i, {nr * st.halfWidth, yf(st, nr) - 0.022, st.z});
-            boxes.push_back(boundsOf(pair[0], pair[1]));
+            *out++ = boundsOf(bowPoints[k], bowPoints[k + 1]);
         }
         for (const int side : {-1, 1}) {
-            const std::vector<Vec3> arm = softTopSideLinkage(side, i, fold);
-            boxes.push_back(boundsOf(arm[0], arm[1]));
-            boxes.push_back(boundsOf(arm[1], arm[2]));
+            const std::array<Vec3, 3> arm = softTopSideLinkage(moved, side, i);
+            *out++ = boundsOf(arm[0], arm[1]);
+            *out++ = boundsOf(arm[1], arm[2]);
         }
     }
-    assert(boxes.size() == first + 392);
+    assert(out == boxes.data() + boxes.size());
 }
 
 std::vector<LocalBox> buildDefaultList(const Part& part)
