@@ -88,7 +88,17 @@ inline Vec3 onStationBow(const SoftTopFold& fold, const SoftTopStation& station,
     return fold.pivot[i] + Vec3{dx, dy * fold.cosTurn - station.bowZSin[j], dy * fold.sinTurn + station.bowZCos[j]};
 }
 
-// softTopFabricPoint at a worked-out fold and station, for the single and batch forms.
+// The rear curtain's own path for the point at the fold; x stays.
+inline Vec3 curtainPath(const SoftTopFold& fold, const Vec3& point)
+{
+    const double curtain = (point.y - 0.72) / 0.57;
+    const double td = static_cast<double>(fold.t);
+    const double yq = 0.78 + 0.0484 * curtain - 0.15 * (point.z - (0.77 - 0.27 * curtain))
+                    + 0.012 * static_cast<double>(std::sin(4.0f * pi * static_cast<float>(1.0 - curtain)));
+    return {point.x, point.y + td * (yq - point.y) + fold.curtainLift, point.z + td * (0.61 + 0.114 * curtain - point.z)};
+}
+
+// softTopFabricPoint at a worked-out fold and station.
 inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point)
 {
     if (fold.t == 0.0f) {
@@ -108,13 +118,7 @@ inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station
         return q;
     }
     const double w = std::clamp(below / 0.18, 0.0, 1.0);
-    const double curtain = (point.y - 0.72) / 0.57;
-    const double td = static_cast<double>(fold.t);
-    const double yq = 0.78 + 0.0484 * curtain - 0.15 * (point.z - (0.77 - 0.27 * curtain))
-                    + 0.012 * static_cast<double>(std::sin(4.0f * pi * static_cast<float>(1.0 - curtain)));
-    const Vec3 r{point.x, point.y + td * (yq - point.y) + fold.curtainLift,
-                 point.z + td * (0.61 + 0.114 * curtain - point.z)};
-    return q + (r - q) * w;
+    return q + (curtainPath(fold, point) - q) * w;
 }
 
 // The side arm of bow b whose pivot is at pivot, the knee turned out by the angle whose
@@ -207,11 +211,15 @@ Vec3 softTopFabricPoint(const SoftTopFold& fold, const SoftTopStation& station, 
     return fabricPointAt(fold, station, point);
 }
 
-void softTopFabricPoints(const SoftTopFold& fold, const SoftTopStation& station, const Vec3* points, Vec3* moved,
-                         std::size_t count)
+void softTopFabricHeights(const SoftTopFold& fold, const SoftTopStation& station, double z, const double* y,
+                          double* movedY, double* movedZ, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        moved[i] = fabricPointAt(fold, station, points[i]);
+        // A finite x takes no part in y and z; a non-zero one keeps the skip of the
+        // curtain path open.
+        const Vec3 moved = fabricPointAt(fold, station, {1.0, y[i], z});
+        movedY[i] = moved.y;
+        movedZ[i] = moved.z;
     }
 }
 

@@ -51,17 +51,17 @@ struct SoftTopStation {
 SoftTopStation softTopStationAt(const SoftTopFold& fold, double z);
 // The fabric point at the fold; station must be softTopStationAt(fold, point.z).
 Vec3 softTopFabricPoint(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point);
-// The same for count points of that one station: moved[i] from points[i].
-void softTopFabricPoints(const SoftTopFold& fold, const SoftTopStation& station, const Vec3* points, Vec3* moved,
-                         std::size_t count);
-
 // A moved fabric point's y and z depend on its raised y and z alone, and for a finite
-// raised x its x is this function of it (a raised -0 turns +0 once the top moves): raised
+// raised x its x is softTopFabricX of it (a raised -0 turns +0 once the top moves): raised
 // points that differ only in x are moved once and given their own x.
 inline double softTopFabricX(const SoftTopFold& fold, double x)
 {
     return fold.t == 0.0f ? x : 0.0 + x;
 }
+// The moved y and z of count finite fabric points of the station, all at its z, with
+// raised heights y[i]: movedY[i] and movedZ[i].
+void softTopFabricHeights(const SoftTopFold& fold, const SoftTopStation& station, double z, const double* y,
+                          double* movedY, double* movedZ, std::size_t count);
 
 // softTopSideLinkage at a worked-out fold, without the list.
 std::array<Vec3, 3> softTopSideLinkage(const SoftTopFold& fold, int32_t side, int32_t bow);

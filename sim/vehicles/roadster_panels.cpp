@@ -305,87 +305,104 @@ inline LocalBox boundsOf(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3
                       std::max(std::max(std::max(a.z, b.z), c.z), d.z)});
 }
 
+// The raised soft top at station s: z(s), hw(s) and yf(s, n) = lift + crown(n) sin(pi s).
+struct RaisedStation {
+    double z;
+    double halfWidth;
+    double lift;
+    double sine;
+};
+
+RaisedStation raisedStation(float s)
+{
+    RaisedStation st;
+    st.z = static_cast<double>(0.88425f * s - 0.38425f);
+    st.sine = static_cast<double>(std::sin(std::numbers::pi_v<float> * s));
+    st.halfWidth = 0.57 + 0.045 * st.sine - 0.03 * static_cast<double>(s);
+    st.lift = 1.215 + static_cast<double>(0.075f * s);
+    return st;
+}
+
+double crownOf(double n)
+{
+    return 0.025 + 0.02 * (1.0 - n * n);
+}
+
+// What of the soft top's raised shape the fold does not change, worked out once: the
+// cover's 17 rows of stations and 40 column edges (edge 2a is column a's left edge, 2a + 1
+// its right one), each row's distinct raised heights, and the bows' raised points. A row
+// has fewer heights than edges: the crown of an edge depends on the square of its lateral
+// fraction, and at the front edge the crown's sine is 0.
+struct SoftTopRaised {
+    static constexpr int edgeCount = 40;
+    std::array<double, edgeCount> edgeN;
+    std::array<RaisedStation, 17> rows;
+    std::array<int, 18> rowStart;  // row r's heights are height[rowStart[r]] to height[rowStart[r + 1] - 1]
+    std::array<double, 17 * edgeCount> height;
+    std::array<std::array<int, edgeCount>, 17> heightOf;  // per row and edge, its index into height
+    std::array<std::array<Vec3, 17>, 3> bowPoints;         // per bow, lateral fractions -1 + k / 8
+};
+
+const SoftTopRaised& softTopRaised()
+{
+    static const SoftTopRaised raised = [] {
+        SoftTopRaised top;
+        for (int a = 0; a < 20; ++a) {
+            top.edgeN[2 * a] = -1.0 + 0.1 * a;
+            top.edgeN[2 * a + 1] = top.edgeN[2 * a] + 0.1;
+        }
+        int next = 0;
+        for (int r = 0; r <= 16; ++r) {
+            const RaisedStation& st = top.rows[r] = raisedStation(static_cast<float>(r) / 16.0f);
+            top.rowStart[r] = next;
+            for (int e = 0; e < SoftTopRaised::edgeCount; ++e) {
+                const double y = st.lift + crownOf(top.edgeN[e]) * st.sine;
+                int h = top.rowStart[r];
+                while (h < next && top.height[h] != y) {
+                    ++h;
+                }
+                if (h == next) {
+                    top.height[next++] = y;
+                }
+                top.heightOf[r][e] = h;
+            }
+        }
+        top.rowStart[17] = next;
+        constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
+        for (int i = 0; i < 3; ++i) {
+            const RaisedStation st = raisedStation(stations[i]);
+            for (int k = 0; k <= 16; ++k) {
+                const double n = -1.0 + k / 8.0;  // an eighth is exact: segment k ends where k + 1 starts
+                top.bowPoints[i][k] = {n * st.halfWidth, st.lift + crownOf(n) * st.sine - 0.022, st.z};
+            }
+        }
+        return top;
+    }();
+    return raised;
+}
+
 // The soft top's boxes at its fold: the raised cover, curtain and bows pushed through
 // the fold paths, one box around each few points. The bows' fold is worked out once and
 // the station terms once per station. A fabric point moves in y and z by its raised y
-// and z alone, and the raised y of a station by the crown of the lateral fraction, so
-// the points of one station are moved once per crown and given their own x; neighbouring
-// bow segments share their ends. Every value is what the point functions give, bit for bit.
+// and z alone, so each distinct raised height of a row is moved once and every point
+// takes its own x; neighbouring bow segments share their ends. Every value is what the
+// point functions give, bit for bit.
 void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
 {
-    const float pi = std::numbers::pi_v<float>;
+    const SoftTopRaised& raised = softTopRaised();
     const SoftTopFold moved = softTopFoldAt(fold);
-    // The raised shape at station s: z(s), hw(s) and yf(s, n) = lift + crown(n) sin(pi s).
-    struct Station {
-        double z;
-        double halfWidth;
-        double lift;
-        double sine;
-        SoftTopStation fold;
-    };
-    const auto stationAt = [&](float s) {
-        Station st;
-        st.z = static_cast<double>(0.88425f * s - 0.38425f);
-        st.sine = static_cast<double>(std::sin(pi * s));
-        st.halfWidth = 0.57 + 0.045 * st.sine - 0.03 * static_cast<double>(s);
-        st.lift = 1.215 + static_cast<double>(0.075f * s);
-        st.fold = softTopStationAt(moved, st.z);
-        return st;
-    };
-    const auto crownOf = [](double n) { return 0.025 + 0.02 * (1.0 - n * n); };
     const std::size_t first = boxes.size();
     boxes.resize(first + 392);
     LocalBox* out = boxes.data() + first;
 
     // Cover: 20 columns of 16 rows; row r spans the stations r / 16 and (r + 1) / 16.
-    // Edge 2a is column a's left edge, 2a + 1 its right one; each edge names its crown.
-    constexpr int edgeCount = 40;
-    std::array<double, edgeCount> edgeN;
-    std::array<int, edgeCount> edgeCrown;
-    std::array<double, edgeCount> crowns;
-    int crownCount = 0;
-    for (int a = 0; a < 20; ++a) {
-        edgeN[2 * a] = -1.0 + 0.1 * a;
-        edgeN[2 * a + 1] = edgeN[2 * a] + 0.1;
-    }
-    for (int e = 0; e < edgeCount; ++e) {
-        const double crown = crownOf(edgeN[e]);
-        int c = 0;
-        while (c < crownCount && crowns[c] != crown) {
-            ++c;
-        }
-        if (c == crownCount) {
-            crowns[crownCount++] = crown;
-        }
-        edgeCrown[e] = c;
-    }
-    // Moved y and z per row and crown. Crowns that give one raised height (all of them at
-    // the front edge, where the crown's sine is 0) share one moved point; the x of the
-    // points moved here is a stand-in, non-zero so that the fast path may take it.
-    struct Height {
-        double y;
-        double z;
-    };
-    std::array<Station, 17> rows;
-    std::array<std::array<Height, edgeCount>, 17> rowHeights;
-    std::array<Vec3, edgeCount> raisedPoints;
-    std::array<Vec3, edgeCount> movedPoints;
-    std::array<int, edgeCount> heightOf;
+    std::array<double, 17 * SoftTopRaised::edgeCount> movedY;
+    std::array<double, 17 * SoftTopRaised::edgeCount> movedZ;
     for (int r = 0; r <= 16; ++r) {
-        const Station& st = rows[r] = stationAt(static_cast<float>(r) / 16.0f);
-        int count = 0;
-        for (int c = 0; c < crownCount; ++c) {
-            const double y = st.lift + crowns[c] * st.sine;
-            if (count == 0 || raisedPoints[count - 1].y != y) {
-                raisedPoints[count++] = {1.0, y, st.z};
-            }
-            heightOf[c] = count - 1;
-        }
-        softTopFabricPoints(moved, st.fold, raisedPoints.data(), movedPoints.data(), count);
-        for (int c = 0; c < crownCount; ++c) {
-            const Vec3& p = movedPoints[heightOf[c]];
-            rowHeights[r][c] = {p.y, p.z};
-        }
+        const int h = raised.rowStart[r];
+        const double z = raised.rows[r].z;
+        softTopFabricHeights(moved, softTopStationAt(moved, z), z, &raised.height[h], &movedY[h], &movedZ[h],
+                             static_cast<std::size_t>(raised.rowStart[r + 1] - h));
     }
     std::array<double, 17> leftX;
     std::array<double, 17> rightX;
@@ -393,23 +410,21 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
         const int l = 2 * a;
         const int rt = l + 1;
         for (int r = 0; r <= 16; ++r) {
-            leftX[r] = softTopFabricX(moved, edgeN[l] * rows[r].halfWidth);
-            rightX[r] = softTopFabricX(moved, edgeN[rt] * rows[r].halfWidth);
+            leftX[r] = softTopFabricX(moved, raised.edgeN[l] * raised.rows[r].halfWidth);
+            rightX[r] = softTopFabricX(moved, raised.edgeN[rt] * raised.rows[r].halfWidth);
         }
-        const int cl = edgeCrown[l];
-        const int cr = edgeCrown[rt];
         for (int r = 0; r < 16; ++r) {
             // boundsOf the points left r, right r, left r + 1, right r + 1, axis by axis.
-            const Height& a0 = rowHeights[r][cl];
-            const Height& b0 = rowHeights[r][cr];
-            const Height& a1 = rowHeights[r + 1][cl];
-            const Height& b1 = rowHeights[r + 1][cr];
+            const int a0 = raised.heightOf[r][l];
+            const int b0 = raised.heightOf[r][rt];
+            const int a1 = raised.heightOf[r + 1][l];
+            const int b1 = raised.heightOf[r + 1][rt];
             const Vec3 low{std::min(std::min(std::min(leftX[r], rightX[r]), leftX[r + 1]), rightX[r + 1]),
-                           std::min(std::min(std::min(a0.y, b0.y), a1.y), b1.y),
-                           std::min(std::min(std::min(a0.z, b0.z), a1.z), b1.z)};
+                           std::min(std::min(std::min(movedY[a0], movedY[b0]), movedY[a1]), movedY[b1]),
+                           std::min(std::min(std::min(movedZ[a0], movedZ[b0]), movedZ[a1]), movedZ[b1])};
             const Vec3 high{std::max(std::max(std::max(leftX[r], rightX[r]), leftX[r + 1]), rightX[r + 1]),
-                            std::max(std::max(std::max(a0.y, b0.y), a1.y), b1.y),
-                            std::max(std::max(std::max(a0.z, b0.z), a1.z), b1.z)};
+                            std::max(std::max(std::max(movedY[a0], movedY[b0]), movedY[a1]), movedY[b1]),
+                            std::max(std::max(std::max(movedZ[a0], movedZ[b0]), movedZ[a1]), movedZ[b1])};
             *out++ = boxAround(low, high);
         }
     }
@@ -421,21 +436,20 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
         const double w = 0.54 + 0.05 * v;
         const double h = 1.29 - 0.57 * v;
         const double d = 0.5 + 0.27 * v;
-        const Vec3 p = softTopFabricPoint(moved, softTopStationAt(moved, d), {w, h, d});
-        lines[b] = {Vec3{softTopFabricX(moved, -w), p.y, p.z}, Vec3{softTopFabricX(moved, w), p.y, p.z}};
+        double y = 0.0;
+        double z = 0.0;
+        softTopFabricHeights(moved, softTopStationAt(moved, d), d, &h, &y, &z, 1);
+        lines[b] = {Vec3{softTopFabricX(moved, -w), y, z}, Vec3{softTopFabricX(moved, w), y, z}};
     }
     for (int b = 0; b < 12; ++b) {
         *out++ = boundsOf(lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]);
     }
 
     // Bows: sixteen segments between seventeen points, then the two arms.
-    constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
     std::array<Vec3, 17> bowPoints;
     for (int i = 0; i < 3; ++i) {
-        const Station st = stationAt(stations[i]);
         for (int k = 0; k <= 16; ++k) {
-            const double n = -1.0 + k / 8.0;  // an eighth is exact: segment k ends where k + 1 starts
-            bowPoints[k] = softTopBowPoint(moved, i, {n * st.halfWidth, st.lift + crownOf(n) * st.sine - 0.022, st.z});
+            bowPoints[k] = softTopBowPoint(moved, i, raised.bowPoints[i][k]);
         }
         for (int k = 0; k < 16; ++k) {
             *out++ = boundsOf(bowPoints[k], bowPoints[k + 1]);

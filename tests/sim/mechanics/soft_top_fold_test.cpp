@@ -135,22 +135,19 @@ TEST(SoftTopFold, SharedWorkEqualsThePlainPathsBitForBit)
         const SoftTopFold worked = softTopFoldAt(fold);
         for (const double z : zs) {
             const SoftTopStation station = softTopStationAt(worked, z);
-            for (const double y : ys) {
-                std::vector<Vec3> points;
+            std::vector<double> movedY(std::size(ys));
+            std::vector<double> movedZ(std::size(ys));
+            softTopFabricHeights(worked, station, z, ys, movedY.data(), movedZ.data(), std::size(ys));
+            for (std::size_t k = 0; k < std::size(ys); ++k) {
                 for (const double x : xs) {
-                    points.push_back({x, y, z});
-                }
-                std::vector<Vec3> moved(points.size());
-                softTopFabricPoints(worked, station, points.data(), moved.data(), points.size());
-                for (std::size_t k = 0; k < points.size(); ++k) {
-                    SCOPED_TRACE(testing::Message() << points[k].x << " " << y << " " << z);
-                    const Vec3 expected = plainFabricPoint(fold, points[k]);
-                    expectSameBits(softTopFabricPoint(fold, points[k]), expected);
-                    expectSameBits(moved[k], expected);
+                    const Vec3 point{x, ys[k], z};
+                    SCOPED_TRACE(testing::Message() << x << " " << ys[k] << " " << z);
+                    const Vec3 expected = plainFabricPoint(fold, point);
+                    expectSameBits(softTopFabricPoint(fold, point), expected);
                     // Points differing in x alone share y and z; x is softTopFabricX of theirs.
-                    expectSameBits({softTopFabricX(worked, points[k].x), moved[0].y, moved[0].z}, expected);
+                    expectSameBits({softTopFabricX(worked, x), movedY[k], movedZ[k]}, expected);
                     for (int bow = 0; bow < 3; ++bow) {
-                        expectSameBits(softTopBowPoint(bow, fold, points[k]), plainBowPoint(bow, plainClampFold(fold), points[k]));
+                        expectSameBits(softTopBowPoint(bow, fold, point), plainBowPoint(bow, plainClampFold(fold), point));
                     }
                 }
             }
