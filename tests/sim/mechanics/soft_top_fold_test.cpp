@@ -181,9 +181,10 @@ TEST(SoftTopFold, SharedWorkEqualsThePlainPathsBitForBit)
 
 TEST(SoftTopFold, JoinedSineAndCosineGiveTheSeparateCallsBits)
 {
-    // The compiler turns a sine and a cosine of one angle into one call; the fold's turn
-    // and the side arms' knee angle, worked out in different places, rely on its bits
-    // being those of the separate calls. Angles pi t / 2 and pi t for t over 0..1.
+    // The compiler joins a sine and a cosine of one angle into one call where a function
+    // asks for both: the fold's turn, worked out once and shared by the bows and the side
+    // arms, must not depend on how its angle's sine and cosine are asked for. Angles
+    // pi t / 2 and pi t for t over 0..1.
     for (int k = 0; k <= 200000; ++k) {
         const float a = pif * static_cast<float>(k) / 200000.0f;
         float sine = 0.0f;
