@@ -404,28 +404,29 @@ void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
         softTopFabricHeights(moved, softTopStationAt(moved, z), z, &raised.height[h], &movedY[h], &movedZ[h],
                              static_cast<std::size_t>(raised.rowStart[r + 1] - h));
     }
-    std::array<double, 17> leftX;
-    std::array<double, 17> rightX;
+    // A cover box bounds the points left r, right r, left r + 1 and right r + 1. std::min
+    // and std::max keep the first of equal values, so the bounds of each row's pair, taken
+    // once and then paired, are those of the four points taken in turn, bit for bit.
+    std::array<Vec3, 17> pairLow;
+    std::array<Vec3, 17> pairHigh;
     for (int a = 0; a < 20; ++a) {
         const int l = 2 * a;
         const int rt = l + 1;
         for (int r = 0; r <= 16; ++r) {
-            leftX[r] = softTopFabricX(moved, raised.edgeN[l] * raised.rows[r].halfWidth);
-            rightX[r] = softTopFabricX(moved, raised.edgeN[rt] * raised.rows[r].halfWidth);
+            const double xl = softTopFabricX(moved, raised.edgeN[l] * raised.rows[r].halfWidth);
+            const double xr = softTopFabricX(moved, raised.edgeN[rt] * raised.rows[r].halfWidth);
+            const int hl = raised.heightOf[r][l];
+            const int hr = raised.heightOf[r][rt];
+            pairLow[r] = {std::min(xl, xr), std::min(movedY[hl], movedY[hr]), std::min(movedZ[hl], movedZ[hr])};
+            pairHigh[r] = {std::max(xl, xr), std::max(movedY[hl], movedY[hr]), std::max(movedZ[hl], movedZ[hr])};
         }
         for (int r = 0; r < 16; ++r) {
-            // boundsOf the points left r, right r, left r + 1, right r + 1, axis by axis.
-            const int a0 = raised.heightOf[r][l];
-            const int b0 = raised.heightOf[r][rt];
-            const int a1 = raised.heightOf[r + 1][l];
-            const int b1 = raised.heightOf[r + 1][rt];
-            const Vec3 low{std::min(std::min(std::min(leftX[r], rightX[r]), leftX[r + 1]), rightX[r + 1]),
-                           std::min(std::min(std::min(movedY[a0], movedY[b0]), movedY[a1]), movedY[b1]),
-                           std::min(std::min(std::min(movedZ[a0], movedZ[b0]), movedZ[a1]), movedZ[b1])};
-            const Vec3 high{std::max(std::max(std::max(leftX[r], rightX[r]), leftX[r + 1]), rightX[r + 1]),
-                            std::max(std::max(std::max(movedY[a0], movedY[b0]), movedY[a1]), movedY[b1]),
-                            std::max(std::max(std::max(movedZ[a0], movedZ[b0]), movedZ[a1]), movedZ[b1])};
-            *out++ = boxAround(low, high);
+            const Vec3& l0 = pairLow[r];
+            const Vec3& l1 = pairLow[r + 1];
+            const Vec3& h0 = pairHigh[r];
+            const Vec3& h1 = pairHigh[r + 1];
+            *out++ = boxAround({std::min(l0.x, l1.x), std::min(l0.y, l1.y), std::min(l0.z, l1.z)},
+                               {std::max(h0.x, h1.x), std::max(h0.y, h1.y), std::max(h0.z, h1.z)});
         }
     }
 
