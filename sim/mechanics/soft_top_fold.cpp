@@ -98,7 +98,9 @@ inline Vec3 curtainPath(const SoftTopFold& fold, const Vec3& point)
     return {point.x, point.y + td * (yq - point.y) + fold.curtainLift, point.z + td * (0.61 + 0.114 * curtain - point.z)};
 }
 
-// softTopFabricPoint at a worked-out fold and station.
+// softTopFabricPoint at a worked-out fold and station; with heightsOnly its x is left
+// unchecked and unused, for a point whose x the bows carry to a non-zero one.
+template <bool heightsOnly = false>
 inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point)
 {
     if (fold.t == 0.0f) {
@@ -114,7 +116,7 @@ inline Vec3 fabricPointAt(const SoftTopFold& fold, const SoftTopStation& station
     // above the edge line its weight is a zero, and adding a zero changes no non-zero
     // value: the curtain path is skipped there.
     const double below = station.edgeLine - point.y;
-    if (below <= 0.0 && q.x != 0.0 && q.y != 0.0 && q.z != 0.0) {
+    if (below <= 0.0 && (heightsOnly || q.x != 0.0) && q.y != 0.0 && q.z != 0.0) {
         return q;
     }
     const double w = std::clamp(below / 0.18, 0.0, 1.0);
@@ -214,10 +216,10 @@ Vec3 softTopFabricPoint(const SoftTopFold& fold, const SoftTopStation& station, 
 void softTopFabricHeights(const SoftTopFold& fold, const SoftTopStation& station, double z, const double* y,
                           double* movedY, double* movedZ, std::size_t count)
 {
+    // A finite x takes no part in y and z. 1 stands in for it: the bows carry it to 1,
+    // so the skip of the curtain path needs no look at it.
     for (std::size_t i = 0; i < count; ++i) {
-        // A finite x takes no part in y and z; a non-zero one keeps the skip of the
-        // curtain path open.
-        const Vec3 moved = fabricPointAt(fold, station, {1.0, y[i], z});
+        const Vec3 moved = fabricPointAt<true>(fold, station, {1.0, y[i], z});
         movedY[i] = moved.y;
         movedZ[i] = moved.z;
     }
