@@ -43,12 +43,27 @@ struct SoftTopStation {
     bool gathers = false;         // ahead of the rear bow, where the fabric gathers
     double gathering = 0.0;       // added to y where it gathers, metres
     double edgeLine = 0.0;        // raised fabric edge height at the station, metres
+    // The station's z less the raised pivot z of its front and of its rear bow, times the
+    // sine and the cosine of the bows' turn: the part of their turn its points share.
+    std::array<double, 2> bowZSin{};
+    std::array<double, 2> bowZCos{};
 };
 SoftTopStation softTopStationAt(const SoftTopFold& fold, double z);
 // The fabric point at the fold; station must be softTopStationAt(fold, point.z).
 Vec3 softTopFabricPoint(const SoftTopFold& fold, const SoftTopStation& station, const Vec3& point);
-// The same for count points at once: moved[i] from stations[i] and points[i].
-void softTopFabricPoints(const SoftTopFold& fold, const SoftTopStation* stations, const Vec3* points, Vec3* moved,
-                         std::size_t count);
+// A moved fabric point's y and z depend on its raised y and z alone, and for a finite
+// raised x its x is softTopFabricX of it (a raised -0 turns +0 once the top moves): raised
+// points that differ only in x are moved once and given their own x.
+inline double softTopFabricX(const SoftTopFold& fold, double x)
+{
+    return fold.t == 0.0f ? x : 0.0 + x;
+}
+// The moved y and z of count finite fabric points of the station, all at its z, with
+// raised heights y[i]: movedY[i] and movedZ[i].
+void softTopFabricHeights(const SoftTopFold& fold, const SoftTopStation& station, double z, const double* y,
+                          double* movedY, double* movedZ, std::size_t count);
+
+// softTopSideLinkage at a worked-out fold, without the list.
+std::array<Vec3, 3> softTopSideLinkage(const SoftTopFold& fold, int32_t side, int32_t bow);
 
 }  // namespace korvale

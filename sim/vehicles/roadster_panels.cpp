@@ -269,6 +269,13 @@ void appendFloor(std::vector<LocalBox>& boxes)
     }
 }
 
+// The box around the bounds low..high of points in the soft-top frame.
+inline LocalBox boxAround(const Vec3& low, const Vec3& high)
+{
+    constexpr double grow = 0.016;
+    return {(low + high) * 0.5 + Vec3{0.0, -0.98, -0.18}, high - low + Vec3{grow, grow, grow}};
+}
+
 // The box appendPointsBoundingBox appends for count (at least 1) points.
 inline LocalBox boundsOf(const Vec3* points, std::size_t count)
 {
@@ -279,113 +286,182 @@ inline LocalBox boundsOf(const Vec3* points, std::size_t count)
         low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
         high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
-    constexpr double grow = 0.016;
-    return {(low + high) * 0.5 + Vec3{0.0, -0.98, -0.18}, high - low + Vec3{grow, grow, grow}};
+    return boxAround(low, high);
+}
+
+// boundsOf for two and four points, the same minima and maxima taken in the same order
+// without the loop.
+inline LocalBox boundsOf(const Vec3& a, const Vec3& b)
+{
+    return boxAround({std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+                     {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)});
+}
+
+inline LocalBox boundsOf(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+{
+    return boxAround({std::min(std::min(std::min(a.x, b.x), c.x), d.x), std::min(std::min(std::min(a.y, b.y), c.y), d.y),
+                      std::min(std::min(std::min(a.z, b.z), c.z), d.z)},
+                     {std::max(std::max(std::max(a.x, b.x), c.x), d.x), std::max(std::max(std::max(a.y, b.y), c.y), d.y),
+                      std::max(std::max(std::max(a.z, b.z), c.z), d.z)});
+}
+
+// The raised soft top at station s: z(s), hw(s) and yf(s, n) = lift + crown(n) sin(pi s).
+struct RaisedStation {
+    double z;
+    double halfWidth;
+    double lift;
+    double sine;
+};
+
+RaisedStation raisedStation(float s)
+{
+    RaisedStation st;
+    st.z = static_cast<double>(0.88425f * s - 0.38425f);
+    st.sine = static_cast<double>(std::sin(std::numbers::pi_v<float> * s));
+    st.halfWidth = 0.57 + 0.045 * st.sine - 0.03 * static_cast<double>(s);
+    st.lift = 1.215 + static_cast<double>(0.075f * s);
+    return st;
+}
+
+double crownOf(double n)
+{
+    return 0.025 + 0.02 * (1.0 - n * n);
+}
+
+// What of the soft top's raised shape the fold does not change, worked out once: the
+// cover's 17 rows of stations and 40 column edges (edge 2a is column a's left edge, 2a + 1
+// its right one), each row's distinct raised heights, and the bows' raised points. A row
+// has fewer heights than edges: the crown of an edge depends on the square of its lateral
+// fraction, and at the front edge the crown's sine is 0.
+struct SoftTopRaised {
+    static constexpr int edgeCount = 40;
+    std::array<double, edgeCount> edgeN;
+    std::array<RaisedStation, 17> rows;
+    std::array<int, 18> rowStart;  // row r's heights are height[rowStart[r]] to height[rowStart[r + 1] - 1]
+    std::array<double, 17 * edgeCount> height;
+    std::array<std::array<int, edgeCount>, 17> heightOf;  // per row and edge, its index into height
+    std::array<std::array<Vec3, 17>, 3> bowPoints;         // per bow, lateral fractions -1 + k / 8
+};
+
+const SoftTopRaised& softTopRaised()
+{
+    static const SoftTopRaised raised = [] {
+        SoftTopRaised top;
+        for (int a = 0; a < 20; ++a) {
+            top.edgeN[2 * a] = -1.0 + 0.1 * a;
+            top.edgeN[2 * a + 1] = top.edgeN[2 * a] + 0.1;
+        }
+        int next = 0;
+        for (int r = 0; r <= 16; ++r) {
+            const RaisedStation& st = top.rows[r] = raisedStation(static_cast<float>(r) / 16.0f);
+            top.rowStart[r] = next;
+            for (int e = 0; e < SoftTopRaised::edgeCount; ++e) {
+                const double y = st.lift + crownOf(top.edgeN[e]) * st.sine;
+                int h = top.rowStart[r];
+                while (h < next && top.height[h] != y) {
+                    ++h;
+                }
+                if (h == next) {
+                    top.height[next++] = y;
+                }
+                top.heightOf[r][e] = h;
+            }
+        }
+        top.rowStart[17] = next;
+        constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
+        for (int i = 0; i < 3; ++i) {
+            const RaisedStation st = raisedStation(stations[i]);
+            for (int k = 0; k <= 16; ++k) {
+                const double n = -1.0 + k / 8.0;  // an eighth is exact: segment k ends where k + 1 starts
+                top.bowPoints[i][k] = {n * st.halfWidth, st.lift + crownOf(n) * st.sine - 0.022, st.z};
+            }
+        }
+        return top;
+    }();
+    return raised;
 }
 
 // The soft top's boxes at its fold: the raised cover, curtain and bows pushed through
 // the fold paths, one box around each few points. The bows' fold is worked out once and
-// the station terms once per station; a fabric point shared by two boxes of a column or
-// of the curtain is moved once. Every value is what the point functions give, bit for bit.
+// the station terms once per station. A fabric point moves in y and z by its raised y
+// and z alone, so each distinct raised height of a row is moved once and every point
+// takes its own x; neighbouring bow segments share their ends. Every value is what the
+// point functions give, bit for bit.
 void appendSoftTop(std::vector<LocalBox>& boxes, float fold)
 {
-    const float pi = std::numbers::pi_v<float>;
+    const SoftTopRaised& raised = softTopRaised();
     const SoftTopFold moved = softTopFoldAt(fold);
-    // The raised shape at station s: z(s), hw(s) and yf(s, n) = lift + crown(n) sin(pi s).
-    struct Station {
-        double z;
-        double halfWidth;
-        double lift;
-        double sine;
-        SoftTopStation fold;
-    };
-    const auto stationAt = [&](float s) {
-        Station st;
-        st.z = static_cast<double>(0.88425f * s - 0.38425f);
-        st.sine = static_cast<double>(std::sin(pi * s));
-        st.halfWidth = 0.57 + 0.045 * st.sine - 0.03 * static_cast<double>(s);
-        st.lift = 1.215 + static_cast<double>(0.075f * s);
-        st.fold = softTopStationAt(moved, st.z);
-        return st;
-    };
-    const auto yf = [](const Station& st, double n) { return st.lift + (0.025 + 0.02 * (1.0 - n * n)) * st.sine; };
-    const auto raised = [&](const Station& st, double n) { return Vec3{n * st.halfWidth, yf(st, n), st.z}; };
-    std::size_t next = boxes.size();
-    boxes.resize(next + 392);
+    const std::size_t first = boxes.size();
+    boxes.resize(first + 392);
+    LocalBox* out = boxes.data() + first;
 
     // Cover: 20 columns of 16 rows; row r spans the stations r / 16 and (r + 1) / 16.
-    // A column's two edges are moved together, the left edge's 17 points then the right's.
-    // Lateral fractions of neighbouring edges need not round alike: a left edge takes the
-    // previous column's right-edge points only where the two are equal.
-    std::array<Station, 17> rows;
-    std::array<SoftTopStation, 34> edgeStations;
+    std::array<double, 17 * SoftTopRaised::edgeCount> movedY;
+    std::array<double, 17 * SoftTopRaised::edgeCount> movedZ;
     for (int r = 0; r <= 16; ++r) {
-        rows[r] = stationAt(static_cast<float>(r) / 16.0f);
-        edgeStations[r] = rows[r].fold;
-        edgeStations[17 + r] = rows[r].fold;
+        const int h = raised.rowStart[r];
+        const double z = raised.rows[r].z;
+        softTopFabricHeights(moved, softTopStationAt(moved, z), z, &raised.height[h], &movedY[h], &movedZ[h],
+                             static_cast<std::size_t>(raised.rowStart[r + 1] - h));
     }
-    std::array<Vec3, 4> points;
-    std::array<Vec3, 34> raisedEdges;
-    std::array<Vec3, 34> edges;
-    const Vec3* left = edges.data();
-    const Vec3* right = edges.data() + 17;
-    double previousRight = 2.0;
+    // A cover box bounds the points left r, right r, left r + 1 and right r + 1. std::min
+    // and std::max keep the first of equal values, so the bounds of each row's pair, taken
+    // once and then paired, are those of the four points taken in turn, bit for bit.
+    std::array<Vec3, 17> pairLow;
+    std::array<Vec3, 17> pairHigh;
     for (int a = 0; a < 20; ++a) {
-        const double nl = -1.0 + 0.1 * a;
-        const double nr = nl + 0.1;
+        const int l = 2 * a;
+        const int rt = l + 1;
         for (int r = 0; r <= 16; ++r) {
-            raisedEdges[r] = raised(rows[r], nl);
-            raisedEdges[17 + r] = raised(rows[r], nr);
+            const double xl = softTopFabricX(moved, raised.edgeN[l] * raised.rows[r].halfWidth);
+            const double xr = softTopFabricX(moved, raised.edgeN[rt] * raised.rows[r].halfWidth);
+            const int hl = raised.heightOf[r][l];
+            const int hr = raised.heightOf[r][rt];
+            pairLow[r] = {std::min(xl, xr), std::min(movedY[hl], movedY[hr]), std::min(movedZ[hl], movedZ[hr])};
+            pairHigh[r] = {std::max(xl, xr), std::max(movedY[hl], movedY[hr]), std::max(movedZ[hl], movedZ[hr])};
         }
-        if (nl == previousRight) {
-            std::copy(edges.begin() + 17, edges.end(), edges.begin());
-            softTopFabricPoints(moved, edgeStations.data() + 17, raisedEdges.data() + 17, edges.data() + 17, 17);
-        } else {
-            softTopFabricPoints(moved, edgeStations.data(), raisedEdges.data(), edges.data(), edges.size());
-        }
-        previousRight = nr;
         for (int r = 0; r < 16; ++r) {
-            points[0] = left[r];
-            points[1] = right[r];
-            points[2] = left[r + 1];
-            points[3] = right[r + 1];
-            boxes[next++] = boundsOf(points.data(), points.size());
+            const Vec3& l0 = pairLow[r];
+            const Vec3& l1 = pairLow[r + 1];
+            const Vec3& h0 = pairHigh[r];
+            const Vec3& h1 = pairHigh[r + 1];
+            *out++ = boxAround({std::min(l0.x, l1.x), std::min(l0.y, l1.y), std::min(l0.z, l1.z)},
+                               {std::max(h0.x, h1.x), std::max(h0.y, h1.y), std::max(h0.z, h1.z)});
         }
     }
 
-    // Rear curtain: 12 strips between 13 lines across it.
+    // Rear curtain: 12 strips between 13 lines across it, each line's two ends mirrored.
     std::array<std::array<Vec3, 2>, 13> lines;
     for (int b = 0; b <= 12; ++b) {
         const double v = static_cast<double>(b) / 12.0;
         const double w = 0.54 + 0.05 * v;
         const double h = 1.29 - 0.57 * v;
         const double d = 0.5 + 0.27 * v;
-        const SoftTopStation station = softTopStationAt(moved, d);
-        lines[b] = {softTopFabricPoint(moved, station, {-w, h, d}), softTopFabricPoint(moved, station, {w, h, d})};
+        double y = 0.0;
+        double z = 0.0;
+        softTopFabricHeights(moved, softTopStationAt(moved, d), d, &h, &y, &z, 1);
+        lines[b] = {Vec3{softTopFabricX(moved, -w), y, z}, Vec3{softTopFabricX(moved, w), y, z}};
     }
     for (int b = 0; b < 12; ++b) {
-        points = {lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]};
-        boxes[next++] = boundsOf(points.data(), points.size());
+        *out++ = boundsOf(lines[b][0], lines[b][1], lines[b + 1][0], lines[b + 1][1]);
     }
 
-    constexpr float stations[3] = {0.0f, 0.49f, 0.94f};
-    std::array<Vec3, 2> pair;
+    // Bows: sixteen segments between seventeen points, then the two arms.
+    std::array<Vec3, 17> bowPoints;
     for (int i = 0; i < 3; ++i) {
-        const Station st = stationAt(stations[i]);
+        for (int k = 0; k <= 16; ++k) {
+            bowPoints[k] = softTopBowPoint(moved, i, raised.bowPoints[i][k]);
+        }
         for (int k = 0; k < 16; ++k) {
-            const double nl = -1.0 + k / 8.0;
-            const double nr = nl + 1.0 / 8.0;
-            pair[0] = softTopBowPoint(moved, i, {nl * st.halfWidth, yf(st, nl) - 0.022, st.z});
-            pair[1] = softTopBowPoint(moved, i, {nr * st.halfWidth, yf(st, nr) - 0.022, st.z});
-            boxes[next++] = boundsOf(pair.data(), pair.size());
+            *out++ = boundsOf(bowPoints[k], bowPoints[k + 1]);
         }
         for (const int side : {-1, 1}) {
-            const std::vector<Vec3> arm = softTopSideLinkage(side, i, fold);
-            boxes[next++] = boundsOf(arm.data(), 2);
-            boxes[next++] = boundsOf(arm.data() + 1, 2);
+            const std::array<Vec3, 3> arm = softTopSideLinkage(moved, side, i);
+            *out++ = boundsOf(arm[0], arm[1]);
+            *out++ = boundsOf(arm[1], arm[2]);
         }
     }
-    assert(next == boxes.size());
+    assert(out == boxes.data() + boxes.size());
 }
 
 std::vector<LocalBox> buildDefaultList(const Part& part)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -325,12 +326,17 @@ std::vector<LocalBox> softTopBoxesPointByPoint(float fold)
 
 TEST(RoadsterPanelGeometry, SoftTopListEqualsItsPointByPointMakingExactly)
 {
-    // The list shares fold, station and edge work between boxes; every bit must agree.
+    // The list shares fold, station and edge work between boxes; every bit must agree,
+    // the sign of a zero too.
     for (const float fold : {0.0f, 1e-6f, 0.125f, 0.4f, 0.5f, 0.77f, 1.0f}) {
         SCOPED_TRACE(fold);
         Part top = roadsterPart(PartKind::RoadsterSoftTop);
         top.openAnimation = fold;
-        EXPECT_TRUE(roadsterPanelGeometry(top) == softTopBoxesPointByPoint(fold));
+        const std::vector<LocalBox> boxes = roadsterPanelGeometry(top);
+        const std::vector<LocalBox> expected = softTopBoxesPointByPoint(fold);
+        EXPECT_TRUE(boxes == expected);
+        ASSERT_EQ(boxes.size(), expected.size());
+        EXPECT_EQ(std::memcmp(boxes.data(), expected.data(), boxes.size() * sizeof(LocalBox)), 0);
     }
 }
 
