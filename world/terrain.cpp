@@ -325,4 +325,48 @@ HeightSpread terrainHeightSpread(uint32_t seed, int generation, double x, double
     return {hi - lo, hi};
 }
 
+HeightSpread terrainHeightSpreadBelow(uint32_t seed, int generation, double x, double z,
+                                      std::span<const double> dxs, std::span<const double> dzs, float limit)
+{
+    // The highest and lowest of a subset bound those of the whole set, and a float
+    // difference never shrinks as its operands move apart, so a subset whose range
+    // reaches limit settles the answer. The corners, furthest apart, come first.
+    float hi = -1.0e9f;
+    float lo = 1.0e9f;
+    const auto sample = [&](double dx, double dz) {
+        const float h = terrainHeight(seed, generation, x + dx, z + dz);
+        hi = std::max(hi, h);
+        lo = std::min(lo, h);
+        return hi - lo >= limit;
+    };
+    if (dxs.empty() || dzs.empty()) {
+        return {hi - lo, hi};
+    }
+    const std::size_t lastX = dxs.size() - 1;
+    const std::size_t lastZ = dzs.size() - 1;
+    const std::size_t cornersX[4] = {0, lastX, 0, lastX};
+    const std::size_t cornersZ[4] = {0, lastZ, lastZ, 0};
+    const auto isCorner = [&](std::size_t i, std::size_t j) {
+        return (i == 0 || i == lastX) && (j == 0 || j == lastZ);
+    };
+    for (std::size_t c = 0; c < 4; ++c) {
+        // Repeated corners (one offset on an axis) are sampled once.
+        bool seen = false;
+        for (std::size_t d = 0; d < c; ++d) {
+            seen = seen || (cornersX[d] == cornersX[c] && cornersZ[d] == cornersZ[c]);
+        }
+        if (!seen && sample(dxs[cornersX[c]], dzs[cornersZ[c]])) {
+            return {hi - lo, hi};
+        }
+    }
+    for (std::size_t i = 0; i <= lastX; ++i) {
+        for (std::size_t j = 0; j <= lastZ; ++j) {
+            if (!isCorner(i, j) && sample(dxs[i], dzs[j])) {
+                return {hi - lo, hi};
+            }
+        }
+    }
+    return {hi - lo, hi};
+}
+
 }  // namespace korvale

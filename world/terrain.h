@@ -41,6 +41,13 @@ struct HeightSpread {
 HeightSpread terrainHeightSpread(uint32_t seed, int generation, double x, double z, std::span<const double> dxs,
                                  std::span<const double> dzs);
 
+// terrainHeightSpread for a caller that only wants a spread whose range is below
+// limit: sampling starts at the four corners of the offsets and stops once the
+// range reaches limit. A range below limit and its top are exact; any other
+// range is only known not to be below limit.
+HeightSpread terrainHeightSpreadBelow(uint32_t seed, int generation, double x, double z,
+                                      std::span<const double> dxs, std::span<const double> dzs, float limit);
+
 // The start point of the first layout (generations 0 to 2).
 Vec3 defaultStartPosition();
 

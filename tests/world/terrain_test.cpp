@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -140,6 +141,54 @@ TEST(TerrainHeight, ThreadsSwitchingSeedsAgreeWithOneThread)
             EXPECT_EQ(bits(results[t][i]), bits(expected[(i + t * 97) % 400])) << "thread " << t;
         }
     }
+}
+
+TEST(TerrainHeightSpread, StoppingAtALimitKeepsEveryRangeBelowIt)
+{
+    // A range below the limit, and its top, must be the full spread's bits; any
+    // other answer must belong to a full range that is not below the limit.
+    static constexpr double wide[] = {-14.0, 0.0, 14.0};
+    static constexpr double tall[] = {-20.0, 0.0, 20.0};
+    static constexpr double pad[] = {-2.0, 2.0};
+    static constexpr double one[] = {0.0};
+    struct Offsets {
+        std::span<const double> dxs, dzs;
+    };
+    const Offsets offsets[] = {{wide, tall}, {pad, pad}, {one, pad}, {one, one}, {tall, one}};
+    struct Place {
+        double x, z;
+    };
+    // Origin and landmark flattening, region and tile edges, negative and far coordinates.
+    const Place places[] = {{0.0, 0.0},         {48.0, -65.0},      {-115.0, -85.0},   {1536.0, -1536.0},
+                            {-1536.0, 3072.0},  {255.9, -256.0},    {-6000.5, 9000.25}, {20000.0, 15000.0},
+                            {-999990.0, 12.5},  {999999.0, -999999.0}};
+    const float limits[] = {0.0f, 0.05f, 0.3f, 1.0f, 4.0f, 1.0e9f};
+    int stopped = 0, exact = 0;
+    for (int generation : {2, 3, 4}) {
+        for (const Place& p : places) {
+            for (const Offsets& o : offsets) {
+                const HeightSpread full = terrainHeightSpread(1977, generation, p.x, p.z, o.dxs, o.dzs);
+                for (float limit : limits) {
+                    SCOPED_TRACE(testing::Message() << "generation " << generation << " at " << p.x << ", " << p.z
+                                                    << " offsets " << o.dxs.size() << "x" << o.dzs.size()
+                                                    << " limit " << limit);
+                    const HeightSpread below =
+                        terrainHeightSpreadBelow(1977, generation, p.x, p.z, o.dxs, o.dzs, limit);
+                    if (below.range < limit) {
+                        ++exact;
+                        EXPECT_EQ(bits(below.range), bits(full.range));
+                        EXPECT_EQ(bits(below.top), bits(full.top));
+                    } else {
+                        ++stopped;
+                        EXPECT_GE(full.range, limit);
+                    }
+                }
+            }
+        }
+    }
+    // Both outcomes occur.
+    EXPECT_GT(stopped, 0);
+    EXPECT_GT(exact, 0);
 }
 
 }  // namespace
