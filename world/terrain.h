@@ -31,6 +31,10 @@ float legacyBase(uint32_t seed, float x, float z);
 float terrainHeight(uint32_t seed, int generation, double x, double z);
 float terrainHeightLegacy(uint32_t seed, int generation, float x, float z);
 
+// terrainHeight without this thread's kept lattice values: every value drawn
+// afresh. The same bits as terrainHeight; for checking that.
+float terrainHeightUncached(uint32_t seed, int generation, double x, double z);
+
 // Heights of terrainHeight sampled at (x + dx, z + dz) for every pair of offsets
 // (metres): the largest minus the smallest, and the largest. Site placement uses it to
 // find flat spots.

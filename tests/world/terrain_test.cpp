@@ -191,5 +191,64 @@ TEST(TerrainHeightSpread, StoppingAtALimitKeepsEveryRangeBelowIt)
     EXPECT_GT(exact, 0);
 }
 
+TEST(TerrainHeight, KeptLatticeValuesGiveTheUncachedBits)
+{
+    // Each thread keeps the lattice values its last queries drew; a kept value must
+    // give exactly what drawing afresh gives, whether the next query reuses it
+    // (close by), replaces it (far off, another band, another seed) or alternates.
+    struct Point {
+        double x, z;
+    };
+    std::vector<Point> points;
+    // Region, tile and band-scale edges, both signs, the world's bound.
+    for (double x : {0.0, -0.0, 1536.0, -1536.0, 3071.999, -4608.0, 255.99, -256.0, 7200.0, -1000000.0, 999999.9}) {
+        for (double z : {0.0, 1536.0, -1536.0, -3072.25, 5200.0, -25000.5, 1000000.0}) {
+            points.push_back({x, z});
+        }
+    }
+    // A close walk (knots and corners reused) and a long line over many bands.
+    for (int i = 0; i < 300; ++i) {
+        points.push_back({-2000.0 + 1.37 * i, 640.0 - 0.61 * i});
+        points.push_back({-60000.0 + 413.0 * i, 45000.0 - 297.5 * i});
+    }
+    const uint32_t seeds[] = {1977, 4242, 0xFFFFFFFFu};
+
+    const auto check = [&](const char* order, uint32_t seed, int generation, const Point& p) {
+        const uint32_t kept = bits(terrainHeight(seed, generation, p.x, p.z));
+        const uint32_t fresh = bits(terrainHeightUncached(seed, generation, p.x, p.z));
+        if (kept != fresh) {
+            ADD_FAILURE() << order << ": seed " << seed << " generation " << generation << " at " << p.x << ", "
+                          << p.z;
+        }
+        return kept;
+    };
+    for (int generation : {2, 3, 4}) {
+        for (uint32_t seed : seeds) {
+            for (const Point& p : points) {
+                check("forwards", seed, generation, p);
+            }
+            for (auto it = points.rbegin(); it != points.rend(); ++it) {
+                check("backwards", seed, generation, *it);
+            }
+        }
+        for (const Point& p : points) {
+            for (uint32_t seed : seeds) {
+                check("seeds alternating", seed, generation, p);
+            }
+        }
+    }
+    // Generations alternating at one point, and a thread with nothing kept.
+    for (const Point& p : points) {
+        for (int generation : {4, 2, 4, 3}) {
+            check("generations alternating", 1977, generation, p);
+        }
+    }
+    std::thread([&] {
+        for (const Point& p : points) {
+            check("new thread", 4242, 4, p);
+        }
+    }).join();
+}
+
 }  // namespace
 }  // namespace korvale
