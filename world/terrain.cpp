@@ -254,14 +254,14 @@ float bandedHeight(TerrainDraws& draws, uint32_t seed, double x, double z)
     const double v = c * z - x * s;
     const int32_t k = floorToInt((v - static_cast<double>(o)) / 7200.0);
 
-    const Lattice1D l170 = lattice1D(u / 170.0);
-    const Lattice1D l430 = lattice1D(u / 430.0);
     const Lattice1D l1050 = lattice1D(u / 1050.0);
-    const Lattice1D l1750 = lattice1D(u / 1750.0);
     const Lattice1D l2800 = lattice1D(u / 2800.0);
     const Lattice1D l3700 = lattice1D(u / 3700.0);
     const Lattice1D l240 = lattice1D(u / 240.0);
-    const int32_t i5200 = floorToInt(u / 5200.0);
+    // Only a band whose centre is near enough reads the rest.
+    bool nearBand = false;
+    Lattice1D l170, l430, l1750;
+    int32_t i5200 = 0;
 
     float sum = 0.0f;
     for (int32_t b = k - 1; b <= k + 1; ++b) {
@@ -286,6 +286,13 @@ float bandedHeight(TerrainDraws& draws, uint32_t seed, double x, double z)
         const float cy = 1.0f - smooth(q2);
         if (cy <= 0.0f) {
             continue;
+        }
+        if (!nearBand) {
+            nearBand = true;
+            l170 = lattice1D(u / 170.0);
+            l430 = lattice1D(u / 430.0);
+            l1750 = lattice1D(u / 1750.0);
+            i5200 = floorToInt(u / 5200.0);
         }
 
         // Bands swell and pinch at knots spaced about 5200 m along them.
