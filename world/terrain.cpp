@@ -106,13 +106,17 @@ inline float cachedBilinear(Corners& k, uint32_t s, int32_t i, int32_t j, float 
     return blend(k.a, k.b, k.c, k.d, tx, tz);
 }
 
+// The noises below take lattice coordinates under 2^24 in magnitude, where a
+// cell index is exact as a float: a coordinate minus its floor then lies in
+// [0, 1] after rounding (rounding never crosses 0 or 1), so clamping the
+// fraction, as valueNoise does for any input, would change nothing.
 inline float cachedNoise(Corners& k, uint32_t s, double x, double z)
 {
     const int32_t i = floorToInt(x);
     const int32_t j = floorToInt(z);
     const float fx = static_cast<float>(x - static_cast<double>(static_cast<float>(i)));
     const float fz = static_cast<float>(z - static_cast<double>(static_cast<float>(j)));
-    return cachedBilinear(k, s, i, j, clamp01(fx), clamp01(fz));
+    return cachedBilinear(k, s, i, j, fx, fz);
 }
 
 inline float cachedNoise(Corners& k, uint32_t s, float x, float z)
@@ -121,7 +125,7 @@ inline float cachedNoise(Corners& k, uint32_t s, float x, float z)
     const int32_t j = floorToInt(z);
     const float fx = x - static_cast<float>(i);
     const float fz = z - static_cast<float>(j);
-    return cachedBilinear(k, s, i, j, clamp01(fx), clamp01(fz));
+    return cachedBilinear(k, s, i, j, fx, fz);
 }
 
 // Lattice cell and smoothed fraction of a double coordinate, shared by the
@@ -131,11 +135,12 @@ struct Lattice1D {
     float s = 0.0f;
 };
 
+// As for cachedNoise, the fraction needs no clamp.
 inline Lattice1D lattice1D(double t)
 {
     const int32_t i = floorToInt(t);
     const float f = static_cast<float>(t - static_cast<double>(static_cast<float>(i)));
-    return {i, smooth(clamp01(f))};
+    return {i, smooth(f)};
 }
 
 // The two lattice values around cell i of the one-dimensional noise salted s.
