@@ -88,34 +88,13 @@ struct Router {
         return edgeCost(bh - ah, len);
     }
 
-    // Cost of the straight line from p to q sampled every 16 m, heights read
-    // afresh from the terrain (not the points' stored heights).
-    float lineCost(const GridPoint& p, const GridPoint& q) const
-    {
-        const float length = horizontalLength(p.x, p.z, q.x, q.z);
-        const int n = std::max(1, static_cast<int>(std::ceil(length * 0.0625f)));
-        float sum = 0.0f;
-        double px = p.x, pz = p.z;
-        float ph = height(px, pz);
-        for (int j = 1; j <= n; ++j) {
-            const double f = static_cast<double>(static_cast<float>(j) / static_cast<float>(n));
-            const double sx = p.x + (q.x - p.x) * f;
-            const double sz = p.z + (q.z - p.z) * f;
-            const float sh = height(sx, sz);
-            sum += edge(px, pz, ph, sx, sz, sh);
-            px = sx;
-            pz = sz;
-            ph = sh;
-        }
-        return sum;
-    }
-
     GridPoint onGround(double x, double z) const { return {x, static_cast<double>(height(x, z)), z}; }
 };
 
 // Heights at the points of the 32 m lattice, where every grid search samples: its
 // nodes lie on the 64 m lattice and the midpoints between them on the 32 m one
-// (apart from the two end nodes). The searches of one region build, and of the
+// (apart from the two end nodes), and the refinement's lines between nodes
+// start, pass and end there too. The searches of one region build, and of the
 // next regions a mover asks for, cover much the same ground, so this thread keeps
 // the heights of its last 24 lattice squares of 2048 m. A kept height is the
 // terrain's value at exactly that point; other points are sampled afresh.
@@ -187,6 +166,29 @@ LatticeHeights& latticeHeights()
 {
     thread_local LatticeHeights heights;
     return heights;
+}
+
+// Cost of the straight line from p to q sampled every 16 m, heights read
+// afresh from the terrain (not the points' stored heights). Lines between grid
+// nodes start, pass and end on the lattice the grid search sampled.
+float lineCost(const Router& router, LatticeHeights& lattice, const GridPoint& p, const GridPoint& q)
+{
+    const float length = horizontalLength(p.x, p.z, q.x, q.z);
+    const int n = std::max(1, static_cast<int>(std::ceil(length * 0.0625f)));
+    float sum = 0.0f;
+    double px = p.x, pz = p.z;
+    float ph = lattice.at(router, px, pz);
+    for (int j = 1; j <= n; ++j) {
+        const double f = static_cast<double>(static_cast<float>(j) / static_cast<float>(n));
+        const double sx = p.x + (q.x - p.x) * f;
+        const double sz = p.z + (q.z - p.z) * f;
+        const float sh = lattice.at(router, sx, sz);
+        sum += router.edge(px, pz, ph, sx, sz, sh);
+        px = sx;
+        pz = sz;
+        ph = sh;
+    }
+    return sum;
 }
 
 // Sites near a 256 m tile, for the clearance fade.
@@ -426,18 +428,19 @@ std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> p
     // Straightening and smoothing ask for the same lines again and again; a line's
     // cost depends only on its ends, so each is sampled once.
     std::map<std::array<uint64_t, 4>, float> lineCosts;
-    const auto lineCost = [&](const GridPoint& p, const GridPoint& q) {
+    LatticeHeights& lattice = latticeHeights();
+    const auto cost = [&](const GridPoint& p, const GridPoint& q) {
         const std::array<uint64_t, 4> key{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.z),
                                           std::bit_cast<uint64_t>(q.x), std::bit_cast<uint64_t>(q.z)};
         const auto [it, fresh] = lineCosts.try_emplace(key, 0.0f);
         if (fresh) {
-            it->second = router.lineCost(p, q);
+            it->second = lineCost(router, lattice, p, q);
         }
         return it->second;
     };
     for (std::size_t k = 2; k < path.size();) {
-        const float direct = lineCost(path[k - 2], path[k]);
-        const float around = lineCost(path[k - 2], path[k - 1]) + lineCost(path[k - 1], path[k]);
+        const float direct = cost(path[k - 2], path[k]);
+        const float around = cost(path[k - 2], path[k - 1]) + cost(path[k - 1], path[k]);
         if (direct <= 1.01f * around) {
             path.erase(path.begin() + static_cast<std::ptrdiff_t>(k - 1));
         } else {
@@ -464,8 +467,8 @@ std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> p
             const GridPoint& p1 = path[k - 1];
             const GridPoint& p2 = path[k];
             const GridPoint q = router.onGround(0.5 * p1.x + 0.25 * (p0.x + p2.x), 0.5 * p1.z + 0.25 * (p0.z + p2.z));
-            const float smoothed = lineCost(p0, q) + lineCost(q, p2);
-            const float current = lineCost(p0, p1) + lineCost(p1, p2);
+            const float smoothed = cost(p0, q) + cost(q, p2);
+            const float current = cost(p0, p1) + cost(p1, p2);
             if (smoothed <= 1.005f * current) {
                 path[k - 1] = q;
             }
