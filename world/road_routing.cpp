@@ -337,12 +337,15 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
     const int nodeCount = columns * (nz + 1);
     LatticeHeights& lattice = latticeHeights();
 
+    // A node's height is sampled when the search first reaches it: most of the
+    // window lies off the way and is never reached.
     std::vector<GridPoint> nodes(static_cast<std::size_t>(nodeCount));
+    std::vector<char> sampled(static_cast<std::size_t>(nodeCount), 0);
     for (int i = 0; i <= nz; ++i) {
         for (int j = 0; j <= nx; ++j) {
             const double x = xmin + 64.0f * static_cast<float>(j);
             const double z = zmin + 64.0f * static_cast<float>(i);
-            nodes[static_cast<std::size_t>(i * columns + j)] = {x, static_cast<double>(lattice.at(router, x, z)), z};
+            nodes[static_cast<std::size_t>(i * columns + j)] = {x, 0.0, z};
         }
     }
     const auto nodeOf = [&](const RoadEnd& e) {
@@ -350,6 +353,7 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
         const long column = std::clamp(std::lround((e.x - xmin) / 64.0), 0L, static_cast<long>(nx));
         const int index = static_cast<int>(row) * columns + static_cast<int>(column);
         nodes[static_cast<std::size_t>(index)] = {e.x, e.y, e.z};
+        sampled[static_cast<std::size_t>(index)] = 1;
         return index;
     };
     const int start = nodeOf(a);
@@ -386,7 +390,11 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
                 if (closed[static_cast<std::size_t>(next)]) {
                     continue;
                 }
-                const GridPoint& q = nodes[static_cast<std::size_t>(next)];
+                GridPoint& q = nodes[static_cast<std::size_t>(next)];
+                if (!sampled[static_cast<std::size_t>(next)]) {
+                    q.y = static_cast<double>(lattice.at(router, q.x, q.z));
+                    sampled[static_cast<std::size_t>(next)] = 1;
+                }
                 const double mx = (p.x + q.x) * 0.5;
                 const double mz = (p.z + q.z) * 0.5;
                 const float mh = lattice.at(router, mx, mz);
