@@ -88,6 +88,14 @@ struct Router {
         return edgeCost(bh - ah, len);
     }
 
+    // A lower bound of edge whatever the heights: its length, 0 below 0.001 m.
+    // The climb terms are never negative and every step rounds monotonically.
+    float leastEdge(double ax, double az, double bx, double bz) const
+    {
+        const float len = horizontalLength(ax, az, bx, bz);
+        return len < 0.001f ? 0.0f : len;
+    }
+
     GridPoint onGround(double x, double z) const { return {x, static_cast<double>(height(x, z)), z}; }
 };
 
@@ -391,12 +399,19 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
                     continue;
                 }
                 GridPoint& q = nodes[static_cast<std::size_t>(next)];
+                const double mx = (p.x + q.x) * 0.5;
+                const double mz = (p.z + q.z) * 0.5;
+                // An edge costs at least its length: when even that cannot improve
+                // on the cost already found, neither height is needed.
+                const float least = (router.leastEdge(p.x, p.z, mx, mz) + cost[static_cast<std::size_t>(node)]) +
+                                    router.leastEdge(mx, mz, q.x, q.z);
+                if (!(least < cost[static_cast<std::size_t>(next)])) {
+                    continue;
+                }
                 if (!sampled[static_cast<std::size_t>(next)]) {
                     q.y = static_cast<double>(lattice.at(router, q.x, q.z));
                     sampled[static_cast<std::size_t>(next)] = 1;
                 }
-                const double mx = (p.x + q.x) * 0.5;
-                const double mz = (p.z + q.z) * 0.5;
                 const float mh = lattice.at(router, mx, mz);
                 const float first = router.edge(p.x, p.z, static_cast<float>(p.y), mx, mz, mh);
                 const float second = router.edge(mx, mz, mh, q.x, q.z, static_cast<float>(q.y));
