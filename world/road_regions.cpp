@@ -95,12 +95,25 @@ RoadHub generateHub(uint32_t seed, int generation, int32_t rx, int32_t rz)
             for (int j = -4; j <= 4; ++j) {
                 const double x = inside(hx + static_cast<double>(72.0f * static_cast<float>(j)), lowX, highX);
                 const double z = inside(hz + static_cast<double>(72.0f * static_cast<float>(i)), lowZ, highZ);
+                const float reach = std::sqrt(squaredDistance(x, z, hx, hz)) * 0.035f;
+                const float ground = height(x, z);
+                const auto costWith = [&](float slope) {
+                    return static_cast<float>(static_cast<double>(slope) + static_cast<double>(reach) +
+                                              static_cast<double>(ground));
+                };
+                // The slope term is never negative and every step rounds monotonically,
+                // so a cost already not below the best without it, or with only its
+                // east-west part, cannot win: the other samples are skipped.
+                if (chosen && !(costWith(0.0f) < best)) {
+                    continue;
+                }
                 const float gx = (height(x + 20.0, z) - height(x - 20.0, z)) / 40.0f;
+                if (chosen && !(costWith((gx * gx + 0.0f) * 350.0f) < best)) {
+                    continue;
+                }
                 const float gz = (height(x, z + 20.0) - height(x, z - 20.0)) / 40.0f;
                 const float slope = (gx * gx + gz * gz) * 350.0f;
-                const float reach = std::sqrt(squaredDistance(x, z, hx, hz)) * 0.035f;
-                const float cost = static_cast<float>(static_cast<double>(slope) + static_cast<double>(reach) +
-                                                      static_cast<double>(height(x, z)));
+                const float cost = costWith(slope);
                 if (!chosen || cost < best) {
                     chosen = true;
                     best = cost;

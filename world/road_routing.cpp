@@ -88,26 +88,12 @@ struct Router {
         return edgeCost(bh - ah, len);
     }
 
-    // Cost of the straight line from p to q sampled every 16 m, heights read
-    // afresh from the terrain (not the points' stored heights).
-    float lineCost(const GridPoint& p, const GridPoint& q) const
+    // A lower bound of edge whatever the heights: its length, 0 below 0.001 m.
+    // The climb terms are never negative and every step rounds monotonically.
+    float leastEdge(double ax, double az, double bx, double bz) const
     {
-        const float length = horizontalLength(p.x, p.z, q.x, q.z);
-        const int n = std::max(1, static_cast<int>(std::ceil(length * 0.0625f)));
-        float sum = 0.0f;
-        double px = p.x, pz = p.z;
-        float ph = height(px, pz);
-        for (int j = 1; j <= n; ++j) {
-            const double f = static_cast<double>(static_cast<float>(j) / static_cast<float>(n));
-            const double sx = p.x + (q.x - p.x) * f;
-            const double sz = p.z + (q.z - p.z) * f;
-            const float sh = height(sx, sz);
-            sum += edge(px, pz, ph, sx, sz, sh);
-            px = sx;
-            pz = sz;
-            ph = sh;
-        }
-        return sum;
+        const float len = horizontalLength(ax, az, bx, bz);
+        return len < 0.001f ? 0.0f : len;
     }
 
     GridPoint onGround(double x, double z) const { return {x, static_cast<double>(height(x, z)), z}; }
@@ -115,7 +101,8 @@ struct Router {
 
 // Heights at the points of the 32 m lattice, where every grid search samples: its
 // nodes lie on the 64 m lattice and the midpoints between them on the 32 m one
-// (apart from the two end nodes). The searches of one region build, and of the
+// (apart from the two end nodes), and the refinement's lines between nodes
+// start, pass and end there too. The searches of one region build, and of the
 // next regions a mover asks for, cover much the same ground, so this thread keeps
 // the heights of its last 24 lattice squares of 2048 m. A kept height is the
 // terrain's value at exactly that point; other points are sampled afresh.
@@ -187,6 +174,29 @@ LatticeHeights& latticeHeights()
 {
     thread_local LatticeHeights heights;
     return heights;
+}
+
+// Cost of the straight line from p to q sampled every 16 m, heights read
+// afresh from the terrain (not the points' stored heights). Lines between grid
+// nodes start, pass and end on the lattice the grid search sampled.
+float lineCost(const Router& router, LatticeHeights& lattice, const GridPoint& p, const GridPoint& q)
+{
+    const float length = horizontalLength(p.x, p.z, q.x, q.z);
+    const int n = std::max(1, static_cast<int>(std::ceil(length * 0.0625f)));
+    float sum = 0.0f;
+    double px = p.x, pz = p.z;
+    float ph = lattice.at(router, px, pz);
+    for (int j = 1; j <= n; ++j) {
+        const double f = static_cast<double>(static_cast<float>(j) / static_cast<float>(n));
+        const double sx = p.x + (q.x - p.x) * f;
+        const double sz = p.z + (q.z - p.z) * f;
+        const float sh = lattice.at(router, sx, sz);
+        sum += router.edge(px, pz, ph, sx, sz, sh);
+        px = sx;
+        pz = sz;
+        ph = sh;
+    }
+    return sum;
 }
 
 // Sites near a 256 m tile, for the clearance fade.
@@ -335,12 +345,15 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
     const int nodeCount = columns * (nz + 1);
     LatticeHeights& lattice = latticeHeights();
 
+    // A node's height is sampled when the search first reaches it: most of the
+    // window lies off the way and is never reached.
     std::vector<GridPoint> nodes(static_cast<std::size_t>(nodeCount));
+    std::vector<char> sampled(static_cast<std::size_t>(nodeCount), 0);
     for (int i = 0; i <= nz; ++i) {
         for (int j = 0; j <= nx; ++j) {
             const double x = xmin + 64.0f * static_cast<float>(j);
             const double z = zmin + 64.0f * static_cast<float>(i);
-            nodes[static_cast<std::size_t>(i * columns + j)] = {x, static_cast<double>(lattice.at(router, x, z)), z};
+            nodes[static_cast<std::size_t>(i * columns + j)] = {x, 0.0, z};
         }
     }
     const auto nodeOf = [&](const RoadEnd& e) {
@@ -348,6 +361,7 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
         const long column = std::clamp(std::lround((e.x - xmin) / 64.0), 0L, static_cast<long>(nx));
         const int index = static_cast<int>(row) * columns + static_cast<int>(column);
         nodes[static_cast<std::size_t>(index)] = {e.x, e.y, e.z};
+        sampled[static_cast<std::size_t>(index)] = 1;
         return index;
     };
     const int start = nodeOf(a);
@@ -384,9 +398,20 @@ std::vector<GridPoint> searchGrid(const Router& router, int32_t regionX, int32_t
                 if (closed[static_cast<std::size_t>(next)]) {
                     continue;
                 }
-                const GridPoint& q = nodes[static_cast<std::size_t>(next)];
+                GridPoint& q = nodes[static_cast<std::size_t>(next)];
                 const double mx = (p.x + q.x) * 0.5;
                 const double mz = (p.z + q.z) * 0.5;
+                // An edge costs at least its length: when even that cannot improve
+                // on the cost already found, neither height is needed.
+                const float least = (router.leastEdge(p.x, p.z, mx, mz) + cost[static_cast<std::size_t>(node)]) +
+                                    router.leastEdge(mx, mz, q.x, q.z);
+                if (!(least < cost[static_cast<std::size_t>(next)])) {
+                    continue;
+                }
+                if (!sampled[static_cast<std::size_t>(next)]) {
+                    q.y = static_cast<double>(lattice.at(router, q.x, q.z));
+                    sampled[static_cast<std::size_t>(next)] = 1;
+                }
                 const float mh = lattice.at(router, mx, mz);
                 const float first = router.edge(p.x, p.z, static_cast<float>(p.y), mx, mz, mh);
                 const float second = router.edge(mx, mz, mh, q.x, q.z, static_cast<float>(q.y));
@@ -426,18 +451,19 @@ std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> p
     // Straightening and smoothing ask for the same lines again and again; a line's
     // cost depends only on its ends, so each is sampled once.
     std::map<std::array<uint64_t, 4>, float> lineCosts;
-    const auto lineCost = [&](const GridPoint& p, const GridPoint& q) {
+    LatticeHeights& lattice = latticeHeights();
+    const auto cost = [&](const GridPoint& p, const GridPoint& q) {
         const std::array<uint64_t, 4> key{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.z),
                                           std::bit_cast<uint64_t>(q.x), std::bit_cast<uint64_t>(q.z)};
         const auto [it, fresh] = lineCosts.try_emplace(key, 0.0f);
         if (fresh) {
-            it->second = router.lineCost(p, q);
+            it->second = lineCost(router, lattice, p, q);
         }
         return it->second;
     };
     for (std::size_t k = 2; k < path.size();) {
-        const float direct = lineCost(path[k - 2], path[k]);
-        const float around = lineCost(path[k - 2], path[k - 1]) + lineCost(path[k - 1], path[k]);
+        const float direct = cost(path[k - 2], path[k]);
+        const float around = cost(path[k - 2], path[k - 1]) + cost(path[k - 1], path[k]);
         if (direct <= 1.01f * around) {
             path.erase(path.begin() + static_cast<std::ptrdiff_t>(k - 1));
         } else {
@@ -464,8 +490,8 @@ std::vector<GridPoint> refinePath(const Router& router, std::vector<GridPoint> p
             const GridPoint& p1 = path[k - 1];
             const GridPoint& p2 = path[k];
             const GridPoint q = router.onGround(0.5 * p1.x + 0.25 * (p0.x + p2.x), 0.5 * p1.z + 0.25 * (p0.z + p2.z));
-            const float smoothed = lineCost(p0, q) + lineCost(q, p2);
-            const float current = lineCost(p0, p1) + lineCost(p1, p2);
+            const float smoothed = cost(p0, q) + cost(q, p2);
+            const float current = cost(p0, p1) + cost(p1, p2);
             if (smoothed <= 1.005f * current) {
                 path[k - 1] = q;
             }

@@ -31,6 +31,10 @@ float legacyBase(uint32_t seed, float x, float z);
 float terrainHeight(uint32_t seed, int generation, double x, double z);
 float terrainHeightLegacy(uint32_t seed, int generation, float x, float z);
 
+// terrainHeight without this thread's kept lattice values: every value drawn
+// afresh. The same bits as terrainHeight; for checking that.
+float terrainHeightUncached(uint32_t seed, int generation, double x, double z);
+
 // Heights of terrainHeight sampled at (x + dx, z + dz) for every pair of offsets
 // (metres): the largest minus the smallest, and the largest. Site placement uses it to
 // find flat spots.
@@ -40,6 +44,13 @@ struct HeightSpread {
 };
 HeightSpread terrainHeightSpread(uint32_t seed, int generation, double x, double z, std::span<const double> dxs,
                                  std::span<const double> dzs);
+
+// terrainHeightSpread for a caller that only wants a spread whose range is below
+// limit: sampling starts at the four corners of the offsets and stops once the
+// range reaches limit. A range below limit and its top are exact; any other
+// range is only known not to be below limit.
+HeightSpread terrainHeightSpreadBelow(uint32_t seed, int generation, double x, double z,
+                                      std::span<const double> dxs, std::span<const double> dzs, float limit);
 
 // The start point of the first layout (generations 0 to 2).
 Vec3 defaultStartPosition();

@@ -9,6 +9,7 @@
 #include "world/world_tiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <list>
 #include <map>
@@ -28,6 +29,8 @@ constexpr std::size_t tileCacheCapacity = 128;
 // around it and its neighbours share most of them.
 constexpr std::size_t tileSitesCacheCapacity = 1024;
 constexpr float pi = 3.1415927f;
+// The float just above 0.3: a small site needs a range of at most 0.3 m.
+constexpr float smallSiteRangeLimit = std::bit_cast<float>(std::bit_cast<uint32_t>(0.3f) + 1u);
 
 constexpr int32_t lightFittingKinds[5] = {46, 47, 48, 49, 45};
 constexpr int32_t stockedSiteKinds[15] = {4, 5, 17, 18, 41, 42, 43, 22, 7, 6, 8, 12, 28, 15, 23};
@@ -130,8 +133,12 @@ struct TileGenerator {
             }
             static constexpr double dxs[] = {-14.0, 0.0, 14.0};
             static constexpr double dzs[] = {-20.0, 0.0, 20.0};
-            const auto [range, hi] = terrainHeightSpread(tile.seed, tile.generation, x, z, dxs, dzs);
-            if (range < bestRange) {
+            // Only the flattest candidate matters, and only when its range is below
+            // 1 m: no other can change the tile, so each is sampled only until it
+            // reaches the smaller of the two.
+            const float limit = std::min(bestRange, 1.0f);
+            const auto [range, hi] = terrainHeightSpreadBelow(tile.seed, tile.generation, x, z, dxs, dzs, limit);
+            if (range < limit) {
                 bestRange = range;
                 bestX = x;
                 bestZ = z;
@@ -168,15 +175,17 @@ struct TileGenerator {
             }
             static constexpr double dxs[] = {-2.0, 0.0, 2.0};
             static constexpr double dzs[] = {-2.0, 0.0, 2.0};
-            const auto [range, hi] = terrainHeightSpread(tile.seed, tile.generation, x, z, dxs, dzs);
-            if (range < bestRange) {
+            // As for the landmark, with the site placed up to a range of 0.3 m.
+            const float limit = std::min(bestRange, smallSiteRangeLimit);
+            const auto [range, hi] = terrainHeightSpreadBelow(tile.seed, tile.generation, x, z, dxs, dzs, limit);
+            if (range < limit) {
                 bestRange = range;
                 bestX = x;
                 bestZ = z;
                 bestY = hi + 0.125f;
             }
         }
-        if (bestRange <= 0.3f) {
+        if (bestRange < smallSiteRangeLimit) {
             tile.sites.push_back({14, bestX, static_cast<double>(bestY), bestZ, o | tagged(siteTag) | 384});
         }
     }

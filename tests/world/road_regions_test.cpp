@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -284,6 +285,41 @@ TEST(RoadRegions, HubsStayInsideTheirRegion)
                 EXPECT_TRUE(middle || bySite);
             }
         }
+    }
+}
+
+TEST(RoadRegions, HubsMatchTheFullSearch)
+{
+    // Hubs as the search gives them when it samples every candidate's slope in
+    // full (taken before candidates that cannot win were cut short): both signs,
+    // far regions, both seeds, and the unrefined older generations.
+    struct Pinned {
+        uint32_t seed;
+        int generation;
+        int32_t rx, rz;
+        uint64_t x, y, z;  // bits of the hub's coordinates
+    };
+    const Pinned hubs[] = {
+        {1977u, 4, 0, 0, 0x408e544860000000ULL, 0xbfb9866e80000000ULL, 0x4087852bc0000000ULL},
+        {1977u, 4, -1, -1, 0xc074fc0180000000ULL, 0x4055c35a80000000ULL, 0xc07a68a5c0000000ULL},
+        {1977u, 4, 3, -2, 0x40b6eb4380000000ULL, 0x4013d66100000000ULL, 0xc0a08d8920000000ULL},
+        {1977u, 4, -7, 5, 0xc0c3207400000000ULL, 0xbfc96d72c0000000ULL, 0x40c0e5b880000000ULL},
+        {1977u, 4, 100, 100, 0x4102de7580000000ULL, 0x4010e984e0000000ULL, 0x4102d495e0000000ULL},
+        {1977u, 4, -651, 650, 0xc12e7e4560000000ULL, 0xbfe1f393c0000000ULL, 0x412e7dea80000000ULL},
+        {4242u, 4, 0, 0, 0x4089a5ee20000000ULL, 0x3fd58e9500000000ULL, 0x40912b1cc0000000ULL},
+        {4242u, 4, 1, -1, 0x40a351b120000000ULL, 0x400b713980000000ULL, 0xc088b585c0000000ULL},
+        {4242u, 4, -30, 12, 0xc0e63e64a0000000ULL, 0x404f8fcf00000000ULL, 0x40d25e9160000000ULL},
+        {4242u, 4, 512, -513, 0x4128027e00000000ULL, 0x40477a8680000000ULL, 0xc1280767a0000000ULL},
+        {4242u, 3, 2, -3, 0x40b00f7660000000ULL, 0x4017f98720000000ULL, 0xc0ae8e09e0000000ULL},
+        {1977u, 2, 0, 0, 0x408e544860000000ULL, 0xbfb9866d00000000ULL, 0x4087852bc0000000ULL},
+    };
+    for (const Pinned& p : hubs) {
+        SCOPED_TRACE(testing::Message() << "seed " << p.seed << " generation " << p.generation << ", region "
+                                        << p.rx << " " << p.rz);
+        const RoadHub hub = roadRegionHub(p.seed, p.generation, p.rx, p.rz);
+        EXPECT_EQ(std::bit_cast<uint64_t>(hub.x), p.x);
+        EXPECT_EQ(std::bit_cast<uint64_t>(hub.y), p.y);
+        EXPECT_EQ(std::bit_cast<uint64_t>(hub.z), p.z);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -140,6 +141,113 @@ TEST(TerrainHeight, ThreadsSwitchingSeedsAgreeWithOneThread)
             EXPECT_EQ(bits(results[t][i]), bits(expected[(i + t * 97) % 400])) << "thread " << t;
         }
     }
+}
+
+TEST(TerrainHeightSpread, StoppingAtALimitKeepsEveryRangeBelowIt)
+{
+    // A range below the limit, and its top, must be the full spread's bits; any
+    // other answer must belong to a full range that is not below the limit.
+    static constexpr double wide[] = {-14.0, 0.0, 14.0};
+    static constexpr double tall[] = {-20.0, 0.0, 20.0};
+    static constexpr double pad[] = {-2.0, 2.0};
+    static constexpr double one[] = {0.0};
+    struct Offsets {
+        std::span<const double> dxs, dzs;
+    };
+    const Offsets offsets[] = {{wide, tall}, {pad, pad}, {one, pad}, {one, one}, {tall, one}};
+    struct Place {
+        double x, z;
+    };
+    // Origin and landmark flattening, region and tile edges, negative and far coordinates.
+    const Place places[] = {{0.0, 0.0},         {48.0, -65.0},      {-115.0, -85.0},   {1536.0, -1536.0},
+                            {-1536.0, 3072.0},  {255.9, -256.0},    {-6000.5, 9000.25}, {20000.0, 15000.0},
+                            {-999990.0, 12.5},  {999999.0, -999999.0}};
+    const float limits[] = {0.0f, 0.05f, 0.3f, 1.0f, 4.0f, 1.0e9f};
+    int stopped = 0, exact = 0;
+    for (int generation : {2, 3, 4}) {
+        for (const Place& p : places) {
+            for (const Offsets& o : offsets) {
+                const HeightSpread full = terrainHeightSpread(1977, generation, p.x, p.z, o.dxs, o.dzs);
+                for (float limit : limits) {
+                    SCOPED_TRACE(testing::Message() << "generation " << generation << " at " << p.x << ", " << p.z
+                                                    << " offsets " << o.dxs.size() << "x" << o.dzs.size()
+                                                    << " limit " << limit);
+                    const HeightSpread below =
+                        terrainHeightSpreadBelow(1977, generation, p.x, p.z, o.dxs, o.dzs, limit);
+                    if (below.range < limit) {
+                        ++exact;
+                        EXPECT_EQ(bits(below.range), bits(full.range));
+                        EXPECT_EQ(bits(below.top), bits(full.top));
+                    } else {
+                        ++stopped;
+                        EXPECT_GE(full.range, limit);
+                    }
+                }
+            }
+        }
+    }
+    // Both outcomes occur.
+    EXPECT_GT(stopped, 0);
+    EXPECT_GT(exact, 0);
+}
+
+TEST(TerrainHeight, KeptLatticeValuesGiveTheUncachedBits)
+{
+    // Each thread keeps the lattice values its last queries drew; a kept value must
+    // give exactly what drawing afresh gives, whether the next query reuses it
+    // (close by), replaces it (far off, another band, another seed) or alternates.
+    struct Point {
+        double x, z;
+    };
+    std::vector<Point> points;
+    // Region, tile and band-scale edges, both signs, the world's bound.
+    for (double x : {0.0, -0.0, 1536.0, -1536.0, 3071.999, -4608.0, 255.99, -256.0, 7200.0, -1000000.0, 999999.9}) {
+        for (double z : {0.0, 1536.0, -1536.0, -3072.25, 5200.0, -25000.5, 1000000.0}) {
+            points.push_back({x, z});
+        }
+    }
+    // A close walk (knots and corners reused) and a long line over many bands.
+    for (int i = 0; i < 300; ++i) {
+        points.push_back({-2000.0 + 1.37 * i, 640.0 - 0.61 * i});
+        points.push_back({-60000.0 + 413.0 * i, 45000.0 - 297.5 * i});
+    }
+    const uint32_t seeds[] = {1977, 4242, 0xFFFFFFFFu};
+
+    const auto check = [&](const char* order, uint32_t seed, int generation, const Point& p) {
+        const uint32_t kept = bits(terrainHeight(seed, generation, p.x, p.z));
+        const uint32_t fresh = bits(terrainHeightUncached(seed, generation, p.x, p.z));
+        if (kept != fresh) {
+            ADD_FAILURE() << order << ": seed " << seed << " generation " << generation << " at " << p.x << ", "
+                          << p.z;
+        }
+        return kept;
+    };
+    for (int generation : {2, 3, 4}) {
+        for (uint32_t seed : seeds) {
+            for (const Point& p : points) {
+                check("forwards", seed, generation, p);
+            }
+            for (auto it = points.rbegin(); it != points.rend(); ++it) {
+                check("backwards", seed, generation, *it);
+            }
+        }
+        for (const Point& p : points) {
+            for (uint32_t seed : seeds) {
+                check("seeds alternating", seed, generation, p);
+            }
+        }
+    }
+    // Generations alternating at one point, and a thread with nothing kept.
+    for (const Point& p : points) {
+        for (int generation : {4, 2, 4, 3}) {
+            check("generations alternating", 1977, generation, p);
+        }
+    }
+    std::thread([&] {
+        for (const Point& p : points) {
+            check("new thread", 4242, 4, p);
+        }
+    }).join();
 }
 
 }  // namespace
