@@ -135,8 +135,11 @@ CellData generateCell(uint32_t seed, int generation, int32_t cx, int32_t cz)
         for (uint64_t i = 0; i < 48; ++i) {
             const double x = innerPoint(frac24(base + 1 + 7 * i), cx, 512.0f);
             const double z = innerPoint(frac24(base + 2 + 7 * i), cz, 512.0f);
-            const auto [range, top] = terrainHeightSpread(seed, generation, x, z, offsets, offsets);
-            if (range < best.range) {
+            // Only the flattest candidate below 0.8 m can place the site, so each is
+            // sampled only until its range reaches the smaller of the two.
+            const float limit = std::min(best.range, 0.8f);
+            const auto [range, top] = terrainHeightSpreadBelow(seed, generation, x, z, offsets, offsets, limit);
+            if (range < limit) {
                 best = {x, z, range, top};
             }
         }
@@ -167,8 +170,9 @@ CellData generateCell(uint32_t seed, int generation, int32_t cx, int32_t cz)
         for (uint64_t i = 0; i < 20; ++i) {
             const double x = innerPoint(frac24(base + 4010 + 3 * i), cx, 512.0f);
             const double z = innerPoint(frac24(base + 4011 + 3 * i), cz, 512.0f);
-            const auto [range, top] = terrainHeightSpread(seed, generation, x, z, offsets, offsets);
-            if (range < best.range) {
+            const float limit = std::min(best.range, 0.42f);  // as for site A
+            const auto [range, top] = terrainHeightSpreadBelow(seed, generation, x, z, offsets, offsets, limit);
+            if (range < limit) {
                 best = {x, z, range, top};
             }
         }
@@ -197,8 +201,9 @@ std::optional<PointOfInterest> generateArea(uint32_t seed, int generation, int32
     for (uint64_t k = 0; k < 64; ++k) {
         const double x = innerPoint(frac24(base + 10 + 3 * k), ax, 1024.0f);
         const double z = innerPoint(frac24(base + 11 + 3 * k), az, 1024.0f);
-        const auto [range, top] = terrainHeightSpread(seed, generation, x, z, offsetsX, offsetsZ);
-        if (range < best.range) {
+        const float limit = std::min(best.range, 0.85f);  // as for a cell's site A
+        const auto [range, top] = terrainHeightSpreadBelow(seed, generation, x, z, offsetsX, offsetsZ, limit);
+        if (range < limit) {
             best = {x, z, range, top};
         }
     }
