@@ -5,10 +5,9 @@
 #include <numbers>
 
 #include "sim/characters/character_state.h"
+#include "sim/construction/light_part_poses.h"
 #include "sim/construction/part_kind.h"
-#include "sim/vehicles/part_pose.h"
 #include "world/random.h"
-#include "world/rotation.h"
 #include "world/world.h"
 
 // Building lights are not records: a building's fixtures come from its kind's table
@@ -98,44 +97,6 @@ BuildingFixture defaultFixture(uint32_t seed, uint64_t key, uint64_t c)
         slot = mix64(e + 3 + k) % 9 == 0 ? 0.0f : static_cast<float>(mix64(e + 9 + k) % 76 + 25);
     }
     return fixture;
-}
-
-// The frame a part is posed in (its build, the jeep or the world), its sines and
-// cosines taken once for every light of the same frame in one query. The arithmetic is
-// that of World::assemblyPointToWorld and World::partVectorToWorld.
-struct PoseFrame {
-    int32_t assemblyId = 0;
-    bool onJeep = false;
-    bool turned = false;  // false: the world frame
-    Vec3 origin;
-    YawPitchRoll turn;
-};
-
-PoseFrame poseFrameOf(const World& world, const Part& part)
-{
-    PoseFrame frame;
-    frame.assemblyId = part.assemblyId;
-    frame.onJeep = part.onJeep;
-    if (const Assembly* build = world.assemblyById(part.assemblyId)) {
-        frame.turned = true;
-        frame.origin = build->position;
-        frame.turn = yawPitchRollOf(build->yaw, build->pitch, build->roll);
-    } else if (part.onJeep) {
-        frame.turned = true;
-        frame.origin = world.jeepPosition;
-        frame.turn = yawPitchRollOf(world.jeepYaw, world.jeepPitch, world.jeepRoll);
-    }
-    return frame;
-}
-
-Vec3 pointInWorld(const PoseFrame& frame, const Vec3& point)
-{
-    return frame.turned ? frame.origin + rotateYawPitchRoll(frame.turn, point) : point;
-}
-
-Vec3 vectorInWorld(const PoseFrame& frame, const Vec3& vector)
-{
-    return frame.turned ? rotateYawPitchRoll(frame.turn, vector) : vector;
 }
 
 float clampedRadius(float radius) { return std::min(radius, maxFeatureQueryRadius); }
@@ -270,9 +231,12 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
     const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
-    // Room for the buildings only: counting light parts first would mean a second pass
-    // over the whole part list, which costs more than the list growing now and then.
-    lights.reserve(structures.size() * maxBuildingFixtures);
+    const std::vector<LightPartPose>& lightParts = lightPartPoses(*this);
+    std::size_t nearParts = 0;
+    for (const LightPartPose& placed : lightParts) {
+        nearParts += withinLightRadius(r2, placed.pose.origin, point) ? 1 : 0;
+    }
+    lights.reserve(structures.size() * maxBuildingFixtures + nearParts);
     for (const PointOfInterest& structure : structures) {
         const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
         if (offsets.empty()) {
@@ -303,30 +267,18 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
             light.intensity = lightIntensity(light.lightKind, light.on, light.condition, light.tubeCondition);
         }
     }
-    std::vector<PoseFrame> frames{PoseFrame{}};  // the world frame of parts of no build, to start with
-    for (const Part& part : parts) {
-        if (!isLightPartKind(part.kind)) {
+    for (const LightPartPose& placed : lightParts) {
+        if (!withinLightRadius(r2, placed.pose.origin, point)) {
             continue;
         }
-        auto known = std::find_if(frames.begin(), frames.end(), [&part](const PoseFrame& f) {
-            return f.assemblyId == part.assemblyId && f.onJeep == part.onJeep;
-        });
-        if (known == frames.end()) {
-            known = frames.insert(frames.end(), poseFrameOf(*this, part));
-        }
-        const PoseFrame& frame = *known;
-        const PartPose pose = partPoseInAssembly(part);
-        const Vec3 position = pointInWorld(frame, pose.origin);
-        if (!withinLightRadius(r2, position, point)) {
-            continue;
-        }
+        const Part& part = parts[placed.index];
         LightSource& light = lights.emplace_back();
         light.partId = part.id;
         light.lightKind = part.kind;
-        light.position = position;
-        light.axisX = vectorInWorld(frame, pose.xAxis);
-        light.axisY = vectorInWorld(frame, pose.yAxis);
-        light.axisZ = vectorInWorld(frame, pose.zAxis);
+        light.position = placed.pose.origin;
+        light.axisX = placed.pose.xAxis;
+        light.axisY = placed.pose.yAxis;
+        light.axisZ = placed.pose.zAxis;
         light.condition = part.condition;
         light.tubeCondition = part.tubeCondition;
         light.on = (part.flags & 1u) != 0;

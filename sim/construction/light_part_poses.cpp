@@ -1,0 +1,263 @@
+#include "sim/construction/light_part_poses.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "sim/construction/light_sources.h"
+#include "sim/construction/part.h"
+#include "world/rotation.h"
+#include "world/world.h"
+
+// A pose is worked out in two steps, each remembered with its inputs: the pose within
+// the part's build (the part's own angles and the bearings of its parent chain), then
+// the build's, the jeep's or no turn on top. A light on a build that drives away keeps
+// its first step; a bearing turning under it redoes both. Inputs are compared as bits,
+// so a reused pose is the one the arithmetic would give again.
+//
+// Which parts are lights is known from the part-list revision stamp: every change to
+// the list takes a new stamp, and a kind is never rewritten in place. A light that is
+// found no longer a light all the same makes the list be read again.
+
+namespace korvale {
+
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool sameBits(const Vec3& a, const Vec3& b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
+
+// A part the pose walk read, with every field of it the walk reads.
+struct ReadPart {
+    std::size_t index = 0;  // position in the part list
+    int32_t id = 0;
+    int32_t parentPartId = 0;
+    int32_t assemblyId = 0;
+    int32_t kind = 0;
+    bool onJeep = false;
+    bool onRotatingFace = false;
+    Vec3 position;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    float turnAngle = 0.0f;
+};
+
+ReadPart readPartOf(const std::vector<Part>& parts, const Part& part)
+{
+    return {static_cast<std::size_t>(&part - parts.data()),
+            part.id,
+            part.parentPartId,
+            part.assemblyId,
+            part.kind,
+            part.onJeep,
+            part.onRotatingFace,
+            part.position,
+            part.yaw,
+            part.pitch,
+            part.roll,
+            part.turnAngle};
+}
+
+bool unchanged(const ReadPart& read, const Part& part)
+{
+    return read.id == part.id && read.parentPartId == part.parentPartId && read.assemblyId == part.assemblyId
+        && read.kind == part.kind && read.onJeep == part.onJeep && read.onRotatingFace == part.onRotatingFace
+        && sameBits(read.position, part.position) && sameBits(read.yaw, part.yaw) && sameBits(read.pitch, part.pitch)
+        && sameBits(read.roll, part.roll) && sameBits(read.turnAngle, part.turnAngle);
+}
+
+// The frame a part's pose within its build is turned into the world with.
+struct FrameKey {
+    int32_t source = 0;  // 0 the world (no turn), 1 a build, 2 the jeep
+    Vec3 origin;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+};
+
+bool sameFrame(const FrameKey& a, const FrameKey& b)
+{
+    return a.source == b.source && sameBits(a.origin, b.origin) && sameBits(a.yaw, b.yaw) && sameBits(a.pitch, b.pitch)
+        && sameBits(a.roll, b.roll);
+}
+
+FrameKey frameKeyOf(const World& world, const Part& part)
+{
+    if (const Assembly* build = world.assemblyById(part.assemblyId)) {
+        return {1, build->position, build->yaw, build->pitch, build->roll};
+    }
+    if (part.onJeep) {
+        return {2, world.jeepPosition, world.jeepYaw, world.jeepPitch, world.jeepRoll};
+    }
+    return {};
+}
+
+// The frames met in one call, each with its sines and cosines once some pose needs them.
+struct Frame {
+    int32_t assemblyId = 0;
+    bool onJeep = false;
+    FrameKey key;
+    bool turnKnown = false;
+    YawPitchRoll turn;
+};
+
+Frame& frameOf(std::vector<Frame>& frames, const World& world, const Part& part)
+{
+    for (Frame& frame : frames) {
+        if (frame.assemblyId == part.assemblyId && frame.onJeep == part.onJeep) {
+            return frame;
+        }
+    }
+    Frame& frame = frames.emplace_back();
+    frame.assemblyId = part.assemblyId;
+    frame.onJeep = part.onJeep;
+    frame.key = frameKeyOf(world, part);
+    return frame;
+}
+
+// The arithmetic of World::assemblyPointToWorld and World::partVectorToWorld.
+PartPose placed(Frame& frame, const PartPose& local)
+{
+    if (frame.key.source == 0) {
+        return local;
+    }
+    if (!frame.turnKnown) {
+        frame.turn = yawPitchRollOf(frame.key.yaw, frame.key.pitch, frame.key.roll);
+        frame.turnKnown = true;
+    }
+    return {frame.key.origin + rotateYawPitchRoll(frame.turn, local.origin), rotateYawPitchRoll(frame.turn, local.xAxis),
+            rotateYawPitchRoll(frame.turn, local.yAxis), rotateYawPitchRoll(frame.turn, local.zAxis)};
+}
+
+// What is remembered of one light's pose.
+struct Remembered {
+    std::vector<ReadPart> read;  // the light first, then the parents its walk read; empty = nothing yet
+    PartPose local;              // within its build
+    FrameKey frame;              // the frame the world pose was placed with
+};
+
+// The light parts of one revision stamp.
+struct Table {
+    uint64_t revision = 0;  // 0 = free
+    std::size_t partCount = 0;
+    uint64_t lastUse = 0;
+    std::vector<LightPartPose> poses;
+    std::vector<Remembered> remembered;  // one per pose
+};
+
+constexpr std::size_t tableCount = 4;  // a world, its trial copy and a few others
+
+struct ThreadState {
+    std::array<Table, tableCount> tables;
+    uint64_t uses = 0;
+    std::vector<Frame> frames;
+    std::vector<const Part*> chain;
+    std::vector<LightPartPose> fresh;  // the answer for lists that are not remembered
+};
+
+thread_local ThreadState state;
+
+void listLights(const World& world, Table& table)
+{
+    table.poses.clear();
+    table.remembered.clear();
+    for (std::size_t i = 0; i < world.parts.size(); ++i) {
+        if (isLightPartKind(world.parts[i].kind)) {
+            table.poses.push_back({i, {}});
+            table.remembered.emplace_back();
+        }
+    }
+}
+
+Table& tableFor(const World& world)
+{
+    const uint64_t revision = world.partListRevision.value;
+    Table* oldest = &state.tables[0];
+    for (Table& table : state.tables) {
+        if (table.revision == revision) {
+            table.lastUse = ++state.uses;
+            return table;
+        }
+        if (table.lastUse < oldest->lastUse) {
+            oldest = &table;
+        }
+    }
+    oldest->revision = revision;
+    oldest->partCount = world.parts.size();
+    oldest->lastUse = ++state.uses;
+    listLights(world, *oldest);
+    return *oldest;
+}
+
+bool stillValid(const Remembered& remembered, const std::vector<Part>& parts)
+{
+    if (remembered.read.empty()) {
+        return false;
+    }
+    for (const ReadPart& read : remembered.read) {
+        if (!unchanged(read, parts[read.index])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void refresh(const World& world, LightPartPose& light, Remembered& remembered)
+{
+    const Part& part = world.parts[light.index];
+    Frame& frame = frameOf(state.frames, world, part);
+    if (!stillValid(remembered, world.parts)) {
+        state.chain.clear();
+        remembered.local = partPoseInAssemblyReading(world, part, state.chain);
+        remembered.read.clear();
+        remembered.read.push_back(readPartOf(world.parts, part));
+        for (const Part* parent : state.chain) {
+            remembered.read.push_back(readPartOf(world.parts, *parent));
+        }
+    } else if (sameFrame(remembered.frame, frame.key)) {
+        return;
+    }
+    light.pose = placed(frame, remembered.local);
+    remembered.frame = frame.key;
+}
+
+const std::vector<LightPartPose>& freshPoses(const World& world)
+{
+    state.fresh.clear();
+    for (std::size_t i = 0; i < world.parts.size(); ++i) {
+        const Part& part = world.parts[i];
+        if (isLightPartKind(part.kind)) {
+            state.fresh.push_back({i, placed(frameOf(state.frames, world, part), world.partPoseInAssembly(part))});
+        }
+    }
+    return state.fresh;
+}
+
+}  // namespace
+
+const std::vector<LightPartPose>& lightPartPoses(const World& world)
+{
+    state.frames.clear();
+    if (world.partListRevision.value == 0) {
+        return freshPoses(world);
+    }
+    Table& table = tableFor(world);
+    if (table.partCount != world.parts.size()) {
+        return freshPoses(world);
+    }
+    for (const LightPartPose& light : table.poses) {
+        if (!isLightPartKind(world.parts[light.index].kind)) {
+            listLights(world, table);
+            break;
+        }
+    }
+    for (std::size_t k = 0; k < table.poses.size(); ++k) {
+        refresh(world, table.poses[k], table.remembered[k]);
+    }
+    return table.poses;
+}
+
+}  // namespace korvale
