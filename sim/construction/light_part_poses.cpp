@@ -84,39 +84,26 @@ bool sameFrame(const FrameKey& a, const FrameKey& b)
         && sameBits(a.roll, b.roll);
 }
 
-FrameKey frameKeyOf(const World& world, const Part& part)
+FrameKey frameKeyOf(const World& world, int32_t assemblyId, bool onJeep)
 {
-    if (const Assembly* build = world.assemblyById(part.assemblyId)) {
+    if (const Assembly* build = world.assemblyById(assemblyId)) {
         return {1, build->position, build->yaw, build->pitch, build->roll};
     }
-    if (part.onJeep) {
+    if (onJeep) {
         return {2, world.jeepPosition, world.jeepYaw, world.jeepPitch, world.jeepRoll};
     }
     return {};
 }
 
-// The frames met in one call, each with its sines and cosines once some pose needs them.
+// A frame lights are posed in, with its sines and cosines once some pose needs them.
 struct Frame {
     int32_t assemblyId = 0;
     bool onJeep = false;
     FrameKey key;
+    uint64_t version = 0;  // moves with every change of key
     bool turnKnown = false;
     YawPitchRoll turn;
 };
-
-Frame& frameOf(std::vector<Frame>& frames, const World& world, const Part& part)
-{
-    for (Frame& frame : frames) {
-        if (frame.assemblyId == part.assemblyId && frame.onJeep == part.onJeep) {
-            return frame;
-        }
-    }
-    Frame& frame = frames.emplace_back();
-    frame.assemblyId = part.assemblyId;
-    frame.onJeep = part.onJeep;
-    frame.key = frameKeyOf(world, part);
-    return frame;
-}
 
 // The arithmetic of World::assemblyPointToWorld and World::partVectorToWorld.
 PartPose placed(Frame& frame, const PartPose& local)
@@ -132,20 +119,38 @@ PartPose placed(Frame& frame, const PartPose& local)
             rotateYawPitchRoll(frame.turn, local.yAxis), rotateYawPitchRoll(frame.turn, local.zAxis)};
 }
 
+std::size_t frameIndexOf(std::vector<Frame>& frames, uint64_t& versions, const World& world, const Part& part)
+{
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (frames[f].assemblyId == part.assemblyId && frames[f].onJeep == part.onJeep) {
+            return f;
+        }
+    }
+    Frame& frame = frames.emplace_back();
+    frame.assemblyId = part.assemblyId;
+    frame.onJeep = part.onJeep;
+    frame.key = frameKeyOf(world, part.assemblyId, part.onJeep);
+    frame.version = ++versions;
+    return frames.size() - 1;
+}
+
 // What is remembered of one light's pose.
 struct Remembered {
     std::vector<ReadPart> read;  // the light first, then the parents its walk read; empty = nothing yet
     PartPose local;              // within its build
-    FrameKey frame;              // the frame the world pose was placed with
+    std::size_t frame = 0;       // in Table::frames
+    uint64_t frameVersion = 0;   // of the frame the world pose was placed with; 0 = not placed
 };
 
-// The light parts of one revision stamp.
+// The light parts of one revision stamp and the frames they are posed in.
 struct Table {
     uint64_t revision = 0;  // 0 = free
     std::size_t partCount = 0;
     uint64_t lastUse = 0;
     std::vector<LightPartPose> poses;
     std::vector<Remembered> remembered;  // one per pose
+    std::vector<Frame> frames;
+    uint64_t frameVersions = 0;
 };
 
 constexpr std::size_t tableCount = 4;  // a world, its trial copy and a few others
@@ -153,9 +158,8 @@ constexpr std::size_t tableCount = 4;  // a world, its trial copy and a few othe
 struct ThreadState {
     std::array<Table, tableCount> tables;
     uint64_t uses = 0;
-    std::vector<Frame> frames;
     std::vector<const Part*> chain;
-    std::vector<LightPartPose> fresh;  // the answer for lists that are not remembered
+    Table fresh;  // for lists that are not remembered
 };
 
 thread_local ThreadState state;
@@ -188,8 +192,22 @@ Table& tableFor(const World& world)
     oldest->revision = revision;
     oldest->partCount = world.parts.size();
     oldest->lastUse = ++state.uses;
+    oldest->frames.clear();
     listLights(world, *oldest);
     return *oldest;
+}
+
+// Frames whose build or jeep moved, or that now name another frame, get a new version.
+void followFrames(const World& world, Table& table)
+{
+    for (Frame& frame : table.frames) {
+        const FrameKey key = frameKeyOf(world, frame.assemblyId, frame.onJeep);
+        if (!sameFrame(key, frame.key)) {
+            frame.key = key;
+            frame.version = ++table.frameVersions;
+            frame.turnKnown = false;
+        }
+    }
 }
 
 bool stillValid(const Remembered& remembered, const std::vector<Part>& parts)
@@ -205,42 +223,56 @@ bool stillValid(const Remembered& remembered, const std::vector<Part>& parts)
     return true;
 }
 
-void refresh(const World& world, LightPartPose& light, Remembered& remembered)
+// Brings every pose of the table up to date; false, with nothing to trust, when a
+// listed part is no longer a light.
+bool refreshAll(const World& world, Table& table)
 {
-    const Part& part = world.parts[light.index];
-    Frame& frame = frameOf(state.frames, world, part);
-    if (!stillValid(remembered, world.parts)) {
-        state.chain.clear();
-        remembered.local = partPoseInAssemblyReading(world, part, state.chain);
-        remembered.read.clear();
-        remembered.read.push_back(readPartOf(world.parts, part));
-        for (const Part* parent : state.chain) {
-            remembered.read.push_back(readPartOf(world.parts, *parent));
+    for (std::size_t k = 0; k < table.poses.size(); ++k) {
+        LightPartPose& light = table.poses[k];
+        Remembered& remembered = table.remembered[k];
+        if (!stillValid(remembered, world.parts)) {
+            const Part& part = world.parts[light.index];
+            if (!isLightPartKind(part.kind)) {
+                return false;
+            }
+            state.chain.clear();
+            remembered.local = partPoseInAssemblyReading(world, part, state.chain);
+            remembered.read.clear();
+            remembered.read.push_back(readPartOf(world.parts, part));
+            for (const Part* parent : state.chain) {
+                remembered.read.push_back(readPartOf(world.parts, *parent));
+            }
+            remembered.frame = frameIndexOf(table.frames, table.frameVersions, world, part);
+            remembered.frameVersion = 0;
         }
-    } else if (sameFrame(remembered.frame, frame.key)) {
-        return;
+        Frame& frame = table.frames[remembered.frame];
+        if (remembered.frameVersion != frame.version) {
+            light.pose = placed(frame, remembered.local);
+            remembered.frameVersion = frame.version;
+        }
     }
-    light.pose = placed(frame, remembered.local);
-    remembered.frame = frame.key;
+    return true;
 }
 
 const std::vector<LightPartPose>& freshPoses(const World& world)
 {
-    state.fresh.clear();
+    Table& table = state.fresh;
+    table.poses.clear();
+    table.frames.clear();
     for (std::size_t i = 0; i < world.parts.size(); ++i) {
         const Part& part = world.parts[i];
         if (isLightPartKind(part.kind)) {
-            state.fresh.push_back({i, placed(frameOf(state.frames, world, part), world.partPoseInAssembly(part))});
+            Frame& frame = table.frames[frameIndexOf(table.frames, table.frameVersions, world, part)];
+            table.poses.push_back({i, placed(frame, world.partPoseInAssembly(part))});
         }
     }
-    return state.fresh;
+    return table.poses;
 }
 
 }  // namespace
 
 const std::vector<LightPartPose>& lightPartPoses(const World& world)
 {
-    state.frames.clear();
     if (world.partListRevision.value == 0) {
         return freshPoses(world);
     }
@@ -248,14 +280,10 @@ const std::vector<LightPartPose>& lightPartPoses(const World& world)
     if (table.partCount != world.parts.size()) {
         return freshPoses(world);
     }
-    for (const LightPartPose& light : table.poses) {
-        if (!isLightPartKind(world.parts[light.index].kind)) {
-            listLights(world, table);
-            break;
-        }
-    }
-    for (std::size_t k = 0; k < table.poses.size(); ++k) {
-        refresh(world, table.poses[k], table.remembered[k]);
+    followFrames(world, table);
+    // After a fresh listing every listed part is a light, so this ends.
+    while (!refreshAll(world, table)) {
+        listLights(world, table);
     }
     return table.poses;
 }

@@ -136,6 +136,27 @@ float lightIntensity(int32_t kind, bool on, float condition, const std::array<fl
     return condition / 100.0f * factor;
 }
 
+// A listed light, every field given: filling a default-made one field by field costs
+// more than the rest of the light.
+LightSource listedLight(int32_t partId, const PointOfInterest& structure, int32_t fixtureIndex, int32_t kind,
+                        const PartPose& pose, float condition, const std::array<float, tubeSlotCount>& tubes, bool on)
+{
+    return LightSource{.partId = partId,
+                       .structure = structure,
+                       .fixtureIndex = fixtureIndex,
+                       .lightKind = kind,
+                       .position = pose.origin,
+                       .axisX = pose.xAxis,
+                       .axisY = pose.yAxis,
+                       .axisZ = pose.zAxis,
+                       .condition = condition,
+                       .tubeCondition = tubes,
+                       .removed = false,
+                       .on = on,
+                       .intensity = lightIntensity(kind, on, condition, tubes),
+                       .carried = false};
+}
+
 }  // namespace
 
 bool isLightPartKind(int32_t partKind)
@@ -256,15 +277,10 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
             if (fixture.removed) {
                 continue;
             }
-            LightSource& light = lights.emplace_back();
-            light.structure = structure;
-            light.fixtureIndex = static_cast<int32_t>(i);
-            light.lightKind = kindValue(PartKind::FluorescentTroffer);
-            light.position = position;
-            light.condition = fixture.condition;
-            light.tubeCondition = fixture.tubeCondition;
-            light.on = record != nullptr && record->on;
-            light.intensity = lightIntensity(light.lightKind, light.on, light.condition, light.tubeCondition);
+            constexpr int32_t kind = kindValue(PartKind::FluorescentTroffer);
+            const bool on = record != nullptr && record->on;
+            lights.push_back(listedLight(0, structure, static_cast<int32_t>(i), kind, {position},
+                                         fixture.condition, fixture.tubeCondition, on));
         }
     }
     for (const LightPartPose& placed : lightParts) {
@@ -272,17 +288,8 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
             continue;
         }
         const Part& part = parts[placed.index];
-        LightSource& light = lights.emplace_back();
-        light.partId = part.id;
-        light.lightKind = part.kind;
-        light.position = placed.pose.origin;
-        light.axisX = placed.pose.xAxis;
-        light.axisY = placed.pose.yAxis;
-        light.axisZ = placed.pose.zAxis;
-        light.condition = part.condition;
-        light.tubeCondition = part.tubeCondition;
-        light.on = (part.flags & 1u) != 0;
-        light.intensity = lightIntensity(light.lightKind, light.on, light.condition, light.tubeCondition);
+        lights.push_back(listedLight(part.id, {}, 0, part.kind, placed.pose, part.condition, part.tubeCondition,
+                                     (part.flags & 1u) != 0));
     }
     return lights;
 }
