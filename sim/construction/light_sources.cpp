@@ -5,8 +5,9 @@
 #include <numbers>
 
 #include "sim/characters/character_state.h"
-#include "sim/construction/light_part_poses.h"
+#include "sim/construction/light_part_sources.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_pose.h"
 #include "world/random.h"
 #include "world/world.h"
 
@@ -193,6 +194,11 @@ LightSource carriedLampLight(const ItemRecord& item, const LampPose& pose)
     return light;
 }
 
+LightSource partLightSource(const Part& part, const PartPose& pose)
+{
+    return listedLight(part.id, {}, 0, part.kind, pose, part.condition, part.tubeCondition, (part.flags & 1u) != 0);
+}
+
 uint64_t structureLightingKey(const PointOfInterest& structure)
 {
     if (structure.id != 0) {
@@ -252,10 +258,10 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
     const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
-    const std::vector<LightPartPose>& lightParts = lightPartPoses(*this);
+    const std::vector<LightSource>& partLights = lightPartSources(*this);
     std::size_t nearParts = 0;
-    for (const LightPartPose& placed : lightParts) {
-        nearParts += withinLightRadius(r2, placed.pose.origin, point) ? 1 : 0;
+    for (const LightSource& light : partLights) {
+        nearParts += withinLightRadius(r2, light.position, point) ? 1 : 0;
     }
     lights.reserve(structures.size() * maxBuildingFixtures + nearParts);
     for (const PointOfInterest& structure : structures) {
@@ -283,13 +289,10 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
                                          fixture.condition, fixture.tubeCondition, on));
         }
     }
-    for (const LightPartPose& placed : lightParts) {
-        if (!withinLightRadius(r2, placed.pose.origin, point)) {
-            continue;
+    for (const LightSource& light : partLights) {
+        if (withinLightRadius(r2, light.position, point)) {
+            lights.push_back(light);
         }
-        const Part& part = parts[placed.index];
-        lights.push_back(listedLight(part.id, {}, 0, part.kind, placed.pose, part.condition, part.tubeCondition,
-                                     (part.flags & 1u) != 0));
     }
     return lights;
 }

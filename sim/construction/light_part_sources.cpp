@@ -1,4 +1,4 @@
-#include "sim/construction/light_part_poses.h"
+#include "sim/construction/light_part_sources.h"
 
 #include <array>
 #include <bit>
@@ -6,6 +6,7 @@
 
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
+#include "sim/vehicles/part_pose.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -136,6 +137,7 @@ std::size_t frameIndexOf(std::vector<Frame>& frames, uint64_t& versions, const W
 
 // What is remembered of one light's pose.
 struct Remembered {
+    std::size_t index = 0;       // of the light in the part list
     std::vector<ReadPart> read;  // the light first, then the parents its walk read; empty = nothing yet
     PartPose local;              // within its build
     std::size_t frame = 0;       // in Table::frames
@@ -147,8 +149,8 @@ struct Table {
     uint64_t revision = 0;  // 0 = free
     std::size_t partCount = 0;
     uint64_t lastUse = 0;
-    std::vector<LightPartPose> poses;
-    std::vector<Remembered> remembered;  // one per pose
+    std::vector<LightSource> lights;
+    std::vector<Remembered> remembered;  // one per light
     std::vector<Frame> frames;
     uint64_t frameVersions = 0;
 };
@@ -166,12 +168,12 @@ thread_local ThreadState state;
 
 void listLights(const World& world, Table& table)
 {
-    table.poses.clear();
+    table.lights.clear();
     table.remembered.clear();
     for (std::size_t i = 0; i < world.parts.size(); ++i) {
         if (isLightPartKind(world.parts[i].kind)) {
-            table.poses.push_back({i, {}});
-            table.remembered.emplace_back();
+            table.lights.emplace_back();
+            table.remembered.emplace_back().index = i;
         }
     }
 }
@@ -223,15 +225,24 @@ bool stillValid(const Remembered& remembered, const std::vector<Part>& parts)
     return true;
 }
 
-// Brings every pose of the table up to date; false, with nothing to trust, when a
+// The fields of the light the part gives it beside its pose.
+bool sameState(const LightSource& light, const Part& part)
+{
+    return light.partId == part.id && light.lightKind == part.kind && sameBits(light.condition, part.condition)
+        && sameBits(light.tubeCondition[0], part.tubeCondition[0]) && sameBits(light.tubeCondition[1], part.tubeCondition[1])
+        && sameBits(light.tubeCondition[2], part.tubeCondition[2]) && sameBits(light.tubeCondition[3], part.tubeCondition[3])
+        && light.on == ((part.flags & 1u) != 0);
+}
+
+// Brings every light of the table up to date; false, with nothing to trust, when a
 // listed part is no longer a light.
 bool refreshAll(const World& world, Table& table)
 {
-    for (std::size_t k = 0; k < table.poses.size(); ++k) {
-        LightPartPose& light = table.poses[k];
+    for (std::size_t k = 0; k < table.lights.size(); ++k) {
+        LightSource& light = table.lights[k];
         Remembered& remembered = table.remembered[k];
+        const Part& part = world.parts[remembered.index];
         if (!stillValid(remembered, world.parts)) {
-            const Part& part = world.parts[light.index];
             if (!isLightPartKind(part.kind)) {
                 return false;
             }
@@ -247,45 +258,46 @@ bool refreshAll(const World& world, Table& table)
         }
         Frame& frame = table.frames[remembered.frame];
         if (remembered.frameVersion != frame.version) {
-            light.pose = placed(frame, remembered.local);
+            light = partLightSource(part, placed(frame, remembered.local));
             remembered.frameVersion = frame.version;
+        } else if (!sameState(light, part)) {
+            light = partLightSource(part, {light.position, light.axisX, light.axisY, light.axisZ});
         }
     }
     return true;
 }
 
-const std::vector<LightPartPose>& freshPoses(const World& world)
+const std::vector<LightSource>& freshLights(const World& world)
 {
     Table& table = state.fresh;
-    table.poses.clear();
+    table.lights.clear();
     table.frames.clear();
-    for (std::size_t i = 0; i < world.parts.size(); ++i) {
-        const Part& part = world.parts[i];
+    for (const Part& part : world.parts) {
         if (isLightPartKind(part.kind)) {
             Frame& frame = table.frames[frameIndexOf(table.frames, table.frameVersions, world, part)];
-            table.poses.push_back({i, placed(frame, world.partPoseInAssembly(part))});
+            table.lights.push_back(partLightSource(part, placed(frame, world.partPoseInAssembly(part))));
         }
     }
-    return table.poses;
+    return table.lights;
 }
 
 }  // namespace
 
-const std::vector<LightPartPose>& lightPartPoses(const World& world)
+const std::vector<LightSource>& lightPartSources(const World& world)
 {
     if (world.partListRevision.value == 0) {
-        return freshPoses(world);
+        return freshLights(world);
     }
     Table& table = tableFor(world);
     if (table.partCount != world.parts.size()) {
-        return freshPoses(world);
+        return freshLights(world);
     }
     followFrames(world, table);
     // After a fresh listing every listed part is a light, so this ends.
     while (!refreshAll(world, table)) {
         listLights(world, table);
     }
-    return table.poses;
+    return table.lights;
 }
 
 }  // namespace korvale

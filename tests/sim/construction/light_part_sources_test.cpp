@@ -1,5 +1,6 @@
-#include "sim/construction/light_part_poses.h"
+#include "sim/construction/light_part_sources.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -95,19 +96,51 @@ Part& partWithId(World& world, int32_t id)
 
 bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 bool sameBits(const Vec3& a, const Vec3& b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
 
-// Copies: each answer lives in this thread's storage only until the next call.
-void expectSamePoses(std::vector<LightPartPose> a, std::vector<LightPartPose> b)
+bool identical(const LightSource& a, const LightSource& b)
+{
+    bool tubes = true;
+    for (std::size_t t = 0; t < a.tubeCondition.size(); ++t) {
+        tubes = tubes && sameBits(a.tubeCondition[t], b.tubeCondition[t]);
+    }
+    return a.partId == b.partId && a.structure == b.structure && a.fixtureIndex == b.fixtureIndex
+        && a.lightKind == b.lightKind && sameBits(a.position, b.position) && sameBits(a.axisX, b.axisX)
+        && sameBits(a.axisY, b.axisY) && sameBits(a.axisZ, b.axisZ) && sameBits(a.condition, b.condition) && tubes
+        && a.removed == b.removed && a.on == b.on && sameBits(a.intensity, b.intensity) && a.carried == b.carried;
+}
+
+bool identical(const std::vector<LightSource>& a, const std::vector<LightSource>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const LightSource& x, const LightSource& y) { return identical(x, y); });
+}
+
+// Every field, numbers as bits. Copies: each answer lives in this thread's storage only
+// until the next call.
+void expectSameLights(std::vector<LightSource> a, std::vector<LightSource> b)
 {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t k = 0; k < a.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(a[k].index, b[k].index);
-        EXPECT_TRUE(sameBits(a[k].pose.origin, b[k].pose.origin));
-        EXPECT_TRUE(sameBits(a[k].pose.xAxis, b[k].pose.xAxis));
-        EXPECT_TRUE(sameBits(a[k].pose.yAxis, b[k].pose.yAxis));
-        EXPECT_TRUE(sameBits(a[k].pose.zAxis, b[k].pose.zAxis));
+        EXPECT_EQ(a[k].partId, b[k].partId);
+        EXPECT_EQ(a[k].structure, b[k].structure);
+        EXPECT_EQ(a[k].fixtureIndex, b[k].fixtureIndex);
+        EXPECT_EQ(a[k].lightKind, b[k].lightKind);
+        EXPECT_TRUE(sameBits(a[k].position, b[k].position));
+        EXPECT_TRUE(sameBits(a[k].axisX, b[k].axisX));
+        EXPECT_TRUE(sameBits(a[k].axisY, b[k].axisY));
+        EXPECT_TRUE(sameBits(a[k].axisZ, b[k].axisZ));
+        EXPECT_TRUE(sameBits(a[k].condition, b[k].condition));
+        for (std::size_t t = 0; t < a[k].tubeCondition.size(); ++t) {
+            EXPECT_TRUE(sameBits(a[k].tubeCondition[t], b[k].tubeCondition[t]));
+        }
+        EXPECT_EQ(a[k].removed, b[k].removed);
+        EXPECT_EQ(a[k].on, b[k].on);
+        EXPECT_TRUE(sameBits(a[k].intensity, b[k].intensity));
+        EXPECT_EQ(a[k].carried, b[k].carried);
     }
 }
 
@@ -119,26 +152,31 @@ World unstamped(const World& world)
     return copy;
 }
 
-TEST(LightPartPoses, FreshAnswersAreThoseOfEachPartsPose)
+TEST(LightPartSources, FreshAnswersAreThoseOfEachPartsPose)
 {
     const LitRig rig = litRig();
     const World plain = unstamped(rig.world);
-    const std::vector<LightPartPose> poses = lightPartPoses(plain);
-    ASSERT_EQ(poses.size(), 4u);
-    for (const LightPartPose& light : poses) {
-        const Part& part = plain.parts[light.index];
+    const std::vector<LightSource> lights = lightPartSources(plain);
+    ASSERT_EQ(lights.size(), 4u);
+    std::size_t k = 0;
+    for (const Part& part : plain.parts) {
+        if (!isLightPartKind(part.kind)) {
+            continue;
+        }
         SCOPED_TRACE(part.id);
-        EXPECT_TRUE(sameBits(light.pose.origin, plain.partWorldPosition(part)));
-        EXPECT_TRUE(sameBits(light.pose.xAxis, plain.partVectorToWorld(part, {1.0, 0.0, 0.0})));
-        EXPECT_TRUE(sameBits(light.pose.yAxis, plain.partVectorToWorld(part, {0.0, 1.0, 0.0})));
-        EXPECT_TRUE(sameBits(light.pose.zAxis, plain.partVectorToWorld(part, {0.0, 0.0, 1.0})));
+        const LightSource& light = lights[k++];
+        EXPECT_EQ(light.partId, part.id);
+        EXPECT_TRUE(sameBits(light.position, plain.partWorldPosition(part)));
+        EXPECT_TRUE(sameBits(light.axisX, plain.partVectorToWorld(part, {1.0, 0.0, 0.0})));
+        EXPECT_TRUE(sameBits(light.axisY, plain.partVectorToWorld(part, {0.0, 1.0, 0.0})));
+        EXPECT_TRUE(sameBits(light.axisZ, plain.partVectorToWorld(part, {0.0, 0.0, 1.0})));
     }
 }
 
 // Every change to what a remembered pose or light came from, made after the answer was
 // remembered: the next answer equals the one worked out afresh, and differs from the
 // remembered one, so a stale answer would show.
-TEST(LightPartPoses, RememberedPosesFollowEveryChangeBitForBit)
+TEST(LightPartSources, RememberedPosesFollowEveryChangeBitForBit)
 {
     struct Case {
         const char* name;
@@ -166,6 +204,9 @@ TEST(LightPartPoses, RememberedPosesFollowEveryChangeBitForBit)
         {"light switched off", [](World& w) { partWithId(w, freeLamp).flags = 0; }},
         {"light worn", [](World& w) { partWithId(w, spunTroffer).condition = 12.5f; }},
         {"tube taken", [](World& w) { partWithId(w, spunTroffer).tubeCondition[0] = -1.0f; }},
+        {"dead tube to negative zero", [](World& w) { partWithId(w, spunTroffer).tubeCondition[2] = -0.0f; }},
+        {"light given another id", [](World& w) { partWithId(w, jeepPit).id = 40; }},
+        {"light made another light kind", [](World& w) { partWithId(w, freeLamp).kind = domeLight; }},
         {"building switched off",
          [](World& w) {
              std::string message;
@@ -203,15 +244,15 @@ TEST(LightPartPoses, RememberedPosesFollowEveryChangeBitForBit)
         const std::vector<LightSource> after = world.lightSourcesNear(60.0f, rig.point);
         const World plain = unstamped(world);
         EXPECT_EQ(after, plain.lightSourcesNear(60.0f, rig.point));
-        EXPECT_NE(after, before);
-        const std::vector<LightPartPose> remembered = lightPartPoses(world);
-        expectSamePoses(remembered, lightPartPoses(plain));
+        EXPECT_FALSE(identical(after, before));
+        expectSameLights(after, plain.lightSourcesNear(60.0f, rig.point));
+        expectSameLights(lightPartSources(world), lightPartSources(plain));
         // A second answer from what is now remembered is the same.
-        expectSamePoses(lightPartPoses(world), lightPartPoses(plain));
+        expectSameLights(lightPartSources(world), lightPartSources(plain));
     }
 }
 
-TEST(LightPartPoses, CopiesSharingAStampKeepTheirOwnPoses)
+TEST(LightPartSources, CopiesSharingAStampKeepTheirOwnPoses)
 {
     const LitRig rig = litRig();
     World turned = rig.world;
@@ -220,21 +261,21 @@ TEST(LightPartPoses, CopiesSharingAStampKeepTheirOwnPoses)
     const World plainTurned = unstamped(turned);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        expectSamePoses(lightPartPoses(rig.world), lightPartPoses(plainRig));
-        expectSamePoses(lightPartPoses(turned), lightPartPoses(plainTurned));
+        expectSameLights(lightPartSources(rig.world), lightPartSources(plainRig));
+        expectSameLights(lightPartSources(turned), lightPartSources(plainTurned));
     }
 }
 
-TEST(LightPartPoses, OddPartFieldsAreComparedAsBits)
+TEST(LightPartSources, OddPartFieldsAreComparedAsBits)
 {
     LitRig rig = litRig();
     Part& lamp = partWithId(rig.world, freeLamp);
     lamp.position.y = std::numeric_limits<double>::quiet_NaN();
     const World plain = unstamped(rig.world);
-    expectSamePoses(lightPartPoses(rig.world), lightPartPoses(plain));
-    expectSamePoses(lightPartPoses(rig.world), lightPartPoses(plain));
+    expectSameLights(lightPartSources(rig.world), lightPartSources(plain));
+    expectSameLights(lightPartSources(rig.world), lightPartSources(plain));
     lamp.position.y = 2.0;
-    expectSamePoses(lightPartPoses(rig.world), lightPartPoses(unstamped(rig.world)));
+    expectSameLights(lightPartSources(rig.world), lightPartSources(unstamped(rig.world)));
 }
 
 }  // namespace
