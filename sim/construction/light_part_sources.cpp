@@ -30,7 +30,7 @@ bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 
 bool sameBits(const Vec3& a, const Vec3& b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
 
-// A part the pose walk read, with every field of it the walk reads.
+// A parent the pose walk read, with every field of it the walk reads.
 struct ReadPart {
     std::size_t index = 0;  // position in the part list
     int32_t id = 0;
@@ -68,6 +68,34 @@ bool unchanged(const ReadPart& read, const Part& part)
         && read.kind == part.kind && read.onJeep == part.onJeep && read.onRotatingFace == part.onRotatingFace
         && sameBits(read.position, part.position) && sameBits(read.yaw, part.yaw) && sameBits(read.pitch, part.pitch)
         && sameBits(read.roll, part.roll) && sameBits(read.turnAngle, part.turnAngle);
+}
+
+// The fields of a light part its pose within its build reads: its own angles and place,
+// and what names and hangs it in a chain (its kind and turn matter only to parts below).
+struct OwnPose {
+    int32_t id = 0;
+    int32_t parentPartId = 0;
+    int32_t assemblyId = 0;
+    bool onJeep = false;
+    bool onRotatingFace = false;
+    Vec3 position;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+};
+
+OwnPose ownPoseOf(const Part& part)
+{
+    return {part.id, part.parentPartId, part.assemblyId, part.onJeep, part.onRotatingFace, part.position,
+            part.yaw, part.pitch, part.roll};
+}
+
+bool unchanged(const OwnPose& own, const Part& part)
+{
+    return own.id == part.id && own.parentPartId == part.parentPartId && own.assemblyId == part.assemblyId
+        && own.onJeep == part.onJeep && own.onRotatingFace == part.onRotatingFace
+        && sameBits(own.position, part.position) && sameBits(own.yaw, part.yaw) && sameBits(own.pitch, part.pitch)
+        && sameBits(own.roll, part.roll);
 }
 
 // The frame a part's pose within its build is turned into the world with.
@@ -137,11 +165,13 @@ std::size_t frameIndexOf(std::vector<Frame>& frames, uint64_t& versions, const W
 
 // What is remembered of one light's pose.
 struct Remembered {
-    std::size_t index = 0;       // of the light in the part list
-    std::vector<ReadPart> read;  // the light first, then the parents its walk read; empty = nothing yet
-    PartPose local;              // within its build
-    std::size_t frame = 0;       // in Table::frames
-    uint64_t frameVersion = 0;   // of the frame the world pose was placed with; 0 = not placed
+    std::size_t index = 0;          // of the light in the part list
+    bool known = false;             // false: nothing worked out yet
+    OwnPose own;                    // the light's fields the pose came from
+    std::vector<ReadPart> parents;  // the parents its walk read, nearest first
+    PartPose local;                 // within its build
+    std::size_t frame = 0;          // in Table::frames
+    uint64_t frameVersion = 0;      // of the frame the world pose was placed with; 0 = not placed
 };
 
 // The light parts of one revision stamp and the frames they are posed in.
@@ -212,12 +242,12 @@ void followFrames(const World& world, Table& table)
     }
 }
 
-bool stillValid(const Remembered& remembered, const std::vector<Part>& parts)
+bool stillValid(const Remembered& remembered, const Part& part, const std::vector<Part>& parts)
 {
-    if (remembered.read.empty()) {
+    if (!remembered.known || !unchanged(remembered.own, part)) {
         return false;
     }
-    for (const ReadPart& read : remembered.read) {
+    for (const ReadPart& read : remembered.parents) {
         if (!unchanged(read, parts[read.index])) {
             return false;
         }
@@ -225,10 +255,10 @@ bool stillValid(const Remembered& remembered, const std::vector<Part>& parts)
     return true;
 }
 
-// The fields of the light the part gives it beside its pose.
+// The fields of the light the part gives it beside its pose (its id is part of the pose's).
 bool sameState(const LightSource& light, const Part& part)
 {
-    return light.partId == part.id && light.lightKind == part.kind && sameBits(light.condition, part.condition)
+    return light.lightKind == part.kind && sameBits(light.condition, part.condition)
         && sameBits(light.tubeCondition[0], part.tubeCondition[0]) && sameBits(light.tubeCondition[1], part.tubeCondition[1])
         && sameBits(light.tubeCondition[2], part.tubeCondition[2]) && sameBits(light.tubeCondition[3], part.tubeCondition[3])
         && light.on == ((part.flags & 1u) != 0);
@@ -238,31 +268,34 @@ bool sameState(const LightSource& light, const Part& part)
 // listed part is no longer a light.
 bool refreshAll(const World& world, Table& table)
 {
-    for (std::size_t k = 0; k < table.lights.size(); ++k) {
-        LightSource& light = table.lights[k];
-        Remembered& remembered = table.remembered[k];
+    LightSource* light = table.lights.data();
+    for (Remembered& remembered : table.remembered) {
         const Part& part = world.parts[remembered.index];
-        if (!stillValid(remembered, world.parts)) {
-            if (!isLightPartKind(part.kind)) {
-                return false;
-            }
+        const bool posed = stillValid(remembered, part, world.parts);
+        const bool same = posed && sameState(*light, part);
+        if (!same && !isLightPartKind(part.kind)) {
+            return false;
+        }
+        if (!posed) {
             state.chain.clear();
             remembered.local = partPoseInAssemblyReading(world, part, state.chain);
-            remembered.read.clear();
-            remembered.read.push_back(readPartOf(world.parts, part));
+            remembered.known = true;
+            remembered.own = ownPoseOf(part);
+            remembered.parents.clear();
             for (const Part* parent : state.chain) {
-                remembered.read.push_back(readPartOf(world.parts, *parent));
+                remembered.parents.push_back(readPartOf(world.parts, *parent));
             }
             remembered.frame = frameIndexOf(table.frames, table.frameVersions, world, part);
             remembered.frameVersion = 0;
         }
         Frame& frame = table.frames[remembered.frame];
         if (remembered.frameVersion != frame.version) {
-            light = partLightSource(part, placed(frame, remembered.local));
+            *light = partLightSource(part, placed(frame, remembered.local));
             remembered.frameVersion = frame.version;
-        } else if (!sameState(light, part)) {
-            light = partLightSource(part, {light.position, light.axisX, light.axisY, light.axisZ});
+        } else if (!same) {
+            *light = partLightSource(part, {light->position, light->axisX, light->axisY, light->axisZ});
         }
+        ++light;
     }
     return true;
 }
