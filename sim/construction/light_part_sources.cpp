@@ -10,15 +10,16 @@
 #include "world/rotation.h"
 #include "world/world.h"
 
-// A pose is worked out in two steps, each remembered with its inputs: the pose within
-// the part's build (the part's own angles and the bearings of its parent chain), then
-// the build's, the jeep's or no turn on top. A light on a build that drives away keeps
-// its first step; a bearing turning under it redoes both. Inputs are compared as bits,
-// so a reused pose is the one the arithmetic would give again.
+// Each light is remembered in steps, each with its inputs: its pose within its build
+// (its own angles and place and the bearings of its parent chain), then that pose turned
+// by its build, the jeep or nothing, then the listed light made from the pose and the
+// part's kind, condition, tubes and switch bit. A light on a build that drives away keeps
+// its first step, a bearing turning under it redoes them all, a switch only the last.
+// Inputs are compared as bits, so what is reused is what the arithmetic would give again.
 //
-// Which parts are lights is known from the part-list revision stamp: every change to
-// the list takes a new stamp, and a kind is never rewritten in place. A light that is
-// found no longer a light all the same makes the list be read again.
+// Which parts are lights is known from the part-list revision stamp: every change to the
+// list takes a new stamp. A listed part found no longer a light makes the list be read
+// again; a part made a light in place, without a new stamp, would not be seen.
 
 namespace korvale {
 
