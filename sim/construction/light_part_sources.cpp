@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
@@ -260,8 +261,7 @@ bool stillValid(const Remembered& remembered, const Part& part, const std::vecto
 bool sameState(const LightSource& light, const Part& part)
 {
     return light.lightKind == part.kind && sameBits(light.condition, part.condition)
-        && sameBits(light.tubeCondition[0], part.tubeCondition[0]) && sameBits(light.tubeCondition[1], part.tubeCondition[1])
-        && sameBits(light.tubeCondition[2], part.tubeCondition[2]) && sameBits(light.tubeCondition[3], part.tubeCondition[3])
+        && std::memcmp(light.tubeCondition.data(), part.tubeCondition.data(), sizeof(part.tubeCondition)) == 0
         && light.on == ((part.flags & 1u) != 0);
 }
 
