@@ -176,7 +176,7 @@ TEST(LightPartSources, FreshAnswersAreThoseOfEachPartsPose)
 // Every change to what a remembered pose or light came from, made after the answer was
 // remembered: the next answer equals the one worked out afresh, and differs from the
 // remembered one, so a stale answer would show.
-TEST(LightPartSources, RememberedPosesFollowEveryChangeBitForBit)
+TEST(LightPartSources, RememberedLightsFollowEveryChangeBitForBit)
 {
     struct Case {
         const char* name;
@@ -195,6 +195,7 @@ TEST(LightPartSources, RememberedPosesFollowEveryChangeBitForBit)
         {"light turned in its build", [](World& w) { partWithId(w, chainedDome).yaw = 0.3f; }},
         {"light on the bearing's fixed face", [](World& w) { partWithId(w, spunTroffer).onRotatingFace = false; }},
         {"light taken off its parent", [](World& w) { partWithId(w, spunTroffer).parentPartId = 0; }},
+        {"parent moved to no build", [](World& w) { partWithId(w, plainPlank).assemblyId = 0; }},
         {"parent hung from the fixed face", [](World& w) { partWithId(w, plainPlank).onRotatingFace = false; }},
         {"free light moved", [](World& w) { partWithId(w, freeLamp).position.x -= 2.0; }},
         {"free light angle to negative zero", [](World& w) { partWithId(w, freeLamp).yaw = -0.0f; }},
@@ -243,7 +244,6 @@ TEST(LightPartSources, RememberedPosesFollowEveryChangeBitForBit)
         c.change(world);
         const std::vector<LightSource> after = world.lightSourcesNear(60.0f, rig.point);
         const World plain = unstamped(world);
-        EXPECT_EQ(after, plain.lightSourcesNear(60.0f, rig.point));
         EXPECT_FALSE(identical(after, before));
         expectSameLights(after, plain.lightSourcesNear(60.0f, rig.point));
         expectSameLights(lightPartSources(world), lightPartSources(plain));
