@@ -4,6 +4,7 @@
 
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
 
@@ -55,6 +56,7 @@ LitSite litSite(int32_t lightCount)
         plank.position = {static_cast<double>(i % 20) * 0.5, 0.2, static_cast<double>(i / 20) * 0.5};
         world.parts.push_back(plank);
     }
+    notePartListChanged(world);
     return lit;
 }
 

@@ -5,10 +5,10 @@
 #include <numbers>
 
 #include "sim/characters/character_state.h"
+#include "sim/construction/light_part_sources.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/random.h"
-#include "world/rotation.h"
 #include "world/world.h"
 
 // Building lights are not records: a building's fixtures come from its kind's table
@@ -100,44 +100,6 @@ BuildingFixture defaultFixture(uint32_t seed, uint64_t key, uint64_t c)
     return fixture;
 }
 
-// The frame a part is posed in (its build, the jeep or the world), its sines and
-// cosines taken once for every light of the same frame in one query. The arithmetic is
-// that of World::assemblyPointToWorld and World::partVectorToWorld.
-struct PoseFrame {
-    int32_t assemblyId = 0;
-    bool onJeep = false;
-    bool turned = false;  // false: the world frame
-    Vec3 origin;
-    YawPitchRoll turn;
-};
-
-PoseFrame poseFrameOf(const World& world, const Part& part)
-{
-    PoseFrame frame;
-    frame.assemblyId = part.assemblyId;
-    frame.onJeep = part.onJeep;
-    if (const Assembly* build = world.assemblyById(part.assemblyId)) {
-        frame.turned = true;
-        frame.origin = build->position;
-        frame.turn = yawPitchRollOf(build->yaw, build->pitch, build->roll);
-    } else if (part.onJeep) {
-        frame.turned = true;
-        frame.origin = world.jeepPosition;
-        frame.turn = yawPitchRollOf(world.jeepYaw, world.jeepPitch, world.jeepRoll);
-    }
-    return frame;
-}
-
-Vec3 pointInWorld(const PoseFrame& frame, const Vec3& point)
-{
-    return frame.turned ? frame.origin + rotateYawPitchRoll(frame.turn, point) : point;
-}
-
-Vec3 vectorInWorld(const PoseFrame& frame, const Vec3& vector)
-{
-    return frame.turned ? rotateYawPitchRoll(frame.turn, vector) : vector;
-}
-
 float clampedRadius(float radius) { return std::min(radius, maxFeatureQueryRadius); }
 
 bool usableRadius(float radius) { return std::isfinite(radius) && radius >= 0.0f; }
@@ -175,6 +137,27 @@ float lightIntensity(int32_t kind, bool on, float condition, const std::array<fl
     return condition / 100.0f * factor;
 }
 
+// A listed light, every field given: filling a default-made one field by field costs
+// more than the rest of the light.
+LightSource listedLight(int32_t partId, const PointOfInterest& structure, int32_t fixtureIndex, int32_t kind,
+                        const PartPose& pose, float condition, const std::array<float, tubeSlotCount>& tubes, bool on)
+{
+    return LightSource{.partId = partId,
+                       .structure = structure,
+                       .fixtureIndex = fixtureIndex,
+                       .lightKind = kind,
+                       .position = pose.origin,
+                       .axisX = pose.xAxis,
+                       .axisY = pose.yAxis,
+                       .axisZ = pose.zAxis,
+                       .condition = condition,
+                       .tubeCondition = tubes,
+                       .removed = false,
+                       .on = on,
+                       .intensity = lightIntensity(kind, on, condition, tubes),
+                       .carried = false};
+}
+
 }  // namespace
 
 bool isLightPartKind(int32_t partKind)
@@ -209,6 +192,11 @@ LightSource carriedLampLight(const ItemRecord& item, const LampPose& pose)
         light.intensity = item.condition > 0.0f ? item.condition / 100.0f * 0.35f : 0.0f;
     }
     return light;
+}
+
+LightSource partLightSource(const Part& part, const PartPose& pose)
+{
+    return listedLight(part.id, {}, 0, part.kind, pose, part.condition, part.tubeCondition, (part.flags & 1u) != 0);
 }
 
 uint64_t structureLightingKey(const PointOfInterest& structure)
@@ -270,9 +258,12 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
     const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
-    // Room for the buildings only: counting light parts first would mean a second pass
-    // over the whole part list, which costs more than the list growing now and then.
-    lights.reserve(structures.size() * maxBuildingFixtures);
+    const std::vector<LightSource>& partLights = lightPartSources(*this);
+    std::size_t nearParts = 0;
+    for (const LightSource& light : partLights) {
+        nearParts += withinLightRadius(r2, light.position, point) ? 1 : 0;
+    }
+    lights.reserve(structures.size() * maxBuildingFixtures + nearParts);
     for (const PointOfInterest& structure : structures) {
         const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
         if (offsets.empty()) {
@@ -292,45 +283,19 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
             if (fixture.removed) {
                 continue;
             }
-            LightSource& light = lights.emplace_back();
-            light.structure = structure;
-            light.fixtureIndex = static_cast<int32_t>(i);
-            light.lightKind = kindValue(PartKind::FluorescentTroffer);
-            light.position = position;
-            light.condition = fixture.condition;
-            light.tubeCondition = fixture.tubeCondition;
-            light.on = record != nullptr && record->on;
-            light.intensity = lightIntensity(light.lightKind, light.on, light.condition, light.tubeCondition);
+            // Made in place, every field given: a finished light copied in is read back
+            // before its own stores have settled.
+            constexpr int32_t kind = kindValue(PartKind::FluorescentTroffer);
+            const bool on = record != nullptr && record->on;
+            lights.emplace_back(0, structure, static_cast<int32_t>(i), kind, position, Vec3{1.0, 0.0, 0.0},
+                                Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}, fixture.condition, fixture.tubeCondition,
+                                false, on, lightIntensity(kind, on, fixture.condition, fixture.tubeCondition), false);
         }
     }
-    std::vector<PoseFrame> frames{PoseFrame{}};  // the world frame of parts of no build, to start with
-    for (const Part& part : parts) {
-        if (!isLightPartKind(part.kind)) {
-            continue;
+    for (const LightSource& light : partLights) {
+        if (withinLightRadius(r2, light.position, point)) {
+            lights.push_back(light);
         }
-        auto known = std::find_if(frames.begin(), frames.end(), [&part](const PoseFrame& f) {
-            return f.assemblyId == part.assemblyId && f.onJeep == part.onJeep;
-        });
-        if (known == frames.end()) {
-            known = frames.insert(frames.end(), poseFrameOf(*this, part));
-        }
-        const PoseFrame& frame = *known;
-        const PartPose pose = partPoseInAssembly(part);
-        const Vec3 position = pointInWorld(frame, pose.origin);
-        if (!withinLightRadius(r2, position, point)) {
-            continue;
-        }
-        LightSource& light = lights.emplace_back();
-        light.partId = part.id;
-        light.lightKind = part.kind;
-        light.position = position;
-        light.axisX = vectorInWorld(frame, pose.xAxis);
-        light.axisY = vectorInWorld(frame, pose.yAxis);
-        light.axisZ = vectorInWorld(frame, pose.zAxis);
-        light.condition = part.condition;
-        light.tubeCondition = part.tubeCondition;
-        light.on = (part.flags & 1u) != 0;
-        light.intensity = lightIntensity(light.lightKind, light.on, light.condition, light.tubeCondition);
     }
     return lights;
 }

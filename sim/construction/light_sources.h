@@ -12,6 +12,8 @@
 namespace korvale {
 
 struct CharacterState;
+struct Part;
+struct PartPose;
 
 constexpr int32_t campLampItemKind = 46;  // hanging camp lamp
 
@@ -65,6 +67,9 @@ bool isUsableCampLamp(const ItemRecord& item);
 bool isCarriedLampLit(const ItemRecord& item, const CharacterState& character, bool seated);
 // The light of a carried lamp; off, condition 0, when the item is not a usable lamp.
 LightSource carriedLampLight(const ItemRecord& item, const LampPose& pose);
+
+// The listed light of a light part whose pose in world coordinates is pose.
+LightSource partLightSource(const Part& part, const PartPose& pose);
 
 // The key a building's lighting is stored under: its site id, or kind + 1 without one
 // (buildings of one kind without site ids share a state).

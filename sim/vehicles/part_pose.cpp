@@ -138,17 +138,21 @@ bool isSamePart(const Part& a, const Part& b)
     return &a == &b || (b.id > 0 && a.id == b.id);
 }
 
-// Walks the parent chain of part, handing every bearing that turns the chain to turn.
-template <typename Turn>
-void walkTurningChain(const World& world, const Part& part, Turn turn)
+// Walks the parent chain of part, handing every bearing that turns the chain to turn
+// and every parent found, whether the walk goes on from it or not, to read.
+template <typename Turn, typename Read>
+void walkTurningChain(const World& world, const Part& part, Turn turn, Read read)
 {
     const std::size_t limit = world.parts.size();
     std::size_t links = 0;
     const Part* child = &part;
     while (child->parentPartId > 0) {
         const Part* parent = world.findPart(child->parentPartId);
-        if (parent == nullptr || isSamePart(*parent, part) || parent->assemblyId != part.assemblyId
-            || parent->onJeep != part.onJeep) {
+        if (parent == nullptr) {
+            return;
+        }
+        read(*parent);
+        if (isSamePart(*parent, part) || parent->assemblyId != part.assemblyId || parent->onJeep != part.onJeep) {
             return;
         }
         if (turnsChild(*parent, *child)) {
@@ -159,6 +163,34 @@ void walkTurningChain(const World& world, const Part& part, Turn turn)
         }
         child = parent;
     }
+}
+
+template <typename Turn>
+void walkTurningChain(const World& world, const Part& part, Turn turn)
+{
+    walkTurningChain(world, part, turn, [](const Part&) {});
+}
+
+// The pose of partPoseInAssembly, also handing every parent the walk read to read.
+template <typename Read>
+PartPose poseInAssembly(const World& world, const Part& part, Read read)
+{
+    // One walk and one set of sines for all four; each follows the same arithmetic as
+    // partPositionInAssembly and partVectorInAssembly.
+    const YawPitchRoll own = yawPitchRollOf(part.yaw, part.pitch, part.roll);
+    PartPose pose{part.position, rotateYawPitchRoll(own, unitX), rotateYawPitchRoll(own, unitY),
+                  rotateYawPitchRoll(own, unitZ)};
+    walkTurningChain(
+        world, part,
+        [&pose](const Part& bearing) {
+            const BearingSpin spin = spinOf(bearing);
+            pose.origin = turnPoint(bearing, spin, pose.origin);
+            pose.xAxis = turnDirection(spin, pose.xAxis);
+            pose.yAxis = turnDirection(spin, pose.yAxis);
+            pose.zAxis = turnDirection(spin, pose.zAxis);
+        },
+        read);
+    return pose;
 }
 
 // An affine map x -> rotation * x + offset, rows of the rotation in double.
@@ -315,19 +347,12 @@ Vec3 World::partVectorInAssembly(const Part& part, const Vec3& vector) const
 
 PartPose World::partPoseInAssembly(const Part& part) const
 {
-    // One walk and one set of sines for all four; each follows the same arithmetic as
-    // partPositionInAssembly and partVectorInAssembly.
-    const YawPitchRoll own = yawPitchRollOf(part.yaw, part.pitch, part.roll);
-    PartPose pose{part.position, rotateYawPitchRoll(own, unitX), rotateYawPitchRoll(own, unitY),
-                  rotateYawPitchRoll(own, unitZ)};
-    walkTurningChain(*this, part, [&pose](const Part& bearing) {
-        const BearingSpin spin = spinOf(bearing);
-        pose.origin = turnPoint(bearing, spin, pose.origin);
-        pose.xAxis = turnDirection(spin, pose.xAxis);
-        pose.yAxis = turnDirection(spin, pose.yAxis);
-        pose.zAxis = turnDirection(spin, pose.zAxis);
-    });
-    return pose;
+    return poseInAssembly(*this, part, [](const Part&) {});
+}
+
+PartPose partPoseInAssemblyReading(const World& world, const Part& part, std::vector<const Part*>& read)
+{
+    return poseInAssembly(world, part, [&read](const Part& parent) { read.push_back(&parent); });
 }
 
 std::vector<PartPose> World::partPosesInAssemblies() const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "world/vec.h"
 
 namespace korvale {
 
+struct Part;
 struct World;
 
 // One part's pose: its origin and its own three unit axes, in the frame the producing
@@ -17,6 +19,10 @@ struct PartPose {
     Vec3 zAxis{0.0, 0.0, 1.0};
     bool operator==(const PartPose&) const = default;
 };
+
+// World::partPoseInAssembly, also appending to read every parent of the chain whose
+// fields the walk read, nearest first (a pose is the same while the part and these are).
+PartPose partPoseInAssemblyReading(const World& world, const Part& part, std::vector<const Part*>& read);
 
 // Opens a lookup index of the World's parts by id on this thread for the life of the
 // scope; World::findPart answers from it while it is the innermost open index, it was
