@@ -24,35 +24,33 @@ bool isCylinderFootprint(double ex, double ez)
     return ex == static_cast<double>(bodyCylinderRadius) && ez == static_cast<double>(bodyCylinderRadius);
 }
 
-// The candidates of two axis triples, normalised, leaving out the near-zero crosses of
-// parallel axes.
-struct AxisList {
-    std::array<Vec3, 15> axes;
-    int count = 0;
-};
+// The candidates of two axis triples in their fixed order (first's three, second's
+// three, the nine crosses with first outer), each normalised when it is reached and the
+// near-zero crosses of parallel axes left out. A test that stops at its first separating
+// axis pays only for the axes it reached.
+struct CandidateAxes {
+    const std::array<Vec3, 3>& first;
+    const std::array<Vec3, 3>& second;
+    int index = 0;
 
-AxisList candidateAxes(const std::array<Vec3, 3>& first, const std::array<Vec3, 3>& second)
-{
-    std::array<Vec3, 15> raw;
-    for (int i = 0; i < 3; ++i) {
-        raw[i] = first[i];
-        raw[3 + i] = second[i];
-    }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            raw[6 + 3 * i + j] = cross(first[i], second[j]);
+    // The next candidate into n; false once all fifteen have been given.
+    bool next(Vec3& n)
+    {
+        while (index < 15) {
+            const int i = index++;
+            const Vec3 axis = i < 3   ? first[i]
+                              : i < 6 ? second[i - 3]
+                                      : cross(first[(i - 6) / 3], second[(i - 6) % 3]);
+            const double len = length(axis);
+            if (!(static_cast<float>(len) >= 1e-5f)) {
+                continue;
+            }
+            n = axis * (1.0 / len);
+            return true;
         }
+        return false;
     }
-    AxisList list;
-    for (const Vec3& axis : raw) {
-        const double len = length(axis);
-        if (!(static_cast<float>(len) >= 1e-5f)) {
-            continue;
-        }
-        list.axes[list.count++] = axis * (1.0 / len);
-    }
-    return list;
-}
+};
 
 float boxRadius(const OrientedBox& box, const Vec3& n)
 {
@@ -104,6 +102,10 @@ struct Sweep {
 
     bool touches() const { return !rejected && entry >= -5e-5f && entry <= 1.0f && exit >= 0.0f; }
 
+    // Entry only grows and exit only shrinks as axes are added: past this no later
+    // axis can make the pair touch.
+    bool settledApart() const { return rejected || entry > 1.0f || exit < 0.0f; }
+
     // One axis: separation s, approach speed v and summed radius R, all rounded. On an
     // axis parallel to the motion the sweep rules a pair out from 1e-5 m short of
     // touching; the contact test keeps pairs up to 1e-5 m apart (lenient).
@@ -133,11 +135,11 @@ template <typename RadiusOf>
 Sweep sweepAgainst(const Vec3& centre, const Vec3& motion, const std::array<Vec3, 3>& movingAxes,
                    const OrientedBox& collider, RadiusOf radiusOf)
 {
-    const AxisList list = candidateAxes(movingAxes, collider.axes);
+    CandidateAxes axes{movingAxes, collider.axes};
     const Vec3 offset = centre - collider.centre;
     Sweep sweep;
-    for (int a = 0; a < list.count && !sweep.rejected; ++a) {
-        const Vec3& n = list.axes[a];
+    Vec3 n;
+    while (!sweep.settledApart() && axes.next(n)) {
         const float s = static_cast<float>(dot(n, offset));
         const float v = static_cast<float>(dot(n, motion));
         const float radius = radiusOf(n) + boxRadius(collider, n);
@@ -335,14 +337,16 @@ BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<
             continue;
         }
 
-        const AxisList list = candidateAxes(box.axes, other.axes);
+        CandidateAxes axes{box.axes, other.axes};
         const Vec3 offset = box.centre - other.centre;
         Sweep sweep;
         bool overlapping = true;
+        int count = 0;
         float smallest = std::numeric_limits<float>::infinity();
         Vec3 smallestAxis;
-        for (int i = 0; i < list.count; ++i) {
-            const Vec3& n = list.axes[i];
+        Vec3 n;
+        while (axes.next(n)) {
+            ++count;
             const float s = static_cast<float>(dot(n, offset));
             const float v = static_cast<float>(dot(n, motion));
             const float radius = boxRadius(box, n) + boxRadius(other, n);
@@ -363,7 +367,7 @@ BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<
         }
 
         BoxContact contact;
-        if (overlapping && list.count > 0 && smallest > 1e-4f) {
+        if (overlapping && count > 0 && smallest > 1e-4f) {
             contact.hit = true;
             contact.fraction = 0.0f;
             contact.depth = smallest;
