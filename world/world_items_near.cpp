@@ -107,7 +107,7 @@ struct ItemsQuery {
     float r;
     const Vec3& position;
     std::vector<PointOfInterest> cellSites;
-    OccupiedSpots spots;
+    OccupiedSpotIndex spots;
     std::vector<WorldItem>& out;
 
     uint64_t S() const { return world.seed; }
@@ -387,15 +387,75 @@ struct ItemsQuery {
 
 }  // namespace
 
+namespace {
+
+bool touchesPoint(const Vec3& p, double x, double y, double z)
+{
+    return squaredAcross(x, z, p.x, p.z) < 2.25f && std::fabs(p.y - y) < 2.999999999;
+}
+
+bool touchesBeacon(const Vec3& p, double x, double z)
+{
+    return squaredAcross(x, z, p.x, p.z) < 2.25f;
+}
+
+// Points farther than this along x cannot touch: the test needs less than 1.5 m across.
+constexpr double indexReach = 2.0;
+
+}  // namespace
+
 bool touchesOccupiedSpot(const OccupiedSpots& spots, double x, double y, double z)
 {
     for (const Vec3& p : spots.points) {
-        if (squaredAcross(x, z, p.x, p.z) < 2.25f && std::fabs(p.y - y) < 2.999999999) {
+        if (touchesPoint(p, x, y, z)) {
             return true;
         }
     }
     for (const Vec3& p : spots.beacons) {
-        if (squaredAcross(x, z, p.x, p.z) < 2.25f) {
+        if (touchesBeacon(p, x, z)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+OccupiedSpotIndex indexOccupiedSpots(const OccupiedSpots& spots)
+{
+    OccupiedSpotIndex index;
+    for (const Vec3& p : spots.points) {
+        (std::isnan(p.x) ? index.unsortedPoints : index.pointsByX).push_back(p);
+    }
+    std::sort(index.pointsByX.begin(), index.pointsByX.end(),
+              [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+    index.beacons = spots.beacons;
+    return index;
+}
+
+bool touchesOccupiedSpot(const OccupiedSpotIndex& index, double x, double y, double z)
+{
+    // Only a yes or no is asked, so the order the points are tried in does not matter.
+    if (std::isfinite(x)) {
+        const auto first = std::lower_bound(index.pointsByX.begin(), index.pointsByX.end(), x - indexReach,
+                                            [](const Vec3& p, double bound) { return p.x < bound; });
+        for (auto p = first; p != index.pointsByX.end() && !(p->x > x + indexReach); ++p) {
+            if (touchesPoint(*p, x, y, z)) {
+                return true;
+            }
+        }
+    } else {
+        for (const Vec3& p : index.pointsByX) {
+            if (touchesPoint(p, x, y, z)) {
+                return true;
+            }
+        }
+    }
+    for (const Vec3& p : index.unsortedPoints) {
+        if (touchesPoint(p, x, y, z)) {
+            return true;
+        }
+    }
+    for (const Vec3& p : index.beacons) {
+        if (touchesBeacon(p, x, z)) {
             return true;
         }
     }
@@ -443,7 +503,7 @@ std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position)
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
     ItemsQuery query{*this, r, position,
                      cellPointsOfInterestNear(*this, std::min(r + 30.0f, maxFeatureQueryRadius), position),
-                     occupiedSpots(false), out};
+                     indexOccupiedSpots(occupiedSpots(false)), out};
     query.firstLayoutItems();
     query.droppedItems();
     if (campEnabled) {

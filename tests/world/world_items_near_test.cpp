@@ -81,6 +81,55 @@ TEST(OccupiedSpots, ListsPartsStoragesAndBeaconsStaticOnlyLeavesBuildsOut)
     EXPECT_EQ(fixed.beacons, (std::vector<Vec3>{{4.0, 0.0, 4.0}}));
 }
 
+TEST(OccupiedSpots, IndexAnswersAsTheListDoes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    OccupiedSpots spots;
+    // A crowded yard in a fixed scatter, with points on the 1.5 m and 3 m edges of
+    // others, far points, points that are not finite and two beacons.
+    uint64_t state = 12345;
+    const auto next = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    for (int i = 0; i < 400; ++i) {
+        spots.points.push_back({next(-30.0, 30.0), next(-4.0, 4.0), next(-30.0, 30.0)});
+    }
+    spots.points.push_back({1.5, 0.0, 0.0});
+    spots.points.push_back({0.0, 3.0, -1.5});
+    spots.points.push_back({1.0e12, 0.0, 1.0e12});
+    spots.points.push_back({nan, 0.0, 0.0});
+    spots.points.push_back({inf, 0.0, 0.0});
+    spots.points.push_back({-inf, 0.0, 0.0});
+    spots.points.push_back({0.0, nan, 0.0});
+    spots.points.push_back({2.0, 0.0, nan});
+    spots.beacons = {{40.0, 0.0, 40.0}, {-40.0, 0.0, 1.0}};
+    const OccupiedSpotIndex index = indexOccupiedSpots(spots);
+
+    std::vector<Vec3> probes{{0.0, 0.0, 0.0},      {1.5, 0.0, 0.0},     {2.99, 0.0, 0.0},    {0.0, 0.0, 0.0},
+                             {0.0, -0.0000001, -1.5}, {1.0e12, 1.0, 1.0e12 + 1.0}, {nan, 0.0, 0.0},
+                             {inf, 0.0, 0.0},      {-inf, 0.0, 0.0},    {2.0, 0.0, nan},     {41.0, 9.0, 40.0},
+                             {-39.0, 0.0, 1.2},    {60.0, 0.0, 60.0}};
+    for (int i = 0; i < 4000; ++i) {
+        probes.push_back({next(-34.0, 34.0), next(-8.0, 8.0), next(-34.0, 34.0)});
+    }
+    int touching = 0;
+    for (const Vec3& p : probes) {
+        const bool plain = touchesOccupiedSpot(spots, p.x, p.y, p.z);
+        touching += plain ? 1 : 0;
+        EXPECT_EQ(touchesOccupiedSpot(index, p.x, p.y, p.z), plain) << p.x << ' ' << p.y << ' ' << p.z;
+    }
+    EXPECT_GT(touching, 400);
+    EXPECT_LT(touching, 3600);
+
+    // Beacons alone, and nothing at all.
+    OccupiedSpots beaconsOnly;
+    beaconsOnly.beacons = spots.beacons;
+    EXPECT_TRUE(touchesOccupiedSpot(indexOccupiedSpots(beaconsOnly), 40.5, 100.0, 40.5));
+    EXPECT_FALSE(touchesOccupiedSpot(indexOccupiedSpots(OccupiedSpots{}), 0.0, 0.0, 0.0));
+}
+
 TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
 {
     const World open;
