@@ -61,10 +61,23 @@ float boxRadius(const OrientedBox& box, const Vec3& n)
     return radius;
 }
 
+// hypot with one side zero is the other's magnitude exactly; the world axes come here
+// first in every body test.
+double across(double x, double z)
+{
+    if (z == 0.0) {
+        return std::fabs(x);
+    }
+    if (x == 0.0) {
+        return std::fabs(z);
+    }
+    return std::hypot(x, z);
+}
+
 float bodyRadius(const Vec3& n, double ex, double h, double ez)
 {
     if (isCylinderFootprint(ex, ez)) {
-        return static_cast<float>(static_cast<double>(bodyCylinderRadius) * std::hypot(n.x, n.z) + std::fabs(n.y) * h);
+        return static_cast<float>(static_cast<double>(bodyCylinderRadius) * across(n.x, n.z) + std::fabs(n.y) * h);
     }
     return static_cast<float>(std::fabs(n.x) * ex + std::fabs(n.y) * h + std::fabs(n.z) * ez);
 }
@@ -218,12 +231,9 @@ bool Collider::bodyPenetration(const CollisionBox& collider, const Vec3& feet, d
     bool found = false;
     float best = 0.0f;
     Vec3 bestAxis;
-    for (const Vec3& raw : separatingAxes(collider)) {
-        const double len = length(raw);
-        if (!(static_cast<float>(len) >= 1e-5f)) {
-            continue;
-        }
-        const Vec3 a = raw * (1.0 / len);
+    CandidateAxes axes{worldAxes, collider.box.axes};
+    Vec3 a;
+    while (axes.next(a)) {
         const float along = static_cast<float>(dot(offset, a));
         const float depth = bodyRadius(a, halfX, halfHeight, halfZ) + boxRadius(collider.box, a) - std::fabs(along);
         if (!(depth > 1e-4f)) {
