@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "save/finish_checks.h"
+#include "sim/collision/part_colliders.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/cell_content.h"
@@ -465,7 +467,8 @@ bool touchesOccupiedSpot(const OccupiedSpotIndex& index, double x, double y, dou
 OccupiedSpots World::occupiedSpots(bool staticOnly) const
 {
     OccupiedSpots spots;
-    const std::vector<PartPose> poses = partPosesInAssemblies();
+    const std::shared_ptr<const std::vector<PartPose>> kept = keptPartPosesInAssemblies(*this);
+    const std::vector<PartPose>& poses = *kept;
     for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
         const Part& part = parts[i];
         if (part.onJeep || (staticOnly && part.assemblyId != 0)) {

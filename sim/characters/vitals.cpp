@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "sim/characters/player_input.h"
+#include "sim/collision/part_colliders.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
@@ -322,7 +324,8 @@ bool World::hasOverheadCover() const
     const Vec3 sun{sx * r, sy * r, -sz * r};
     const Vec3 eye = eyeOf(*this);
 
-    const std::vector<PartPose> poses = computePartPoses();
+    const std::shared_ptr<const std::vector<PartPose>> kept = keptPartPoses(*this);
+    const std::vector<PartPose>& poses = *kept;
     for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
         if (partShades(parts[i], poses[i], eye, sun)) {
             return true;

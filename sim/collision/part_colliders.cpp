@@ -8,8 +8,10 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "sim/collision/colliders.h"
 #include "sim/collision/world_colliders.h"
@@ -136,16 +138,97 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
     }
 }
 
+
+static_assert(std::is_trivially_copyable_v<Part> && std::is_trivially_copyable_v<Vec3>,
+              "kept poses compare parts and frames byte for byte");
+
+// The bytes of a list of plain records.
+template <typename T>
+void appendBytes(std::vector<unsigned char>& out, const T* data, std::size_t count)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    out.insert(out.end(), bytes, bytes + count * sizeof(T));
+}
+
+bool sameBytes(const std::vector<unsigned char>& kept, const void* data, std::size_t size)
+{
+    return kept.size() == size && (size == 0 || std::memcmp(kept.data(), data, size) == 0);
+}
+
+// Everything the world poses take besides the parts: each build's id and pose in list
+// order, then the jeep's pose.
+std::vector<unsigned char> frameBytes(const World& world)
+{
+    std::vector<unsigned char> out;
+    out.reserve(world.assemblies.size() * (sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float)) + sizeof(Vec3) +
+                3 * sizeof(float));
+    for (const Assembly& build : world.assemblies) {
+        appendBytes(out, &build.id, 1);
+        appendBytes(out, &build.position, 1);
+        appendBytes(out, &build.yaw, 1);
+        appendBytes(out, &build.pitch, 1);
+        appendBytes(out, &build.roll, 1);
+    }
+    appendBytes(out, &world.jeepPosition, 1);
+    appendBytes(out, &world.jeepYaw, 1);
+    appendBytes(out, &world.jeepPitch, 1);
+    appendBytes(out, &world.jeepRoll, 1);
+    return out;
+}
+
+struct PoseKeeper {
+    std::vector<unsigned char> parts;
+    std::vector<unsigned char> frames;
+    std::shared_ptr<const std::vector<PartPose>> inAssemblies;
+    std::shared_ptr<const std::vector<PartPose>> inWorld;
+
+    // Forgets what no longer matches world.
+    void check(const World& world)
+    {
+        if (!sameBytes(parts, world.parts.data(), world.parts.size() * sizeof(Part))) {
+            parts.clear();
+            appendBytes(parts, world.parts.data(), world.parts.size());
+            inAssemblies.reset();
+            inWorld.reset();
+        }
+        std::vector<unsigned char> now = frameBytes(world);
+        if (now != frames) {
+            frames = std::move(now);
+            inWorld.reset();
+        }
+    }
+};
+
+thread_local PoseKeeper poseKeeper;
+
 }  // namespace
+
+std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
+{
+    poseKeeper.check(world);
+    if (!poseKeeper.inWorld) {
+        poseKeeper.inWorld = std::make_shared<const std::vector<PartPose>>(world.computePartPoses());
+    }
+    return poseKeeper.inWorld;
+}
+
+std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world)
+{
+    poseKeeper.check(world);
+    if (!poseKeeper.inAssemblies) {
+        poseKeeper.inAssemblies = std::make_shared<const std::vector<PartPose>>(world.partPosesInAssemblies());
+    }
+    return poseKeeper.inAssemblies;
+}
 
 std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* poses, bool includeWorld,
                                                  float radius, const Vec3& position) const
 {
     assert(poses == nullptr || poses->size() == parts.size());
-    std::vector<PartPose> computed;
+    std::shared_ptr<const std::vector<PartPose>> kept;
     if (poses == nullptr && !parts.empty()) {
-        computed = computePartPoses();
-        poses = &computed;
+        kept = keptPartPoses(*this);
+        poses = kept.get();
     }
     std::vector<CollisionBox> out;
     if (!std::isfinite(radius)) {
