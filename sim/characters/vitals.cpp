@@ -128,7 +128,8 @@ bool partShades(const Part& part, const PartPose& pose, const Vec3& eye, const V
     if (part.kind != softTopKind) {
         return sunRayMeetsBox(eye, sun, pose.origin, axes, partSize(part) * 0.5);
     }
-    for (const LocalBox& box : bodyPartColliderBoxes(part)) {
+    const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+    for (const LocalBox& box : *shape) {
         const Vec3 centre =
             pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
         if (sunRayMeetsBox(eye, sun, centre, axes, box.size * 0.5)) {

@@ -6,12 +6,15 @@
 
 #include "sim/collision/part_colliders.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 
 #include "sim/collision/colliders.h"
 #include "sim/collision/world_colliders.h"
@@ -68,7 +71,8 @@ void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const
     } else if (part.kind == palletPartKind) {
         appendStatic(palletCollisionBoxes(size.x, size.y, size.z));
     } else if (hasBodyBoxes(part.kind)) {
-        for (const LocalBox& local : bodyPartColliderBoxes(part)) {
+        const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+        for (const LocalBox& local : *shape) {
             out.push_back(CollisionBox{poseBox(pose, local.centre, local.size), owner, part.id});
         }
     } else {
@@ -201,7 +205,65 @@ struct PoseKeeper {
 
 thread_local PoseKeeper poseKeeper;
 
+using PartBytes = std::array<unsigned char, sizeof(Part)>;
+
+PartBytes bytesOf(const Part& part)
+{
+    PartBytes bytes;
+    std::memcpy(bytes.data(), &part, sizeof(Part));
+    return bytes;
+}
+
+uint64_t hashOf(const PartBytes& bytes)
+{
+    uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::size_t i = 0; i < bytes.size(); i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, std::min(sizeof(uint64_t), bytes.size() - i));
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// Shapes by part bytes; emptied whole when it grows past this many, since a world's
+// shaped parts are few and change only when edited.
+constexpr std::size_t keptShapeLimit = 4096;
+
+struct ShapeKeeper {
+    struct Entry {
+        PartBytes bytes;
+        std::shared_ptr<const std::vector<LocalBox>> boxes;
+    };
+    std::unordered_map<uint64_t, std::vector<Entry>> byHash;
+    std::size_t count = 0;
+};
+
+thread_local ShapeKeeper shapeKeeper;
+
 }  // namespace
+
+std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part)
+{
+    const PartBytes bytes = bytesOf(part);
+    const uint64_t hash = hashOf(bytes);
+    auto found = shapeKeeper.byHash.find(hash);
+    if (found != shapeKeeper.byHash.end()) {
+        for (const ShapeKeeper::Entry& entry : found->second) {
+            if (entry.bytes == bytes) {
+                return entry.boxes;
+            }
+        }
+    }
+    if (shapeKeeper.count >= keptShapeLimit) {
+        shapeKeeper.byHash.clear();
+        shapeKeeper.count = 0;
+    }
+    auto boxes = std::make_shared<const std::vector<LocalBox>>(bodyPartColliderBoxes(part));
+    shapeKeeper.byHash[hash].push_back({bytes, boxes});
+    ++shapeKeeper.count;
+    return boxes;
+}
 
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
 {

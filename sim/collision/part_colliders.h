@@ -13,7 +13,9 @@
 namespace korvale {
 
 struct World;
+struct Part;
 struct PartPose;
+struct LocalBox;
 
 // World::computePartPoses and World::partPosesInAssemblies of world, kept per thread
 // and given again while the parts (byte for byte) and, for the world poses, the builds'
@@ -21,5 +23,9 @@ struct PartPose;
 // computation. Walking, shade and occupied-spot queries ask for them many times a tick.
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world);
 std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world);
+
+// bodyPartColliderBoxes of the part, kept per thread for parts byte for byte equal to
+// one asked about before: a soft top's folded shape costs far more than the lookup.
+std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part);
 
 }  // namespace korvale

@@ -12,6 +12,7 @@
 #include "sim/collision/colliders.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "sim/vehicles/part_pose.h"
 #include "tests/support/collider_worlds.h"
@@ -97,6 +98,50 @@ TEST(KeptPartPoses, AnotherWorldOrACopyIsNeverGivenStalePoses)
     expectKeptEqualsFresh(other);
     EXPECT_TRUE(samePoses(*held, heldCopy));
     EXPECT_TRUE(samePoses(*held, turned.computePartPoses()));
+}
+
+TEST(KeptPartPoses, BodyShapesFollowThePartTheyAreAskedFor)
+{
+    const auto expectFresh = [](const Part& part) {
+        const std::shared_ptr<const std::vector<LocalBox>> kept = keptBodyPartColliderBoxes(part);
+        const std::vector<LocalBox> fresh = bodyPartColliderBoxes(part);
+        ASSERT_EQ(kept->size(), fresh.size());
+        EXPECT_TRUE(fresh.empty() || std::memcmp(kept->data(), fresh.data(), fresh.size() * sizeof(LocalBox)) == 0);
+    };
+    // A soft top folding step by step, a bus entry door swinging, a resized bus body
+    // part and a plain plank, each asked about again after every change.
+    Part top;
+    top.id = 1;
+    top.kind = kindValue(PartKind::RoadsterSoftTop);
+    Part door;
+    door.id = 2;
+    door.kind = kindValue(PartKind::BusEntryDoor);
+    Part body;
+    body.id = 3;
+    body.kind = 31;
+    Part plank;
+    plank.id = 4;
+    for (int step = 0; step <= 10; ++step) {
+        SCOPED_TRACE(step);
+        top.openAnimation = static_cast<float>(step) / 10.0f;
+        door.openAnimation = static_cast<float>(step) / 10.0f;
+        body.size = step == 0 ? Vec3{} : partKindDefaultSize(body.kind) * (1.0 + 0.05 * step);
+        plank.position.x = step;
+        for (const Part* part : {&top, &door, &body, &plank}) {
+            expectFresh(*part);
+            expectFresh(*part);
+        }
+        top.flags ^= 1u;
+        expectFresh(top);
+    }
+    // Past the keeper's size it starts again and still answers rightly.
+    Part resized = body;
+    for (int i = 0; i < 5000; ++i) {
+        resized.size.x = 1.0 + i * 0.001;
+        (void)keptBodyPartColliderBoxes(resized);
+    }
+    expectFresh(resized);
+    expectFresh(top);
 }
 
 TEST(GatherColliders, OwnersOfPartsStoragesAndTheJeep)
