@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "save/finish_checks.h"
@@ -109,7 +111,7 @@ struct ItemsQuery {
     float r;
     const Vec3& position;
     std::vector<PointOfInterest> cellSites;
-    OccupiedSpotIndex spots;
+    std::shared_ptr<const OccupiedSpotIndex> spots;
     std::vector<WorldItem>& out;
 
     uint64_t S() const { return world.seed; }
@@ -120,7 +122,7 @@ struct ItemsQuery {
     }
     bool within(double x, double z) const { return withinHorizontalRadius(r, x, z, position.x, position.z); }
 
-    bool occupied(const WorldItem& c) const { return touchesOccupiedSpot(spots, c.x, c.y, c.z); }
+    bool occupied(const WorldItem& c) const { return touchesOccupiedSpot(*spots, c.x, c.y, c.z); }
 
     // Steps 2..7 of admission; the taken test comes first.
     void admit(WorldItem c, bool campRelative)
@@ -496,6 +498,78 @@ OccupiedSpots World::occupiedSpots(bool staticOnly) const
     return spots;
 }
 
+namespace {
+
+template <typename T>
+void appendRecordBytes(std::vector<unsigned char>& out, const T& record)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// Everything the occupied spots are taken from besides the parts, byte for byte: the
+// builds' and jeep's poses, then each storage's and each beacon's placement.
+std::vector<unsigned char> spotInputBytes(const World& world)
+{
+    std::vector<unsigned char> out;
+    out.reserve((world.assemblies.size() + world.storages.size() + world.beacons.size() + 1) * 80);
+    appendFrameBytes(world, out);
+    // Field by field, as their part proxies (storageAsPart, radioBeaconAsPart) take them:
+    // a proxy's padding bytes are not its value.
+    for (const Storage& s : world.storages) {
+        appendRecordBytes(out, s.id);
+        appendRecordBytes(out, s.minCorner);
+        appendRecordBytes(out, s.maxCorner);
+        appendRecordBytes(out, s.yaw);
+        appendRecordBytes(out, s.pitch);
+        appendRecordBytes(out, s.roll);
+        appendRecordBytes(out, s.onJeep);
+        appendRecordBytes(out, s.assemblyId);
+        appendRecordBytes(out, s.parentPartId);
+        appendRecordBytes(out, s.pivotsWithParent);
+    }
+    for (const RadioBeacon& b : world.beacons) {
+        appendRecordBytes(out, b.position);
+        appendRecordBytes(out, b.onJeep);
+        appendRecordBytes(out, b.assemblyId);
+        appendRecordBytes(out, b.supportPartId);
+        appendRecordBytes(out, b.yaw);
+        appendRecordBytes(out, b.pitch);
+        appendRecordBytes(out, b.roll);
+        appendRecordBytes(out, b.onRotatingFace);
+    }
+    return out;
+}
+
+// The index of World::occupiedSpots(false) for the World last asked about on this
+// thread, with a byte copy of its parts and the rest of its inputs.
+struct SpotKeeper {
+    std::vector<unsigned char> parts;
+    std::vector<unsigned char> inputs;
+    std::shared_ptr<const OccupiedSpotIndex> index;
+};
+
+thread_local SpotKeeper spotKeeper;
+
+std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
+{
+    static_assert(std::is_trivially_copyable_v<Part>);
+    const std::size_t partBytes = world.parts.size() * sizeof(Part);
+    const bool sameParts = spotKeeper.parts.size() == partBytes &&
+                           (partBytes == 0 || std::memcmp(spotKeeper.parts.data(), world.parts.data(), partBytes) == 0);
+    std::vector<unsigned char> inputs = spotInputBytes(world);
+    if (!spotKeeper.index || !sameParts || inputs != spotKeeper.inputs) {
+        spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false)));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(world.parts.data());
+        spotKeeper.parts.assign(bytes, bytes + partBytes);
+        spotKeeper.inputs = std::move(inputs);
+    }
+    return spotKeeper.index;
+}
+
+}  // namespace
+
 std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
 {
     std::vector<WorldItem> out;
@@ -506,7 +580,7 @@ std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position)
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
     ItemsQuery query{*this, r, position,
                      cellPointsOfInterestNear(*this, std::min(r + 30.0f, maxFeatureQueryRadius), position),
-                     indexOccupiedSpots(occupiedSpots(false)), out};
+                     keptSpotIndex(*this), out};
     query.firstLayoutItems();
     query.droppedItems();
     if (campEnabled) {

@@ -159,13 +159,8 @@ bool sameBytes(const std::vector<unsigned char>& kept, const void* data, std::si
     return kept.size() == size && (size == 0 || std::memcmp(kept.data(), data, size) == 0);
 }
 
-// Everything the world poses take besides the parts: each build's id and pose in list
-// order, then the jeep's pose.
-std::vector<unsigned char> frameBytes(const World& world)
+void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
 {
-    std::vector<unsigned char> out;
-    out.reserve(world.assemblies.size() * (sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float)) + sizeof(Vec3) +
-                3 * sizeof(float));
     for (const Assembly& build : world.assemblies) {
         appendBytes(out, &build.id, 1);
         appendBytes(out, &build.position, 1);
@@ -177,6 +172,16 @@ std::vector<unsigned char> frameBytes(const World& world)
     appendBytes(out, &world.jeepYaw, 1);
     appendBytes(out, &world.jeepPitch, 1);
     appendBytes(out, &world.jeepRoll, 1);
+}
+
+// Everything the world poses take besides the parts: each build's id and pose in list
+// order, then the jeep's pose.
+std::vector<unsigned char> frameBytes(const World& world)
+{
+    std::vector<unsigned char> out;
+    out.reserve(world.assemblies.size() * (sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float)) + sizeof(Vec3) +
+                3 * sizeof(float));
+    appendFrameBytesTo(world, out);
     return out;
 }
 
@@ -265,6 +270,11 @@ std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Par
     return boxes;
 }
 
+void appendFrameBytes(const World& world, std::vector<unsigned char>& out)
+{
+    appendFrameBytesTo(world, out);
+}
+
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
 {
     poseKeeper.check(world);
@@ -313,10 +323,11 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
         OrientedBox box;
         box.centre = partWorldPosition(proxy);
         box.halfExtents = partSize(proxy) * 0.5;
-        box.axes = {partVectorToWorld(proxy, {1.0, 0.0, 0.0}), partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
-                    partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
         const float reach = static_cast<float>(length(box.halfExtents)) + radius;
         if (reach > static_cast<float>(length(box.centre - position))) {
+            // Turned only once it is known to be near.
+            box.axes = {partVectorToWorld(proxy, {1.0, 0.0, 0.0}), partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
+                        partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
             out.push_back(CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0});
         }
     }

@@ -24,6 +24,11 @@ struct LocalBox;
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world);
 std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world);
 
+// What every part's world pose is taken from besides the parts themselves, byte for
+// byte: each build's id and pose in list order, then the jeep's pose. With the parts'
+// bytes equal too, the poses are equal.
+void appendFrameBytes(const World& world, std::vector<unsigned char>& out);
+
 // bodyPartColliderBoxes of the part, kept per thread for parts byte for byte equal to
 // one asked about before: a soft top's folded shape costs far more than the lookup.
 std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part);
