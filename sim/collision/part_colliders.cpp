@@ -233,7 +233,7 @@ uint64_t hashOf(const PartBytes& bytes)
 
 // Shapes by part bytes; emptied whole when it grows past this many, since a world's
 // shaped parts are few and change only when edited.
-constexpr std::size_t keptShapeLimit = 4096;
+constexpr std::size_t keptShapeLimit = 1024;
 
 struct ShapeKeeper {
     struct Entry {
