@@ -92,6 +92,31 @@ double worldExtent(const OrientedBox& box, int k)
     return extent;
 }
 
+// True when the body (centre offset from the box centre, half extents ex, h, ez along
+// world x, y, z) swept along the motion and the box lie apart along one world axis by
+// more than the single-precision rounding of the full test could close. The full test
+// tries the world axes first and finds the pair apart on that axis too; values that
+// are not finite are left to it.
+bool clearlyApartAlongWorldAxis(const OrientedBox& box, const Vec3& offset, const Vec3& motion, double ex, double h,
+                                double ez)
+{
+    if (!isFinite(offset) || !isFinite(motion) || !isFinite(box.halfExtents) || !isFinite(box.axes[0]) ||
+        !isFinite(box.axes[1]) || !isFinite(box.axes[2]) || !std::isfinite(ex) || !std::isfinite(h) ||
+        !std::isfinite(ez)) {
+        return false;
+    }
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    for (int k = 0; k < 3; ++k) {
+        const double apart = std::fabs((&offset.x)[k]);
+        const double travel = std::fabs((&motion.x)[k]);
+        const double reach = body[k] + worldExtent(box, k);
+        if (apart - travel - reach > 1e-4 + 1e-5 * (apart + travel + reach)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The point of the box nearest to p.
 Vec3 nearestPoint(const OrientedBox& box, const Vec3& p)
 {
@@ -228,6 +253,9 @@ bool Collider::bodyPenetration(const CollisionBox& collider, const Vec3& feet, d
                                double halfZ, Vec3& pushOut)
 {
     const Vec3 offset = feet + Vec3{0.0, halfHeight, 0.0} - collider.box.centre;
+    if (clearlyApartAlongWorldAxis(collider.box, offset, Vec3{}, halfX, halfHeight, halfZ)) {
+        return false;
+    }
     bool found = false;
     float best = 0.0f;
     Vec3 bestAxis;
@@ -403,6 +431,9 @@ SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet
                                   double h, double ez)
 {
     const Vec3 centre = feet + Vec3{0.0, h, 0.0};
+    if (clearlyApartAlongWorldAxis(collider.box, centre - collider.box.centre, motion, ex, h, ez)) {
+        return SweepHit{};
+    }
     const Sweep sweep =
         sweepAgainst(centre, motion, worldAxes, collider.box, [&](const Vec3& n) { return bodyRadius(n, ex, h, ez); });
     SweepHit hit;

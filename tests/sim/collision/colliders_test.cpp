@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -386,6 +387,74 @@ TEST(BodyTests, ScatteredResultsMatchTheFullAxisTests)
     std::printf("scattered collision digest %016llx (%d %d %d %d)\n", static_cast<unsigned long long>(digest.h),
                 sweepHits, penetrations, walls, contacts);
     EXPECT_EQ(digest.h, 0xd2b929cd7687f32fULL);
+}
+
+TEST(BodyTests, EdgeResultsMatchTheFullAxisTests)
+{
+    // Boxes just touching, just apart and just overlapping the body along each world
+    // axis, far from the origin, without extent, and with values that are not finite;
+    // digest taken like the scattered one.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double gaps[] = {-0.01, -1e-4, -1e-5, 0.0, 1e-6, 1e-5, 5e-5, 1e-4, 2e-4, 1e-3, 0.3};
+    const double origins[] = {0.0, 1.0e4, -3.0e6};
+    Scatter scatter{11};
+    ScatterDigest digest;
+    int hits = 0;
+    const auto probe = [&](const CollisionBox& target, const Vec3& feet, const Vec3& motion, double ex, double h,
+                           double ez) {
+        const SweepHit hit = bodySweepAgainstCollider(target, feet, motion, ex, h, ez);
+        hits += hit.hit ? 1 : 0;
+        digest.add(hit.hit);
+        digest.add(hit.fraction);
+        digest.add(hit.normal);
+        Vec3 push{7.0, 7.0, 7.0};
+        digest.add(Collider::bodyPenetration(target, feet, ex, h, ez, push));
+        digest.add(push);
+    };
+    for (const double origin : origins) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const double gap : gaps) {
+                for (const bool cylinder : {true, false}) {
+                    const double ex = cylinder ? 0.28f : 0.35;
+                    const double ez = cylinder ? 0.28f : 0.2;
+                    const double h = 0.9;
+                    CollisionBox target = collisionBox(cube({origin, origin, origin}, 0.5));
+                    if (scatter.next() % 2 == 0) {
+                        target.box.axes = scatter.axes();
+                    }
+                    Vec3 feet{origin, origin - h, origin};
+                    const double reach[3] = {ex, h, ez};
+                    (&feet.x)[axis] += (axis == 1 ? -1.0 : 1.0) * (0.5 + reach[axis] + gap);
+                    for (const Vec3& motion : {Vec3{}, Vec3{0.0, -0.2, 0.0}, Vec3{-0.1, 0.0, 0.05}, scatter.motion()}) {
+                        probe(target, feet, motion, ex, h, ez);
+                        probe(target, feet, motion * 1e-8, ex, h, ez);
+                    }
+                }
+            }
+        }
+    }
+    // Values that are not finite, in each place a sweep reads.
+    const CollisionBox plain = collisionBox(cube({0.0, 0.0, 0.0}, 0.5));
+    for (const double bad : {nan, inf, -inf}) {
+        CollisionBox badCentre = plain;
+        badCentre.box.centre.x = bad;
+        CollisionBox badExtent = plain;
+        badExtent.box.halfExtents.z = bad;
+        CollisionBox badAxis = plain;
+        badAxis.box.axes[1].x = bad;
+        for (const CollisionBox& target : {plain, badCentre, badExtent, badAxis}) {
+            probe(target, {0.9, -0.5, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {bad, -0.5, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {0.9, -0.5, 0.0}, {0.0, bad, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {0.9, -0.5, 0.0}, {bad, 0.0, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {0.9, -0.5, 0.0}, {0.0, -0.2, 0.0}, bad, 0.9, 0.3);
+            probe(target, {5.0, -0.5, 0.0}, {0.0, -0.2, 0.0}, 0.28f, bad, 0.28f);
+        }
+    }
+    EXPECT_GT(hits, 40);
+    std::printf("edge collision digest %016llx (%d)\n", static_cast<unsigned long long>(digest.h), hits);
+    EXPECT_EQ(digest.h, 0xbd8fb6edc91731a6ULL);
 }
 
 TEST(ToColliders, SwapsOwnerAndPartKeepingOrder)
