@@ -106,6 +106,20 @@ WorldItem fixedItem(uint64_t id, int32_t kind, int32_t count, int32_t partKind, 
     return item;
 }
 
+// The first layout's items of a seed, kept per thread for the seed last asked about.
+const std::vector<WorldItem>& firstLayoutOf(uint32_t seed)
+{
+    thread_local bool made = false;
+    thread_local uint32_t keptSeed = 0;
+    thread_local std::vector<WorldItem> kept;
+    if (!made || keptSeed != seed) {
+        kept = legacyWorldItems(seed);
+        keptSeed = seed;
+        made = true;
+    }
+    return kept;
+}
+
 struct ItemsQuery {
     const World& world;
     float r;
@@ -211,7 +225,7 @@ struct ItemsQuery {
 
     void firstLayoutItems()
     {
-        const std::vector<WorldItem> items = legacyWorldItems(world.seed);
+        const std::vector<WorldItem>& items = firstLayoutOf(world.seed);
         if (world.generation >= 3) {
             if (!world.campEnabled) {
                 return;
@@ -277,9 +291,11 @@ struct ItemsQuery {
             if (world.isResourceRemoved(id)) {
                 continue;
             }
+            // From generation 3 admission sets the height where the camp puts the row, before
+            // anything reads it.
+            const double y = world.generation >= 3 ? 0.0 : restingHeight(x, z, row.lift);
             WorldItem item = fixedItem(id, row.kind, row.count,
-                                       row.partKind >= 0 ? row.partKind : partKindForItem(row.kind), x,
-                                       restingHeight(x, z, row.lift), z);
+                                       row.partKind >= 0 ? row.partKind : partKindForItem(row.kind), x, y, z);
             item.measurements = row.measurements;
             item.condition = row.condition;
             admit(item, true);

@@ -315,6 +315,8 @@ TEST(WorldItemsNear, CampStockFollowsTheCampFromGenerationThree)
         ASSERT_NE(stone, nullptr);
         EXPECT_EQ(stone->x, c.x);
         EXPECT_EQ(stone->z, c.z);
+        // Resting on the ground where it lies, in every generation.
+        EXPECT_EQ(stone->y, restingHeight(world, c.x, c.z));
     }
 }
 
