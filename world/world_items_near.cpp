@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "save/finish_checks.h"
+#include "sim/collision/part_colliders.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/cell_content.h"
@@ -102,12 +106,26 @@ WorldItem fixedItem(uint64_t id, int32_t kind, int32_t count, int32_t partKind, 
     return item;
 }
 
+// The first layout's items of a seed, kept per thread for the seed last asked about.
+const std::vector<WorldItem>& firstLayoutOf(uint32_t seed)
+{
+    thread_local bool made = false;
+    thread_local uint32_t keptSeed = 0;
+    thread_local std::vector<WorldItem> kept;
+    if (!made || keptSeed != seed) {
+        kept = legacyWorldItems(seed);
+        keptSeed = seed;
+        made = true;
+    }
+    return kept;
+}
+
 struct ItemsQuery {
     const World& world;
     float r;
     const Vec3& position;
     std::vector<PointOfInterest> cellSites;
-    OccupiedSpots spots;
+    std::shared_ptr<const OccupiedSpotIndex> spots;
     std::vector<WorldItem>& out;
 
     uint64_t S() const { return world.seed; }
@@ -118,7 +136,7 @@ struct ItemsQuery {
     }
     bool within(double x, double z) const { return withinHorizontalRadius(r, x, z, position.x, position.z); }
 
-    bool occupied(const WorldItem& c) const { return touchesOccupiedSpot(spots, c.x, c.y, c.z); }
+    bool occupied(const WorldItem& c) const { return touchesOccupiedSpot(*spots, c.x, c.y, c.z); }
 
     // Steps 2..7 of admission; the taken test comes first.
     void admit(WorldItem c, bool campRelative)
@@ -207,7 +225,7 @@ struct ItemsQuery {
 
     void firstLayoutItems()
     {
-        const std::vector<WorldItem> items = legacyWorldItems(world.seed);
+        const std::vector<WorldItem>& items = firstLayoutOf(world.seed);
         if (world.generation >= 3) {
             if (!world.campEnabled) {
                 return;
@@ -273,9 +291,11 @@ struct ItemsQuery {
             if (world.isResourceRemoved(id)) {
                 continue;
             }
+            // From generation 3 admission sets the height where the camp puts the row, before
+            // anything reads it.
+            const double y = world.generation >= 3 ? 0.0 : restingHeight(x, z, row.lift);
             WorldItem item = fixedItem(id, row.kind, row.count,
-                                       row.partKind >= 0 ? row.partKind : partKindForItem(row.kind), x,
-                                       restingHeight(x, z, row.lift), z);
+                                       row.partKind >= 0 ? row.partKind : partKindForItem(row.kind), x, y, z);
             item.measurements = row.measurements;
             item.condition = row.condition;
             admit(item, true);
@@ -387,15 +407,75 @@ struct ItemsQuery {
 
 }  // namespace
 
+namespace {
+
+bool touchesPoint(const Vec3& p, double x, double y, double z)
+{
+    return squaredAcross(x, z, p.x, p.z) < 2.25f && std::fabs(p.y - y) < 2.999999999;
+}
+
+bool touchesBeacon(const Vec3& p, double x, double z)
+{
+    return squaredAcross(x, z, p.x, p.z) < 2.25f;
+}
+
+// Points farther than this along x cannot touch: the test needs less than 1.5 m across.
+constexpr double indexReach = 2.0;
+
+}  // namespace
+
 bool touchesOccupiedSpot(const OccupiedSpots& spots, double x, double y, double z)
 {
     for (const Vec3& p : spots.points) {
-        if (squaredAcross(x, z, p.x, p.z) < 2.25f && std::fabs(p.y - y) < 2.999999999) {
+        if (touchesPoint(p, x, y, z)) {
             return true;
         }
     }
     for (const Vec3& p : spots.beacons) {
-        if (squaredAcross(x, z, p.x, p.z) < 2.25f) {
+        if (touchesBeacon(p, x, z)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+OccupiedSpotIndex indexOccupiedSpots(const OccupiedSpots& spots)
+{
+    OccupiedSpotIndex index;
+    for (const Vec3& p : spots.points) {
+        (std::isnan(p.x) ? index.unsortedPoints : index.pointsByX).push_back(p);
+    }
+    std::sort(index.pointsByX.begin(), index.pointsByX.end(),
+              [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+    index.beacons = spots.beacons;
+    return index;
+}
+
+bool touchesOccupiedSpot(const OccupiedSpotIndex& index, double x, double y, double z)
+{
+    // Only a yes or no is asked, so the order the points are tried in does not matter.
+    if (std::isfinite(x)) {
+        const auto first = std::lower_bound(index.pointsByX.begin(), index.pointsByX.end(), x - indexReach,
+                                            [](const Vec3& p, double bound) { return p.x < bound; });
+        for (auto p = first; p != index.pointsByX.end() && !(p->x > x + indexReach); ++p) {
+            if (touchesPoint(*p, x, y, z)) {
+                return true;
+            }
+        }
+    } else {
+        for (const Vec3& p : index.pointsByX) {
+            if (touchesPoint(p, x, y, z)) {
+                return true;
+            }
+        }
+    }
+    for (const Vec3& p : index.unsortedPoints) {
+        if (touchesPoint(p, x, y, z)) {
+            return true;
+        }
+    }
+    for (const Vec3& p : index.beacons) {
+        if (touchesBeacon(p, x, z)) {
             return true;
         }
     }
@@ -405,7 +485,8 @@ bool touchesOccupiedSpot(const OccupiedSpots& spots, double x, double y, double 
 OccupiedSpots World::occupiedSpots(bool staticOnly) const
 {
     OccupiedSpots spots;
-    const std::vector<PartPose> poses = partPosesInAssemblies();
+    const std::shared_ptr<const std::vector<PartPose>> kept = keptPartPosesInAssemblies(*this);
+    const std::vector<PartPose>& poses = *kept;
     for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
         const Part& part = parts[i];
         if (part.onJeep || (staticOnly && part.assemblyId != 0)) {
@@ -433,6 +514,78 @@ OccupiedSpots World::occupiedSpots(bool staticOnly) const
     return spots;
 }
 
+namespace {
+
+template <typename T>
+void appendRecordBytes(std::vector<unsigned char>& out, const T& record)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// Everything the occupied spots are taken from besides the parts, byte for byte: the
+// builds' and jeep's poses, then each storage's and each beacon's placement.
+std::vector<unsigned char> spotInputBytes(const World& world)
+{
+    std::vector<unsigned char> out;
+    out.reserve((world.assemblies.size() + world.storages.size() + world.beacons.size() + 1) * 80);
+    appendFrameBytes(world, out);
+    // Field by field, as their part proxies (storageAsPart, radioBeaconAsPart) take them:
+    // a proxy's padding bytes are not its value.
+    for (const Storage& s : world.storages) {
+        appendRecordBytes(out, s.id);
+        appendRecordBytes(out, s.minCorner);
+        appendRecordBytes(out, s.maxCorner);
+        appendRecordBytes(out, s.yaw);
+        appendRecordBytes(out, s.pitch);
+        appendRecordBytes(out, s.roll);
+        appendRecordBytes(out, s.onJeep);
+        appendRecordBytes(out, s.assemblyId);
+        appendRecordBytes(out, s.parentPartId);
+        appendRecordBytes(out, s.pivotsWithParent);
+    }
+    for (const RadioBeacon& b : world.beacons) {
+        appendRecordBytes(out, b.position);
+        appendRecordBytes(out, b.onJeep);
+        appendRecordBytes(out, b.assemblyId);
+        appendRecordBytes(out, b.supportPartId);
+        appendRecordBytes(out, b.yaw);
+        appendRecordBytes(out, b.pitch);
+        appendRecordBytes(out, b.roll);
+        appendRecordBytes(out, b.onRotatingFace);
+    }
+    return out;
+}
+
+// The index of World::occupiedSpots(false) for the World last asked about on this
+// thread, with a byte copy of its parts and the rest of its inputs.
+struct SpotKeeper {
+    std::vector<unsigned char> parts;
+    std::vector<unsigned char> inputs;
+    std::shared_ptr<const OccupiedSpotIndex> index;
+};
+
+thread_local SpotKeeper spotKeeper;
+
+std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
+{
+    static_assert(std::is_trivially_copyable_v<Part>);
+    const std::size_t partBytes = world.parts.size() * sizeof(Part);
+    const bool sameParts = spotKeeper.parts.size() == partBytes &&
+                           (partBytes == 0 || std::memcmp(spotKeeper.parts.data(), world.parts.data(), partBytes) == 0);
+    std::vector<unsigned char> inputs = spotInputBytes(world);
+    if (!spotKeeper.index || !sameParts || inputs != spotKeeper.inputs) {
+        spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false)));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(world.parts.data());
+        spotKeeper.parts.assign(bytes, bytes + partBytes);
+        spotKeeper.inputs = std::move(inputs);
+    }
+    return spotKeeper.index;
+}
+
+}  // namespace
+
 std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
 {
     std::vector<WorldItem> out;
@@ -443,7 +596,7 @@ std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position)
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
     ItemsQuery query{*this, r, position,
                      cellPointsOfInterestNear(*this, std::min(r + 30.0f, maxFeatureQueryRadius), position),
-                     occupiedSpots(false), out};
+                     keptSpotIndex(*this), out};
     query.firstLayoutItems();
     query.droppedItems();
     if (campEnabled) {

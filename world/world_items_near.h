@@ -19,4 +19,16 @@ struct OccupiedSpots {
 // across.
 bool touchesOccupiedSpot(const OccupiedSpots& spots, double x, double y, double z);
 
+// The same spots arranged for many tests: the part and storage points sorted by x (those
+// with a NaN x apart), the beacons as they are.
+struct OccupiedSpotIndex {
+    std::vector<Vec3> pointsByX;
+    std::vector<Vec3> unsortedPoints;
+    std::vector<Vec3> beacons;
+};
+OccupiedSpotIndex indexOccupiedSpots(const OccupiedSpots& spots);
+
+// touchesOccupiedSpot on the spots the index was made from, answer for answer.
+bool touchesOccupiedSpot(const OccupiedSpotIndex& index, double x, double y, double z);
+
 }  // namespace korvale

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "sim/characters/player_input.h"
+#include "sim/collision/part_colliders.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
@@ -126,7 +128,8 @@ bool partShades(const Part& part, const PartPose& pose, const Vec3& eye, const V
     if (part.kind != softTopKind) {
         return sunRayMeetsBox(eye, sun, pose.origin, axes, partSize(part) * 0.5);
     }
-    for (const LocalBox& box : bodyPartColliderBoxes(part)) {
+    const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+    for (const LocalBox& box : *shape) {
         const Vec3 centre =
             pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
         if (sunRayMeetsBox(eye, sun, centre, axes, box.size * 0.5)) {
@@ -322,7 +325,8 @@ bool World::hasOverheadCover() const
     const Vec3 sun{sx * r, sy * r, -sz * r};
     const Vec3 eye = eyeOf(*this);
 
-    const std::vector<PartPose> poses = computePartPoses();
+    const std::shared_ptr<const std::vector<PartPose>> kept = keptPartPoses(*this);
+    const std::vector<PartPose>& poses = *kept;
     for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
         if (partShades(parts[i], poses[i], eye, sun)) {
             return true;

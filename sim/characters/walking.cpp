@@ -7,6 +7,7 @@
 #include "sim/characters/walking.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -210,6 +211,50 @@ Body actingBody(const World& world)
     return {footprint.x, static_cast<double>(bodyHeightForPosture(posture)) / 2.0, footprint.y};
 }
 
+// Links the player to the build or jeep under its feet, or to none. gathered, when
+// given, holds the colliders within colliderRadius of playerPosition as gathered from
+// this World as it stands; else they are gathered here.
+void linkToPlatform(World& world, const std::vector<CollisionBox>* gathered)
+{
+    world.platformOwner = -1;
+    if (world.verticalSpeed > 0.05f || world.isPlayerSeated()) {
+        return;
+    }
+    const Body body = actingBody(world);
+    const Vec3 feet = world.playerPosition;
+    const Vec3 probe{0.0, -platformProbe, 0.0};
+    std::vector<CollisionBox> own;
+    if (gathered == nullptr) {
+        own = world.gatherColliders(nullptr, true, colliderRadius, feet);
+        gathered = &own;
+    }
+    bool found = false;
+    float bestFraction = 1.0f;
+    int32_t owner = -1;
+    for (const CollisionBox& box : *gathered) {
+        const SweepHit hit = sweepOne(box, body, feet, probe);
+        if (hit.hit && isWalkable(hit.normal) && hit.fraction < 1.0f && (!found || hit.fraction < bestFraction)) {
+            found = true;
+            bestFraction = hit.fraction;
+            owner = box.ownerId;
+        }
+    }
+    world.platformOwner = owner;
+    if (owner < 0) {
+        return;
+    }
+    world.platformLocalPosition = world.worldPointToAssembly(owner == 0, owner, feet);
+    const Assembly* build = owner > 0 ? world.assemblyById(owner) : nullptr;
+    world.platformYaw = build != nullptr ? build->yaw : world.jeepYaw;
+}
+
+bool sameBits(const Vec3& a, const Vec3& b)
+{
+    return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
+           std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
+           std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z);
+}
+
 bool isPositiveFinite(float dt)
 {
     return std::isfinite(dt) && dt > 0.0f;
@@ -261,8 +306,13 @@ void World::stepWalking(const PlayerInput& input, float dt)
     const Body body = actingBody(*this);
 
     Vec3 feet = playerPosition;
+    // The last substep's colliders serve the platform search when the feet end where
+    // they were gathered: walking changes nothing they are gathered from.
+    std::vector<CollisionBox> boxes;
+    Vec3 gatheredAt;
     for (int k = 0; k < substeps; ++k) {
-        const std::vector<CollisionBox> boxes = gatherColliders(nullptr, true, colliderRadius, feet);
+        gatheredAt = feet;
+        boxes = gatherColliders(nullptr, true, colliderRadius, feet);
         pushOut(boxes, body, feet);
 
         double ground = groundHeight(feet.x, feet.z);
@@ -307,7 +357,7 @@ void World::stepWalking(const PlayerInput& input, float dt)
         heightAboveGround = static_cast<float>(std::max(0.0, feet.y - ground));
     }
     playerPosition = feet;
-    findPlatformUnderPlayer();
+    linkToPlatform(*this, sameBits(feet, gatheredAt) ? &boxes : nullptr);
 }
 
 void World::carryPlayerWithPlatform()
@@ -344,30 +394,7 @@ void World::carryPlayerWithPlatform()
 
 void World::findPlatformUnderPlayer()
 {
-    platformOwner = -1;
-    if (verticalSpeed > 0.05f || isPlayerSeated()) {
-        return;
-    }
-    const Body body = actingBody(*this);
-    const Vec3 probe{0.0, -platformProbe, 0.0};
-    bool found = false;
-    float bestFraction = 1.0f;
-    int32_t owner = -1;
-    for (const CollisionBox& box : gatherColliders(nullptr, true, colliderRadius, playerPosition)) {
-        const SweepHit hit = sweepOne(box, body, playerPosition, probe);
-        if (hit.hit && isWalkable(hit.normal) && hit.fraction < 1.0f && (!found || hit.fraction < bestFraction)) {
-            found = true;
-            bestFraction = hit.fraction;
-            owner = box.ownerId;
-        }
-    }
-    platformOwner = owner;
-    if (owner < 0) {
-        return;
-    }
-    platformLocalPosition = worldPointToAssembly(owner == 0, owner, playerPosition);
-    const Assembly* build = owner > 0 ? assemblyById(owner) : nullptr;
-    platformYaw = build != nullptr ? build->yaw : jeepYaw;
+    linkToPlatform(*this, nullptr);
 }
 
 void World::updateStride(const PlayerInput& input, float dt, const Vec3& previousFeet)

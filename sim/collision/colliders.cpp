@@ -24,35 +24,33 @@ bool isCylinderFootprint(double ex, double ez)
     return ex == static_cast<double>(bodyCylinderRadius) && ez == static_cast<double>(bodyCylinderRadius);
 }
 
-// The candidates of two axis triples, normalised, leaving out the near-zero crosses of
-// parallel axes.
-struct AxisList {
-    std::array<Vec3, 15> axes;
-    int count = 0;
-};
+// The candidates of two axis triples in their fixed order (first's three, second's
+// three, the nine crosses with first outer), each normalised when it is reached and the
+// near-zero crosses of parallel axes left out. A test that stops at its first separating
+// axis pays only for the axes it reached.
+struct CandidateAxes {
+    const std::array<Vec3, 3>& first;
+    const std::array<Vec3, 3>& second;
+    int index = 0;
 
-AxisList candidateAxes(const std::array<Vec3, 3>& first, const std::array<Vec3, 3>& second)
-{
-    std::array<Vec3, 15> raw;
-    for (int i = 0; i < 3; ++i) {
-        raw[i] = first[i];
-        raw[3 + i] = second[i];
-    }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            raw[6 + 3 * i + j] = cross(first[i], second[j]);
+    // The next candidate into n; false once all fifteen have been given.
+    bool next(Vec3& n)
+    {
+        while (index < 15) {
+            const int i = index++;
+            const Vec3 axis = i < 3   ? first[i]
+                              : i < 6 ? second[i - 3]
+                                      : cross(first[(i - 6) / 3], second[(i - 6) % 3]);
+            const double len = length(axis);
+            if (!(static_cast<float>(len) >= 1e-5f)) {
+                continue;
+            }
+            n = axis * (1.0 / len);
+            return true;
         }
+        return false;
     }
-    AxisList list;
-    for (const Vec3& axis : raw) {
-        const double len = length(axis);
-        if (!(static_cast<float>(len) >= 1e-5f)) {
-            continue;
-        }
-        list.axes[list.count++] = axis * (1.0 / len);
-    }
-    return list;
-}
+};
 
 float boxRadius(const OrientedBox& box, const Vec3& n)
 {
@@ -63,10 +61,23 @@ float boxRadius(const OrientedBox& box, const Vec3& n)
     return radius;
 }
 
+// hypot with one side zero is the other's magnitude exactly; the world axes come here
+// first in every body test.
+double across(double x, double z)
+{
+    if (z == 0.0) {
+        return std::fabs(x);
+    }
+    if (x == 0.0) {
+        return std::fabs(z);
+    }
+    return std::hypot(x, z);
+}
+
 float bodyRadius(const Vec3& n, double ex, double h, double ez)
 {
     if (isCylinderFootprint(ex, ez)) {
-        return static_cast<float>(static_cast<double>(bodyCylinderRadius) * std::hypot(n.x, n.z) + std::fabs(n.y) * h);
+        return static_cast<float>(static_cast<double>(bodyCylinderRadius) * across(n.x, n.z) + std::fabs(n.y) * h);
     }
     return static_cast<float>(std::fabs(n.x) * ex + std::fabs(n.y) * h + std::fabs(n.z) * ez);
 }
@@ -79,6 +90,31 @@ double worldExtent(const OrientedBox& box, int k)
         extent += std::fabs((&box.axes[j].x)[k]) * (&box.halfExtents.x)[j];
     }
     return extent;
+}
+
+// True when the body (centre offset from the box centre, half extents ex, h, ez along
+// world x, y, z) swept along the motion and the box lie apart along one world axis by
+// more than the single-precision rounding of the full test could close. The full test
+// tries the world axes first and finds the pair apart on that axis too; values that
+// are not finite are left to it.
+bool clearlyApartAlongWorldAxis(const OrientedBox& box, const Vec3& offset, const Vec3& motion, double ex, double h,
+                                double ez)
+{
+    if (!isFinite(offset) || !isFinite(motion) || !isFinite(box.halfExtents) || !isFinite(box.axes[0]) ||
+        !isFinite(box.axes[1]) || !isFinite(box.axes[2]) || !std::isfinite(ex) || !std::isfinite(h) ||
+        !std::isfinite(ez)) {
+        return false;
+    }
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    for (int k = 0; k < 3; ++k) {
+        const double apart = std::fabs((&offset.x)[k]);
+        const double travel = std::fabs((&motion.x)[k]);
+        const double reach = body[k] + worldExtent(box, k);
+        if (apart - travel - reach > 1e-4 + 1e-5 * (apart + travel + reach)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The point of the box nearest to p.
@@ -103,6 +139,10 @@ struct Sweep {
     Vec3 entryAxis;  // against the motion
 
     bool touches() const { return !rejected && entry >= -5e-5f && entry <= 1.0f && exit >= 0.0f; }
+
+    // Entry only grows and exit only shrinks as axes are added: past this no later
+    // axis can make the pair touch.
+    bool settledApart() const { return rejected || entry > 1.0f || exit < 0.0f; }
 
     // One axis: separation s, approach speed v and summed radius R, all rounded. On an
     // axis parallel to the motion the sweep rules a pair out from 1e-5 m short of
@@ -133,11 +173,11 @@ template <typename RadiusOf>
 Sweep sweepAgainst(const Vec3& centre, const Vec3& motion, const std::array<Vec3, 3>& movingAxes,
                    const OrientedBox& collider, RadiusOf radiusOf)
 {
-    const AxisList list = candidateAxes(movingAxes, collider.axes);
+    CandidateAxes axes{movingAxes, collider.axes};
     const Vec3 offset = centre - collider.centre;
     Sweep sweep;
-    for (int a = 0; a < list.count && !sweep.rejected; ++a) {
-        const Vec3& n = list.axes[a];
+    Vec3 n;
+    while (!sweep.settledApart() && axes.next(n)) {
         const float s = static_cast<float>(dot(n, offset));
         const float v = static_cast<float>(dot(n, motion));
         const float radius = radiusOf(n) + boxRadius(collider, n);
@@ -213,15 +253,15 @@ bool Collider::bodyPenetration(const CollisionBox& collider, const Vec3& feet, d
                                double halfZ, Vec3& pushOut)
 {
     const Vec3 offset = feet + Vec3{0.0, halfHeight, 0.0} - collider.box.centre;
+    if (clearlyApartAlongWorldAxis(collider.box, offset, Vec3{}, halfX, halfHeight, halfZ)) {
+        return false;
+    }
     bool found = false;
     float best = 0.0f;
     Vec3 bestAxis;
-    for (const Vec3& raw : separatingAxes(collider)) {
-        const double len = length(raw);
-        if (!(static_cast<float>(len) >= 1e-5f)) {
-            continue;
-        }
-        const Vec3 a = raw * (1.0 / len);
+    CandidateAxes axes{worldAxes, collider.box.axes};
+    Vec3 a;
+    while (axes.next(a)) {
         const float along = static_cast<float>(dot(offset, a));
         const float depth = bodyRadius(a, halfX, halfHeight, halfZ) + boxRadius(collider.box, a) - std::fabs(along);
         if (!(depth > 1e-4f)) {
@@ -335,14 +375,16 @@ BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<
             continue;
         }
 
-        const AxisList list = candidateAxes(box.axes, other.axes);
+        CandidateAxes axes{box.axes, other.axes};
         const Vec3 offset = box.centre - other.centre;
         Sweep sweep;
         bool overlapping = true;
+        int count = 0;
         float smallest = std::numeric_limits<float>::infinity();
         Vec3 smallestAxis;
-        for (int i = 0; i < list.count; ++i) {
-            const Vec3& n = list.axes[i];
+        Vec3 n;
+        while (axes.next(n)) {
+            ++count;
             const float s = static_cast<float>(dot(n, offset));
             const float v = static_cast<float>(dot(n, motion));
             const float radius = boxRadius(box, n) + boxRadius(other, n);
@@ -363,7 +405,7 @@ BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<
         }
 
         BoxContact contact;
-        if (overlapping && list.count > 0 && smallest > 1e-4f) {
+        if (overlapping && count > 0 && smallest > 1e-4f) {
             contact.hit = true;
             contact.fraction = 0.0f;
             contact.depth = smallest;
@@ -389,6 +431,9 @@ SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet
                                   double h, double ez)
 {
     const Vec3 centre = feet + Vec3{0.0, h, 0.0};
+    if (clearlyApartAlongWorldAxis(collider.box, centre - collider.box.centre, motion, ex, h, ez)) {
+        return SweepHit{};
+    }
     const Sweep sweep =
         sweepAgainst(centre, motion, worldAxes, collider.box, [&](const Vec3& n) { return bodyRadius(n, ex, h, ez); });
     SweepHit hit;

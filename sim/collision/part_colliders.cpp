@@ -6,10 +6,15 @@
 
 #include "sim/collision/part_colliders.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
 
 #include "sim/collision/colliders.h"
 #include "sim/collision/world_colliders.h"
@@ -66,7 +71,8 @@ void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const
     } else if (part.kind == palletPartKind) {
         appendStatic(palletCollisionBoxes(size.x, size.y, size.z));
     } else if (hasBodyBoxes(part.kind)) {
-        for (const LocalBox& local : bodyPartColliderBoxes(part)) {
+        const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+        for (const LocalBox& local : *shape) {
             out.push_back(CollisionBox{poseBox(pose, local.centre, local.size), owner, part.id});
         }
     } else {
@@ -136,16 +142,165 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
     }
 }
 
+
+static_assert(std::is_trivially_copyable_v<Part> && std::is_trivially_copyable_v<Vec3>,
+              "kept poses compare parts and frames byte for byte");
+
+// The bytes of a list of plain records.
+template <typename T>
+void appendBytes(std::vector<unsigned char>& out, const T* data, std::size_t count)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    out.insert(out.end(), bytes, bytes + count * sizeof(T));
+}
+
+bool sameBytes(const std::vector<unsigned char>& kept, const void* data, std::size_t size)
+{
+    return kept.size() == size && (size == 0 || std::memcmp(kept.data(), data, size) == 0);
+}
+
+void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
+{
+    for (const Assembly& build : world.assemblies) {
+        appendBytes(out, &build.id, 1);
+        appendBytes(out, &build.position, 1);
+        appendBytes(out, &build.yaw, 1);
+        appendBytes(out, &build.pitch, 1);
+        appendBytes(out, &build.roll, 1);
+    }
+    appendBytes(out, &world.jeepPosition, 1);
+    appendBytes(out, &world.jeepYaw, 1);
+    appendBytes(out, &world.jeepPitch, 1);
+    appendBytes(out, &world.jeepRoll, 1);
+}
+
+// Everything the world poses take besides the parts: each build's id and pose in list
+// order, then the jeep's pose.
+std::vector<unsigned char> frameBytes(const World& world)
+{
+    std::vector<unsigned char> out;
+    out.reserve(world.assemblies.size() * (sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float)) + sizeof(Vec3) +
+                3 * sizeof(float));
+    appendFrameBytesTo(world, out);
+    return out;
+}
+
+struct PoseKeeper {
+    std::vector<unsigned char> parts;
+    std::vector<unsigned char> frames;
+    std::shared_ptr<const std::vector<PartPose>> inAssemblies;
+    std::shared_ptr<const std::vector<PartPose>> inWorld;
+
+    // Forgets what no longer matches world.
+    void check(const World& world)
+    {
+        if (!sameBytes(parts, world.parts.data(), world.parts.size() * sizeof(Part))) {
+            parts.clear();
+            appendBytes(parts, world.parts.data(), world.parts.size());
+            inAssemblies.reset();
+            inWorld.reset();
+        }
+        std::vector<unsigned char> now = frameBytes(world);
+        if (now != frames) {
+            frames = std::move(now);
+            inWorld.reset();
+        }
+    }
+};
+
+thread_local PoseKeeper poseKeeper;
+
+using PartBytes = std::array<unsigned char, sizeof(Part)>;
+
+PartBytes bytesOf(const Part& part)
+{
+    PartBytes bytes;
+    std::memcpy(bytes.data(), &part, sizeof(Part));
+    return bytes;
+}
+
+uint64_t hashOf(const PartBytes& bytes)
+{
+    uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::size_t i = 0; i < bytes.size(); i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, std::min(sizeof(uint64_t), bytes.size() - i));
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// Shapes by part bytes; emptied whole when it grows past this many, since a world's
+// shaped parts are few and change only when edited.
+constexpr std::size_t keptShapeLimit = 1024;
+
+struct ShapeKeeper {
+    struct Entry {
+        PartBytes bytes;
+        std::shared_ptr<const std::vector<LocalBox>> boxes;
+    };
+    std::unordered_map<uint64_t, std::vector<Entry>> byHash;
+    std::size_t count = 0;
+};
+
+thread_local ShapeKeeper shapeKeeper;
+
 }  // namespace
+
+std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part)
+{
+    const PartBytes bytes = bytesOf(part);
+    const uint64_t hash = hashOf(bytes);
+    auto found = shapeKeeper.byHash.find(hash);
+    if (found != shapeKeeper.byHash.end()) {
+        for (const ShapeKeeper::Entry& entry : found->second) {
+            if (entry.bytes == bytes) {
+                return entry.boxes;
+            }
+        }
+    }
+    if (shapeKeeper.count >= keptShapeLimit) {
+        shapeKeeper.byHash.clear();
+        shapeKeeper.count = 0;
+    }
+    auto boxes = std::make_shared<const std::vector<LocalBox>>(bodyPartColliderBoxes(part));
+    shapeKeeper.byHash[hash].push_back({bytes, boxes});
+    ++shapeKeeper.count;
+    return boxes;
+}
+
+void appendFrameBytes(const World& world, std::vector<unsigned char>& out)
+{
+    appendFrameBytesTo(world, out);
+}
+
+std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
+{
+    poseKeeper.check(world);
+    if (!poseKeeper.inWorld) {
+        poseKeeper.inWorld = std::make_shared<const std::vector<PartPose>>(world.computePartPoses());
+    }
+    return poseKeeper.inWorld;
+}
+
+std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world)
+{
+    poseKeeper.check(world);
+    if (!poseKeeper.inAssemblies) {
+        poseKeeper.inAssemblies = std::make_shared<const std::vector<PartPose>>(world.partPosesInAssemblies());
+    }
+    return poseKeeper.inAssemblies;
+}
 
 std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* poses, bool includeWorld,
                                                  float radius, const Vec3& position) const
 {
     assert(poses == nullptr || poses->size() == parts.size());
-    std::vector<PartPose> computed;
+    std::shared_ptr<const std::vector<PartPose>> kept;
     if (poses == nullptr && !parts.empty()) {
-        computed = computePartPoses();
-        poses = &computed;
+        kept = keptPartPoses(*this);
+        poses = kept.get();
     }
     std::vector<CollisionBox> out;
     if (!std::isfinite(radius)) {
@@ -168,10 +323,11 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
         OrientedBox box;
         box.centre = partWorldPosition(proxy);
         box.halfExtents = partSize(proxy) * 0.5;
-        box.axes = {partVectorToWorld(proxy, {1.0, 0.0, 0.0}), partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
-                    partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
         const float reach = static_cast<float>(length(box.halfExtents)) + radius;
         if (reach > static_cast<float>(length(box.centre - position))) {
+            // Turned only once it is known to be near.
+            box.axes = {partVectorToWorld(proxy, {1.0, 0.0, 0.0}), partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
+                        partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
             out.push_back(CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0});
         }
     }

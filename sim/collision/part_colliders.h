@@ -6,3 +6,31 @@
 // wrappers World::collidersNear, World::allColliders and World::collidersNearWithPoses.
 // A part's boxes carry its id and its build (0 on the jeep, -1 free-standing); storage
 // and jeep boxes carry part id 0. (CollisionBox and Collider: sim/collision/colliders.h.)
+
+#include <memory>
+#include <vector>
+
+namespace korvale {
+
+struct World;
+struct Part;
+struct PartPose;
+struct LocalBox;
+
+// World::computePartPoses and World::partPosesInAssemblies of world, kept per thread
+// and given again while the parts (byte for byte) and, for the world poses, the builds'
+// ids and poses and the jeep's pose are those they were computed from: equal to a fresh
+// computation. Walking, shade and occupied-spot queries ask for them many times a tick.
+std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world);
+std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world);
+
+// What every part's world pose is taken from besides the parts themselves, byte for
+// byte: each build's id and pose in list order, then the jeep's pose. With the parts'
+// bytes equal too, the poses are equal.
+void appendFrameBytes(const World& world, std::vector<unsigned char>& out);
+
+// bodyPartColliderBoxes of the part, kept per thread for parts byte for byte equal to
+// one asked about before: a soft top's folded shape costs far more than the lookup.
+std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part);
+
+}  // namespace korvale

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 #include <limits>
 
 #include "tests/support/generated_worlds.h"
 #include "tests/support/pickup_worlds.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -79,6 +82,124 @@ TEST(OccupiedSpots, ListsPartsStoragesAndBeaconsStaticOnlyLeavesBuildsOut)
     const OccupiedSpots fixed = world.occupiedSpots(true);
     EXPECT_EQ(fixed.points, (std::vector<Vec3>{{1.0, 2.0, 3.0}, {-1.5, 0.5, -1.5}}));
     EXPECT_EQ(fixed.beacons, (std::vector<Vec3>{{4.0, 0.0, 4.0}}));
+}
+
+TEST(OccupiedSpots, IndexAnswersAsTheListDoes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    OccupiedSpots spots;
+    // A crowded yard in a fixed scatter, with points on the 1.5 m and 3 m edges of
+    // others, far points, points that are not finite and two beacons.
+    uint64_t state = 12345;
+    const auto next = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    for (int i = 0; i < 400; ++i) {
+        spots.points.push_back({next(-30.0, 30.0), next(-4.0, 4.0), next(-30.0, 30.0)});
+    }
+    spots.points.push_back({1.5, 0.0, 0.0});
+    spots.points.push_back({0.0, 3.0, -1.5});
+    spots.points.push_back({1.0e12, 0.0, 1.0e12});
+    spots.points.push_back({nan, 0.0, 0.0});
+    spots.points.push_back({inf, 0.0, 0.0});
+    spots.points.push_back({-inf, 0.0, 0.0});
+    spots.points.push_back({0.0, nan, 0.0});
+    spots.points.push_back({2.0, 0.0, nan});
+    spots.beacons = {{40.0, 0.0, 40.0}, {-40.0, 0.0, 1.0}};
+    const OccupiedSpotIndex index = indexOccupiedSpots(spots);
+
+    std::vector<Vec3> probes{{0.0, 0.0, 0.0},      {1.5, 0.0, 0.0},     {2.99, 0.0, 0.0},    {0.0, 0.0, 0.0},
+                             {0.0, -0.0000001, -1.5}, {1.0e12, 1.0, 1.0e12 + 1.0}, {nan, 0.0, 0.0},
+                             {inf, 0.0, 0.0},      {-inf, 0.0, 0.0},    {2.0, 0.0, nan},     {41.0, 9.0, 40.0},
+                             {-39.0, 0.0, 1.2},    {60.0, 0.0, 60.0}};
+    for (int i = 0; i < 4000; ++i) {
+        probes.push_back({next(-34.0, 34.0), next(-8.0, 8.0), next(-34.0, 34.0)});
+    }
+    int touching = 0;
+    for (const Vec3& p : probes) {
+        const bool plain = touchesOccupiedSpot(spots, p.x, p.y, p.z);
+        touching += plain ? 1 : 0;
+        EXPECT_EQ(touchesOccupiedSpot(index, p.x, p.y, p.z), plain) << p.x << ' ' << p.y << ' ' << p.z;
+    }
+    EXPECT_GT(touching, 400);
+    EXPECT_LT(touching, 3600);
+
+    // Beacons alone, and nothing at all.
+    OccupiedSpots beaconsOnly;
+    beaconsOnly.beacons = spots.beacons;
+    EXPECT_TRUE(touchesOccupiedSpot(indexOccupiedSpots(beaconsOnly), 40.5, 100.0, 40.5));
+    EXPECT_FALSE(touchesOccupiedSpot(indexOccupiedSpots(OccupiedSpots{}), 0.0, 0.0, 0.0));
+}
+
+TEST(WorldItemsNear, KeptSpotsFollowEveryEditOfWhatStandsOnThem)
+{
+    // The spots are kept per thread: after a query of the World as it stood, each edit
+    // must give what a thread that never saw it computes afresh.
+    const World open;
+    const std::vector<WorldItem> items = open.worldItemsNear(60.0f, open.campPosition);
+    const WorldItem* stone = findById(items, campThingId(itemTag, campStone));
+    const WorldItem* planter = findById(items, campThingId(itemTag, campPlanter));
+    ASSERT_NE(stone, nullptr);
+    ASSERT_NE(planter, nullptr);
+    const Vec3 onStone{stone->x, stone->y, stone->z};
+    const Vec3 onPlanter{planter->x, planter->y, planter->z};
+
+    struct Case {
+        const char* name;
+        std::function<void(World&)> edit;
+    };
+    const auto addStorage = [](World& w, const Vec3& at) {
+        Storage chest;
+        chest.id = w.nextStorageId++;
+        chest.minCorner = at - Vec3{0.3, 0.0, 0.3};
+        chest.maxCorner = at + Vec3{0.3, 0.6, 0.3};
+        w.storages.push_back(chest);
+    };
+    const auto addBeacon = [](World& w, const Vec3& at) {
+        RadioBeacon beacon;
+        beacon.id = w.nextBeaconId++;
+        beacon.position = at;
+        w.beacons.push_back(beacon);
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}},
+        {"the part moved onto another item", [&](World& w) { w.parts[0].position = onPlanter; }},
+        {"the part moved a little", [](World& w) { w.parts[0].position.x += 1.6; }},
+        {"the part lifted", [](World& w) { w.parts[0].position.y += 3.5; }},
+        {"the part erased", [](World& w) { w.parts.clear(); notePartListChanged(w); }},
+        {"a storage set down", [&](World& w) { addStorage(w, onPlanter); }},
+        {"a beacon set down", [&](World& w) { addBeacon(w, onPlanter); }},
+        {"a storage and a beacon moved off", [&](World& w) {
+             addStorage(w, onPlanter);
+             addBeacon(w, onPlanter + Vec3{0.0, 0.0, 0.5});
+             w.storages.back().minCorner.x += 3.0;
+             w.storages.back().maxCorner.x += 3.0;
+             w.beacons.back().position.x += 3.0;
+         }},
+    };
+    int changed = 0;
+    for (const bool onBuild : {false, true}) {
+        const World base = partAtWorld(onStone, onBuild ? 3 : 0);
+        const std::vector<WorldItem> baseItems = base.worldItemsNear(60.0f, base.campPosition);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            World world = base;
+            (void)world.worldItemsNear(60.0f, world.campPosition);
+            c.edit(world);
+            if (onBuild && !world.assemblies.empty()) {
+                world.assemblies.front().position.z += 0.5;  // the build moves the part with it
+            }
+            const std::vector<WorldItem> warm = world.worldItemsNear(60.0f, world.campPosition);
+            std::vector<WorldItem> cold;
+            std::thread fresh([&] { cold = world.worldItemsNear(60.0f, world.campPosition); });
+            fresh.join();
+            EXPECT_EQ(warm, cold);
+            changed += cold != baseItems ? 1 : 0;
+        }
+    }
+    EXPECT_GE(changed, 8);
 }
 
 TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
@@ -194,6 +315,8 @@ TEST(WorldItemsNear, CampStockFollowsTheCampFromGenerationThree)
         ASSERT_NE(stone, nullptr);
         EXPECT_EQ(stone->x, c.x);
         EXPECT_EQ(stone->z, c.z);
+        // Resting on the ground where it lies, in every generation.
+        EXPECT_EQ(stone->y, restingHeight(world, c.x, c.z));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "sim/characters/vitals.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/characters/player_input.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/seats.h"
 #include "tests/support/collider_worlds.h"
@@ -469,6 +471,62 @@ TEST(HasOverheadCover, LooksFromTheSeatWhileSeated)
     EXPECT_TRUE(world.hasOverheadCover());
     world.inDriverSeat = false;
     EXPECT_FALSE(world.hasOverheadCover());
+}
+
+TEST(HasOverheadCover, ScatteredAnswersStayAsTheyWere)
+{
+    // Roofs of many sizes and turns, a folded soft top and a part whose turn is not a
+    // number, seen from eyes scattered around and under them through the day, with the
+    // poses and shapes kept between queries. The digest of the answers was taken from
+    // fresh poses and shapes; a failure prints the new one.
+    World world = lowRoofWorld();
+    const Part roof = world.parts.front();
+    uint64_t state = 99;
+    const auto next = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    for (int i = 0; i < 60; ++i) {
+        Part part = roof;
+        part.id = world.nextPartId++;
+        part.position = roof.position + Vec3{next(-12.0, 12.0), next(-1.0, 6.0), next(-12.0, 12.0)};
+        part.size = {next(0.05, 4.0), next(0.02, 1.0), next(0.05, 4.0)};
+        part.yaw = static_cast<float>(next(-3.0, 3.0));
+        part.pitch = static_cast<float>(next(-0.6, 0.6));
+        part.roll = static_cast<float>(next(-0.6, 0.6));
+        world.parts.push_back(part);
+    }
+    Part top = roof;
+    top.id = world.nextPartId++;
+    top.kind = kindValue(PartKind::RoadsterSoftTop);
+    top.size = {};
+    top.position = roof.position + Vec3{3.0, 0.5, -2.0};
+    top.openAnimation = 0.4f;
+    world.parts.push_back(top);
+    const Vec3 feet = world.playerPosition;
+
+    uint64_t digest = 0x6a09e667f3bcc909ULL;
+    int covered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        world.timeOfDay = static_cast<float>(next(6.5, 17.5));
+        world.playerPosition = feet + Vec3{next(-14.0, 14.0), next(-1.0, 2.0), next(-14.0, 14.0)};
+        if (i == 2900) {
+            // A part whose turn is not a number: its pose is not a number either.
+            Part broken = roof;
+            broken.id = world.nextPartId++;
+            broken.yaw = std::numeric_limits<float>::quiet_NaN();
+            broken.position = roof.position + Vec3{-30.0, 0.0, 30.0};
+            world.parts.push_back(broken);
+        }
+        const bool answer = world.hasOverheadCover();
+        covered += answer ? 1 : 0;
+        digest = (digest ^ (answer ? 0x9e3779b97f4a7c15ULL : 0x632be59bd9b4e019ULL)) * 0xff51afd7ed558ccdULL;
+        digest ^= digest >> 31;
+    }
+    EXPECT_GT(covered, 300);
+    EXPECT_LT(covered, 2700);
+    std::printf("shade digest %016llx (%d)\n", static_cast<unsigned long long>(digest), covered);
+    EXPECT_EQ(digest, 0x98a52e93bf7bb3edULL);
 }
 
 }  // namespace

@@ -253,6 +253,43 @@ TEST(StepWalking, RidesAndTurnsWithAMovingBuild)
     EXPECT_EQ(world.playerPosition, before);
 }
 
+TEST(StepWalking, PlatformLinkEqualsAFreshSearch)
+{
+    // A step links to the platform with the colliders it gathered last when the feet
+    // end where they were gathered; a fresh search from the World it leaves must agree.
+    struct Case {
+        const char* name;
+        World world;
+        PlayerInput input;
+        float dt;
+    };
+    World moved = deckWorld();
+    moved.stepWalking(PlayerInput{}, 1.0f / 60.0f);
+    moved.assemblies.front().position = moved.assemblies.front().position + Vec3{0.5, 0.0, -0.25};
+    moved.assemblies.front().yaw = 0.3f;
+    const Case cases[] = {
+        {"still on a deck", deckWorld(), PlayerInput{}, 1.0f / 60.0f},
+        {"walking on a deck", deckWorld(), moving(1.0f, 0.0f), 1.0f / 60.0f},
+        {"carried by a moved deck", moved, PlayerInput{}, 1.0f / 60.0f},
+        {"several substeps on a deck", deckWorld(), moving(0.0f, 1.0f), 0.1f},
+        {"still on open ground", standingOnOpenGround(), PlayerInput{}, 1.0f / 60.0f},
+        {"stepping up a ledge", ledgeWorld(0.2), moving(1.0f, 0.0f), 0.1f},
+        {"walking off a slab", slabEdgeWorld(1.0), moving(1.0f, 0.0f), 0.25f},
+        {"jumping on a deck", deckWorld(), jumping(), 1.0f / 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = c.world;
+        for (int i = 0; i < 3; ++i) {
+            world.stepWalking(c.input, c.dt);
+            World fresh = world;
+            fresh.platformOwner = 77;
+            fresh.findPlatformUnderPlayer();
+            EXPECT_EQ(fresh, world);
+        }
+    }
+}
+
 TEST(StepWalking, NoStepForSeatedPlayersOrBadTimes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

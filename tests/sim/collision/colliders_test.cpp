@@ -1,7 +1,10 @@
 #include "sim/collision/colliders.h"
 #include "tests/support/vec_checks.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,6 +254,207 @@ TEST(BodyTests, SeparatingAxesInOrder)
     EXPECT_EQ(axes[8], cross(Vec3{1.0, 0.0, 0.0}, box.box.axes[2]));
     EXPECT_EQ(axes[9], cross(Vec3{0.0, 1.0, 0.0}, box.box.axes[0]));
     EXPECT_EQ(axes[14], cross(Vec3{0.0, 0.0, 1.0}, box.box.axes[2]));
+}
+
+// The separating-axis tests stop at the first axis that settles a pair apart. This
+// digest of their full results over scattered boxes, bodies and motions was taken from
+// the version that always tried every candidate axis; any difference in a hit, fraction,
+// normal, depth, point or push changes it. A failure prints the new digest.
+struct ScatterDigest {
+    uint64_t h = 0x243f6a8885a308d3ULL;
+    void add(uint64_t v)
+    {
+        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= h >> 31;
+        h *= 0xd6e8feb86659fd93ULL;
+        h ^= h >> 32;
+    }
+    void add(bool v) { add(static_cast<uint64_t>(v ? 1 : 0)); }
+    void add(float v) { add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
+    void add(double v) { add(std::bit_cast<uint64_t>(v)); }
+    void add(const Vec3& v)
+    {
+        add(v.x);
+        add(v.y);
+        add(v.z);
+    }
+};
+
+// splitmix64: the same sequence everywhere.
+struct Scatter {
+    uint64_t state;
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    double uniform(double low, double high)
+    {
+        return low + (high - low) * static_cast<double>(next() >> 11) * 0x1.0p-53;
+    }
+    Vec3 inBox(double half) { return {uniform(-half, half), uniform(-half, half), uniform(-half, half)}; }
+
+    // Axis-aligned, turned about the vertical only, or turned every way, in thirds; built
+    // with square roots alone so the digest does not rest on a maths library.
+    std::array<Vec3, 3> axes()
+    {
+        const uint64_t kind = next() % 3;
+        if (kind == 0) {
+            return {Vec3{1.0, 0.0, 0.0}, Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}};
+        }
+        Vec3 x{uniform(-1.0, 1.0), kind == 1 ? 0.0 : uniform(-0.5, 0.5), uniform(-1.0, 1.0)};
+        x = x * (1.0 / length(x));
+        Vec3 z = cross(x, Vec3{0.0, 1.0, 0.0});
+        if (kind == 2) {
+            z = z + Vec3{0.0, uniform(-0.4, 0.4), 0.0};
+        }
+        z = z - x * dot(z, x);
+        z = z * (1.0 / length(z));
+        return {x, cross(z, x), z};
+    }
+    OrientedBox box(double spread)
+    {
+        OrientedBox b;
+        b.centre = inBox(spread);
+        b.halfExtents = {uniform(0.01, 0.9), uniform(0.01, 0.9), uniform(0.01, 0.9)};
+        b.axes = axes();
+        return b;
+    }
+    Vec3 motion()
+    {
+        switch (next() % 4) {
+        case 0:
+            return {0.0, uniform(-1.5, 0.3), 0.0};
+        case 1:
+            return {uniform(-1.5, 1.5), 0.0, uniform(-1.5, 1.5)};
+        case 2:
+            return {};
+        default:
+            return inBox(2.0);
+        }
+    }
+};
+
+TEST(BodyTests, ScatteredResultsMatchTheFullAxisTests)
+{
+    Scatter scatter{7};
+    ScatterDigest digest;
+    int sweepHits = 0;
+    int penetrations = 0;
+    int walls = 0;
+    int contacts = 0;
+    for (int i = 0; i < 12000; ++i) {
+        const CollisionBox target = collisionBox(scatter.box(i % 3 == 0 ? 6.0 : 1.8));
+        const Vec3 feet = scatter.inBox(0.5) - Vec3{0.0, 0.5, 0.0};
+        const Vec3 motion = scatter.motion();
+        const bool cylinder = scatter.next() % 2 == 0;
+        const double ex = cylinder ? 0.28f : scatter.uniform(0.1, 0.6);
+        const double ez = cylinder ? 0.28f : scatter.uniform(0.1, 0.6);
+        const double h = scatter.uniform(0.2, 0.95);
+
+        const SweepHit hit = bodySweepAgainstCollider(target, feet, motion, ex, h, ez);
+        sweepHits += hit.hit ? 1 : 0;
+        digest.add(hit.hit);
+        digest.add(hit.fraction);
+        digest.add(hit.normal);
+        Vec3 push;
+        const bool penetrates = Collider::bodyPenetration(target, feet, ex, h, ez, push);
+        penetrations += penetrates ? 1 : 0;
+        digest.add(penetrates);
+        digest.add(push);
+
+        OrientedBox moving = scatter.box(0.5);
+        moving.centre = moving.centre + feet;
+        const std::vector<Collider> one{collider(target.box)};
+        const bool wall = boxMotionHitsWall(moving, motion, one);
+        walls += wall ? 1 : 0;
+        digest.add(wall);
+        const BoxContact contact = boxContactAgainstColliders(moving, one, motion);
+        contacts += contact.hit ? 1 : 0;
+        digest.add(contact.hit);
+        digest.add(contact.fraction);
+        digest.add(contact.depth);
+        digest.add(contact.normal);
+        digest.add(contact.point);
+    }
+    // Enough of every outcome for the digest to mean something.
+    for (const int count : {sweepHits, penetrations, walls, contacts}) {
+        EXPECT_GT(count, 200);
+        EXPECT_LT(count, 11000);
+    }
+    std::printf("scattered collision digest %016llx (%d %d %d %d)\n", static_cast<unsigned long long>(digest.h),
+                sweepHits, penetrations, walls, contacts);
+    EXPECT_EQ(digest.h, 0xd2b929cd7687f32fULL);
+}
+
+TEST(BodyTests, EdgeResultsMatchTheFullAxisTests)
+{
+    // Boxes just touching, just apart and just overlapping the body along each world
+    // axis, far from the origin, without extent, and with values that are not finite;
+    // digest taken like the scattered one.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double gaps[] = {-0.01, -1e-4, -1e-5, 0.0, 1e-6, 1e-5, 5e-5, 1e-4, 2e-4, 1e-3, 0.3};
+    const double origins[] = {0.0, 1.0e4, -3.0e6};
+    Scatter scatter{11};
+    ScatterDigest digest;
+    int hits = 0;
+    const auto probe = [&](const CollisionBox& target, const Vec3& feet, const Vec3& motion, double ex, double h,
+                           double ez) {
+        const SweepHit hit = bodySweepAgainstCollider(target, feet, motion, ex, h, ez);
+        hits += hit.hit ? 1 : 0;
+        digest.add(hit.hit);
+        digest.add(hit.fraction);
+        digest.add(hit.normal);
+        Vec3 push{7.0, 7.0, 7.0};
+        digest.add(Collider::bodyPenetration(target, feet, ex, h, ez, push));
+        digest.add(push);
+    };
+    for (const double origin : origins) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const double gap : gaps) {
+                for (const bool cylinder : {true, false}) {
+                    const double ex = cylinder ? 0.28f : 0.35;
+                    const double ez = cylinder ? 0.28f : 0.2;
+                    const double h = 0.9;
+                    CollisionBox target = collisionBox(cube({origin, origin, origin}, 0.5));
+                    if (scatter.next() % 2 == 0) {
+                        target.box.axes = scatter.axes();
+                    }
+                    Vec3 feet{origin, origin - h, origin};
+                    const double reach[3] = {ex, h, ez};
+                    (&feet.x)[axis] += (axis == 1 ? -1.0 : 1.0) * (0.5 + reach[axis] + gap);
+                    for (const Vec3& motion : {Vec3{}, Vec3{0.0, -0.2, 0.0}, Vec3{-0.1, 0.0, 0.05}, scatter.motion()}) {
+                        probe(target, feet, motion, ex, h, ez);
+                        probe(target, feet, motion * 1e-8, ex, h, ez);
+                    }
+                }
+            }
+        }
+    }
+    // Values that are not finite, in each place a sweep reads.
+    const CollisionBox plain = collisionBox(cube({0.0, 0.0, 0.0}, 0.5));
+    for (const double bad : {nan, inf, -inf}) {
+        CollisionBox badCentre = plain;
+        badCentre.box.centre.x = bad;
+        CollisionBox badExtent = plain;
+        badExtent.box.halfExtents.z = bad;
+        CollisionBox badAxis = plain;
+        badAxis.box.axes[1].x = bad;
+        for (const CollisionBox& target : {plain, badCentre, badExtent, badAxis}) {
+            probe(target, {0.9, -0.5, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {bad, -0.5, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {0.9, -0.5, 0.0}, {0.0, bad, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {0.9, -0.5, 0.0}, {bad, 0.0, 0.0}, 0.28f, 0.9, 0.28f);
+            probe(target, {0.9, -0.5, 0.0}, {0.0, -0.2, 0.0}, bad, 0.9, 0.3);
+            probe(target, {5.0, -0.5, 0.0}, {0.0, -0.2, 0.0}, 0.28f, bad, 0.28f);
+        }
+    }
+    EXPECT_GT(hits, 40);
+    std::printf("edge collision digest %016llx (%d)\n", static_cast<unsigned long long>(digest.h), hits);
+    EXPECT_EQ(digest.h, 0xbd8fb6edc91731a6ULL);
 }
 
 TEST(ToColliders, SwapsOwnerAndPartKeepingOrder)

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <vector>
 
@@ -10,8 +12,11 @@
 #include "sim/collision/colliders.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/body_boxes.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "sim/vehicles/part_pose.h"
 #include "tests/support/collider_worlds.h"
+#include "tests/support/frames_worlds.h"
 #include "tests/support/furniture_worlds.h"
 #include "tests/support/vec_checks.h"
 #include "world/jeep_components.h"
@@ -24,6 +29,119 @@ namespace {
 Vec3 openGround(const World& world)
 {
     return {openGroundX, world.groundHeight(openGroundX, openGroundZ), openGroundZ};
+}
+
+// Byte for byte, so that a sign of zero cannot hide.
+bool samePoses(const std::vector<PartPose>& a, const std::vector<PartPose>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PartPose)) == 0);
+}
+
+void expectKeptEqualsFresh(const World& world)
+{
+    EXPECT_TRUE(samePoses(*keptPartPoses(world), world.computePartPoses()));
+    EXPECT_TRUE(samePoses(*keptPartPosesInAssemblies(world), world.partPosesInAssemblies()));
+}
+
+TEST(KeptPartPoses, FollowEveryChangeOfTheirInputs)
+{
+    // Each edit is made after the poses were kept for the World as it stood.
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}},
+        {"a part moved", [](World& w) { w.parts[2].position.x += 0.25; }},
+        {"a part turned", [](World& w) { w.parts[0].yaw += 0.1f; }},
+        {"a bearing's turn", [](World& w) { w.parts[1].turnAngle = -1.0f; }},
+        {"zero to negative zero", [](World& w) { w.parts[0].pitch = -0.0f; w.parts[0].position.y = -0.0; }},
+        {"a part's parent", [](World& w) { w.parts[4].parentPartId = 2; }},
+        {"a part moved onto the jeep", [](World& w) { w.parts[0].assemblyId = 0; w.parts[0].onJeep = true; }},
+        {"a part erased", [](World& w) { w.parts.erase(w.parts.begin() + 3); notePartListChanged(w); }},
+        {"parts reordered", [](World& w) { std::swap(w.parts[1], w.parts[4]); notePartListChanged(w); }},
+        {"a part added", [](World& w) { w.parts.push_back(w.parts[2]); w.parts.back().id = 40; notePartListChanged(w); }},
+        {"parts cleared", [](World& w) { w.parts.clear(); notePartListChanged(w); }},
+        {"a build moved", [](World& w) { w.assemblies[0].position.z -= 1.0; }},
+        {"a build tilted", [](World& w) { w.assemblies[0].roll = 0.2f; }},
+        {"a build renumbered", [](World& w) { w.assemblies[0].id = 9; }},
+        {"a build erased", [](World& w) { w.assemblies.clear(); }},
+        {"the jeep moved", [](World& w) { w.jeepPosition.y += 0.5; }},
+        {"the jeep turned", [](World& w) { w.jeepYaw += 0.3f; w.jeepPitch = -0.05f; }},
+        {"the hood opened", [](World& w) { w.parts[4].flags ^= 1u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = turnedBearingWorld();
+        ASSERT_GE(world.parts.size(), 6u);
+        expectKeptEqualsFresh(world);
+        c.edit(world);
+        expectKeptEqualsFresh(world);
+    }
+}
+
+TEST(KeptPartPoses, AnotherWorldOrACopyIsNeverGivenStalePoses)
+{
+    const World turned = turnedBearingWorld();
+    World other = turned;
+    other.assemblies[0].yaw += 1.0f;
+    other.parts[1].turnAngle = 0.25f;
+    for (int round = 0; round < 3; ++round) {
+        expectKeptEqualsFresh(turned);
+        expectKeptEqualsFresh(other);
+        const World copy = other;
+        expectKeptEqualsFresh(copy);
+    }
+    // Poses taken before a recomputation stay as they were given.
+    const std::shared_ptr<const std::vector<PartPose>> held = keptPartPoses(turned);
+    const std::vector<PartPose> heldCopy = *held;
+    expectKeptEqualsFresh(other);
+    EXPECT_TRUE(samePoses(*held, heldCopy));
+    EXPECT_TRUE(samePoses(*held, turned.computePartPoses()));
+}
+
+TEST(KeptPartPoses, BodyShapesFollowThePartTheyAreAskedFor)
+{
+    const auto expectFresh = [](const Part& part) {
+        const std::shared_ptr<const std::vector<LocalBox>> kept = keptBodyPartColliderBoxes(part);
+        const std::vector<LocalBox> fresh = bodyPartColliderBoxes(part);
+        ASSERT_EQ(kept->size(), fresh.size());
+        EXPECT_TRUE(fresh.empty() || std::memcmp(kept->data(), fresh.data(), fresh.size() * sizeof(LocalBox)) == 0);
+    };
+    // A soft top folding step by step, a bus entry door swinging, a resized bus body
+    // part and a plain plank, each asked about again after every change.
+    Part top;
+    top.id = 1;
+    top.kind = kindValue(PartKind::RoadsterSoftTop);
+    Part door;
+    door.id = 2;
+    door.kind = kindValue(PartKind::BusEntryDoor);
+    Part body;
+    body.id = 3;
+    body.kind = 31;
+    Part plank;
+    plank.id = 4;
+    for (int step = 0; step <= 10; ++step) {
+        SCOPED_TRACE(step);
+        top.openAnimation = static_cast<float>(step) / 10.0f;
+        door.openAnimation = static_cast<float>(step) / 10.0f;
+        body.size = step == 0 ? Vec3{} : partKindDefaultSize(body.kind) * (1.0 + 0.05 * step);
+        plank.position.x = step;
+        for (const Part* part : {&top, &door, &body, &plank}) {
+            expectFresh(*part);
+            expectFresh(*part);
+        }
+        top.flags ^= 1u;
+        expectFresh(top);
+    }
+    // Past the keeper's size it starts again and still answers rightly.
+    Part resized = body;
+    for (int i = 0; i < 5000; ++i) {
+        resized.size.x = 1.0 + i * 0.001;
+        (void)keptBodyPartColliderBoxes(resized);
+    }
+    expectFresh(resized);
+    expectFresh(top);
 }
 
 TEST(GatherColliders, OwnersOfPartsStoragesAndTheJeep)
