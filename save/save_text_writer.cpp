@@ -1,6 +1,10 @@
 #include "save/save_text_writer.h"
 
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "save/bodywork_section.h"
 #include "save/identifier_sets.h"
@@ -8,6 +12,7 @@
 #include "save/number_text.h"
 #include "save/radio_attachments.h"
 #include "sim/characters/combat_section.h"
+#include "sim/construction/part_bytes.h"
 #include "sim/construction/gardening_section.h"
 #include "sim/construction/loose_items_section.h"
 #include "sim/creatures/bandits_section.h"
@@ -82,25 +87,75 @@ void writeHeaderAndPlayer(std::ostream& out, const World& w)
     out << "campfire " << flag(w.campfireLit) << '\n';
 }
 
+void writePartLine(std::ostream& out, const Part& p)
+{
+    out << "part " << p.id << ' ' << p.kind;
+    writeVector(out, p.position);
+    out << ' ' << p.yaw << ' ' << flag(p.onJeep) << ' ' << p.pitch << ' ' << p.roll;
+    writeVector(out, p.size);
+    out << ' ' << p.assemblyId << ' ' << p.parentPartId;
+    writeVector(out, p.attachPoint);
+    out << ' ' << p.flags << ' ' << p.condition << ' ' << p.turnAngle << ' ' << p.spinAngle << ' ' << p.steerRatio
+        << ' ' << flag(p.steerReversed) << ' ' << p.axleWheelCondition[0] << ' ' << p.axleWheelCondition[1] << ' '
+        << p.bearingMode << ' ' << flag(p.onRotatingFace) << ' ' << p.bearingSpeed << ' ' << p.bearingMaxSpeed
+        << ' ' << p.bearingMaxTorque << ' ' << flag(p.bearingReversed);
+    for (float tube : p.tubeCondition) {
+        out << ' ' << tube;
+    }
+    out << '\n';
+}
+
+// A server writes the World's text for every snapshot, and most parts stand as they
+// were in the last one: each part's line is kept per thread by the part's bytes,
+// written at the save text's precision. Emptied whole when it grows past its limit.
+constexpr std::size_t keptPartLineLimit = 8192;
+constexpr std::streamsize partLinePrecision = 17;
+
+struct PartLineKeeper {
+    struct Entry {
+        PartBytes bytes;
+        std::string line;
+    };
+    std::unordered_map<uint64_t, std::vector<Entry>> byHash;
+    std::size_t count = 0;
+    detail::WorldTextOutput scratch;
+
+    PartLineKeeper() { scratch.precision(partLinePrecision); }
+
+    const std::string& line(const Part& part)
+    {
+        const PartBytes bytes = partBytes(part);
+        const uint64_t hash = hashPartBytes(bytes);
+        if (const auto found = byHash.find(hash); found != byHash.end()) {
+            for (const Entry& entry : found->second) {
+                if (entry.bytes == bytes) {
+                    return entry.line;
+                }
+            }
+        }
+        if (count >= keptPartLineLimit) {
+            byHash.clear();
+            count = 0;
+        }
+        scratch.str(std::string());
+        writePartLine(scratch, part);
+        ++count;
+        return byHash[hash].emplace_back(Entry{bytes, scratch.str()}).line;
+    }
+};
+
 void writeParts(std::ostream& out, const World& w)
 {
     out << "parts " << w.parts.size() << '\n';
-    for (const Part& p : w.parts) {
-        out << "part " << p.id << ' ' << p.kind;
-        writeVector(out, p.position);
-        out << ' ' << p.yaw << ' ' << flag(p.onJeep) << ' ' << p.pitch << ' ' << p.roll;
-        writeVector(out, p.size);
-        out << ' ' << p.assemblyId << ' ' << p.parentPartId;
-        writeVector(out, p.attachPoint);
-        out << ' ' << p.flags << ' ' << p.condition << ' ' << p.turnAngle << ' ' << p.spinAngle << ' '
-            << p.steerRatio << ' ' << flag(p.steerReversed) << ' ' << p.axleWheelCondition[0] << ' '
-            << p.axleWheelCondition[1] << ' ' << p.bearingMode << ' ' << flag(p.onRotatingFace) << ' '
-            << p.bearingSpeed << ' ' << p.bearingMaxSpeed << ' ' << p.bearingMaxTorque << ' '
-            << flag(p.bearingReversed);
-        for (float tube : p.tubeCondition) {
-            out << ' ' << tube;
+    if (out.precision() != partLinePrecision || out.flags() != (std::ios_base::dec | std::ios_base::skipws)) {
+        for (const Part& p : w.parts) {
+            writePartLine(out, p);
         }
-        out << '\n';
+        return;
+    }
+    thread_local PartLineKeeper keeper;
+    for (const Part& p : w.parts) {
+        out << keeper.line(p);
     }
 }
 

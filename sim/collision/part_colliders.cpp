@@ -20,6 +20,7 @@
 #include "sim/collision/world_colliders.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_bytes.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_pose.h"
@@ -210,27 +211,6 @@ struct PoseKeeper {
 
 thread_local PoseKeeper poseKeeper;
 
-using PartBytes = std::array<unsigned char, sizeof(Part)>;
-
-PartBytes bytesOf(const Part& part)
-{
-    PartBytes bytes;
-    std::memcpy(bytes.data(), &part, sizeof(Part));
-    return bytes;
-}
-
-uint64_t hashOf(const PartBytes& bytes)
-{
-    uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (std::size_t i = 0; i < bytes.size(); i += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, std::min(sizeof(uint64_t), bytes.size() - i));
-        h = (h ^ word) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
 // Shapes by part bytes; emptied whole when it grows past this many, since a world's
 // shaped parts are few and change only when edited.
 constexpr std::size_t keptShapeLimit = 1024;
@@ -250,8 +230,8 @@ thread_local ShapeKeeper shapeKeeper;
 
 std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part)
 {
-    const PartBytes bytes = bytesOf(part);
-    const uint64_t hash = hashOf(bytes);
+    const PartBytes bytes = partBytes(part);
+    const uint64_t hash = hashPartBytes(bytes);
     auto found = shapeKeeper.byHash.find(hash);
     if (found != shapeKeeper.byHash.end()) {
         for (const ShapeKeeper::Entry& entry : found->second) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <functional>
 #include <locale>
 #include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/construction/part_kind.h"
@@ -326,6 +328,63 @@ TEST(SaveTextWriter, WritesExactRealsQuotedNamesAndOnlyTheLinesThatCount)
     EXPECT_NE(plain.find("storage_names 1 0\nvehicle_animation"), std::string::npos);
     EXPECT_NE(plain.find("workstations 1 0\nbandits"), std::string::npos);
     EXPECT_NE(plain.find("bodywork 1 " + bodywork.substr(11) + "\n"), std::string::npos);
+}
+
+// The writer keeps each part's line by the part's bytes; after every kind of change a
+// warm writer must give the text a writer on a new thread (nothing kept) gives.
+TEST(SaveTextWriter, KeptPartLinesMatchAFreshWriterAfterEveryChange)
+{
+    const auto fresh = [](const World& world) {
+        std::string text;
+        std::thread([&] { text = textOf(world); }).join();
+        return text;
+    };
+    World world = richWorld();
+    ASSERT_GE(world.parts.size(), 3u);
+    const std::vector<std::pair<const char*, std::function<void(World&)>>> edits{
+        {"unchanged", [](World&) {}},
+        {"moved a hair", [](World& w) { w.parts[0].position.x = std::nextafter(w.parts[0].position.x, 1e9); }},
+        {"zero", [](World& w) { w.parts[1].position.y = 0.0; }},
+        {"negative zero", [](World& w) { w.parts[1].position.y = -0.0; }},
+        {"zero again", [](World& w) { w.parts[1].position.y = 0.0; }},
+        {"negative zero yaw", [](World& w) { w.parts[2].yaw = -0.0f; }},
+        {"tube", [](World& w) { w.parts[0].tubeCondition[3] = 42.5f; }},
+        {"flags", [](World& w) { w.parts[0].flags ^= 1u; }},
+        {"spin", [](World& w) { w.parts[2].spinAngle = 1.25f; }},
+        {"field the line leaves out", [](World& w) { w.parts[2].batteryCharge = 50.0f; }},
+        {"a copy under a new id", [](World& w) {
+             Part copy = w.parts[0];
+             copy.id = w.nextPartId++;
+             w.parts.push_back(copy);
+         }},
+        {"reordered", [](World& w) { std::swap(w.parts[0], w.parts[1]); }},
+        {"erased", [](World& w) { w.parts.erase(w.parts.begin()); }},
+        {"none", [](World& w) { w.parts.clear(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit(world);
+        const std::string warm = textOf(world);
+        EXPECT_EQ(warm, fresh(world));
+        EXPECT_EQ(textOf(world), warm);
+    }
+}
+
+TEST(SaveTextWriter, KeptPartLinesStayRightPastTheKeepersLimit)
+{
+    World world = richWorld();
+    ASSERT_FALSE(world.parts.empty());
+    const Part model = world.parts[0];
+    std::vector<Part> many(2048, model);
+    for (int round = 0; round < 6; ++round) {
+        for (std::size_t i = 0; i < many.size(); ++i) {
+            many[i].yaw = static_cast<float>(round * 4096 + static_cast<int>(i)) * 1e-4f;
+        }
+        world.parts = many;
+        std::string expected;
+        std::thread([&] { expected = textOf(world); }).join();
+        EXPECT_EQ(textOf(world), expected) << round;
+    }
 }
 
 TEST(SaveTextWriter, RefusesMoreBatteriesThanTheServiceSectionCanNumber)
