@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,28 @@ private:
     std::vector<Entry> entries;
 };
 
+// The first positions of a list's ids. They depend on the id sequence alone, and the
+// physics asks for them many times a tick for a list whose ids have not moved, so each
+// thread keeps the last answer with the ids it was made from: comparing the ids costs a
+// pass, making the answer a sort.
+std::shared_ptr<const FirstPositions> firstPositionsOf(const std::vector<Part>& parts)
+{
+    thread_local std::vector<int32_t> lastIds;
+    thread_local std::shared_ptr<const FirstPositions> last;
+    bool same = last != nullptr && lastIds.size() == parts.size();
+    for (std::size_t i = 0; same && i < parts.size(); ++i) {
+        same = lastIds[i] == parts[i].id;
+    }
+    if (!same) {
+        lastIds.resize(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            lastIds[i] = parts[i].id;
+        }
+        last = std::make_shared<const FirstPositions>(parts);
+    }
+    return last;
+}
+
 // A lookup index of one World's parts, valid while that World's part list keeps the
 // storage, count and revision stamp recorded here.
 struct PartIndex {
@@ -70,7 +93,7 @@ struct PartIndex {
     const Part* storage = nullptr;
     std::size_t count = 0;
     uint64_t revision = 0;
-    FirstPositions positions;
+    std::shared_ptr<const FirstPositions> positions;
     PartIndex* previous = nullptr;  // the index current before this one opened
 };
 
@@ -243,7 +266,7 @@ const Part* searchParts(const World& world, int32_t id)
     const PartIndex* index = currentIndex;
     if (index != nullptr && index->world == &world && index->storage == world.parts.data()
         && index->count == world.parts.size() && index->revision == world.partListRevision.value) {
-        const std::size_t found = index->positions.find(id);
+        const std::size_t found = index->positions->find(id);
         if (found == FirstPositions::none) {
             return nullptr;
         }
@@ -279,7 +302,7 @@ PartIndexScope::PartIndexScope(const World& world) : impl(std::make_unique<Impl>
     index.storage = world.parts.data();
     index.count = world.parts.size();
     index.revision = world.partListRevision.value;
-    index.positions = FirstPositions(world.parts);
+    index.positions = firstPositionsOf(world.parts);
     index.previous = currentIndex;
     currentIndex = &index;
 }
@@ -337,7 +360,8 @@ std::vector<PartPose> World::partPosesInAssemblies() const
     if (n == 0) {
         return poses;
     }
-    const FirstPositions firstById(parts);
+    const std::shared_ptr<const FirstPositions> positions = firstPositionsOf(parts);
+    const FirstPositions& firstById = *positions;
     if (firstById.size() < n) {
         for (std::size_t i = 0; i < n; ++i) {
             poses[i] = partPoseInAssembly(parts[i]);

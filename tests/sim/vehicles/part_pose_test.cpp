@@ -1,6 +1,10 @@
 #include "sim/vehicles/part_pose.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -279,6 +283,87 @@ TEST(FindPart, ScopesNestAndServeOnlyTheirOwnWorld)
     // A copy has its own storage, so the index of the original is not used for it.
     const World copy = first;
     EXPECT_EQ(copy.findPart(5), &copy.parts[4]);
+}
+
+// What an index over the World answers for ids -1..80 (positions in the list, -1 for
+// none) and the pose pass, on the calling thread.
+struct IndexAnswers {
+    std::vector<std::ptrdiff_t> found;
+    std::vector<PartPose> poses;
+    bool operator==(const IndexAnswers&) const = default;
+};
+
+IndexAnswers indexAnswers(const World& world)
+{
+    IndexAnswers answers;
+    const PartIndexScope index(world);
+    for (int32_t id = -1; id <= 80; ++id) {
+        const Part* part = world.findPart(id);
+        answers.found.push_back(part == nullptr ? -1 : part - world.parts.data());
+    }
+    answers.poses = world.partPosesInAssemblies();
+    return answers;
+}
+
+// The same answers from a thread of its own, which has nothing kept from earlier lists.
+IndexAnswers coldIndexAnswers(const World& world)
+{
+    IndexAnswers answers;
+    std::thread([&] { answers = indexAnswers(world); }).join();
+    return answers;
+}
+
+TEST(FindPart, RepeatedIndexesAnswerAsTheSearchThroughEveryChange)
+{
+    // Each change is applied to the World left by the one before; after each, an index
+    // (and the pose pass, which indexes the ids as well) made on this thread must answer
+    // exactly as one made afresh, and as a plain search, even where ids moved in place.
+    struct Change {
+        const char* name;
+        std::function<void(World&)> apply;
+    };
+    const World other = quarterTurnWorld();
+    const Change changes[] = {
+        {"unchanged", [](World&) {}},
+        {"unchanged again", [](World&) {}},
+        {"id rewritten in place", [](World& w) { w.parts[2].id = 40; }},
+        {"two ids swapped in place", [](World& w) { std::swap(w.parts[0].id, w.parts[4].id); }},
+        {"a duplicate id", [](World& w) { w.parts[1].id = w.parts[3].id; }},
+        {"duplicate removed", [](World& w) { w.parts[1].id = 2; }},
+        {"parts reordered", [](World& w) {
+             std::swap(w.parts[1], w.parts[3]);
+             notePartListChanged(w);
+         }},
+        {"a part erased", [](World& w) {
+             w.parts.erase(w.parts.begin() + 1);
+             notePartListChanged(w);
+         }},
+        {"another World's list", [&other](World& w) { w.parts = other.parts; }},
+        {"a part appended", [](World& w) {
+             Part extra = w.parts.back();
+             extra.id = 77;
+             extra.parentPartId = w.parts.front().id;
+             w.parts.push_back(extra);
+             notePartListChanged(w);
+         }},
+    };
+    World world = turnedBearingWorld();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(world);
+        const World copy = world;
+        for (const World* w : {static_cast<const World*>(&world), &copy}) {
+            const IndexAnswers warm = indexAnswers(*w);
+            EXPECT_TRUE(warm == coldIndexAnswers(*w));
+            for (int32_t id = -1; id <= 80; ++id) {
+                const auto found = std::find_if(w->parts.begin(), w->parts.end(),
+                                                [id](const Part& p) { return p.id == id; });
+                ASSERT_EQ(warm.found[static_cast<std::size_t>(id + 1)],
+                          found == w->parts.end() ? -1 : found - w->parts.begin())
+                    << id;
+            }
+        }
+    }
 }
 
 TEST(WheelSpin, WheelsSpinOnFreeOrPoweredBearingsAlongTheirAxle)
