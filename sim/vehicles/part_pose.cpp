@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -353,8 +355,39 @@ PartPose World::partPoseInAssembly(const Part& part) const
     return pose;
 }
 
+namespace {
+
+static_assert(std::is_trivially_copyable_v<Part>, "part lists are told apart by their bytes");
+
+// The list's poses in their builds' or the jeep's frames, made afresh.
+std::vector<PartPose> posesOfParts(const World& world);
+
+}  // namespace
+
 std::vector<PartPose> World::partPosesInAssemblies() const
 {
+    // The poses depend on the part list alone, and the collision and shelter queries ask
+    // for them many times a tick for a list that has not changed since: each thread keeps
+    // the latest poses with the exact bytes of the list they came from.
+    thread_local std::vector<unsigned char> lastBytes;
+    thread_local std::vector<PartPose> lastPoses;
+    const std::size_t bytes = parts.size() * sizeof(Part);
+    if (lastBytes.size() == bytes && (bytes == 0 || std::memcmp(lastBytes.data(), parts.data(), bytes) == 0)) {
+        return lastPoses;
+    }
+    lastPoses = posesOfParts(*this);
+    lastBytes.resize(bytes);
+    if (bytes != 0) {
+        std::memcpy(lastBytes.data(), parts.data(), bytes);
+    }
+    return lastPoses;
+}
+
+namespace {
+
+std::vector<PartPose> posesOfParts(const World& world)
+{
+    const std::vector<Part>& parts = world.parts;
     const std::size_t n = parts.size();
     std::vector<PartPose> poses(n);
     if (n == 0) {
@@ -364,7 +397,7 @@ std::vector<PartPose> World::partPosesInAssemblies() const
     const FirstPositions& firstById = *positions;
     if (firstById.size() < n) {
         for (std::size_t i = 0; i < n; ++i) {
-            poses[i] = partPoseInAssembly(parts[i]);
+            poses[i] = world.partPoseInAssembly(parts[i]);
         }
         return poses;
     }
@@ -414,7 +447,7 @@ std::vector<PartPose> World::partPosesInAssemblies() const
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const std::size_t i = *it;
             if (independent) {
-                poses[i] = partPoseInAssembly(parts[i]);
+                poses[i] = world.partPoseInAssembly(parts[i]);
                 marks[i] = Mark::Independent;
                 continue;
             }
@@ -433,6 +466,8 @@ std::vector<PartPose> World::partPosesInAssemblies() const
     }
     return poses;
 }
+
+}  // namespace
 
 std::vector<PartPose> World::computePartPoses() const
 {

@@ -1,7 +1,9 @@
 #include "sim/vehicles/part_pose.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -289,9 +291,22 @@ TEST(FindPart, ScopesNestAndServeOnlyTheirOwnWorld)
 // none) and the pose pass, on the calling thread.
 struct IndexAnswers {
     std::vector<std::ptrdiff_t> found;
-    std::vector<PartPose> poses;
+    std::vector<uint64_t> poses;       // every coordinate's bits, in the builds' frames
+    std::vector<uint64_t> worldPoses;  // the same in world coordinates
     bool operator==(const IndexAnswers&) const = default;
 };
+
+std::vector<uint64_t> poseBits(const std::vector<PartPose>& poses)
+{
+    std::vector<uint64_t> bits;
+    for (const PartPose& pose : poses) {
+        for (const Vec3& v : {pose.origin, pose.xAxis, pose.yAxis, pose.zAxis}) {
+            bits.insert(bits.end(), {std::bit_cast<uint64_t>(v.x), std::bit_cast<uint64_t>(v.y),
+                                     std::bit_cast<uint64_t>(v.z)});
+        }
+    }
+    return bits;
+}
 
 IndexAnswers indexAnswers(const World& world)
 {
@@ -301,7 +316,8 @@ IndexAnswers indexAnswers(const World& world)
         const Part* part = world.findPart(id);
         answers.found.push_back(part == nullptr ? -1 : part - world.parts.data());
     }
-    answers.poses = world.partPosesInAssemblies();
+    answers.poses = poseBits(world.partPosesInAssemblies());
+    answers.worldPoses = poseBits(world.computePartPoses());
     return answers;
 }
 
@@ -313,11 +329,11 @@ IndexAnswers coldIndexAnswers(const World& world)
     return answers;
 }
 
-TEST(FindPart, RepeatedIndexesAnswerAsTheSearchThroughEveryChange)
+TEST(FindPart, RepeatedIndexesAndPosesAnswerAsFreshOnesThroughEveryChange)
 {
     // Each change is applied to the World left by the one before; after each, an index
-    // (and the pose pass, which indexes the ids as well) made on this thread must answer
-    // exactly as one made afresh, and as a plain search, even where ids moved in place.
+    // and the pose passes asked on this thread, which keeps answers for lists it saw,
+    // must answer bit for bit as on a fresh thread, and the index as a plain search.
     struct Change {
         const char* name;
         std::function<void(World&)> apply;
@@ -337,6 +353,23 @@ TEST(FindPart, RepeatedIndexesAnswerAsTheSearchThroughEveryChange)
         {"a part erased", [](World& w) {
              w.parts.erase(w.parts.begin() + 1);
              notePartListChanged(w);
+         }},
+        {"a bearing turned", [](World& w) { w.parts[1].turnAngle += 0.25f; }},
+        {"a bearing turned to minus zero", [](World& w) { w.parts[1].turnAngle = -0.0f; }},
+        {"a bearing turned to zero", [](World& w) { w.parts[1].turnAngle = 0.0f; }},
+        {"a part moved and tilted", [](World& w) {
+             w.parts[2].position.x += 0.125;
+             w.parts[2].pitch = 0.3f;
+         }},
+        {"a part off its rotating face", [](World& w) { w.parts[2].onRotatingFace = !w.parts[2].onRotatingFace; }},
+        {"a part hung elsewhere", [](World& w) { w.parts[3].parentPartId = w.parts[0].id; }},
+        {"the build moved", [](World& w) {
+             w.assemblies[0].position.z -= 1.5;
+             w.assemblies[0].yaw += 0.2f;
+         }},
+        {"the jeep moved", [](World& w) {
+             w.jeepPosition.x += 2.0;
+             w.jeepRoll = 0.1f;
          }},
         {"another World's list", [&other](World& w) { w.parts = other.parts; }},
         {"a part appended", [](World& w) {
