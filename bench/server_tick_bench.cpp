@@ -3,11 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "net/game_server.h"
 #include "net/game_server_impl.h"
+#include "sim/construction/loose_item.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "sim/vehicles/mechanical_links.h"
@@ -86,6 +88,12 @@ struct TickScene {
         GameServer::Impl& s = server.state();
         s.world = startWorld;
         s.roster = startRoster;
+        answerClients();
+    }
+
+    // Empties every client's socket and sends a ping from each.
+    void answerClients()
+    {
         char sink[65536];
         const char ping[] = {0, 0, 0, 2, 'P', '0'};
         for (const int fd : peers) {
@@ -161,6 +169,12 @@ void addCar(World& world, int32_t id, int32_t firstPart, double x, double z)
     notePartListChanged(world);
 }
 
+bool allLooseItemsRest(const World& world)
+{
+    return std::all_of(world.looseItems.begin(), world.looseItems.end(),
+                       [](const LooseItem& item) { return item.resting || item.carrierPartId != 0; });
+}
+
 // Eight characters standing at the camp with no input: the tick's floor. Aim: under 2 %
 // of a 16.7 ms frame. One iteration is one server update running exactly one tick.
 void serverTickIdleAtCamp(benchmark::State& state)
@@ -175,6 +189,15 @@ void serverTickIdleAtCamp(benchmark::State& state)
         scene.join(id);
     }
     scene.server.update(serverTickStep);  // settles the first periodic jobs
+    // The camp's stores fall from where they were laid out when the first players come
+    // near: that happens once, so the scene starts when everything lies at rest.
+    for (int tick = 1; tick <= 1200 && !allLooseItemsRest(world); ++tick) {
+        scene.server.update(serverTickStep);
+        if (tick % 100 == 0) {
+            scene.answerClients();
+        }
+    }
+    scene.answerClients();
     scene.run(state);
 }
 BENCHMARK(serverTickIdleAtCamp)->Unit(benchmark::kMicrosecond);

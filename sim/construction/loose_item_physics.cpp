@@ -3,12 +3,15 @@
 // terrain, the search for a vehicle part to land on as cargo, colliders, other items,
 // tipping, then the rest test. Only items within 192 m (plus their size) of a focus
 // point move; resting ones cost a ground test every 0.25 s while the ground holds them.
-// Part poses are computed once per step, and only when some item needs colliders.
+// Part poses are computed once per step, and only when some item needs colliders. An
+// item's box is kept for the step and its axes turned again only when its angles change:
+// items meet every neighbour's box each substep, and the turn is most of a box's cost.
 
 #include "sim/construction/loose_item_physics.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -137,12 +140,49 @@ float distanceF(const Vec3& a, const Vec3& b)
     return static_cast<float>(length(a - b));
 }
 
+// The boxes of the World's loose items during one step, equal bit for bit to
+// looseItemBox of each item as it stands when asked. The item records (and so the box
+// sizes) and the list's length hold for the step; positions and angles may change.
+struct ItemBoxes {
+    std::vector<Collider> boxes;
+    std::vector<std::optional<std::array<uint32_t, 3>>> angles;  // the angles' bits each box was turned by
+};
+
+ItemBoxes itemBoxes(const World& world)
+{
+    return ItemBoxes{std::vector<Collider>(world.looseItems.size()),
+                     std::vector<std::optional<std::array<uint32_t, 3>>>(world.looseItems.size())};
+}
+
+const Collider& boxOf(ItemBoxes& boxes, const World& world, std::size_t i)
+{
+    const LooseItem& item = world.looseItems[i];
+    const std::array<uint32_t, 3> key{std::bit_cast<uint32_t>(item.yaw), std::bit_cast<uint32_t>(item.pitch),
+                                      std::bit_cast<uint32_t>(item.roll)};
+    Collider& box = boxes.boxes[i];
+    std::optional<std::array<uint32_t, 3>>& turned = boxes.angles[i];
+    if (!turned || *turned != key) {
+        if (!turned) {
+            box.box.halfExtents = itemSize(item.item) * 0.5;
+            box.partId = 0;
+            box.ownerId = -1;
+        }
+        const YawPitchRoll turn = yawPitchRollOf(item.yaw, item.pitch, item.roll);
+        for (std::size_t k = 0; k < 3; ++k) {
+            box.box.axes[k] = rotateYawPitchRoll(turn, unitAxes[k]);
+        }
+        turned = key;
+    }
+    box.box.centre = item.position;
+    return box;
+}
+
 // One substep of item i; true when it came to rest or became cargo.
 bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colliders, const std::vector<float>& radii,
-                 float u)
+                 ItemBoxes& boxes, float u)
 {
     LooseItem& item = world.looseItems[i];
-    const Collider start = looseItemBox(item);
+    const Collider start = boxOf(boxes, world, i);
     bool contact = false;
     int32_t candidate = 0;
 
@@ -152,7 +192,7 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
     item.pitch = static_cast<float>(static_cast<double>(item.pitch) + item.angularVelocity.x * u);
     item.roll = static_cast<float>(static_cast<double>(item.roll) + item.angularVelocity.z * u);
 
-    const float ground = groundPenetration(world, looseItemBox(item).box);
+    const float ground = groundPenetration(world, boxOf(boxes, world, i).box);
     if (ground > 0.0f) {
         resolveLooseItemContact(item, ground, u, Vec3{0.0, 1.0, 0.0});
         item.cargoCandidate = false;
@@ -163,7 +203,7 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
     }
 
     if (item.cargoCandidate) {
-        const Collider probe = lowered(looseItemBox(item), 0.01);
+        const Collider probe = lowered(boxOf(boxes, world, i), 0.01);
         Vec3 normal;
         float depth = 0.0f;
         for (const Collider& c : colliders) {
@@ -178,7 +218,7 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
                 || distanceF(other.position, item.position) > radii[i] + radii[j] + 0.05f) {
                 continue;
             }
-            Collider otherBox = looseItemBox(other);
+            Collider otherBox = boxOf(boxes, world, j);
             otherBox.partId = other.carrierPartId;
             if (boxContact(probe.box, otherBox, normal, depth) && world.canLoadAsCargo(item, start, otherBox, normal)) {
                 candidate = other.carrierPartId;
@@ -190,7 +230,7 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
     for (const Collider& c : colliders) {
         Vec3 normal;
         float depth = 0.0f;
-        if (!boxContact(looseItemBox(item).box, c, normal, depth)) {
+        if (!boxContact(boxOf(boxes, world, i).box, c, normal, depth)) {
             continue;
         }
         if (world.canLoadAsCargo(item, start, c, normal)) {
@@ -211,10 +251,10 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
             || distanceF(other.position, item.position) > radii[i] + radii[j] + 0.05f) {
             continue;
         }
-        Collider otherBox = looseItemBox(other);
+        Collider otherBox = boxOf(boxes, world, j);
         Vec3 normal;
         float depth = 0.0f;
-        if (!boxContact(looseItemBox(item).box, otherBox, normal, depth)) {
+        if (!boxContact(boxOf(boxes, world, i).box, otherBox, normal, depth)) {
             continue;
         }
         otherBox.partId = other.carrierPartId;
@@ -270,10 +310,10 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
 
 // A resting item whose ground gave way looks for anything else to lie on.
 bool restingItemSupported(const World& world, std::size_t i, const std::vector<Collider>& colliders,
-                          const std::vector<float>& radii)
+                          const std::vector<float>& radii, ItemBoxes& boxes)
 {
     const LooseItem& item = world.looseItems[i];
-    const Collider probe = lowered(looseItemBox(item), 0.025);
+    const Collider probe = lowered(boxOf(boxes, world, i), 0.025);
     if (groundPenetration(world, probe.box) >= -0.03f) {
         return true;
     }
@@ -289,7 +329,7 @@ bool restingItemSupported(const World& world, std::size_t i, const std::vector<C
         if (j == i || !other.resting || distanceF(other.position, item.position) > radii[i] + radii[j] + 0.05f) {
             continue;
         }
-        if (boxContact(probe.box, looseItemBox(other), normal, depth) && static_cast<float>(normal.y) > 0.2f) {
+        if (boxContact(probe.box, boxOf(boxes, world, j), normal, depth) && static_cast<float>(normal.y) > 0.2f) {
             return true;
         }
     }
@@ -412,6 +452,7 @@ void World::stepLooseItemPhysics(float dt)
     const std::vector<Vec3> focus = focusPoints(*this);
     std::vector<PartPose> poses;
     bool posesReady = false;
+    ItemBoxes boxes = itemBoxes(*this);
     for (std::size_t i = 0; i < looseItems.size(); ++i) {
         LooseItem& item = looseItems[i];
         if (item.carrierPartId != 0) {
@@ -429,7 +470,7 @@ void World::stepLooseItemPhysics(float dt)
                 continue;
             }
             item.restTimer = restAfter;
-            if (groundPenetration(*this, looseItemBox(item).box) >= -0.03f) {
+            if (groundPenetration(*this, boxOf(boxes, *this, i).box) >= -0.03f) {
                 continue;
             }
         }
@@ -440,14 +481,14 @@ void World::stepLooseItemPhysics(float dt)
         const float reach = lengthF(itemSize(item.item)) + 2.0f;
         const std::vector<Collider> colliders = collidersNearWithPoses(poses, reach, item.position);
         if (item.resting) {
-            if (restingItemSupported(*this, i, colliders, radii)) {
+            if (restingItemSupported(*this, i, colliders, radii, boxes)) {
                 continue;
             }
             item.resting = false;
             item.restTimer = 0.0f;
         }
         for (int k = 0; k < n; ++k) {
-            if (substepItem(*this, i, colliders, radii, u)) {
+            if (substepItem(*this, i, colliders, radii, boxes, u)) {
                 break;
             }
         }

@@ -148,17 +148,13 @@ bool boxContact(const OrientedBox& a, const Collider& b, Vec3& normal, float& de
 {
     const OrientedBox& bb = b.box;
     const Vec3 t = a.centre - bb.centre;
-    std::array<Vec3, 15> axes;
-    for (std::size_t i = 0; i < 3; ++i) {
-        axes[i] = a.axes[i];
-        axes[3 + i] = bb.axes[i];
-        for (std::size_t j = 0; j < 3; ++j) {
-            axes[6 + 3 * i + j] = cross(a.axes[i], bb.axes[j]);
-        }
-    }
     float best = 1e9f;
     Vec3 bestAxis;
-    for (const Vec3& candidate : axes) {
+    // The axes in order: a's three, b's three, the nine crosses with a's outer; each made
+    // when reached, since most pairs part on one of the first.
+    for (std::size_t n = 0; n < 15; ++n) {
+        const Vec3 candidate =
+            n < 3 ? a.axes[n] : n < 6 ? bb.axes[n - 3] : cross(a.axes[(n - 6) / 3], bb.axes[(n - 6) % 3]);
         const double len = length(candidate);
         if (!(len >= 0.0001)) {
             continue;

@@ -222,25 +222,47 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     std::vector<int32_t> keys(colliders.size(), 0);
     std::vector<bool> kept(colliders.size(), false);
     std::map<int32_t, std::size_t> counts;
+    // A build's colliders come one after another, so the lookups of the last owner and
+    // the last key serve most of them.
+    int32_t lastBody = 0;
+    bool lastBodyKnown = false;
+    bool lastBodyKept = false;
+    int32_t lastBodyKey = 0;
+    std::size_t* lastCount = nullptr;
+    int32_t lastCountKey = 0;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         const Collider& collider = colliders[i];
         const int32_t body = collider.ownerId;
-        if (excluded.count(body) != 0) {
-            continue;
-        }
         int32_t key = 0;
-        if (body > 0) {
-            const auto root = roots.find(body);
-            if (root == roots.end()) {
+        if (body < 0) {
+            if (excluded.count(body) != 0) {
                 continue;
             }
-            key = root->second;
-        } else if (body < 0) {
             key = freePartKey(collider.partId);
+        } else {
+            if (!lastBodyKnown || body != lastBody) {
+                lastBody = body;
+                lastBodyKnown = true;
+                lastBodyKept = excluded.count(body) == 0;
+                lastBodyKey = 0;
+                if (lastBodyKept && body > 0) {
+                    const auto root = roots.find(body);
+                    lastBodyKept = root != roots.end();
+                    lastBodyKey = lastBodyKept ? root->second : 0;
+                }
+            }
+            if (!lastBodyKept) {
+                continue;
+            }
+            key = lastBodyKey;
         }
         keys[i] = key;
         kept[i] = true;
-        ++counts[key];
+        if (lastCount == nullptr || key != lastCountKey) {
+            lastCount = &counts[key];
+            lastCountKey = key;
+        }
+        ++*lastCount;
     }
     for (const auto& [key, count] : counts) {
         ContactGroup& group = groups[key];
@@ -250,12 +272,16 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         group.boundsMax = {-inf, -inf, -inf};
         group.colliders.reserve(count);
     }
+    ContactGroup* lastGroup = nullptr;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         if (!kept[i]) {
             continue;
         }
         const Collider& collider = colliders[i];
-        ContactGroup& group = groups.at(keys[i]);
+        if (lastGroup == nullptr || lastGroup->key != keys[i]) {
+            lastGroup = &groups.at(keys[i]);
+        }
+        ContactGroup& group = *lastGroup;
         group.colliders.push_back(collider);
         const Vec3& c = collider.box.centre;
         const Vec3 reach{worldReach(collider.box, 0), worldReach(collider.box, 1), worldReach(collider.box, 2)};

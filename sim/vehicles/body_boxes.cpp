@@ -1,7 +1,10 @@
 #include "sim/vehicles/body_boxes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
@@ -12,6 +15,11 @@
 // roadster panels scale themselves and are handed on unchanged. Where a slat curve is
 // noted as single precision it is computed in float and widened, so that the body
 // model and its collision agree to the bit.
+//
+// A roadster panel's boxes are procedural (the soft top alone gives hundreds) and are
+// asked for several times a tick for parts that have not changed, so each thread keeps
+// the latest ones with the exact bytes of the part they came from; any difference in
+// any field makes them again.
 
 namespace korvale {
 
@@ -264,10 +272,52 @@ bool hasBodyBoxes(int32_t partKind)
         || partKind == 79 || (partKind >= 84 && partKind <= 92) || (partKind >= 95 && partKind <= 98);
 }
 
+namespace {
+
+static_assert(std::is_trivially_copyable_v<Part>, "parts are told apart by their bytes");
+
+using PartBytes = std::array<unsigned char, sizeof(Part)>;
+
+PartBytes bytesOf(const Part& part)
+{
+    PartBytes bytes;
+    std::memcpy(bytes.data(), &part, sizeof(Part));
+    return bytes;
+}
+
+// roadsterPanelGeometry of the part, from this thread's latest answers when one was
+// made for a part of the very same bytes.
+std::vector<LocalBox> keptRoadsterPanelGeometry(const Part& part)
+{
+    struct Kept {
+        PartBytes part;
+        std::vector<LocalBox> boxes;
+    };
+    constexpr std::size_t keptAnswers = 64;
+    thread_local std::vector<Kept> kept;
+    thread_local std::size_t nextSlot = 0;
+    const PartBytes bytes = bytesOf(part);
+    for (const Kept& k : kept) {
+        if (std::memcmp(k.part.data(), bytes.data(), bytes.size()) == 0) {
+            return k.boxes;
+        }
+    }
+    std::vector<LocalBox> boxes = roadsterPanelGeometry(part);
+    if (kept.size() < keptAnswers) {
+        kept.push_back(Kept{bytes, boxes});
+    } else {
+        kept[nextSlot] = Kept{bytes, boxes};
+        nextSlot = (nextSlot + 1) % keptAnswers;
+    }
+    return boxes;
+}
+
+}  // namespace
+
 std::vector<LocalBox> bodyPartColliderBoxes(const Part& part)
 {
     if (isRoadsterPanelKind(part.kind)) {
-        return roadsterPanelGeometry(part);
+        return keptRoadsterPanelGeometry(part);
     }
     std::vector<LocalBox> boxes = defaultBodyList(part);
     if (boxes.empty()) {

@@ -440,8 +440,9 @@ void stepBuild(World& world, int32_t id, const PlayerInput& input, HeightFunctio
                                           + static_cast<float>(length(partSize(part))) + travel);
         }
     }
+    // Only the vehicle substep meets colliders; a build nobody drove only turns bearings.
     std::vector<Collider> colliders;
-    if (collide) {
+    if (collide && build->simulated) {
         colliders = world.staticCollidersNear(radius, build->position);
     }
     const BuildStep step{input, height, colliders, dtc / static_cast<float>(substeps)};
@@ -468,12 +469,20 @@ void stepBuild(World& world, int32_t id, const PlayerInput& input, HeightFunctio
             part.bearingSpeed = change / h;
             moved = moved || std::fabs(change) > 1e-7f;
         }
+        const bool simulated = world.assemblyById(id)->simulated;
+        std::vector<BearingRotor> rotors;
+        if (!simulated) {
+            // Steering bearings are no rotors: without a rotor nothing reads the model.
+            rotors = world.gatherBearingRotors(id);
+            if (rotors.empty()) {
+                continue;
+            }
+        }
         if (hasTurningBearing || !modelBuilt || moved) {
             model = world.buildDrivetrainModel(id, true);
             modelBuilt = true;
         }
-        if (!world.assemblyById(id)->simulated) {
-            std::vector<BearingRotor> rotors = world.gatherBearingRotors(id);
+        if (!simulated) {
             world.stepBearingRotors(id, model, rotors, input, h, height, plainGravity);
             continue;
         }

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +66,28 @@ private:
     std::vector<Entry> entries;
 };
 
+// The first positions of a list's ids. They depend on the id sequence alone, and the
+// physics asks for them many times a tick for a list whose ids have not moved, so each
+// thread keeps the last answer with the ids it was made from: comparing the ids costs a
+// pass, making the answer a sort.
+std::shared_ptr<const FirstPositions> firstPositionsOf(const std::vector<Part>& parts)
+{
+    thread_local std::vector<int32_t> lastIds;
+    thread_local std::shared_ptr<const FirstPositions> last;
+    bool same = last != nullptr && lastIds.size() == parts.size();
+    for (std::size_t i = 0; same && i < parts.size(); ++i) {
+        same = lastIds[i] == parts[i].id;
+    }
+    if (!same) {
+        lastIds.resize(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            lastIds[i] = parts[i].id;
+        }
+        last = std::make_shared<const FirstPositions>(parts);
+    }
+    return last;
+}
+
 // A lookup index of one World's parts, valid while that World's part list keeps the
 // storage, count and revision stamp recorded here.
 struct PartIndex {
@@ -70,7 +95,7 @@ struct PartIndex {
     const Part* storage = nullptr;
     std::size_t count = 0;
     uint64_t revision = 0;
-    FirstPositions positions;
+    std::shared_ptr<const FirstPositions> positions;
     PartIndex* previous = nullptr;  // the index current before this one opened
 };
 
@@ -275,7 +300,7 @@ const Part* searchParts(const World& world, int32_t id)
     const PartIndex* index = currentIndex;
     if (index != nullptr && index->world == &world && index->storage == world.parts.data()
         && index->count == world.parts.size() && index->revision == world.partListRevision.value) {
-        const std::size_t found = index->positions.find(id);
+        const std::size_t found = index->positions->find(id);
         if (found == FirstPositions::none) {
             return nullptr;
         }
@@ -311,7 +336,7 @@ PartIndexScope::PartIndexScope(const World& world) : impl(std::make_unique<Impl>
     index.storage = world.parts.data();
     index.count = world.parts.size();
     index.revision = world.partListRevision.value;
-    index.positions = FirstPositions(world.parts);
+    index.positions = firstPositionsOf(world.parts);
     index.previous = currentIndex;
     currentIndex = &index;
 }
@@ -355,17 +380,49 @@ PartPose partPoseInAssemblyReading(const World& world, const Part& part, std::ve
     return poseInAssembly(world, part, [&read](const Part& parent) { read.push_back(&parent); });
 }
 
+namespace {
+
+static_assert(std::is_trivially_copyable_v<Part>, "part lists are told apart by their bytes");
+
+// The list's poses in their builds' or the jeep's frames, made afresh.
+std::vector<PartPose> posesOfParts(const World& world);
+
+}  // namespace
+
 std::vector<PartPose> World::partPosesInAssemblies() const
 {
+    // The poses depend on the part list alone, and the collision and shelter queries ask
+    // for them many times a tick for a list that has not changed since: each thread keeps
+    // the latest poses with the exact bytes of the list they came from.
+    thread_local std::vector<unsigned char> lastBytes;
+    thread_local std::vector<PartPose> lastPoses;
+    const std::size_t bytes = parts.size() * sizeof(Part);
+    if (lastBytes.size() == bytes && (bytes == 0 || std::memcmp(lastBytes.data(), parts.data(), bytes) == 0)) {
+        return lastPoses;
+    }
+    lastPoses = posesOfParts(*this);
+    lastBytes.resize(bytes);
+    if (bytes != 0) {
+        std::memcpy(lastBytes.data(), parts.data(), bytes);
+    }
+    return lastPoses;
+}
+
+namespace {
+
+std::vector<PartPose> posesOfParts(const World& world)
+{
+    const std::vector<Part>& parts = world.parts;
     const std::size_t n = parts.size();
     std::vector<PartPose> poses(n);
     if (n == 0) {
         return poses;
     }
-    const FirstPositions firstById(parts);
+    const std::shared_ptr<const FirstPositions> positions = firstPositionsOf(parts);
+    const FirstPositions& firstById = *positions;
     if (firstById.size() < n) {
         for (std::size_t i = 0; i < n; ++i) {
-            poses[i] = partPoseInAssembly(parts[i]);
+            poses[i] = world.partPoseInAssembly(parts[i]);
         }
         return poses;
     }
@@ -415,7 +472,7 @@ std::vector<PartPose> World::partPosesInAssemblies() const
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const std::size_t i = *it;
             if (independent) {
-                poses[i] = partPoseInAssembly(parts[i]);
+                poses[i] = world.partPoseInAssembly(parts[i]);
                 marks[i] = Mark::Independent;
                 continue;
             }
@@ -434,6 +491,8 @@ std::vector<PartPose> World::partPosesInAssemblies() const
     }
     return poses;
 }
+
+}  // namespace
 
 std::vector<PartPose> World::computePartPoses() const
 {

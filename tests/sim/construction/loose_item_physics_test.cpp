@@ -12,8 +12,10 @@
 #include "sim/construction/loose_items.h"
 #include "sim/construction/part_geometry.h"
 #include "world/world.h"
+#include "tests/support/camp_worlds.h"
 #include "tests/support/loose_worlds.h"
 #include "tests/support/records.h"
+#include "tests/support/world_digest.h"
 
 namespace korvale {
 namespace {
@@ -229,6 +231,80 @@ TEST(StepLooseItems, FarItemsAreFrozen)
     world.activePlayerPositionsInUse = true;
     run(world, 1);
     EXPECT_NE(world.looseItems[0].position, before.looseItems[0].position);
+}
+
+// Open ground: n cans dropped 1 m above it over a 10 m square around the player, each
+// turned a little more than the last.
+World droppedCans(int n)
+{
+    World world = looseGroundWorld();
+    std::string message;
+    for (int i = 0; i < n; ++i) {
+        const double x = 15.0 + 10.0 * static_cast<double>(i % 14) / 13.0;
+        const double z = 15.0 + 10.0 * static_cast<double>(i / 14) / 14.0;
+        world.hotbar[heldSlot] = test::itemOf(cannedFood, 1);
+        const Vec3 at{x, looseGround(world, x, z) + 1.0, z};
+        EXPECT_TRUE(world.dropItem(2, heldSlot, 0, 1, message, 0.1f * static_cast<float>(i), 0.3f, 0.0f, at, true))
+            << message;
+    }
+    return world;
+}
+
+TEST(StepLooseItems, RecordedRunsRepeatToTheBit)
+{
+    // Digests recorded from runs of the plain step, box by box; a faster step must land
+    // on the same bits: items falling, tipping, stacking, settling among the camp's
+    // vehicles, landing on and riding a bus floor, waking when their support goes.
+    struct Case {
+        const char* name;
+        World world;
+        int frames;
+        uint64_t digest;
+    };
+    World camp = newCampWorld();
+    camp.playerPosition = camp.campPosition + Vec3{0.0, 0.0, 8.0};
+    for (int call = 0; call < 12; ++call) {
+        camp.materializePickupsNear(24.0f, camp.playerPosition);  // the camp's stores, as arriving players see them
+    }
+    EXPECT_GT(camp.looseItems.size(), 40u);
+    World served = camp;
+    served.activePlayerPositions = {camp.campPosition, camp.campPosition + Vec3{150.0, 0.0, 0.0}};
+    served.activePlayerPositionsInUse = true;
+    World bus = busCargoWorld();
+    bus.playerPosition = aboveBusFloor(bus, 0.0) + Vec3{2.0, 0.0, 0.0};
+    std::string message;
+    for (const double up : {0.1, 0.4, 0.7}) {
+        bus.hotbar[heldSlot] = test::itemOf(cannedFood, 1);
+        EXPECT_TRUE(bus.dropItem(2, heldSlot, 0, 1, message, 0.2f, 0.0f, 0.0f, aboveBusFloor(bus, up), false))
+            << message;
+    }
+    World stacked = looseGroundWorld();
+    LooseItem below = restingItem(stacked, 1, dryWood, 21.0, 20.0);
+    LooseItem above = below;
+    above.id = 2;
+    above.position.y += itemSize(above.item).y;
+    stacked.looseItems = {below, above};
+    stacked.nextLooseItemId = 3;
+    stacked.looseItems[0].position.y -= 0.3;  // sunk: the one above loses its support
+    Case cases[] = {
+        {"camp settling", camp, 320, 4908465281641286556ull},
+        {"camp, two server players", served, 90, 2872913296928522661ull},
+        {"two hundred cans", droppedCans(200), 150, 18099973230297231263ull},
+        {"plank tipping", droppedWorld(0.05, 1.22f, 1), 240, 15166909817766465203ull},
+        {"bus cargo", bus, 200, 10824047880546726737ull},
+        {"stack losing its support", stacked, 60, 255288399653741695ull},
+    };
+    for (Case& c : cases) {
+        for (int f = 0; f < c.frames; ++f) {
+            c.world.stepLooseItems(frame);
+            if (f == c.frames / 2 && !c.world.assemblies.empty()) {
+                // Builds move under their cargo and resting items.
+                c.world.assemblies[0].position.x += 0.5;
+                c.world.assemblies[0].yaw += 0.2f;
+            }
+        }
+        EXPECT_EQ(worldDigest(c.world), c.digest) << c.name;
+    }
 }
 
 TEST(StepLooseBuilds, SawnOffBuildFallsAtMost35AndStaysDown)

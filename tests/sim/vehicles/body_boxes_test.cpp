@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -10,6 +14,7 @@
 
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/roadster_panels.h"
 #include "tests/support/vec_checks.h"
 
 namespace korvale {
@@ -173,6 +178,68 @@ TEST(BodyPartColliderBoxes, RoadsterPanelsAreHandedOnUnchanged)
         EXPECT_EQ(bodyPartColliderBoxes(sized), roadsterPanelGeometry(sized));
         EXPECT_EQ(bodyPartColliderBoxes(bodyPart(kind)), roadsterPanelGeometry(bodyPart(kind)));
     }
+}
+
+// Every coordinate of the boxes as its bits, so that -0 and 0 differ.
+std::vector<uint64_t> boxBits(const std::vector<LocalBox>& boxes)
+{
+    std::vector<uint64_t> bits;
+    for (const LocalBox& box : boxes) {
+        for (const Vec3& v : {box.centre, box.size}) {
+            bits.insert(bits.end(), {std::bit_cast<uint64_t>(v.x), std::bit_cast<uint64_t>(v.y),
+                                     std::bit_cast<uint64_t>(v.z)});
+        }
+    }
+    return bits;
+}
+
+TEST(BodyPartColliderBoxes, RoadsterPanelsAskedAgainMatchAFreshGeometryThroughEveryChange)
+{
+    // One soft top and one door panel, changed a field at a time in place and each
+    // asked for twice after every change: the boxes always equal, bit for bit, what the
+    // geometry gives for the part as it now stands.
+    struct Change {
+        const char* name;
+        std::function<void(Part&)> apply;
+    };
+    const Change changes[] = {
+        {"as made", [](Part&) {}},
+        {"opening under way", [](Part& p) { p.openAnimation = 0.3f; }},
+        {"opening further", [](Part& p) { p.openAnimation = 0.7f; }},
+        {"opening at zero", [](Part& p) { p.openAnimation = 0.0f; }},
+        {"opening at minus zero", [](Part& p) { p.openAnimation = -0.0f; }},
+        {"open bit alone", [](Part& p) {
+             p.openAnimation = -1.0f;
+             p.flags ^= 1u;
+         }},
+        {"open bit cleared", [](Part& p) { p.flags ^= 1u; }},
+        {"resized", [](Part& p) { p.size = roadsterPartDefaultSize(p.kind) * 1.25; }},
+        {"size back to the kind's", [](Part& p) { p.size = {}; }},
+        {"moved and turned", [](Part& p) {
+             p.position = Vec3{1.0, 2.0, 3.0};
+             p.yaw = 0.5f;
+         }},
+        {"worn", [](Part& p) { p.condition = 40.0f; }},
+        {"another id", [](Part& p) { p.id = 9; }},
+    };
+    for (const int32_t kind : {98, 86}) {
+        Part part = bodyPart(kind);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(change.name) + ", kind " + std::to_string(kind));
+            change.apply(part);
+            const std::vector<uint64_t> fresh = boxBits(roadsterPanelGeometry(part));
+            EXPECT_EQ(boxBits(bodyPartColliderBoxes(part)), fresh);
+            EXPECT_EQ(boxBits(bodyPartColliderBoxes(part)), fresh);
+        }
+    }
+    // Far more distinct parts than are kept, then the first again.
+    for (int i = 0; i < 100; ++i) {
+        Part panel = bodyPart(98);
+        panel.openAnimation = static_cast<float>(i) / 100.0f;
+        EXPECT_EQ(boxBits(bodyPartColliderBoxes(panel)), boxBits(roadsterPanelGeometry(panel))) << i;
+    }
+    const Part first = bodyPart(98);
+    EXPECT_EQ(boxBits(bodyPartColliderBoxes(first)), boxBits(roadsterPanelGeometry(first)));
 }
 
 TEST(BodyPartColliderBoxes, CompactBusFrame)

@@ -13,9 +13,14 @@
 #include "sim/vehicles/drivetrain.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "sim/vehicles/mechanical_links.h"
+#include "sim/vehicles/awake_builds.h"
+#include "sim/vehicles/part_list_revision.h"
+#include "sim/vehicles/towing.h"
 #include "tests/support/build_car_worlds.h"
+#include "tests/support/camp_worlds.h"
 #include "tests/support/mechanism_worlds.h"
 #include "tests/support/records.h"
+#include "tests/support/world_digest.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -362,6 +367,92 @@ TEST(ApplyBuildContactImpulse, BouncesOffTheNormalAndRecordsTheChange)
     const World before = world;
     applyBuildContactImpulse(world, buildcar::car, model, model.centreOfMass, 0.04f, point, Vec3{0.0, 0.0, 1.0});
     EXPECT_TRUE(world == before);  // already separating
+}
+
+// A small running car (frame, driver seat, engine, tank, two axles) at rest on the
+// World's ground at (x, z), heading -z.
+int32_t addRunningCar(World& world, double x, double z)
+{
+    const int32_t id = world.nextAssemblyId;
+    Assembly& build = test::addBuild(world, id, Vec3{x, world.groundHeight(x, z), z});
+    build.simulated = true;
+    build.controls.engineState = EngineState::Running;
+    const int32_t first = world.nextPartId;
+    const auto add = [&](int32_t kind, const Vec3& at) -> Part& {
+        Part part = test::partOf(world.nextPartId++, kind, id, at);
+        part.parentPartId = part.id == first ? 0 : first;
+        part.onRotatingFace = false;
+        world.parts.push_back(part);
+        return world.parts.back();
+    };
+    add(0, Vec3{0.0, 0.9, 0.0}).size = Vec3{1.4, 0.1, 3.0};
+    add(14, Vec3{0.0, 1.3, 0.3});
+    add(13, Vec3{0.0, 1.25, -0.9});
+    add(61, Vec3{0.4, 1.1, 1.0}).contents = FluidMixture{0.0f, 40.0f, 0.0f, 0.0f, true};
+    for (const double axleZ : {-1.2, 1.2}) {
+        Part& axle = add(5, Vec3{0.0, axleHeight, axleZ});
+        axle.flags = 3u;
+        axle.size = Vec3{1.6, 0.2, 0.2};
+    }
+    world.fuelLines.push_back(FuelLine{first + 3, first + 2, {}});
+    world.mechanicalLinks.push_back(MechanicalLink{first + 2, first + 5, mechanicalDriveLink});
+    notePartListChanged(world);
+    return id;
+}
+
+// The server's vehicle ring for the acting player's input: free mechanisms, each awake
+// build by id, towing, contacts between bodies, crashes.
+void vehicleTick(World& world, const PlayerInput& input, HeightFunction height)
+{
+    const std::map<int32_t, Vec3> before = world.vehiclePositions();
+    const std::set<int32_t> awake = world.buildBoundingRadii(buildWakeDistance).awakeBuilds;
+    world.stepBuildVehicles(input, height, true, 0, tick);
+    for (const int32_t id : awake) {
+        world.stepBuildVehicles(input, height, true, id, tick);
+    }
+    std::vector<TowingSpeedReport> reports;
+    world.stepTowing(&reports, tick);
+    world.stepVehicleAssemblies(before, {});
+    world.stepVehicleCrashes();
+}
+
+TEST(StepBuildVehicles, RecordedRunsRepeatToTheBit)
+{
+    // Digests recorded from runs of the plain steps; a faster step must land on the same
+    // bits: the camp's parked stock beside a player, cars driven into it, rigs whose
+    // bearings swing or are driven, a car on flat ground.
+    struct Case {
+        const char* name;
+        World world;
+        PlayerInput input;
+        HeightFunction height;
+        int frames;
+        uint64_t digest;
+    };
+    World camp = newCampWorld();
+    camp.playerPosition = camp.campPosition + Vec3{0.0, 0.0, 8.0};
+    World traffic = camp;
+    const int32_t seat = traffic.nextPartId + 1;
+    const int32_t first = addRunningCar(traffic, camp.campPosition.x + 6.0, camp.campPosition.z + 14.0);
+    addRunningCar(traffic, camp.campPosition.x - 6.0, camp.campPosition.z + 14.0);
+    traffic.inDriverSeat = true;
+    traffic.seatAssemblyId = first;
+    traffic.seatPartId = seat;
+    traffic.updateSeatedPlayer();
+    World steered = drivenCarWorld();
+    Case cases[] = {
+        {"camp stock", camp, PlayerInput{}, nullptr, 90, 2696860367307987922ull},
+        {"cars among the stock", traffic, controls(1.0f, 0.4f), nullptr, 150, 9588039302835335337ull},
+        {"swinging arm", mechanismRigWorld(), PlayerInput{}, groundFarBelow, 90, 16448380850214614352ull},
+        {"powered arm", poweredRigWorld(), controls(1.0f), groundFarBelow, 90, 2261158312555435934ull},
+        {"car steering", steered, controls(0.8f, -0.6f), flatGround, 120, 12980541507052051543ull},
+    };
+    for (Case& c : cases) {
+        for (int f = 0; f < c.frames; ++f) {
+            vehicleTick(c.world, c.input, c.height);
+        }
+        EXPECT_EQ(worldDigest(c.world), c.digest) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "sim/vehicles/part_pose.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -279,6 +285,118 @@ TEST(FindPart, ScopesNestAndServeOnlyTheirOwnWorld)
     // A copy has its own storage, so the index of the original is not used for it.
     const World copy = first;
     EXPECT_EQ(copy.findPart(5), &copy.parts[4]);
+}
+
+// What an index over the World answers for ids -1..80 (positions in the list, -1 for
+// none) and the pose pass, on the calling thread.
+struct IndexAnswers {
+    std::vector<std::ptrdiff_t> found;
+    std::vector<uint64_t> poses;       // every coordinate's bits, in the builds' frames
+    std::vector<uint64_t> worldPoses;  // the same in world coordinates
+    bool operator==(const IndexAnswers&) const = default;
+};
+
+std::vector<uint64_t> poseBits(const std::vector<PartPose>& poses)
+{
+    std::vector<uint64_t> bits;
+    for (const PartPose& pose : poses) {
+        for (const Vec3& v : {pose.origin, pose.xAxis, pose.yAxis, pose.zAxis}) {
+            bits.insert(bits.end(), {std::bit_cast<uint64_t>(v.x), std::bit_cast<uint64_t>(v.y),
+                                     std::bit_cast<uint64_t>(v.z)});
+        }
+    }
+    return bits;
+}
+
+IndexAnswers indexAnswers(const World& world)
+{
+    IndexAnswers answers;
+    const PartIndexScope index(world);
+    for (int32_t id = -1; id <= 80; ++id) {
+        const Part* part = world.findPart(id);
+        answers.found.push_back(part == nullptr ? -1 : part - world.parts.data());
+    }
+    answers.poses = poseBits(world.partPosesInAssemblies());
+    answers.worldPoses = poseBits(world.computePartPoses());
+    return answers;
+}
+
+// The same answers from a thread of its own, which has nothing kept from earlier lists.
+IndexAnswers coldIndexAnswers(const World& world)
+{
+    IndexAnswers answers;
+    std::thread([&] { answers = indexAnswers(world); }).join();
+    return answers;
+}
+
+TEST(FindPart, RepeatedIndexesAndPosesAnswerAsFreshOnesThroughEveryChange)
+{
+    // Each change is applied to the World left by the one before; after each, an index
+    // and the pose passes asked on this thread, which keeps answers for lists it saw,
+    // must answer bit for bit as on a fresh thread, and the index as a plain search.
+    struct Change {
+        const char* name;
+        std::function<void(World&)> apply;
+    };
+    const World other = quarterTurnWorld();
+    const Change changes[] = {
+        {"unchanged", [](World&) {}},
+        {"unchanged again", [](World&) {}},
+        {"id rewritten in place", [](World& w) { w.parts[2].id = 40; }},
+        {"two ids swapped in place", [](World& w) { std::swap(w.parts[0].id, w.parts[4].id); }},
+        {"a duplicate id", [](World& w) { w.parts[1].id = w.parts[3].id; }},
+        {"duplicate removed", [](World& w) { w.parts[1].id = 2; }},
+        {"parts reordered", [](World& w) {
+             std::swap(w.parts[1], w.parts[3]);
+             notePartListChanged(w);
+         }},
+        {"a part erased", [](World& w) {
+             w.parts.erase(w.parts.begin() + 1);
+             notePartListChanged(w);
+         }},
+        {"a bearing turned", [](World& w) { w.parts[1].turnAngle += 0.25f; }},
+        {"a bearing turned to minus zero", [](World& w) { w.parts[1].turnAngle = -0.0f; }},
+        {"a bearing turned to zero", [](World& w) { w.parts[1].turnAngle = 0.0f; }},
+        {"a part moved and tilted", [](World& w) {
+             w.parts[2].position.x += 0.125;
+             w.parts[2].pitch = 0.3f;
+         }},
+        {"a part off its rotating face", [](World& w) { w.parts[2].onRotatingFace = !w.parts[2].onRotatingFace; }},
+        {"a part hung elsewhere", [](World& w) { w.parts[3].parentPartId = w.parts[0].id; }},
+        {"the build moved", [](World& w) {
+             w.assemblies[0].position.z -= 1.5;
+             w.assemblies[0].yaw += 0.2f;
+         }},
+        {"the jeep moved", [](World& w) {
+             w.jeepPosition.x += 2.0;
+             w.jeepRoll = 0.1f;
+         }},
+        {"another World's list", [&other](World& w) { w.parts = other.parts; }},
+        {"a part appended", [](World& w) {
+             Part extra = w.parts.back();
+             extra.id = 77;
+             extra.parentPartId = w.parts.front().id;
+             w.parts.push_back(extra);
+             notePartListChanged(w);
+         }},
+    };
+    World world = turnedBearingWorld();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(world);
+        const World copy = world;
+        for (const World* w : {static_cast<const World*>(&world), &copy}) {
+            const IndexAnswers warm = indexAnswers(*w);
+            EXPECT_TRUE(warm == coldIndexAnswers(*w));
+            for (int32_t id = -1; id <= 80; ++id) {
+                const auto found = std::find_if(w->parts.begin(), w->parts.end(),
+                                                [id](const Part& p) { return p.id == id; });
+                ASSERT_EQ(warm.found[static_cast<std::size_t>(id + 1)],
+                          found == w->parts.end() ? -1 : found - w->parts.begin())
+                    << id;
+            }
+        }
+    }
 }
 
 TEST(WheelSpin, WheelsSpinOnFreeOrPoweredBearingsAlongTheirAxle)
