@@ -1,13 +1,12 @@
 #include "sim/vehicles/body_boxes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_bytes.h"
 #include "sim/construction/part_kind.h"
 
 // Each body list is written for the part at its kind's default size and scaled per
@@ -274,17 +273,6 @@ bool hasBodyBoxes(int32_t partKind)
 
 namespace {
 
-static_assert(std::is_trivially_copyable_v<Part>, "parts are told apart by their bytes");
-
-using PartBytes = std::array<unsigned char, sizeof(Part)>;
-
-PartBytes bytesOf(const Part& part)
-{
-    PartBytes bytes;
-    std::memcpy(bytes.data(), &part, sizeof(Part));
-    return bytes;
-}
-
 // roadsterPanelGeometry of the part, from this thread's latest answers when one was
 // made for a part of the very same bytes.
 std::vector<LocalBox> keptRoadsterPanelGeometry(const Part& part)
@@ -296,7 +284,7 @@ std::vector<LocalBox> keptRoadsterPanelGeometry(const Part& part)
     constexpr std::size_t keptAnswers = 64;
     thread_local std::vector<Kept> kept;
     thread_local std::size_t nextSlot = 0;
-    const PartBytes bytes = bytesOf(part);
+    const PartBytes bytes = partBytes(part);
     for (const Kept& k : kept) {
         if (std::memcmp(k.part.data(), bytes.data(), bytes.size()) == 0) {
             return k.boxes;
