@@ -17,6 +17,7 @@
 
 #include "save/finish_checks.h"
 #include "sim/collision/part_colliders.h"
+#include "sim/construction/part_bytes.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/cell_content.h"
@@ -561,7 +562,7 @@ std::vector<unsigned char> spotInputBytes(const World& world)
 // The index of World::occupiedSpots(false) for the World last asked about on this
 // thread, with a byte copy of its parts and the rest of its inputs.
 struct SpotKeeper {
-    std::vector<unsigned char> parts;
+    PartListBytes parts;
     std::vector<unsigned char> inputs;
     std::shared_ptr<const OccupiedSpotIndex> index;
 };
@@ -570,15 +571,11 @@ thread_local SpotKeeper spotKeeper;
 
 std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
 {
-    static_assert(std::is_trivially_copyable_v<Part>);
-    const std::size_t partBytes = world.parts.size() * sizeof(Part);
-    const bool sameParts = spotKeeper.parts.size() == partBytes &&
-                           (partBytes == 0 || std::memcmp(spotKeeper.parts.data(), world.parts.data(), partBytes) == 0);
+    const bool sameParts = spotKeeper.parts.matches(world.parts);
     std::vector<unsigned char> inputs = spotInputBytes(world);
     if (!spotKeeper.index || !sameParts || inputs != spotKeeper.inputs) {
         spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false)));
-        const auto* bytes = reinterpret_cast<const unsigned char*>(world.parts.data());
-        spotKeeper.parts.assign(bytes, bytes + partBytes);
+        spotKeeper.parts.keep(world.parts);
         spotKeeper.inputs = std::move(inputs);
     }
     return spotKeeper.index;

@@ -155,11 +155,6 @@ void appendBytes(std::vector<unsigned char>& out, const T* data, std::size_t cou
     out.insert(out.end(), bytes, bytes + count * sizeof(T));
 }
 
-bool sameBytes(const std::vector<unsigned char>& kept, const void* data, std::size_t size)
-{
-    return kept.size() == size && (size == 0 || std::memcmp(kept.data(), data, size) == 0);
-}
-
 void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
 {
     for (const Assembly& build : world.assemblies) {
@@ -187,7 +182,7 @@ std::vector<unsigned char> frameBytes(const World& world)
 }
 
 struct PoseKeeper {
-    std::vector<unsigned char> parts;
+    PartListBytes parts;
     std::vector<unsigned char> frames;
     std::shared_ptr<const std::vector<PartPose>> inAssemblies;
     std::shared_ptr<const std::vector<PartPose>> inWorld;
@@ -195,9 +190,8 @@ struct PoseKeeper {
     // Forgets what no longer matches world.
     void check(const World& world)
     {
-        if (!sameBytes(parts, world.parts.data(), world.parts.size() * sizeof(Part))) {
-            parts.clear();
-            appendBytes(parts, world.parts.data(), world.parts.size());
+        if (!parts.matches(world.parts)) {
+            parts.keep(world.parts);
             inAssemblies.reset();
             inWorld.reset();
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "sim/construction/part.h"
 
@@ -33,5 +34,24 @@ inline uint64_t hashPartBytes(const PartBytes& bytes)
     }
     return h;
 }
+
+// A byte copy of a whole part list, for results kept while the list stays byte for
+// byte the same.
+class PartListBytes {
+public:
+    bool matches(const std::vector<Part>& parts) const
+    {
+        const std::size_t size = parts.size() * sizeof(Part);
+        return bytes.size() == size && (size == 0 || std::memcmp(bytes.data(), parts.data(), size) == 0);
+    }
+    void keep(const std::vector<Part>& parts)
+    {
+        const auto* first = reinterpret_cast<const unsigned char*>(parts.data());
+        bytes.assign(first, first + parts.size() * sizeof(Part));
+    }
+
+private:
+    std::vector<unsigned char> bytes;
+};
 
 }  // namespace korvale

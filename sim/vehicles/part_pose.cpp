@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/construction/part.h"
+#include "sim/construction/part_bytes.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/rotation.h"
 #include "world/world.h"
@@ -382,8 +383,6 @@ PartPose partPoseInAssemblyReading(const World& world, const Part& part, std::ve
 
 namespace {
 
-static_assert(std::is_trivially_copyable_v<Part>, "part lists are told apart by their bytes");
-
 // The list's poses in their builds' or the jeep's frames, made afresh.
 std::vector<PartPose> posesOfParts(const World& world);
 
@@ -394,17 +393,13 @@ std::vector<PartPose> World::partPosesInAssemblies() const
     // The poses depend on the part list alone, and the collision and shelter queries ask
     // for them many times a tick for a list that has not changed since: each thread keeps
     // the latest poses with the exact bytes of the list they came from.
-    thread_local std::vector<unsigned char> lastBytes;
+    thread_local PartListBytes lastParts;
     thread_local std::vector<PartPose> lastPoses;
-    const std::size_t bytes = parts.size() * sizeof(Part);
-    if (lastBytes.size() == bytes && (bytes == 0 || std::memcmp(lastBytes.data(), parts.data(), bytes) == 0)) {
+    if (lastParts.matches(parts)) {
         return lastPoses;
     }
     lastPoses = posesOfParts(*this);
-    lastBytes.resize(bytes);
-    if (bytes != 0) {
-        std::memcpy(lastBytes.data(), parts.data(), bytes);
-    }
+    lastParts.keep(parts);
     return lastPoses;
 }
 

@@ -295,26 +295,35 @@ TEST(AtomicWriteFile, ReplacesOrRefusesAndLeavesNoTemporaryFile)
     EXPECT_EQ(namesIn(dir.path / "a"), (std::vector<std::string>{"b", "folder", "linked"}));
 }
 
+// Files of every kind a bounded read meets: empty, one byte, a folder, a FIFO, a link
+// to the one-byte file, and files of exactly the limit and one byte more.
+void plantReadCases(const fs::path& dir)
+{
+    plant(dir / "empty", "");
+    plant(dir / "one", "x");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "one", dir / "link");
+    for (const std::uintmax_t size : {maxSaveFileBytes, maxSaveFileBytes + 1}) {
+        std::ofstream(dir / std::to_string(size)).close();
+        fs::resize_file(dir / std::to_string(size), size);
+    }
+}
+
+const std::string tooLarge = "Save is missing, empty, or too large.";
+
+struct ReadCase {
+    std::string name;
+    bool ok;
+    std::string failure;
+    std::size_t size;
+};
+
 TEST(ReadFileBounded, TakesOneByteTo16MiB)
 {
     TempDir dir;
-    plant(dir.path / "empty", "");
-    plant(dir.path / "one", "x");
-    fs::create_directory(dir.path / "folder");
-    ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0);
-    fs::create_symlink(dir.path / "one", dir.path / "link");
-    for (const std::uintmax_t size : {maxSaveFileBytes, maxSaveFileBytes + 1}) {
-        std::ofstream(dir.path / std::to_string(size)).close();
-        fs::resize_file(dir.path / std::to_string(size), size);
-    }
-    const std::string tooLarge = "Save is missing, empty, or too large.";
-    struct Case {
-        std::string name;
-        bool ok;
-        std::string failure;
-        std::size_t size;
-    };
-    const Case cases[] = {
+    plantReadCases(dir.path);
+    const ReadCase cases[] = {
         {"one", true, "", 1},
         {"link", true, "", 1},
         {std::to_string(maxSaveFileBytes), true, "", maxSaveFileBytes},
@@ -324,7 +333,7 @@ TEST(ReadFileBounded, TakesOneByteTo16MiB)
         {"folder", false, tooLarge, 0},
         {"fifo", false, tooLarge, 0},
     };
-    for (const Case& c : cases) {
+    for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string contents;
         std::string failure;
@@ -348,25 +357,10 @@ TEST(ReadFileBounded, TakesOneByteTo16MiB)
 TEST(ReadFileBounded, ByDescriptorMatchesByPathButNeverFollowsALink)
 {
     TempDir dir;
-    plant(dir.path / "empty", "");
-    plant(dir.path / "one", "x");
-    fs::create_directory(dir.path / "folder");
-    ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0);
-    fs::create_symlink(dir.path / "one", dir.path / "link");
+    plantReadCases(dir.path);
     fs::create_symlink(dir.path / "fifo", dir.path / "link to fifo");
     fs::create_symlink(dir.path / "missing", dir.path / "dangling");
-    for (const std::uintmax_t size : {maxSaveFileBytes, maxSaveFileBytes + 1}) {
-        std::ofstream(dir.path / std::to_string(size)).close();
-        fs::resize_file(dir.path / std::to_string(size), size);
-    }
-    const std::string tooLarge = "Save is missing, empty, or too large.";
-    struct Case {
-        std::string name;
-        bool ok;
-        std::string failure;
-        std::size_t size;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"one", true, "", 1},
         {std::to_string(maxSaveFileBytes), true, "", maxSaveFileBytes},
         {std::to_string(maxSaveFileBytes + 1), false, tooLarge, 0},
@@ -380,7 +374,7 @@ TEST(ReadFileBounded, ByDescriptorMatchesByPathButNeverFollowsALink)
     };
     const int directoryFd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directoryFd, 0);
-    for (const Case& c : cases) {
+    for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string contents = "kept";
         std::string failure = "kept";
@@ -416,7 +410,6 @@ TEST(ReadFileBounded, ByDescriptorTakesAListedFileAsItIsWhenOpened)
     ASSERT_GE(directoryFd, 0);
     ASSERT_EQ(listSaveFileNamesAt(directoryFd, false).size(), 7u);
 
-    const std::string tooLarge = "Save is missing, empty, or too large.";
     fs::resize_file(dir.path / "manual_1.sav", 5);                    // shrank
     plant(dir.path / "manual_2.sav", text + std::string(100000, 'g'));  // grew
     fs::resize_file(dir.path / "manual_3.sav", 0);                    // emptied
