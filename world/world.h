@@ -312,8 +312,11 @@ struct World {
     // colliders when includeWorld. poses: one per part in list order, or null to compute.
     std::vector<struct CollisionBox> gatherColliders(const std::vector<struct PartPose>* poses, bool includeWorld,
                                                      float radius, const Vec3& position) const;
+    void appendColliders(std::vector<struct CollisionBox>& out, const std::vector<struct PartPose>* poses,
+                         bool includeWorld, float radius, const Vec3& position) const;  // gatherColliders onto out
     std::vector<struct Collider> collidersNear(float radius, const Vec3& position) const;  // with world colliders
     std::vector<struct Collider> allColliders() const;  // every part, storage and the jeep; no world colliders
+    void allCollidersInto(std::vector<struct Collider>& out) const;  // allColliders into out, replacing it
     // collidersNear with these poses; computes its own when the count differs from the parts'.
     std::vector<struct Collider> collidersNearWithPoses(const std::vector<struct PartPose>& poses, float radius,
                                                         const Vec3& position) const;

@@ -196,11 +196,17 @@ Sweep boxSweep(const OrientedBox& box, const Vec3& motion, const OrientedBox& co
 std::vector<Collider> toColliders(const std::vector<CollisionBox>& boxes)
 {
     std::vector<Collider> colliders;
-    colliders.reserve(boxes.size());
-    for (const CollisionBox& box : boxes) {
-        colliders.push_back(Collider{box.box, box.partId, box.ownerId});
-    }
+    toCollidersInto(boxes, colliders);
     return colliders;
+}
+
+void toCollidersInto(const std::vector<CollisionBox>& boxes, std::vector<Collider>& out)
+{
+    out.clear();
+    out.reserve(boxes.size());
+    for (const CollisionBox& box : boxes) {
+        out.push_back(Collider{box.box, box.partId, box.ownerId});
+    }
 }
 
 float Collider::rayDistance(float maxDistance, const Vec3& origin, const Vec3& direction) const

@@ -47,6 +47,8 @@ struct CollisionBox {
 
 // Element by element, keeping the order.
 std::vector<Collider> toColliders(const std::vector<CollisionBox>& boxes);
+// toColliders into out, replacing what it held (its storage is kept).
+void toCollidersInto(const std::vector<CollisionBox>& boxes, std::vector<Collider>& out);
 
 // Result of a box or wheel test against a collider list.
 struct BoxContact {

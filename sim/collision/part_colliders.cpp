@@ -270,15 +270,22 @@ std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const Wor
 std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* poses, bool includeWorld,
                                                  float radius, const Vec3& position) const
 {
+    std::vector<CollisionBox> out;
+    if (!std::isfinite(radius)) {
+        out.reserve(parts.size() + storages.size());  // everything is gathered: size the list once
+    }
+    appendColliders(out, poses, includeWorld, radius, position);
+    return out;
+}
+
+void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<PartPose>* poses, bool includeWorld,
+                            float radius, const Vec3& position) const
+{
     assert(poses == nullptr || poses->size() == parts.size());
     std::shared_ptr<const std::vector<PartPose>> kept;
     if (poses == nullptr && !parts.empty()) {
         kept = keptPartPoses(*this);
         poses = kept.get();
-    }
-    std::vector<CollisionBox> out;
-    if (!std::isfinite(radius)) {
-        out.reserve(parts.size() + storages.size());  // everything is gathered: size the list once
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         appendPartBoxes(parts[i], (*poses)[i], radius, position, out);
@@ -313,7 +320,6 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
     if (includeWorld) {
         appendWorldCollidersNear(*this, radius, position, out);
     }
-    return out;
 }
 
 std::vector<Collider> World::collidersNear(float radius, const Vec3& position) const
@@ -323,7 +329,19 @@ std::vector<Collider> World::collidersNear(float radius, const Vec3& position) c
 
 std::vector<Collider> World::allColliders() const
 {
-    return toColliders(gatherColliders(nullptr, false, std::numeric_limits<float>::infinity(), Vec3{}));
+    std::vector<Collider> out;
+    allCollidersInto(out);
+    return out;
+}
+
+void World::allCollidersInto(std::vector<Collider>& out) const
+{
+    // The whole stock's boxes are asked for every substep; gathering them into a list
+    // this thread keeps spares the allocator growing and returning a list that large.
+    thread_local std::vector<CollisionBox> boxes;
+    boxes.clear();
+    appendColliders(boxes, nullptr, false, std::numeric_limits<float>::infinity(), Vec3{});
+    toCollidersInto(boxes, out);
 }
 
 std::vector<Collider> World::collidersNearWithPoses(const std::vector<PartPose>& poses, float radius,

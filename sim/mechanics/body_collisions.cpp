@@ -218,7 +218,10 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
 
     std::map<int32_t, ContactGroup> groups;
     // The group key of each collider first, so each group's list is sized once.
-    const std::vector<Collider> colliders = allColliders();
+    // Kept by the thread: the stock's colliders are gathered every substep, and a list
+    // that large made afresh each time costs the allocator's page faults.
+    thread_local std::vector<Collider> colliders;
+    allCollidersInto(colliders);
     std::vector<int32_t> keys(colliders.size(), 0);
     std::vector<bool> kept(colliders.size(), false);
     std::map<int32_t, std::size_t> counts;
