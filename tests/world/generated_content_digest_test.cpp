@@ -22,6 +22,7 @@
 #include "world/building_layout.h"
 #include "world/cell_content.h"
 #include "world/points_of_interest.h"
+#include "tests/support/bit_digest.h"
 #include "world/region_prefetcher.h"
 #include "world/random.h"
 #include "world/road_regions.h"
@@ -35,26 +36,10 @@ namespace {
 
 // A 64-bit digest of a sequence of values; its own mixing, so that a change to
 // the generators' hash cannot hide in the digest.
-class Digest {
+class Digest : public test::BitDigest {
 public:
-    void add(uint64_t v)
-    {
-        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        h ^= h >> 31;
-        h *= 0xd6e8feb86659fd93ULL;
-        h ^= h >> 32;
-    }
-    void add(int32_t v) { add(static_cast<uint64_t>(static_cast<uint32_t>(v))); }
-    void add(uint32_t v) { add(static_cast<uint64_t>(v)); }
-    void add(bool v) { add(static_cast<uint64_t>(v ? 1 : 0)); }
-    void add(float v) { add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
-    void add(double v) { add(std::bit_cast<uint64_t>(v)); }
-    void add(const Vec3& v)
-    {
-        add(v.x);
-        add(v.y);
-        add(v.z);
-    }
+    Digest() : BitDigest(0x6a09e667f3bcc908ULL) {}
+    using BitDigest::add;
     void add(const PointOfInterest& p)
     {
         add(p.kind);
@@ -149,10 +134,6 @@ public:
             add(v);
         }
     }
-    uint64_t value() const { return h; }
-
-private:
-    uint64_t h = 0x6a09e667f3bcc908ULL;
 };
 
 World worldOf(uint32_t seed, int generation)

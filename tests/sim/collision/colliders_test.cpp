@@ -1,4 +1,5 @@
 #include "sim/collision/colliders.h"
+#include "tests/support/bit_digest.h"
 #include "tests/support/vec_checks.h"
 
 #include <bit>
@@ -260,24 +261,8 @@ TEST(BodyTests, SeparatingAxesInOrder)
 // digest of their full results over scattered boxes, bodies and motions was taken from
 // the version that always tried every candidate axis; any difference in a hit, fraction,
 // normal, depth, point or push changes it. A failure prints the new digest.
-struct ScatterDigest {
-    uint64_t h = 0x243f6a8885a308d3ULL;
-    void add(uint64_t v)
-    {
-        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        h ^= h >> 31;
-        h *= 0xd6e8feb86659fd93ULL;
-        h ^= h >> 32;
-    }
-    void add(bool v) { add(static_cast<uint64_t>(v ? 1 : 0)); }
-    void add(float v) { add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
-    void add(double v) { add(std::bit_cast<uint64_t>(v)); }
-    void add(const Vec3& v)
-    {
-        add(v.x);
-        add(v.y);
-        add(v.z);
-    }
+struct ScatterDigest : test::BitDigest {
+    ScatterDigest() : BitDigest(0x243f6a8885a308d3ULL) {}
 };
 
 // splitmix64: the same sequence everywhere.
@@ -384,9 +369,9 @@ TEST(BodyTests, ScatteredResultsMatchTheFullAxisTests)
         EXPECT_GT(count, 200);
         EXPECT_LT(count, 11000);
     }
-    std::printf("scattered collision digest %016llx (%d %d %d %d)\n", static_cast<unsigned long long>(digest.h),
+    std::printf("scattered collision digest %016llx (%d %d %d %d)\n", static_cast<unsigned long long>(digest.value()),
                 sweepHits, penetrations, walls, contacts);
-    EXPECT_EQ(digest.h, 0xd2b929cd7687f32fULL);
+    EXPECT_EQ(digest.value(), 0xd2b929cd7687f32fULL);
 }
 
 TEST(BodyTests, EdgeResultsMatchTheFullAxisTests)
@@ -453,8 +438,8 @@ TEST(BodyTests, EdgeResultsMatchTheFullAxisTests)
         }
     }
     EXPECT_GT(hits, 40);
-    std::printf("edge collision digest %016llx (%d)\n", static_cast<unsigned long long>(digest.h), hits);
-    EXPECT_EQ(digest.h, 0xbd8fb6edc91731a6ULL);
+    std::printf("edge collision digest %016llx (%d)\n", static_cast<unsigned long long>(digest.value()), hits);
+    EXPECT_EQ(digest.value(), 0xbd8fb6edc91731a6ULL);
 }
 
 TEST(ToColliders, SwapsOwnerAndPartKeepingOrder)

@@ -197,7 +197,8 @@ TEST(StepLooseItems, TerrainContactEndsCandidacy)
     EXPECT_EQ(world.looseItems[0].carrierPartId, 0);
 }
 
-TEST(StepLooseItems, LostSupportWakesAtTheNextRecheck)
+// Two pieces of dry wood resting one on the other.
+World stackedWoodWorld()
 {
     World world = looseGroundWorld();
     LooseItem below = restingItem(world, 1, dryWood, 21.0, 20.0);
@@ -206,6 +207,13 @@ TEST(StepLooseItems, LostSupportWakesAtTheNextRecheck)
     above.position.y += itemSize(above.item).y;
     world.looseItems = {below, above};
     world.nextLooseItemId = 3;
+    return world;
+}
+
+TEST(StepLooseItems, LostSupportWakesAtTheNextRecheck)
+{
+    World world = stackedWoodWorld();
+    const LooseItem above = world.looseItems[1];
     run(world, 60);
     EXPECT_TRUE(world.looseItems[1].resting);
     EXPECT_EQ(world.looseItems[1].position, above.position);
@@ -278,13 +286,7 @@ TEST(StepLooseItems, RecordedRunsRepeatToTheBit)
         EXPECT_TRUE(bus.dropItem(2, heldSlot, 0, 1, message, 0.2f, 0.0f, 0.0f, aboveBusFloor(bus, up), false))
             << message;
     }
-    World stacked = looseGroundWorld();
-    LooseItem below = restingItem(stacked, 1, dryWood, 21.0, 20.0);
-    LooseItem above = below;
-    above.id = 2;
-    above.position.y += itemSize(above.item).y;
-    stacked.looseItems = {below, above};
-    stacked.nextLooseItemId = 3;
+    World stacked = stackedWoodWorld();
     stacked.looseItems[0].position.y -= 0.3;  // sunk: the one above loses its support
     Case cases[] = {
         {"camp settling", camp, 320, 4908465281641286556ull},
