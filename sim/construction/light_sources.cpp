@@ -283,13 +283,13 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
             if (fixture.removed) {
                 continue;
             }
-            // Made in place, every field given: a finished light copied in is read back
-            // before its own stores have settled.
+            // Every field given at once, so nothing is stored twice.
             constexpr int32_t kind = kindValue(PartKind::FluorescentTroffer);
             const bool on = record != nullptr && record->on;
-            lights.emplace_back(0, structure, static_cast<int32_t>(i), kind, position, Vec3{1.0, 0.0, 0.0},
-                                Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}, fixture.condition, fixture.tubeCondition,
-                                false, on, lightIntensity(kind, on, fixture.condition, fixture.tubeCondition), false);
+            lights.push_back(LightSource{0, structure, static_cast<int32_t>(i), kind, position, Vec3{1.0, 0.0, 0.0},
+                                         Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}, fixture.condition,
+                                         fixture.tubeCondition, false, on,
+                                         lightIntensity(kind, on, fixture.condition, fixture.tubeCondition), false});
         }
     }
     for (const LightSource& light : partLights) {
