@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "save/bodywork_section.h"
@@ -111,39 +110,6 @@ void writePartLine(std::ostream& out, const Part& p)
 constexpr std::size_t keptPartLineLimit = 8192;
 constexpr std::streamsize partLinePrecision = 17;
 
-struct PartLineKeeper {
-    struct Entry {
-        PartBytes bytes;
-        std::string line;
-    };
-    std::unordered_map<uint64_t, std::vector<Entry>> byHash;
-    std::size_t count = 0;
-    detail::WorldTextOutput scratch;
-
-    PartLineKeeper() { scratch.precision(partLinePrecision); }
-
-    const std::string& line(const Part& part)
-    {
-        const PartBytes bytes = partBytes(part);
-        const uint64_t hash = hashPartBytes(bytes);
-        if (const auto found = byHash.find(hash); found != byHash.end()) {
-            for (const Entry& entry : found->second) {
-                if (entry.bytes == bytes) {
-                    return entry.line;
-                }
-            }
-        }
-        if (count >= keptPartLineLimit) {
-            byHash.clear();
-            count = 0;
-        }
-        scratch.str(std::string());
-        writePartLine(scratch, part);
-        ++count;
-        return byHash[hash].emplace_back(Entry{bytes, scratch.str()}).line;
-    }
-};
-
 void writeParts(std::ostream& out, const World& w)
 {
     out << "parts " << w.parts.size() << '\n';
@@ -153,9 +119,16 @@ void writeParts(std::ostream& out, const World& w)
         }
         return;
     }
-    thread_local PartLineKeeper keeper;
+    thread_local PartResultKeeper<std::string> lines(keptPartLineLimit);
+    thread_local detail::WorldTextOutput scratch;
+    const auto write = [](const Part& part) {
+        scratch.str(std::string());
+        scratch.precision(partLinePrecision);
+        writePartLine(scratch, part);
+        return scratch.str();
+    };
     for (const Part& p : w.parts) {
-        out << keeper.line(p);
+        out << lines.get(p, write);
     }
 }
 

@@ -14,7 +14,6 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 
 #include "sim/collision/colliders.h"
 #include "sim/collision/world_colliders.h"
@@ -205,44 +204,8 @@ struct PoseKeeper {
 
 thread_local PoseKeeper poseKeeper;
 
-// Shapes by part bytes; emptied whole when it grows past this many, since a world's
-// shaped parts are few and change only when edited.
-constexpr std::size_t keptShapeLimit = 1024;
-
-struct ShapeKeeper {
-    struct Entry {
-        PartBytes bytes;
-        std::shared_ptr<const std::vector<LocalBox>> boxes;
-    };
-    std::unordered_map<uint64_t, std::vector<Entry>> byHash;
-    std::size_t count = 0;
-};
-
-thread_local ShapeKeeper shapeKeeper;
 
 }  // namespace
-
-std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part)
-{
-    const PartBytes bytes = partBytes(part);
-    const uint64_t hash = hashPartBytes(bytes);
-    auto found = shapeKeeper.byHash.find(hash);
-    if (found != shapeKeeper.byHash.end()) {
-        for (const ShapeKeeper::Entry& entry : found->second) {
-            if (entry.bytes == bytes) {
-                return entry.boxes;
-            }
-        }
-    }
-    if (shapeKeeper.count >= keptShapeLimit) {
-        shapeKeeper.byHash.clear();
-        shapeKeeper.count = 0;
-    }
-    auto boxes = std::make_shared<const std::vector<LocalBox>>(bodyPartColliderBoxes(part));
-    shapeKeeper.byHash[hash].push_back({bytes, boxes});
-    ++shapeKeeper.count;
-    return boxes;
-}
 
 void appendFrameBytes(const World& world, std::vector<unsigned char>& out)
 {

@@ -29,8 +29,4 @@ std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const Wor
 // bytes equal too, the poses are equal.
 void appendFrameBytes(const World& world, std::vector<unsigned char>& out);
 
-// bodyPartColliderBoxes of the part, kept per thread for parts byte for byte equal to
-// one asked about before: a soft top's folded shape costs far more than the lookup.
-std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part);
-
 }  // namespace korvale

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sim/construction/part.h"
@@ -34,6 +36,40 @@ inline uint64_t hashPartBytes(const PartBytes& bytes)
     }
     return h;
 }
+
+// Results that depend on one part alone, kept by the part's bytes; emptied whole once it
+// holds limit of them, since the parts asked about are few and change only when edited.
+template <typename Result>
+class PartResultKeeper {
+public:
+    explicit PartResultKeeper(std::size_t limit) : limit(limit) {}
+
+    // The result kept for the part, made by make(part) when none is.
+    template <typename Make>
+    const Result& get(const Part& part, Make make)
+    {
+        const PartBytes bytes = partBytes(part);
+        const uint64_t hash = hashPartBytes(bytes);
+        if (const auto found = byHash.find(hash); found != byHash.end()) {
+            for (const auto& [kept, result] : found->second) {
+                if (kept == bytes) {
+                    return result;
+                }
+            }
+        }
+        if (count >= limit) {
+            byHash.clear();
+            count = 0;
+        }
+        ++count;
+        return byHash[hash].emplace_back(bytes, make(part)).second;
+    }
+
+private:
+    std::unordered_map<uint64_t, std::vector<std::pair<PartBytes, Result>>> byHash;
+    std::size_t count = 0;
+    std::size_t limit;
+};
 
 // A byte copy of a whole part list, for results kept while the list stays byte for
 // byte the same.

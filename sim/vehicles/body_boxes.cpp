@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <memory>
 
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part.h"
@@ -14,11 +14,6 @@
 // roadster panels scale themselves and are handed on unchanged. Where a slat curve is
 // noted as single precision it is computed in float and widened, so that the body
 // model and its collision agree to the bit.
-//
-// A roadster panel's boxes are procedural (the soft top alone gives hundreds) and are
-// asked for several times a tick for parts that have not changed, so each thread keeps
-// the latest ones with the exact bytes of the part they came from; any difference in
-// any field makes them again.
 
 namespace korvale {
 
@@ -273,39 +268,11 @@ bool hasBodyBoxes(int32_t partKind)
 
 namespace {
 
-// roadsterPanelGeometry of the part, from this thread's latest answers when one was
-// made for a part of the very same bytes.
-std::vector<LocalBox> keptRoadsterPanelGeometry(const Part& part)
-{
-    struct Kept {
-        PartBytes part;
-        std::vector<LocalBox> boxes;
-    };
-    constexpr std::size_t keptAnswers = 64;
-    thread_local std::vector<Kept> kept;
-    thread_local std::size_t nextSlot = 0;
-    const PartBytes bytes = partBytes(part);
-    for (const Kept& k : kept) {
-        if (std::memcmp(k.part.data(), bytes.data(), bytes.size()) == 0) {
-            return k.boxes;
-        }
-    }
-    std::vector<LocalBox> boxes = roadsterPanelGeometry(part);
-    if (kept.size() < keptAnswers) {
-        kept.push_back(Kept{bytes, boxes});
-    } else {
-        kept[nextSlot] = Kept{bytes, boxes};
-        nextSlot = (nextSlot + 1) % keptAnswers;
-    }
-    return boxes;
-}
-
-}  // namespace
-
-std::vector<LocalBox> bodyPartColliderBoxes(const Part& part)
+// Shaped parts' boxes as made, without the keeper.
+std::vector<LocalBox> madeBodyPartColliderBoxes(const Part& part)
 {
     if (isRoadsterPanelKind(part.kind)) {
-        return keptRoadsterPanelGeometry(part);
+        return roadsterPanelGeometry(part);
     }
     std::vector<LocalBox> boxes = defaultBodyList(part);
     if (boxes.empty()) {
@@ -319,6 +286,26 @@ std::vector<LocalBox> bodyPartColliderBoxes(const Part& part)
         box.size = {box.size.x * factor.x, box.size.y * factor.y, box.size.z * factor.z};
     }
     return boxes;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part)
+{
+    thread_local PartResultKeeper<std::shared_ptr<const std::vector<LocalBox>>> kept(1024);
+    return kept.get(part, [](const Part& p) {
+        return std::make_shared<const std::vector<LocalBox>>(madeBodyPartColliderBoxes(p));
+    });
+}
+
+std::vector<LocalBox> bodyPartColliderBoxes(const Part& part)
+{
+    // A roadster panel's boxes are procedural (the soft top alone gives hundreds) and are
+    // asked for several times a tick for parts that have not changed.
+    if (isRoadsterPanelKind(part.kind)) {
+        return *keptBodyPartColliderBoxes(part);
+    }
+    return madeBodyPartColliderBoxes(part);
 }
 
 DoorLeafPose doorSwingOffset(int32_t leaf, float fraction)

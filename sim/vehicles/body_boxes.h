@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sim/vehicles/roadster_panels.h"
@@ -17,6 +18,12 @@ struct Part;
 // engine and wheel, gives an empty list. The bus entry door (37) gives its two leaves,
 // folded by Part::openFraction.
 std::vector<LocalBox> bodyPartColliderBoxes(const Part& part);
+
+// bodyPartColliderBoxes of the part, kept per thread by the part's exact bytes (any
+// difference in any field makes them again): a soft top's folded shape costs far more
+// than the lookup, and collision, shade and the drivetrain ask for unchanged parts
+// many times a tick.
+std::shared_ptr<const std::vector<LocalBox>> keptBodyPartColliderBoxes(const Part& part);
 
 // The kinds above whose shape is a set of body boxes rather than one solid box.
 bool hasBodyBoxes(int32_t partKind);

@@ -232,10 +232,10 @@ TEST(BodyPartColliderBoxes, RoadsterPanelsAskedAgainMatchAFreshGeometryThroughEv
             EXPECT_EQ(boxBits(bodyPartColliderBoxes(part)), fresh);
         }
     }
-    // Far more distinct parts than are kept, then the first again.
-    for (int i = 0; i < 100; ++i) {
+    // More distinct parts than are kept (1024), then the first again.
+    for (int i = 0; i < 1100; ++i) {
         Part panel = bodyPart(98);
-        panel.openAnimation = static_cast<float>(i) / 100.0f;
+        panel.openAnimation = static_cast<float>(i) / 1100.0f;
         EXPECT_EQ(boxBits(bodyPartColliderBoxes(panel)), boxBits(roadsterPanelGeometry(panel))) << i;
     }
     const Part first = bodyPart(98);
