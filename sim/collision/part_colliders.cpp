@@ -183,7 +183,6 @@ std::vector<unsigned char> frameBytes(const World& world)
 struct PoseKeeper {
     PartListBytes parts;
     std::vector<unsigned char> frames;
-    std::shared_ptr<const std::vector<PartPose>> inAssemblies;
     std::shared_ptr<const std::vector<PartPose>> inWorld;
 
     // Forgets what no longer matches world.
@@ -191,7 +190,6 @@ struct PoseKeeper {
     {
         if (!parts.matches(world.parts)) {
             parts.keep(world.parts);
-            inAssemblies.reset();
             inWorld.reset();
         }
         std::vector<unsigned char> now = frameBytes(world);
@@ -203,7 +201,6 @@ struct PoseKeeper {
 };
 
 thread_local PoseKeeper poseKeeper;
-
 
 }  // namespace
 
@@ -219,15 +216,6 @@ std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
         poseKeeper.inWorld = std::make_shared<const std::vector<PartPose>>(world.computePartPoses());
     }
     return poseKeeper.inWorld;
-}
-
-std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world)
-{
-    poseKeeper.check(world);
-    if (!poseKeeper.inAssemblies) {
-        poseKeeper.inAssemblies = std::make_shared<const std::vector<PartPose>>(world.partPosesInAssemblies());
-    }
-    return poseKeeper.inAssemblies;
 }
 
 std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* poses, bool includeWorld,

@@ -17,12 +17,11 @@ struct Part;
 struct PartPose;
 struct LocalBox;
 
-// World::computePartPoses and World::partPosesInAssemblies of world, kept per thread
-// and given again while the parts (byte for byte) and, for the world poses, the builds'
-// ids and poses and the jeep's pose are those they were computed from: equal to a fresh
-// computation. Walking, shade and occupied-spot queries ask for them many times a tick.
+// World::computePartPoses of world, kept per thread and given again while the parts
+// (byte for byte), the builds' ids and poses and the jeep's pose are those they were
+// computed from: equal to a fresh computation. Walking and shade queries ask for them
+// many times a tick. (The poses in the builds' frames: keptPartPosesInAssemblies.)
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world);
-std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world);
 
 // What every part's world pose is taken from besides the parts themselves, byte for
 // byte: each build's id and pose in list order, then the jeep's pose. With the parts'

@@ -388,19 +388,20 @@ std::vector<PartPose> posesOfParts(const World& world);
 
 }  // namespace
 
+std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world)
+{
+    thread_local PartListBytes lastParts;
+    thread_local std::shared_ptr<const std::vector<PartPose>> lastPoses;
+    if (!lastPoses || !lastParts.matches(world.parts)) {
+        lastPoses = std::make_shared<const std::vector<PartPose>>(posesOfParts(world));
+        lastParts.keep(world.parts);
+    }
+    return lastPoses;
+}
+
 std::vector<PartPose> World::partPosesInAssemblies() const
 {
-    // The poses depend on the part list alone, and the collision and shelter queries ask
-    // for them many times a tick for a list that has not changed since: each thread keeps
-    // the latest poses with the exact bytes of the list they came from.
-    thread_local PartListBytes lastParts;
-    thread_local std::vector<PartPose> lastPoses;
-    if (lastParts.matches(parts)) {
-        return lastPoses;
-    }
-    lastPoses = posesOfParts(*this);
-    lastParts.keep(parts);
-    return lastPoses;
+    return *keptPartPosesInAssemblies(*this);
 }
 
 namespace {

@@ -24,6 +24,11 @@ struct PartPose {
 // fields the walk read, nearest first (a pose is the same while the part and these are).
 PartPose partPoseInAssemblyReading(const World& world, const Part& part, std::vector<const Part*>& read);
 
+// World::partPosesInAssemblies of world, kept per thread and given again while the parts
+// are byte for byte those they were made from (the poses depend on the part list
+// alone): collision, shade and occupied-spot queries ask for them many times a tick.
+std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world);
+
 // Opens a lookup index of the World's parts by id on this thread for the life of the
 // scope; World::findPart answers from it while it is the innermost open index, it was
 // built for this very World and the part list still has the storage, count and

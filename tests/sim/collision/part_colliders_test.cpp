@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,10 +38,17 @@ bool samePoses(const std::vector<PartPose>& a, const std::vector<PartPose>& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PartPose)) == 0);
 }
 
+// Fresh poses come from a new thread, which has kept nothing.
 void expectKeptEqualsFresh(const World& world)
 {
-    EXPECT_TRUE(samePoses(*keptPartPoses(world), world.computePartPoses()));
-    EXPECT_TRUE(samePoses(*keptPartPosesInAssemblies(world), world.partPosesInAssemblies()));
+    std::vector<PartPose> inWorld;
+    std::vector<PartPose> inAssemblies;
+    std::thread([&] {
+        inWorld = world.computePartPoses();
+        inAssemblies = world.partPosesInAssemblies();
+    }).join();
+    EXPECT_TRUE(samePoses(*keptPartPoses(world), inWorld));
+    EXPECT_TRUE(samePoses(*keptPartPosesInAssemblies(world), inAssemblies));
 }
 
 TEST(KeptPartPoses, FollowEveryChangeOfTheirInputs)
