@@ -32,7 +32,8 @@ bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 
 bool sameBits(const Vec3& a, const Vec3& b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
 
-// A parent the pose walk read, with every field of it the walk reads.
+// A part whose pose fields a light's pose came from (the light itself or a parent its
+// walk read), with every field of it the walk reads.
 struct ReadPart {
     std::size_t index = 0;  // position in the part list
     int32_t id = 0;
@@ -70,34 +71,6 @@ bool unchanged(const ReadPart& read, const Part& part)
         && read.kind == part.kind && read.onJeep == part.onJeep && read.onRotatingFace == part.onRotatingFace
         && sameBits(read.position, part.position) && sameBits(read.yaw, part.yaw) && sameBits(read.pitch, part.pitch)
         && sameBits(read.roll, part.roll) && sameBits(read.turnAngle, part.turnAngle);
-}
-
-// The fields of a light part its pose within its build reads: its own angles and place,
-// and what names and hangs it in a chain (its kind and turn matter only to parts below).
-struct OwnPose {
-    int32_t id = 0;
-    int32_t parentPartId = 0;
-    int32_t assemblyId = 0;
-    bool onJeep = false;
-    bool onRotatingFace = false;
-    Vec3 position;
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-    float roll = 0.0f;
-};
-
-OwnPose ownPoseOf(const Part& part)
-{
-    return {part.id, part.parentPartId, part.assemblyId, part.onJeep, part.onRotatingFace, part.position,
-            part.yaw, part.pitch, part.roll};
-}
-
-bool unchanged(const OwnPose& own, const Part& part)
-{
-    return own.id == part.id && own.parentPartId == part.parentPartId && own.assemblyId == part.assemblyId
-        && own.onJeep == part.onJeep && own.onRotatingFace == part.onRotatingFace
-        && sameBits(own.position, part.position) && sameBits(own.yaw, part.yaw) && sameBits(own.pitch, part.pitch)
-        && sameBits(own.roll, part.roll);
 }
 
 // The frame a part's pose within its build is turned into the world with.
@@ -169,7 +142,7 @@ std::size_t frameIndexOf(std::vector<Frame>& frames, uint64_t& versions, const W
 struct Remembered {
     std::size_t index = 0;          // of the light in the part list
     bool known = false;             // false: nothing worked out yet
-    OwnPose own;                    // the light's fields the pose came from
+    ReadPart own;                   // the light's own fields the pose came from
     std::vector<ReadPart> parents;  // the parents its walk read, nearest first
     PartPose local;                 // within its build
     std::size_t frame = 0;          // in Table::frames
@@ -281,7 +254,7 @@ bool refreshAll(const World& world, Table& table)
             state.chain.clear();
             remembered.local = partPoseInAssemblyReading(world, part, state.chain);
             remembered.known = true;
-            remembered.own = ownPoseOf(part);
+            remembered.own = readPartOf(world.parts, part);
             remembered.parents.clear();
             for (const Part* parent : state.chain) {
                 remembered.parents.push_back(readPartOf(world.parts, *parent));
