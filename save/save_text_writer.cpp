@@ -106,19 +106,13 @@ void writePartLine(std::ostream& out, const Part& p)
 
 // A server writes the World's text for every snapshot, and most parts stand as they
 // were in the last one: each part's line is kept per thread by the part's bytes,
-// written at the save text's precision. Emptied whole when it grows past its limit.
+// written as writeWorldText writes it (precision 17). Emptied whole past its limit.
 constexpr std::size_t keptPartLineLimit = 8192;
-constexpr std::streamsize partLinePrecision = 17;
+constexpr std::streamsize partLinePrecision = 17;  // exact doubles: the whole text's precision
 
 void writeParts(std::ostream& out, const World& w)
 {
     out << "parts " << w.parts.size() << '\n';
-    if (out.precision() != partLinePrecision || out.flags() != (std::ios_base::dec | std::ios_base::skipws)) {
-        for (const Part& p : w.parts) {
-            writePartLine(out, p);
-        }
-        return;
-    }
     thread_local PartResultKeeper<std::string> lines(keptPartLineLimit);
     thread_local detail::WorldTextOutput scratch;
     const auto write = [](const Part& part) {
@@ -284,7 +278,7 @@ void writeStorageNames(std::ostream& out, const World& w)
 std::string writeWorldText(const World& world, std::string& message)
 {
     detail::WorldTextOutput out;
-    out.precision(17);
+    out.precision(partLinePrecision);
     writeHeaderAndPlayer(out, world);
     writeParts(out, world);
     writeInventories(out, world);
