@@ -142,7 +142,6 @@ void GameServer::tick(float dt)
     for (const int32_t id : joined) {
         world.activePlayerPositions.push_back(s.roster.at(id).position);
     }
-    const std::vector<Vec3> positionsAtStart = world.activePlayerPositions;
 
     s.periodicTickTimer += dt;
     if (s.periodicTickTimer >= periodicJobSeconds) {
@@ -392,7 +391,7 @@ void GameServer::tick(float dt)
         std::vector<PrefetchMover> movers;
         std::size_t index = 0;
         for (const int32_t id : joined) {
-            const Vec3& from = positionsAtStart[index++];
+            const Vec3& from = world.activePlayerPositions[index++];  // where the tick found it
             const Vec3& to = s.roster.at(id).position;
             movers.push_back(PrefetchMover{to.x, to.z, (to.x - from.x) / dt, (to.z - from.z) / dt});
         }
