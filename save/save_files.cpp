@@ -234,6 +234,21 @@ bool atomicWriteFile(const std::filesystem::path& target, std::string_view conte
     return false;
 }
 
+namespace {
+
+// Reads size bytes of the save open as fd into contents and closes it.
+bool readOpenedSave(int fd, std::size_t size, std::string& contents, std::string& failure)
+{
+    const bool whole = readExactly(fd, size, contents);
+    ::close(fd);
+    if (!whole) {
+        failure = "Save file could not be read completely.";
+    }
+    return whole;
+}
+
+}  // namespace
+
 bool readFileBounded(const std::filesystem::path& path, std::string& contents, std::string& failure)
 {
     std::error_code ec;
@@ -252,13 +267,7 @@ bool readFileBounded(const std::filesystem::path& path, std::string& contents, s
         failure = "Cannot read save file.";
         return false;
     }
-    const bool whole = readExactly(fd, static_cast<std::size_t>(size), contents);
-    ::close(fd);
-    if (!whole) {
-        failure = "Save file could not be read completely.";
-        return false;
-    }
-    return true;
+    return readOpenedSave(fd, static_cast<std::size_t>(size), contents, failure);
 }
 
 bool readFileBoundedAt(int directoryFd, const std::string& name, std::string& contents, std::string& failure)
@@ -279,13 +288,7 @@ bool readFileBoundedAt(int directoryFd, const std::string& name, std::string& co
         failure = "Save is missing, empty, or too large.";
         return false;
     }
-    const bool whole = readExactly(fd, static_cast<std::size_t>(info.st_size), contents);
-    ::close(fd);
-    if (!whole) {
-        failure = "Save file could not be read completely.";
-        return false;
-    }
-    return true;
+    return readOpenedSave(fd, static_cast<std::size_t>(info.st_size), contents, failure);
 }
 
 }  // namespace korvale
