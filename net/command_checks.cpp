@@ -14,14 +14,6 @@ namespace korvale::net {
 
 namespace {
 
-float distanceBetween(const Vec3& a, const Vec3& b)
-{
-    const float dx = static_cast<float>(a.x - b.x);
-    const float dy = static_cast<float>(a.y - b.y);
-    const float dz = static_cast<float>(a.z - b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 bool withinOf(const Vec3& from, const Vec3& point, float distance)
 {
     return isUsablePoint(point) && distanceBetween(point, from) <= distance;
@@ -33,6 +25,14 @@ bool sitsIn(const PlayerState& p, int32_t vehicle)
 }
 
 }  // namespace
+
+float distanceBetween(const Vec3& a, const Vec3& b)
+{
+    const float dx = static_cast<float>(a.x - b.x);
+    const float dy = static_cast<float>(a.y - b.y);
+    const float dz = static_cast<float>(a.z - b.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 
 std::set<int32_t> joinedCharacterIds(const GameServer::Impl& s)
 {

@@ -30,6 +30,8 @@ constexpr float reservationSeconds = 120.0f;
 // "no sentence" leave the wording to the caller. Distances are three-dimensional, in
 // single precision from double differences; a distance equal to the limit passes.
 
+// The distance the checks measure: single precision from double differences.
+float distanceBetween(const Vec3& a, const Vec3& b);
 // Finite in single precision and of magnitude below 10,000,000 on every axis.
 bool isUsablePoint(const Vec3& point);
 // The acting player's eye: the feet raised by the eye height of the current posture.

@@ -31,14 +31,6 @@ constexpr int32_t campRadioKind = 16;
 constexpr double selectionSeconds = 45.0;
 constexpr uint64_t portTypeShift = 32;
 
-float distance3(const Vec3& a, const Vec3& b)
-{
-    const float dx = static_cast<float>(a.x - b.x);
-    const float dy = static_cast<float>(a.y - b.y);
-    const float dz = static_cast<float>(a.z - b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 int32_t vehicleOfPart(const Part& part)
 {
     return part.onJeep ? 0 : part.assemblyId;
@@ -366,13 +358,13 @@ bool hasSawAccess(GameServer::Impl& s, int32_t actor, const Part& log)
         const bool tool = station.kind == kindValue(PartKind::SawMount) ||
                           station.kind == kindValue(PartKind::WorkbenchHardware);
         const Vec3 at = w.partWorldPosition(station);
-        if (!tool || !(station.condition > 0.0f) || !withinReach(w, at, 4.5f) || !(distance3(at, logAt) < 4.0f)) {
+        if (!tool || !(station.condition > 0.0f) || !withinReach(w, at, 4.5f) || !(distanceBetween(at, logAt) < 4.0f)) {
             continue;
         }
         for (const Part& mount : w.parts) {
             if (mount.kind == kindValue(PartKind::SawMount) && mount.condition > 0.0f &&
                 mount.assemblyId == station.assemblyId && mount.onJeep == station.onJeep &&
-                distance3(w.partWorldPosition(mount), at) < 3.0f && canEditPart(s, actor, station.id, ignored) &&
+                distanceBetween(w.partWorldPosition(mount), at) < 3.0f && canEditPart(s, actor, station.id, ignored) &&
                 canEditPart(s, actor, mount.id, ignored)) {
                 return true;
             }
@@ -405,7 +397,7 @@ bool operateLight(GameServer::Impl& s, int32_t actor, const ClientCommand& c, st
         bool found = false;
         for (const PointOfInterest& site : w.pointsOfInterestNear(35.0f, w.playerPosition)) {
             if (site.id == c.worldId && site.kind == c.a1 &&
-                distance3(Vec3{site.x, site.y, site.z}, c.pointA) < 0.1f) {
+                distanceBetween(Vec3{site.x, site.y, site.z}, c.pointA) < 0.1f) {
                 target.structure = site;
                 found = true;
                 break;
@@ -1034,7 +1026,7 @@ bool cutHose(GameServer::Impl& s, int32_t actor, PlayerState& p, const ClientCom
             t = std::clamp(((c.pointA.x - a.x) * d.x + (c.pointA.y - a.y) * d.y + (c.pointA.z - a.z) * d.z) / length2,
                            0.0, 1.0);
         }
-        if (distance3(c.pointA, Vec3{a.x + t * d.x, a.y + t * d.y, a.z + t * d.z}) < 0.09f) {
+        if (distanceBetween(c.pointA, Vec3{a.x + t * d.x, a.y + t * d.y, a.z + t * d.z}) < 0.09f) {
             if (c.flag) {
                 w.fillHoses.erase(w.fillHoses.begin() + static_cast<std::ptrdiff_t>(index));
             } else {
