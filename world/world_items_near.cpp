@@ -517,14 +517,6 @@ OccupiedSpots World::occupiedSpots(bool staticOnly) const
 
 namespace {
 
-template <typename T>
-void appendRecordBytes(std::vector<unsigned char>& out, const T& record)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
 // Everything the occupied spots are taken from besides the parts, byte for byte: the
 // builds' and jeep's poses, then each storage's and each beacon's placement.
 std::vector<unsigned char> spotInputBytes(const World& world)
@@ -535,26 +527,26 @@ std::vector<unsigned char> spotInputBytes(const World& world)
     // Field by field, as their part proxies (storageAsPart, radioBeaconAsPart) take them:
     // a proxy's padding bytes are not its value.
     for (const Storage& s : world.storages) {
-        appendRecordBytes(out, s.id);
-        appendRecordBytes(out, s.minCorner);
-        appendRecordBytes(out, s.maxCorner);
-        appendRecordBytes(out, s.yaw);
-        appendRecordBytes(out, s.pitch);
-        appendRecordBytes(out, s.roll);
-        appendRecordBytes(out, s.onJeep);
-        appendRecordBytes(out, s.assemblyId);
-        appendRecordBytes(out, s.parentPartId);
-        appendRecordBytes(out, s.pivotsWithParent);
+        appendValueBytes(out, s.id);
+        appendValueBytes(out, s.minCorner);
+        appendValueBytes(out, s.maxCorner);
+        appendValueBytes(out, s.yaw);
+        appendValueBytes(out, s.pitch);
+        appendValueBytes(out, s.roll);
+        appendValueBytes(out, s.onJeep);
+        appendValueBytes(out, s.assemblyId);
+        appendValueBytes(out, s.parentPartId);
+        appendValueBytes(out, s.pivotsWithParent);
     }
     for (const RadioBeacon& b : world.beacons) {
-        appendRecordBytes(out, b.position);
-        appendRecordBytes(out, b.onJeep);
-        appendRecordBytes(out, b.assemblyId);
-        appendRecordBytes(out, b.supportPartId);
-        appendRecordBytes(out, b.yaw);
-        appendRecordBytes(out, b.pitch);
-        appendRecordBytes(out, b.roll);
-        appendRecordBytes(out, b.onRotatingFace);
+        appendValueBytes(out, b.position);
+        appendValueBytes(out, b.onJeep);
+        appendValueBytes(out, b.assemblyId);
+        appendValueBytes(out, b.supportPartId);
+        appendValueBytes(out, b.yaw);
+        appendValueBytes(out, b.pitch);
+        appendValueBytes(out, b.roll);
+        appendValueBytes(out, b.onRotatingFace);
     }
     return out;
 }

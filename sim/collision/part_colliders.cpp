@@ -142,31 +142,19 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
     }
 }
 
-
-static_assert(std::is_trivially_copyable_v<Part> && std::is_trivially_copyable_v<Vec3>,
-              "kept poses compare parts and frames byte for byte");
-
-// The bytes of a list of plain records.
-template <typename T>
-void appendBytes(std::vector<unsigned char>& out, const T* data, std::size_t count)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    out.insert(out.end(), bytes, bytes + count * sizeof(T));
-}
-
 void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
 {
     for (const Assembly& build : world.assemblies) {
-        appendBytes(out, &build.id, 1);
-        appendBytes(out, &build.position, 1);
-        appendBytes(out, &build.yaw, 1);
-        appendBytes(out, &build.pitch, 1);
-        appendBytes(out, &build.roll, 1);
+        appendValueBytes(out, build.id);
+        appendValueBytes(out, build.position);
+        appendValueBytes(out, build.yaw);
+        appendValueBytes(out, build.pitch);
+        appendValueBytes(out, build.roll);
     }
-    appendBytes(out, &world.jeepPosition, 1);
-    appendBytes(out, &world.jeepYaw, 1);
-    appendBytes(out, &world.jeepPitch, 1);
-    appendBytes(out, &world.jeepRoll, 1);
+    appendValueBytes(out, world.jeepPosition);
+    appendValueBytes(out, world.jeepYaw);
+    appendValueBytes(out, world.jeepPitch);
+    appendValueBytes(out, world.jeepRoll);
 }
 
 // Everything the world poses take besides the parts: each build's id and pose in list

@@ -71,6 +71,15 @@ private:
     std::size_t limit;
 };
 
+// Appends the bytes of a plain value to a key compared byte for byte.
+template <typename T>
+void appendValueBytes(std::vector<unsigned char>& out, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
 // A byte copy of a whole part list, for results kept while the list stays byte for
 // byte the same.
 class PartListBytes {
