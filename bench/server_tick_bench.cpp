@@ -91,14 +91,22 @@ struct TickScene {
         answerClients();
     }
 
-    // Empties every client's socket and sends a ping from each.
-    void answerClients()
+    // Empties every client's socket.
+    void drainClients()
     {
         char sink[65536];
-        const char ping[] = {0, 0, 0, 2, 'P', '0'};
         for (const int fd : peers) {
             while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
             }
+        }
+    }
+
+    // Empties every client's socket and sends a ping from each.
+    void answerClients()
+    {
+        drainClients();
+        const char ping[] = {0, 0, 0, 2, 'P', '0'};
+        for (const int fd : peers) {
             ::send(fd, ping, sizeof ping, MSG_NOSIGNAL);
         }
     }
@@ -108,12 +116,16 @@ struct TickScene {
         keep();
         int ticks = 0;
         for (auto _ : state) {
+            // The clients read everything at once, as live ones do: a full socket would
+            // hold back their snapshots and the update would skip that work.
+            state.PauseTiming();
             if (++ticks == ticksPerScene) {
-                state.PauseTiming();
                 restore();
                 ticks = 0;
-                state.ResumeTiming();
+            } else {
+                drainClients();
             }
+            state.ResumeTiming();
             server.update(serverTickStep);
             benchmark::DoNotOptimize(server.state().world.timeOfDay);
         }
