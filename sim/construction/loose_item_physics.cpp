@@ -6,6 +6,10 @@
 // Part poses are computed once per step, and only when some item needs colliders. An
 // item's box is kept for the step and its axes turned again only when its angles change:
 // items meet every neighbour's box each substep, and the turn is most of a box's cost.
+//
+// Most items lie at rest, and their re-checks ask the same questions again and again:
+// the ground under the same box (a pure function of the box, the seed and the
+// generation) is kept per thread by those bits, and an item's size by its record's bytes.
 
 #include "sim/construction/loose_item_physics.h"
 
@@ -13,7 +17,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/collision/colliders.h"
@@ -59,6 +68,89 @@ std::vector<Vec3> focusPoints(const World& world)
     }
     return {world.playerPosition};
 }
+
+// groundPenetration of a box, kept per thread by the bits of what the box and the
+// ground are made from: the item's position, angles and size, how far the box is
+// lowered, the seed and the generation (all the ground height reads). Emptied whole
+// when it holds limit of them: resting items ask about a few boxes each.
+class GroundKeeper {
+public:
+    template <typename MakeBox>
+    float penetration(const World& world, const LooseItem& item, const Vec3& size, double drop, MakeBox makeBox)
+    {
+        Key key;
+        unsigned char* at = key.data();
+        const auto put = [&at](const auto& value) {
+            std::memcpy(at, &value, sizeof value);
+            at += sizeof value;
+        };
+        put(world.seed);
+        put(world.generation);
+        put(drop);
+        for (const Vec3* v : {&item.position, &size}) {
+            put(v->x);
+            put(v->y);
+            put(v->z);
+        }
+        put(item.yaw);
+        put(item.pitch);
+        put(item.roll);
+        if (const auto found = kept.find(key); found != kept.end()) {
+            return found->second;
+        }
+        const float depth = groundPenetration(world, makeBox());
+        if (kept.size() >= limit) {
+            kept.clear();
+        }
+        kept.emplace(key, depth);
+        return depth;
+    }
+
+private:
+    static_assert(sizeof(World::seed) == 4 && sizeof(World::generation) == 4 && sizeof(LooseItem::yaw) == 4
+                  && sizeof(Vec3::x) == 8);
+    using Key = std::array<unsigned char, 4 + 4 + 8 + 6 * 8 + 3 * 4>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+        }
+    };
+    static constexpr std::size_t limit = 4096;
+    std::unordered_map<Key, float, KeyHash> kept;
+};
+
+thread_local GroundKeeper groundKeeper;
+
+// itemSize of each item of the list, kept per thread by position in the list and
+// asked again only when the record there differs in some byte.
+class SizeKeeper {
+public:
+    const Vec3& size(const std::vector<LooseItem>& items, std::size_t i)
+    {
+        if (kept.size() < items.size()) {
+            kept.resize(items.size());
+        }
+        Entry& entry = kept[i];
+        if (!entry.valid || std::memcmp(&entry.record, &items[i].item, sizeof(ItemRecord)) != 0) {
+            std::memcpy(&entry.record, &items[i].item, sizeof(ItemRecord));
+            entry.size = itemSize(items[i].item);
+            entry.valid = true;
+        }
+        return entry.size;
+    }
+
+private:
+    static_assert(std::is_trivially_copyable_v<ItemRecord>);
+    struct Entry {
+        ItemRecord record;
+        Vec3 size;
+        bool valid = false;
+    };
+    std::vector<Entry> kept;
+};
+
+thread_local SizeKeeper sizeKeeper;
 
 bool isActive(const std::vector<Vec3>& focus, float radius, const Vec3& at)
 {
@@ -148,10 +240,14 @@ struct ItemBoxes {
     std::vector<std::optional<std::array<uint32_t, 3>>> angles;  // the angles' bits each box was turned by
 };
 
-ItemBoxes itemBoxes(const World& world)
+// The box list for one step of the World, none of its boxes made yet; its storage is
+// the thread's, kept from step to step.
+ItemBoxes& itemBoxes(const World& world)
 {
-    return ItemBoxes{std::vector<Collider>(world.looseItems.size()),
-                     std::vector<std::optional<std::array<uint32_t, 3>>>(world.looseItems.size())};
+    thread_local ItemBoxes boxes;
+    boxes.boxes.resize(world.looseItems.size());
+    boxes.angles.assign(world.looseItems.size(), std::nullopt);
+    return boxes;
 }
 
 const Collider& boxOf(ItemBoxes& boxes, const World& world, std::size_t i)
@@ -175,6 +271,14 @@ const Collider& boxOf(ItemBoxes& boxes, const World& world, std::size_t i)
     }
     box.box.centre = item.position;
     return box;
+}
+
+// groundPenetration of item i's box, lowered by drop metres.
+float groundUnder(const World& world, std::size_t i, ItemBoxes& boxes, double drop)
+{
+    return groundKeeper.penetration(world, world.looseItems[i], sizeKeeper.size(world.looseItems, i), drop, [&] {
+        return drop == 0.0 ? boxOf(boxes, world, i).box : lowered(boxOf(boxes, world, i), drop).box;
+    });
 }
 
 // One substep of item i; true when it came to rest or became cargo.
@@ -308,32 +412,51 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
     return false;
 }
 
-// A resting item whose ground gave way looks for anything else to lie on.
-bool restingItemSupported(const World& world, std::size_t i, const std::vector<Collider>& colliders,
-                          const std::vector<float>& radii, ItemBoxes& boxes)
+// The probe of a resting item (its box lowered 25 mm) lies on the box.
+bool liesOn(const OrientedBox& probe, const Collider& c)
 {
-    const LooseItem& item = world.looseItems[i];
-    const Collider probe = lowered(boxOf(boxes, world, i), 0.025);
-    if (groundPenetration(world, probe.box) >= -0.03f) {
-        return true;
-    }
     Vec3 normal;
     float depth = 0.0f;
-    for (const Collider& c : colliders) {
-        if (boxContact(probe.box, c, normal, depth) && static_cast<float>(normal.y) > 0.2f) {
-            return true;
-        }
-    }
+    return boxContact(probe, c, normal, depth) && static_cast<float>(normal.y) > 0.2f;
+}
+
+constexpr double probeDrop = 0.025;
+
+Collider supportProbe(const World& world, std::size_t i, ItemBoxes& boxes)
+{
+    return lowered(boxOf(boxes, world, i), probeDrop);
+}
+
+bool liesOnRestingItem(const World& world, std::size_t i, const OrientedBox& probe, const std::vector<float>& radii,
+                       ItemBoxes& boxes)
+{
+    const LooseItem& item = world.looseItems[i];
     for (std::size_t j = 0; j < world.looseItems.size(); ++j) {
         const LooseItem& other = world.looseItems[j];
         if (j == i || !other.resting || distanceF(other.position, item.position) > radii[i] + radii[j] + 0.05f) {
             continue;
         }
-        if (boxContact(probe.box, boxOf(boxes, world, j), normal, depth) && static_cast<float>(normal.y) > 0.2f) {
+        if (liesOn(probe, boxOf(boxes, world, j))) {
             return true;
         }
     }
     return false;
+}
+
+// A resting item whose ground gave way looks for anything else to lie on.
+bool restingItemSupported(const World& world, std::size_t i, const std::vector<Collider>& colliders,
+                          const std::vector<float>& radii, ItemBoxes& boxes)
+{
+    if (groundUnder(world, i, boxes, probeDrop) >= -0.03f) {
+        return true;
+    }
+    const Collider probe = supportProbe(world, i, boxes);
+    for (const Collider& c : colliders) {
+        if (liesOn(probe.box, c)) {
+            return true;
+        }
+    }
+    return liesOnRestingItem(world, i, probe.box, radii, boxes);
 }
 
 }  // namespace
@@ -444,15 +567,15 @@ void World::stepLooseItemPhysics(float dt)
     }
     stepLooseBuilds(h);
 
-    std::vector<float> radii;
-    radii.reserve(looseItems.size());
-    for (const LooseItem& item : looseItems) {
-        radii.push_back(lengthF(itemSize(item.item)) / 2.0f);
+    thread_local std::vector<float> radii;
+    radii.clear();
+    for (std::size_t i = 0; i < looseItems.size(); ++i) {
+        radii.push_back(lengthF(sizeKeeper.size(looseItems, i)) / 2.0f);
     }
     const std::vector<Vec3> focus = focusPoints(*this);
     std::vector<PartPose> poses;
     bool posesReady = false;
-    ItemBoxes boxes = itemBoxes(*this);
+    ItemBoxes& boxes = itemBoxes(*this);
     for (std::size_t i = 0; i < looseItems.size(); ++i) {
         LooseItem& item = looseItems[i];
         if (item.carrierPartId != 0) {
@@ -470,7 +593,7 @@ void World::stepLooseItemPhysics(float dt)
                 continue;
             }
             item.restTimer = restAfter;
-            if (groundPenetration(*this, boxOf(boxes, *this, i).box) >= -0.03f) {
+            if (groundUnder(*this, i, boxes, 0.0) >= -0.03f) {
                 continue;
             }
         }
@@ -478,7 +601,7 @@ void World::stepLooseItemPhysics(float dt)
             poses = computePartPoses();
             posesReady = true;
         }
-        const float reach = lengthF(itemSize(item.item)) + 2.0f;
+        const float reach = lengthF(sizeKeeper.size(looseItems, i)) + 2.0f;
         const std::vector<Collider> colliders = collidersNearWithPoses(poses, reach, item.position);
         if (item.resting) {
             if (restingItemSupported(*this, i, colliders, radii, boxes)) {

@@ -517,6 +517,29 @@ TEST(StepLooseItems, RestingItemsFollowEveryEditAsThePlainStepDoes)
              }
          },
          15703324104837889058ull},
+        {"records and angles changed where they lie", itemsRestingOnGround(), 160,
+         [](World& world, int f) {
+             if (f == 5) {
+                 for (const std::size_t i : {3, 5, 6}) {
+                     LooseItem& plank = world.looseItems[i];
+                     plank.item = test::itemOf(1, 1);
+                     if (i == 6) {
+                         plank.roll = 1.5707964f;  // on its long edge
+                     } else {
+                         plank.pitch = 1.5707964f;  // on its end
+                     }
+                     plank.position.y = looseGround(world, plank.position.x, plank.position.z)
+                                        + tiltedHalfHeight(plank, plank.pitch, plank.roll);
+                 }
+             } else if (f == 40) {
+                 // The same box centres with far less height below them: two planks laid
+                 // flat, the third turned into a can.
+                 world.looseItems[3].pitch = 0.0f;
+                 world.looseItems[6].roll = 0.0f;
+                 world.looseItems[5].item = test::itemOf(cannedFood, 1);
+             }
+         },
+         10518014954045030227ull},
         {"ground changing under them", itemsRestingOnGround(), 220,
          [](World& world, int f) {
              if (f == 30) {
