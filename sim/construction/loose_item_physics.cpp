@@ -3,13 +3,16 @@
 // terrain, the search for a vehicle part to land on as cargo, colliders, other items,
 // tipping, then the rest test. Only items within 192 m (plus their size) of a focus
 // point move; resting ones cost a ground test every 0.25 s while the ground holds them.
-// Part poses are computed once per step, and only when some item needs colliders. An
+// Part poses are taken once per step, and only when some item needs colliders. An
 // item's box is kept for the step and its axes turned again only when its angles change:
 // items meet every neighbour's box each substep, and the turn is most of a box's cost.
 //
 // Most items lie at rest, and their re-checks ask the same questions again and again:
 // the ground under the same box (a pure function of the box, the seed and the
-// generation) is kept per thread by those bits, and an item's size by its record's bytes.
+// generation) is kept per thread by those bits, an item's size by its record's bytes,
+// and an item lying on a part is first tested against the boxes of parts, storages and
+// the jeep alone, which open the full collider list: the support test is an "any", so a
+// support found among them is the answer the full list gives.
 
 #include "sim/construction/loose_item_physics.h"
 
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "sim/collision/colliders.h"
+#include "sim/collision/part_colliders.h"
 #include "sim/construction/item_size.h"
 #include "sim/construction/loose_item.h"
 #include "sim/construction/loose_items.h"
@@ -459,6 +464,35 @@ bool restingItemSupported(const World& world, std::size_t i, const std::vector<C
     return liesOnRestingItem(world, i, probe.box, radii, boxes);
 }
 
+// restingItemSupported answered true without the world colliders: the item lies on the
+// ground, on a part, storage or jeep box near it, or on a resting item. Those boxes,
+// gathered for a reach no longer than the full test's, are among the ones that open
+// the full list (each is gathered when near enough, and the same box whatever the
+// reach), and the test asks whether any box holds the item. False says only that the
+// full list must decide.
+bool restingItemSupportedWithoutWorld(const World& world, std::size_t i, const std::vector<PartPose>& poses,
+                                      const std::vector<float>& radii, ItemBoxes& boxes)
+{
+    if (groundUnder(world, i, boxes, probeDrop) >= -0.03f) {
+        return true;
+    }
+    const Collider probe = supportProbe(world, i, boxes);
+    if (poses.size() == world.parts.size()) {
+        // The item's half diagonal and a little: what can touch its probe. The full
+        // reach is its whole diagonal and 2 m.
+        const float reach = radii[i] + 0.1f;
+        thread_local std::vector<CollisionBox> gathered;
+        thread_local std::vector<Collider> built;
+        gathered.clear();
+        world.appendColliders(gathered, &poses, false, reach, world.looseItems[i].position);
+        toCollidersInto(gathered, built);
+        if (std::any_of(built.begin(), built.end(), [&](const Collider& c) { return liesOn(probe.box, c); })) {
+            return true;
+        }
+    }
+    return liesOnRestingItem(world, i, probe.box, radii, boxes);
+}
+
 }  // namespace
 
 void resolveLooseItemContact(LooseItem& item, float depth, float u, const Vec3& normal)
@@ -560,10 +594,17 @@ void World::stepLooseItemPhysics(float dt)
     const float h = std::min(dt, maxFrame);
     const int n = substepCount(h);
     const float u = h / static_cast<float>(n);
-    // Cargo updates and landing tests look parts up by id; the part list stays as it is.
+    // Cargo updates, landing tests and falling builds look parts up by id; the part list
+    // stays as it is, so the index is opened once, when first needed.
     std::optional<PartIndexScope> partIndex;
-    if (!parts.empty()) {
-        partIndex.emplace(*this);
+    const auto indexParts = [&] {
+        if (!partIndex && !parts.empty()) {
+            partIndex.emplace(*this);
+        }
+    };
+    if (std::any_of(assemblies.begin(), assemblies.end(),
+                    [](const Assembly& build) { return build.falling && !build.simulated && !build.hitched; })) {
+        indexParts();
     }
     stepLooseBuilds(h);
 
@@ -573,12 +614,12 @@ void World::stepLooseItemPhysics(float dt)
         radii.push_back(lengthF(sizeKeeper.size(looseItems, i)) / 2.0f);
     }
     const std::vector<Vec3> focus = focusPoints(*this);
-    std::vector<PartPose> poses;
-    bool posesReady = false;
+    std::shared_ptr<const std::vector<PartPose>> poses;
     ItemBoxes& boxes = itemBoxes(*this);
     for (std::size_t i = 0; i < looseItems.size(); ++i) {
         LooseItem& item = looseItems[i];
         if (item.carrierPartId != 0) {
+            indexParts();
             updateCargoItem(item);
             if (item.carrierPartId != 0) {
                 continue;
@@ -597,12 +638,15 @@ void World::stepLooseItemPhysics(float dt)
                 continue;
             }
         }
-        if (!posesReady) {
-            poses = computePartPoses();
-            posesReady = true;
+        if (!poses) {
+            poses = keptPartPoses(*this);
         }
+        if (item.resting && restingItemSupportedWithoutWorld(*this, i, *poses, radii, boxes)) {
+            continue;
+        }
+        indexParts();
         const float reach = lengthF(sizeKeeper.size(looseItems, i)) + 2.0f;
-        const std::vector<Collider> colliders = collidersNearWithPoses(poses, reach, item.position);
+        const std::vector<Collider> colliders = collidersNearWithPoses(*poses, reach, item.position);
         if (item.resting) {
             if (restingItemSupported(*this, i, colliders, radii, boxes)) {
                 continue;
