@@ -262,7 +262,8 @@ const Collider& boxOf(ItemBoxes& boxes, const World& world, std::size_t i)
                                       std::bit_cast<uint32_t>(item.roll)};
     Collider& box = boxes.boxes[i];
     std::optional<std::array<uint32_t, 3>>& turned = boxes.angles[i];
-    if (!turned || *turned != key) {
+    // Compared word by word: a call to memcmp for twelve bytes costs more than the test.
+    if (!turned || (*turned)[0] != key[0] || (*turned)[1] != key[1] || (*turned)[2] != key[2]) {
         if (!turned) {
             box.box.halfExtents = itemSize(item.item) * 0.5;
             box.partId = 0;
