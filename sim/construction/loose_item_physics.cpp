@@ -118,7 +118,8 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const
         {
-            return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+            const std::string_view bytes(reinterpret_cast<const char*>(key.data()), key.size());
+            return std::hash<std::string_view>{}(bytes);
         }
     };
     static constexpr std::size_t limit = 4096;
