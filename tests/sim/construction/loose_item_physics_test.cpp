@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/construction/item_size.h"
@@ -379,6 +380,34 @@ World itemsRestingOnGround()
     return world;
 }
 
+// A can at rest on open ground, and two more at its height moved along x and along z to
+// where the ground lies at least 10 cm lower: boxes alike but for one coordinate, the
+// two moved ones hanging in the air.
+World cansBesideOneAtRest()
+{
+    World world = looseGroundWorld();
+    const LooseItem first = restingItem(world, 1, cannedFood, 20.0, 23.0);
+    world.looseItems = {first};
+    const double ground = looseGround(world, first.position.x, first.position.z);
+    for (const Vec3& along : {Vec3{1.0, 0.0, 0.0}, Vec3{0.0, 0.0, 1.0}}) {
+        const std::size_t before = world.looseItems.size();
+        for (double d = 0.25; d < 20.0 && world.looseItems.size() == before; d += 0.25) {
+            for (const double e : {d, -d}) {
+                LooseItem moved = first;
+                moved.position = first.position + along * e;
+                if (looseGround(world, moved.position.x, moved.position.z) < ground - 0.1) {
+                    moved.id = static_cast<int32_t>(world.looseItems.size()) + 1;
+                    world.looseItems.push_back(moved);
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(world.looseItems.size(), 3u);
+    world.nextLooseItemId = 4;
+    return world;
+}
+
 void dropCanAt(World& world, const Vec3& at)
 {
     world.playerPosition = at + Vec3{1.0, 0.0, 0.0};
@@ -540,6 +569,8 @@ TEST(StepLooseItems, RestingItemsFollowEveryEditAsThePlainStepDoes)
              }
          },
          10518014954045030227ull},
+        {"boxes alike but for one coordinate", cansBesideOneAtRest(), 60, [](World&, int) {},
+         3485189130148339532ull},
         {"ground changing under them", itemsRestingOnGround(), 220,
          [](World& world, int f) {
              if (f == 30) {
@@ -566,19 +597,41 @@ TEST(StepLooseItems, RestingItemsFollowEveryEditAsThePlainStepDoes)
     }
 }
 
-// Worlds stepped by turns, copies among them, land where each lands stepped alone.
+// itemsRestingOnGround with its loose items turned into planks standing on their ends,
+// or with cans at the planks' box centres: the same positions and angles, other
+// records, where a can hangs in the air.
+World planksOnEnd(bool cansInstead)
+{
+    World world = itemsRestingOnGround();
+    for (LooseItem& item : world.looseItems) {
+        item.item = test::itemOf(1, 1);
+        item.pitch = 1.5707964f;
+        item.position.y = looseGround(world, item.position.x, item.position.z)
+                          + tiltedHalfHeight(item, item.pitch, item.roll);
+        if (cansInstead) {
+            item.item = test::itemOf(cannedFood, 1);
+        }
+    }
+    return world;
+}
+
+// Worlds stepped by turns on one thread, a copy among them, land where each lands
+// stepped alone on a thread of its own, where nothing was kept before.
 TEST(StepLooseItems, InterleavedWorldsAndCopiesStepAsAlone)
 {
-    const World worlds[] = {campAtRest(), itemsRestingOnPart(false), itemsRestingOnGround()};
-    uint64_t alone[3];
-    for (int k = 0; k < 3; ++k) {
-        World world = worlds[k];
-        for (int f = 0; f < 90; ++f) {
-            world.stepLooseItems(frame);
-        }
-        alone[k] = worldDigest(world);
+    const World worlds[] = {campAtRest(), itemsRestingOnPart(false), planksOnEnd(false), planksOnEnd(true)};
+    constexpr int count = 4;
+    uint64_t alone[count];
+    for (int k = 0; k < count; ++k) {
+        std::thread([&] {
+            World world = worlds[k];
+            for (int f = 0; f < 90; ++f) {
+                world.stepLooseItems(frame);
+            }
+            alone[k] = worldDigest(world);
+        }).join();
     }
-    std::vector<World> turns(worlds, worlds + 3);
+    std::vector<World> turns(worlds, worlds + count);
     for (int f = 0; f < 90; ++f) {
         if (f == 45) {
             turns.push_back(turns[0]);  // a copy taken mid-way goes on from the same state
@@ -587,10 +640,11 @@ TEST(StepLooseItems, InterleavedWorldsAndCopiesStepAsAlone)
             world.stepLooseItems(frame);
         }
     }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < count; ++k) {
         EXPECT_EQ(worldDigest(turns[k]), alone[k]) << k;
     }
-    EXPECT_TRUE(turns[3] == turns[0]);
+    EXPECT_TRUE(turns[count] == turns[0]);
+    EXPECT_NE(turns[2].looseItems[0].position, turns[3].looseItems[0].position);  // the cans fell
 }
 
 TEST(StepLooseBuilds, SawnOffBuildFallsAtMost35AndStaysDown)
