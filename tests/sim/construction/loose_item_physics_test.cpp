@@ -408,6 +408,33 @@ World cansBesideOneAtRest()
     return world;
 }
 
+// looseGroundWorld with a 2 m plank lying flat at rest where the ground slopes, turned so
+// that its box touches the ground; a quarter turn about the vertical leaves it hanging.
+World plankOnASlope()
+{
+    World world = looseGroundWorld();
+    LooseItem plank = restingItem(world, 1, 1, 20.0, 20.0);
+    const auto penetrationAt = [&](float yaw) {
+        LooseItem turned = plank;
+        turned.yaw = yaw;
+        return static_cast<double>(groundPenetration(world, looseItemBox(turned).box));
+    };
+    for (int k = 0; k < 3600; ++k) {
+        plank.position = {10.0 + k % 60, 0.0, 10.0 + k / 60};
+        const double along = penetrationAt(0.0f);
+        const double across = penetrationAt(1.5707964f);
+        if (std::fabs(along - across) > 0.1) {
+            plank.yaw = along > across ? 0.0f : 1.5707964f;
+            plank.position.y = std::max(along, across);
+            world.looseItems = {plank};
+            world.nextLooseItemId = 2;
+            return world;
+        }
+    }
+    ADD_FAILURE() << "no slope steep enough";
+    return world;
+}
+
 void dropCanAt(World& world, const Vec3& at)
 {
     world.playerPosition = at + Vec3{1.0, 0.0, 0.0};
@@ -569,6 +596,13 @@ TEST(StepLooseItems, RestingItemsFollowEveryEditAsThePlainStepDoes)
              }
          },
          10518014954045030227ull},
+        {"a plank turned a quarter on a slope", plankOnASlope(), 90,
+         [](World& world, int f) {
+             if (f == 20) {
+                 world.looseItems[0].yaw = world.looseItems[0].yaw == 0.0f ? 1.5707964f : 0.0f;
+             }
+         },
+         14023362518261451901ull},
         {"boxes alike but for one coordinate", cansBesideOneAtRest(), 60, [](World&, int) {},
          3485189130148339532ull},
         {"ground changing under them", itemsRestingOnGround(), 220,
