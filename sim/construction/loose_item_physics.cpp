@@ -3,9 +3,16 @@
 // terrain, the search for a vehicle part to land on as cargo, colliders, other items,
 // tipping, then the rest test. Only items within 192 m (plus their size) of a focus
 // point move; resting ones cost a ground test every 0.25 s while the ground holds them.
-// Part poses are computed once per step, and only when some item needs colliders. An
+// Part poses are taken once per step, and only when some item needs colliders. An
 // item's box is kept for the step and its axes turned again only when its angles change:
 // items meet every neighbour's box each substep, and the turn is most of a box's cost.
+//
+// Most items lie at rest, and their re-checks ask the same questions again and again:
+// the ground under the same box (a pure function of the box, the seed and the
+// generation) is kept per thread by those bits, an item's size by its record's bytes,
+// and an item lying on a part is first tested against the boxes of parts, storages and
+// the jeep alone, which open the full collider list: the support test is an "any", so a
+// support found among them is the answer the full list gives.
 
 #include "sim/construction/loose_item_physics.h"
 
@@ -13,10 +20,17 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/collision/colliders.h"
+#include "sim/collision/part_colliders.h"
 #include "sim/construction/item_size.h"
 #include "sim/construction/loose_item.h"
 #include "sim/construction/loose_items.h"
@@ -59,6 +73,90 @@ std::vector<Vec3> focusPoints(const World& world)
     }
     return {world.playerPosition};
 }
+
+// groundPenetration of a box, kept per thread by the bits of what the box and the
+// ground are made from: the item's position, angles and size, how far the box is
+// lowered, the seed and the generation (all the ground height reads). Emptied whole
+// when it holds limit of them: resting items ask about a few boxes each.
+class GroundKeeper {
+public:
+    template <typename MakeBox>
+    float penetration(const World& world, const LooseItem& item, const Vec3& size, double drop, MakeBox makeBox)
+    {
+        Key key;
+        unsigned char* at = key.data();
+        const auto put = [&at](const auto& value) {
+            std::memcpy(at, &value, sizeof value);
+            at += sizeof value;
+        };
+        put(world.seed);
+        put(world.generation);
+        put(drop);
+        for (const Vec3* v : {&item.position, &size}) {
+            put(v->x);
+            put(v->y);
+            put(v->z);
+        }
+        put(item.yaw);
+        put(item.pitch);
+        put(item.roll);
+        if (const auto found = kept.find(key); found != kept.end()) {
+            return found->second;
+        }
+        const float depth = groundPenetration(world, makeBox());
+        if (kept.size() >= limit) {
+            kept.clear();
+        }
+        kept.emplace(key, depth);
+        return depth;
+    }
+
+private:
+    static_assert(sizeof(World::seed) == 4 && sizeof(World::generation) == 4 && sizeof(LooseItem::yaw) == 4
+                  && sizeof(Vec3::x) == 8);
+    using Key = std::array<unsigned char, 4 + 4 + 8 + 6 * 8 + 3 * 4>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            const std::string_view bytes(reinterpret_cast<const char*>(key.data()), key.size());
+            return std::hash<std::string_view>{}(bytes);
+        }
+    };
+    static constexpr std::size_t limit = 4096;
+    std::unordered_map<Key, float, KeyHash> kept;
+};
+
+thread_local GroundKeeper groundKeeper;
+
+// itemSize of each item of the list, kept per thread by position in the list and
+// asked again only when the record there differs in some byte.
+class SizeKeeper {
+public:
+    const Vec3& size(const std::vector<LooseItem>& items, std::size_t i)
+    {
+        if (kept.size() < items.size()) {
+            kept.resize(items.size());
+        }
+        Entry& entry = kept[i];
+        if (!entry.valid || std::memcmp(&entry.record, &items[i].item, sizeof(ItemRecord)) != 0) {
+            std::memcpy(&entry.record, &items[i].item, sizeof(ItemRecord));
+            entry.size = itemSize(items[i].item);
+            entry.valid = true;
+        }
+        return entry.size;
+    }
+
+private:
+    static_assert(std::is_trivially_copyable_v<ItemRecord>);
+    struct Entry {
+        ItemRecord record;
+        Vec3 size;
+        bool valid = false;
+    };
+    std::vector<Entry> kept;
+};
+
+thread_local SizeKeeper sizeKeeper;
 
 bool isActive(const std::vector<Vec3>& focus, float radius, const Vec3& at)
 {
@@ -148,10 +246,14 @@ struct ItemBoxes {
     std::vector<std::optional<std::array<uint32_t, 3>>> angles;  // the angles' bits each box was turned by
 };
 
-ItemBoxes itemBoxes(const World& world)
+// The box list for one step of the World, none of its boxes made yet; its storage is
+// the thread's, kept from step to step.
+ItemBoxes& itemBoxes(const World& world)
 {
-    return ItemBoxes{std::vector<Collider>(world.looseItems.size()),
-                     std::vector<std::optional<std::array<uint32_t, 3>>>(world.looseItems.size())};
+    thread_local ItemBoxes boxes;
+    boxes.boxes.resize(world.looseItems.size());
+    boxes.angles.assign(world.looseItems.size(), std::nullopt);
+    return boxes;
 }
 
 const Collider& boxOf(ItemBoxes& boxes, const World& world, std::size_t i)
@@ -161,7 +263,8 @@ const Collider& boxOf(ItemBoxes& boxes, const World& world, std::size_t i)
                                       std::bit_cast<uint32_t>(item.roll)};
     Collider& box = boxes.boxes[i];
     std::optional<std::array<uint32_t, 3>>& turned = boxes.angles[i];
-    if (!turned || *turned != key) {
+    // Compared word by word: a call to memcmp for twelve bytes costs more than the test.
+    if (!turned || (*turned)[0] != key[0] || (*turned)[1] != key[1] || (*turned)[2] != key[2]) {
         if (!turned) {
             box.box.halfExtents = itemSize(item.item) * 0.5;
             box.partId = 0;
@@ -175,6 +278,14 @@ const Collider& boxOf(ItemBoxes& boxes, const World& world, std::size_t i)
     }
     box.box.centre = item.position;
     return box;
+}
+
+// groundPenetration of item i's box, lowered by drop metres.
+float groundUnder(const World& world, std::size_t i, ItemBoxes& boxes, double drop)
+{
+    return groundKeeper.penetration(world, world.looseItems[i], sizeKeeper.size(world.looseItems, i), drop, [&] {
+        return drop == 0.0 ? boxOf(boxes, world, i).box : lowered(boxOf(boxes, world, i), drop).box;
+    });
 }
 
 // One substep of item i; true when it came to rest or became cargo.
@@ -308,32 +419,80 @@ bool substepItem(World& world, std::size_t i, const std::vector<Collider>& colli
     return false;
 }
 
-// A resting item whose ground gave way looks for anything else to lie on.
-bool restingItemSupported(const World& world, std::size_t i, const std::vector<Collider>& colliders,
-                          const std::vector<float>& radii, ItemBoxes& boxes)
+// The probe of a resting item (its box lowered 25 mm) lies on the box.
+bool liesOn(const OrientedBox& probe, const Collider& c)
 {
-    const LooseItem& item = world.looseItems[i];
-    const Collider probe = lowered(boxOf(boxes, world, i), 0.025);
-    if (groundPenetration(world, probe.box) >= -0.03f) {
-        return true;
-    }
     Vec3 normal;
     float depth = 0.0f;
-    for (const Collider& c : colliders) {
-        if (boxContact(probe.box, c, normal, depth) && static_cast<float>(normal.y) > 0.2f) {
-            return true;
-        }
-    }
+    return boxContact(probe, c, normal, depth) && static_cast<float>(normal.y) > 0.2f;
+}
+
+constexpr double probeDrop = 0.025;
+
+Collider supportProbe(const World& world, std::size_t i, ItemBoxes& boxes)
+{
+    return lowered(boxOf(boxes, world, i), probeDrop);
+}
+
+bool liesOnRestingItem(const World& world, std::size_t i, const OrientedBox& probe, const std::vector<float>& radii,
+                       ItemBoxes& boxes)
+{
+    const LooseItem& item = world.looseItems[i];
     for (std::size_t j = 0; j < world.looseItems.size(); ++j) {
         const LooseItem& other = world.looseItems[j];
         if (j == i || !other.resting || distanceF(other.position, item.position) > radii[i] + radii[j] + 0.05f) {
             continue;
         }
-        if (boxContact(probe.box, boxOf(boxes, world, j), normal, depth) && static_cast<float>(normal.y) > 0.2f) {
+        if (liesOn(probe, boxOf(boxes, world, j))) {
             return true;
         }
     }
     return false;
+}
+
+// A resting item whose ground gave way looks for anything else to lie on.
+bool restingItemSupported(const World& world, std::size_t i, const std::vector<Collider>& colliders,
+                          const std::vector<float>& radii, ItemBoxes& boxes)
+{
+    if (groundUnder(world, i, boxes, probeDrop) >= -0.03f) {
+        return true;
+    }
+    const Collider probe = supportProbe(world, i, boxes);
+    for (const Collider& c : colliders) {
+        if (liesOn(probe.box, c)) {
+            return true;
+        }
+    }
+    return liesOnRestingItem(world, i, probe.box, radii, boxes);
+}
+
+// restingItemSupported answered true without the world colliders: the item lies on the
+// ground, on a part, storage or jeep box near it, or on a resting item. Those boxes,
+// gathered for a reach no longer than the full test's, are among the ones that open
+// the full list (each is gathered when near enough, and the same box whatever the
+// reach), and the test asks whether any box holds the item. False says only that the
+// full list must decide.
+bool restingItemSupportedWithoutWorld(const World& world, std::size_t i, const std::vector<PartPose>& poses,
+                                      const std::vector<float>& radii, ItemBoxes& boxes)
+{
+    if (groundUnder(world, i, boxes, probeDrop) >= -0.03f) {
+        return true;
+    }
+    const Collider probe = supportProbe(world, i, boxes);
+    if (poses.size() == world.parts.size()) {
+        // The item's half diagonal and a little: what can touch its probe. The full
+        // reach is its whole diagonal and 2 m.
+        const float reach = radii[i] + 0.1f;
+        thread_local std::vector<CollisionBox> gathered;
+        thread_local std::vector<Collider> built;
+        gathered.clear();
+        world.appendColliders(gathered, &poses, false, reach, world.looseItems[i].position);
+        toCollidersInto(gathered, built);
+        if (std::any_of(built.begin(), built.end(), [&](const Collider& c) { return liesOn(probe.box, c); })) {
+            return true;
+        }
+    }
+    return liesOnRestingItem(world, i, probe.box, radii, boxes);
 }
 
 }  // namespace
@@ -437,25 +596,32 @@ void World::stepLooseItemPhysics(float dt)
     const float h = std::min(dt, maxFrame);
     const int n = substepCount(h);
     const float u = h / static_cast<float>(n);
-    // Cargo updates and landing tests look parts up by id; the part list stays as it is.
+    // Cargo updates, landing tests and falling builds look parts up by id; the part list
+    // stays as it is, so the index is opened once, when first needed.
     std::optional<PartIndexScope> partIndex;
-    if (!parts.empty()) {
-        partIndex.emplace(*this);
+    const auto indexParts = [&] {
+        if (!partIndex && !parts.empty()) {
+            partIndex.emplace(*this);
+        }
+    };
+    if (std::any_of(assemblies.begin(), assemblies.end(),
+                    [](const Assembly& build) { return build.falling && !build.simulated && !build.hitched; })) {
+        indexParts();
     }
     stepLooseBuilds(h);
 
-    std::vector<float> radii;
-    radii.reserve(looseItems.size());
-    for (const LooseItem& item : looseItems) {
-        radii.push_back(lengthF(itemSize(item.item)) / 2.0f);
+    thread_local std::vector<float> radii;
+    radii.clear();
+    for (std::size_t i = 0; i < looseItems.size(); ++i) {
+        radii.push_back(lengthF(sizeKeeper.size(looseItems, i)) / 2.0f);
     }
     const std::vector<Vec3> focus = focusPoints(*this);
-    std::vector<PartPose> poses;
-    bool posesReady = false;
-    ItemBoxes boxes = itemBoxes(*this);
+    std::shared_ptr<const std::vector<PartPose>> poses;
+    ItemBoxes& boxes = itemBoxes(*this);
     for (std::size_t i = 0; i < looseItems.size(); ++i) {
         LooseItem& item = looseItems[i];
         if (item.carrierPartId != 0) {
+            indexParts();
             updateCargoItem(item);
             if (item.carrierPartId != 0) {
                 continue;
@@ -470,16 +636,19 @@ void World::stepLooseItemPhysics(float dt)
                 continue;
             }
             item.restTimer = restAfter;
-            if (groundPenetration(*this, boxOf(boxes, *this, i).box) >= -0.03f) {
+            if (groundUnder(*this, i, boxes, 0.0) >= -0.03f) {
                 continue;
             }
         }
-        if (!posesReady) {
-            poses = computePartPoses();
-            posesReady = true;
+        if (!poses) {
+            poses = keptPartPoses(*this);
         }
-        const float reach = lengthF(itemSize(item.item)) + 2.0f;
-        const std::vector<Collider> colliders = collidersNearWithPoses(poses, reach, item.position);
+        if (item.resting && restingItemSupportedWithoutWorld(*this, i, *poses, radii, boxes)) {
+            continue;
+        }
+        indexParts();
+        const float reach = lengthF(sizeKeeper.size(looseItems, i)) + 2.0f;
+        const std::vector<Collider> colliders = collidersNearWithPoses(*poses, reach, item.position);
         if (item.resting) {
             if (restingItemSupported(*this, i, colliders, radii, boxes)) {
                 continue;

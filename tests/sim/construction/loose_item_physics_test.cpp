@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim/construction/item_size.h"
 #include "sim/construction/loose_item.h"
 #include "sim/construction/loose_items.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "world/world.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/loose_worlds.h"
@@ -307,6 +311,374 @@ TEST(StepLooseItems, RecordedRunsRepeatToTheBit)
         }
         EXPECT_EQ(worldDigest(c.world), c.digest) << c.name;
     }
+}
+
+// The camp's stores fallen to rest around eight server players beside the camp.
+const World& campAtRest()
+{
+    static const World rested = [] {
+        World camp = newCampWorld();
+        camp.playerPosition = camp.campPosition + Vec3{0.0, 0.0, 8.0};
+        camp.activePlayerPositionsInUse = true;
+        for (int id = 1; id <= 8; ++id) {
+            camp.activePlayerPositions.push_back(camp.campPosition + Vec3{id - 4.5, 0.0, 8.0});
+        }
+        for (int call = 0; call < 12; ++call) {
+            camp.materializePickupsNear(24.0f, camp.playerPosition);
+        }
+        for (int f = 0; f < 400; ++f) {
+            camp.stepLooseItems(frame);
+        }
+        return camp;
+    }();
+    return rested;
+}
+
+// looseGroundWorld with three items dropped onto a part: the workbench of workbenchWorld,
+// or with onBuild the floor of busCargoWorld's bus stripped of its frame (no vehicle, so
+// they lie there as plain items); let rest for 300 frames.
+World itemsRestingOnPart(bool onBuild)
+{
+    World world = onBuild ? busCargoWorld() : workbenchWorld();
+    if (onBuild) {
+        world.parts.pop_back();
+        notePartListChanged(world);
+    }
+    const Part& support = world.parts[0];
+    const Vec3 top = world.partWorldPosition(support) + Vec3{0.0, partSize(support).y / 2.0 + 0.15, 0.0};
+    world.playerPosition = top + Vec3{2.0, 0.0, 0.0};
+    std::string message;
+    for (int k = 0; k < 3; ++k) {
+        world.hotbar[heldSlot] = test::itemOf(k == 1 ? dryWood : cannedFood, 1);
+        const Vec3 at = top + Vec3{0.12 * (k - 1), 0.0, 0.15 * (k - 1)};
+        EXPECT_TRUE(world.dropItem(2, heldSlot, 0, 1, message, 0.3f * static_cast<float>(k), 0.0f, 0.0f, at, false))
+            << message;
+    }
+    for (int f = 0; f < 300; ++f) {
+        world.stepLooseItems(frame);
+    }
+    return world;
+}
+
+// Items lying at rest on open ground, on the chest's box and on each other, their
+// support re-checks falling on different frames.
+World itemsRestingOnGround()
+{
+    World world = stackedWoodWorld();
+    const double x[] = {18.0, 19.0, 23.5, 24.0, 17.5};
+    for (int k = 0; k < 5; ++k) {
+        LooseItem item = restingItem(world, 3 + k, k % 2 == 0 ? cannedFood : dryWood, x[k], 21.0 + 0.7 * k);
+        item.yaw = 0.4f * static_cast<float>(k);
+        item.restTimer = 1.5f + 0.05f * static_cast<float>(k);
+        world.looseItems.push_back(item);
+    }
+    const Storage& chestBox = world.storages[0];
+    LooseItem onChest = restingItem(world, 8, cannedFood, 22.0, 20.0);
+    onChest.position.y = chestBox.maxCorner.y + itemSize(onChest.item).y / 2.0;
+    world.looseItems.push_back(onChest);
+    world.nextLooseItemId = 9;
+    return world;
+}
+
+// A can at rest on open ground, and two more at its height moved along x and along z to
+// where the ground lies at least 10 cm lower: boxes alike but for one coordinate, the
+// two moved ones hanging in the air.
+World cansBesideOneAtRest()
+{
+    World world = looseGroundWorld();
+    const LooseItem first = restingItem(world, 1, cannedFood, 20.0, 23.0);
+    world.looseItems = {first};
+    const double ground = looseGround(world, first.position.x, first.position.z);
+    for (const Vec3& along : {Vec3{1.0, 0.0, 0.0}, Vec3{0.0, 0.0, 1.0}}) {
+        const std::size_t before = world.looseItems.size();
+        for (double d = 0.25; d < 20.0 && world.looseItems.size() == before; d += 0.25) {
+            for (const double e : {d, -d}) {
+                LooseItem moved = first;
+                moved.position = first.position + along * e;
+                if (looseGround(world, moved.position.x, moved.position.z) < ground - 0.1) {
+                    moved.id = static_cast<int32_t>(world.looseItems.size()) + 1;
+                    world.looseItems.push_back(moved);
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(world.looseItems.size(), 3u);
+    world.nextLooseItemId = 4;
+    return world;
+}
+
+// looseGroundWorld with a 2 m plank lying flat at rest where the ground slopes, turned so
+// that its box touches the ground; a quarter turn about the vertical leaves it hanging.
+World plankOnASlope()
+{
+    World world = looseGroundWorld();
+    LooseItem plank = restingItem(world, 1, 1, 20.0, 20.0);
+    const auto penetrationAt = [&](float yaw) {
+        LooseItem turned = plank;
+        turned.yaw = yaw;
+        return static_cast<double>(groundPenetration(world, looseItemBox(turned).box));
+    };
+    for (int k = 0; k < 3600; ++k) {
+        plank.position = {10.0 + k % 60, 0.0, 10.0 + k / 60};
+        const double along = penetrationAt(0.0f);
+        const double across = penetrationAt(1.5707964f);
+        if (std::fabs(along - across) > 0.1) {
+            plank.yaw = along > across ? 0.0f : 1.5707964f;
+            plank.position.y = std::max(along, across);
+            world.looseItems = {plank};
+            world.nextLooseItemId = 2;
+            return world;
+        }
+    }
+    ADD_FAILURE() << "no slope steep enough";
+    return world;
+}
+
+void dropCanAt(World& world, const Vec3& at)
+{
+    world.playerPosition = at + Vec3{1.0, 0.0, 0.0};
+    world.hotbar[heldSlot] = test::itemOf(cannedFood, 1);
+    std::string message;
+    EXPECT_TRUE(world.dropItem(2, heldSlot, 0, 1, message, 0.5f, 0.0f, 0.0f, at, false)) << message;
+}
+
+// Resting items are re-tested for support against everything around them; whatever a
+// step keeps of those tests between steps must give what the plain step gives. Digests
+// recorded from runs of the plain step, with the World edited between frames in every
+// way that can take a resting item's support or change what it rests on.
+TEST(StepLooseItems, RestingItemsFollowEveryEditAsThePlainStepDoes)
+{
+    using Edit = std::function<void(World&, int)>;
+    struct Case {
+        const char* name;
+        World world;
+        int frames;
+        Edit edit;
+        uint64_t digest;
+    };
+    const auto eraseItem = [](World& world, std::size_t i) { world.looseItems.erase(world.looseItems.begin() + i); };
+    const auto eraseBuild = [](World& world, int32_t id) {
+        std::erase_if(world.parts, [&](const Part& part) { return part.assemblyId == id; });
+        std::erase_if(world.assemblies, [&](const Assembly& build) { return build.id == id; });
+        notePartListChanged(world);
+    };
+    const std::vector<Case> cases{
+        {"camp at rest", campAtRest(), 300, [](World&, int) {}, 8915625508767549888ull},
+        {"camp, builds moved, parts removed, jeep moved", campAtRest(), 300,
+         [](World& world, int f) {
+             if (f == 40) {
+                 for (Assembly& build : world.assemblies) {
+                     build.position.x += 0.5;
+                     build.yaw += 0.2f;
+                 }
+             } else if (f == 120) {
+                 // Whatever holds up an item off the ground is taken away.
+                 for (const LooseItem& item : world.looseItems) {
+                     if (groundPenetration(world, looseItemBox(item).box) < -0.03f) {
+                         std::erase_if(world.parts, [&](const Part& part) {
+                             const Vec3 d = world.partWorldPosition(part) - item.position;
+                             return std::hypot(d.x, d.z) < 1.5;
+                         });
+                     }
+                 }
+                 notePartListChanged(world);
+             } else if (f == 200) {
+                 world.jeepPosition.x += 3.0;
+             }
+         },
+         9492057065202397927ull},
+        {"camp, furniture shifted then put back", campAtRest(), 200,
+         [](World& world, int f) {
+             if (f == 30 || f == 90) {
+                 for (Part& part : world.parts) {
+                     if (part.assemblyId == 0 && !part.onJeep) {
+                         part.position.y += f == 30 ? -0.04 : 0.04;
+                     }
+                 }
+             }
+         },
+         14266686850932143278ull},
+        {"camp, stores picked up, dropped and changed", campAtRest(), 240,
+         [&](World& world, int f) {
+             if (f == 20) {
+                 eraseItem(world, 0);
+                 eraseItem(world, 5);
+             } else if (f == 50) {
+                 dropCanAt(world, world.looseItems[3].position + Vec3{0.0, 0.6, 0.0});
+             } else if (f == 80) {
+                 LooseItem copy = world.looseItems.back();
+                 copy.id = world.nextLooseItemId++;
+                 copy.position.x += 0.7;
+                 world.looseItems.insert(world.looseItems.begin(), copy);
+             } else if (f == 110) {
+                 world.looseItems[4].item = test::itemOf(dryWood, 1);  // same place, another size
+             }
+         },
+         29728472889628664ull},
+        {"camp, players walk away and come back", campAtRest(), 150,
+         [](World& world, int f) {
+             if (f == 20 || f == 70) {
+                 for (Vec3& at : world.activePlayerPositions) {
+                     at.x += f == 20 ? 400.0 : -400.0;
+                 }
+             }
+         },
+         15334173858647606583ull},
+        {"on a workbench that moves", itemsRestingOnPart(false), 200,
+         [](World& world, int f) {
+             if (f == 10) {
+                 world.parts[0].position.y += 0.002;
+             } else if (f == 60) {
+                 world.parts[0].position.x += 0.4;
+             }
+         },
+         1238808408808346386ull},
+        {"on a workbench that is taken away", itemsRestingOnPart(false), 120,
+         [](World& world, int f) {
+             if (f == 25) {
+                 world.parts.clear();
+                 notePartListChanged(world);
+             }
+         },
+         12411413172703377908ull},
+        {"on a build that moves", itemsRestingOnPart(true), 200,
+         [](World& world, int f) {
+             if (f == 20) {
+                 world.assemblies[0].position.y -= 0.06;
+             } else if (f == 70) {
+                 world.assemblies[0].yaw += 0.5f;
+             } else if (f == 130) {
+                 world.assemblies[0].position.x += 1.2;
+             }
+         },
+         3553005859040714452ull},
+        {"on a build that is removed", itemsRestingOnPart(true), 120,
+         [&](World& world, int f) {
+             if (f == 33) {
+                 eraseBuild(world, busrig2::bus);
+             }
+         },
+         3454586657910021278ull},
+        {"on the ground, the chest and each other", itemsRestingOnGround(), 200,
+         [&](World& world, int f) {
+             if (f == 17) {
+                 world.looseItems[0].resting = false;  // the lower piece knocked from under the other
+                 world.looseItems[0].velocity = {2.0, 1.0, 0.0};
+             } else if (f == 50) {
+                 world.storages.clear();  // the chest taken away from under its can
+             } else if (f == 90) {
+                 eraseItem(world, 2);
+                 dropCanAt(world, world.looseItems[2].position + Vec3{0.0, 0.5, 0.0});
+             }
+         },
+         15703324104837889058ull},
+        {"records and angles changed where they lie", itemsRestingOnGround(), 160,
+         [](World& world, int f) {
+             if (f == 5) {
+                 for (const std::size_t i : {3, 5, 6}) {
+                     LooseItem& plank = world.looseItems[i];
+                     plank.item = test::itemOf(1, 1);
+                     if (i == 6) {
+                         plank.roll = 1.5707964f;  // on its long edge
+                     } else {
+                         plank.pitch = 1.5707964f;  // on its end
+                     }
+                     plank.position.y = looseGround(world, plank.position.x, plank.position.z)
+                                        + tiltedHalfHeight(plank, plank.pitch, plank.roll);
+                 }
+             } else if (f == 40) {
+                 // The same box centres with far less height below them: two planks laid
+                 // flat, the third turned into a can.
+                 world.looseItems[3].pitch = 0.0f;
+                 world.looseItems[6].roll = 0.0f;
+                 world.looseItems[5].item = test::itemOf(cannedFood, 1);
+             }
+         },
+         10518014954045030227ull},
+        {"a plank turned a quarter on a slope", plankOnASlope(), 90,
+         [](World& world, int f) {
+             if (f == 20) {
+                 world.looseItems[0].yaw = world.looseItems[0].yaw == 0.0f ? 1.5707964f : 0.0f;
+             }
+         },
+         14023362518261451901ull},
+        {"boxes alike but for one coordinate", cansBesideOneAtRest(), 60, [](World&, int) {},
+         3485189130148339532ull},
+        {"ground changing under them", itemsRestingOnGround(), 220,
+         [](World& world, int f) {
+             if (f == 30) {
+                 world.seed += 1;
+             } else if (f == 90) {
+                 world.generation = 3;
+             } else if (f == 150) {
+                 world.seed -= 1;
+                 world.generation = looseGroundWorld().generation;
+             }
+         },
+         4902050085473045199ull},
+    };
+    // Twice over: the second pass meets whatever the first left kept on this thread.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            World world = c.world;
+            for (int f = 0; f < c.frames; ++f) {
+                c.edit(world, f);
+                world.stepLooseItems(frame);
+            }
+            EXPECT_EQ(worldDigest(world), c.digest) << c.name << ", pass " << pass;
+        }
+    }
+}
+
+// itemsRestingOnGround with its loose items turned into planks standing on their ends,
+// or with cans at the planks' box centres: the same positions and angles, other
+// records, where a can hangs in the air.
+World planksOnEnd(bool cansInstead)
+{
+    World world = itemsRestingOnGround();
+    for (LooseItem& item : world.looseItems) {
+        item.item = test::itemOf(1, 1);
+        item.pitch = 1.5707964f;
+        item.position.y = looseGround(world, item.position.x, item.position.z)
+                          + tiltedHalfHeight(item, item.pitch, item.roll);
+        if (cansInstead) {
+            item.item = test::itemOf(cannedFood, 1);
+        }
+    }
+    return world;
+}
+
+// Worlds stepped by turns on one thread, a copy among them, land where each lands
+// stepped alone on a thread of its own, where nothing was kept before.
+TEST(StepLooseItems, InterleavedWorldsAndCopiesStepAsAlone)
+{
+    const World worlds[] = {campAtRest(), itemsRestingOnPart(false), planksOnEnd(false), planksOnEnd(true)};
+    constexpr int count = 4;
+    uint64_t alone[count];
+    for (int k = 0; k < count; ++k) {
+        std::thread([&] {
+            World world = worlds[k];
+            for (int f = 0; f < 90; ++f) {
+                world.stepLooseItems(frame);
+            }
+            alone[k] = worldDigest(world);
+        }).join();
+    }
+    std::vector<World> turns(worlds, worlds + count);
+    for (int f = 0; f < 90; ++f) {
+        if (f == 45) {
+            turns.push_back(turns[0]);  // a copy taken mid-way goes on from the same state
+        }
+        for (World& world : turns) {
+            world.stepLooseItems(frame);
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        EXPECT_EQ(worldDigest(turns[k]), alone[k]) << k;
+    }
+    EXPECT_TRUE(turns[count] == turns[0]);
+    EXPECT_NE(turns[2].looseItems[0].position, turns[3].looseItems[0].position);  // the cans fell
 }
 
 TEST(StepLooseBuilds, SawnOffBuildFallsAtMost35AndStaysDown)
