@@ -127,7 +127,7 @@ struct ItemsQuery {
     const Vec3& position;
     std::vector<PointOfInterest> cellSites;
     std::shared_ptr<const OccupiedSpotIndex> spots;
-    std::vector<WorldItem>& out;
+    std::vector<WorldItem>* out;  // where admitted items go; switched between the list's parts
 
     uint64_t S() const { return world.seed; }
     float terrain(double x, double z) const { return terrainHeight(world.seed, world.generation, x, z); }
@@ -201,7 +201,7 @@ struct ItemsQuery {
             c.finish = weatheredFinish(k, age);
         }
         if (within(c.x, c.z)) {
-            out.push_back(c);
+            out->push_back(c);
         }
     }
 
@@ -240,7 +240,7 @@ struct ItemsQuery {
         }
         for (const WorldItem& item : items) {
             if (!world.isResourceRemoved(item.id) && within(item.x, item.z)) {
-                out.push_back(item);
+                out->push_back(item);
             }
         }
     }
@@ -267,7 +267,7 @@ struct ItemsQuery {
             item.finish = loose.item.finish;
             item.loadedShells = loose.item.loadedShells;
             item.fluid = loose.item.contents;
-            out.push_back(item);
+            out->push_back(item);
         }
     }
 
@@ -281,7 +281,7 @@ struct ItemsQuery {
             }
             WorldItem item = fixedItem(id, kind, 1, partKindForItem(kind), x, camp.y, z);
             item.fluid.stored = true;
-            out.push_back(item);
+            out->push_back(item);
         };
         container(1620, 50, camp.x + widened(2.6f), camp.z - widened(1.6f));
         container(1621, 80, camp.x + widened(2.6f), camp.z + widened(0.55f));
@@ -575,28 +575,181 @@ std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
 
 }  // namespace
 
-std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
+namespace {
+
+bool validItemsQuery(float radius, const Vec3& position)
 {
-    std::vector<WorldItem> out;
-    if (std::isnan(radius) || !std::isfinite(position.x) || !std::isfinite(position.z) ||
-        std::fabs(position.x) > 1.0e6 || std::fabs(position.z) > 1.0e6) {
-        return out;
-    }
-    const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
-    ItemsQuery query{*this, r, position,
-                     cellPointsOfInterestNear(*this, std::min(r + 30.0f, maxFeatureQueryRadius), position),
-                     keptSpotIndex(*this), out};
+    return !std::isnan(radius) && std::isfinite(position.x) && std::isfinite(position.z) &&
+           std::fabs(position.x) <= 1.0e6 && std::fabs(position.z) <= 1.0e6;
+}
+
+// The query's items in their order, apart from the dropped items that go between the
+// two parts.
+KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec3& position,
+                                          std::shared_ptr<const OccupiedSpotIndex> spots)
+{
+    auto before = std::make_shared<std::vector<WorldItem>>();
+    auto after = std::make_shared<std::vector<WorldItem>>();
+    ItemsQuery query{world, r, position,
+                     cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position),
+                     std::move(spots), before.get()};
     query.firstLayoutItems();
-    query.droppedItems();
-    if (campEnabled) {
+    query.out = after.get();
+    if (world.campEnabled) {
         query.campStockItems();
     }
     query.landmarkItems();
     query.tileItems();
-    for (const WorldItem& pickup : pickupsNear(r, position)) {
+    for (const WorldItem& pickup : world.pickupsNear(r, position)) {
         query.admit(pickup, false);
     }
+    return {std::move(before), std::move(after)};
+}
+
+template <typename T>
+bool sameBits(const T& a, const T& b)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Longer taken and suppressed histories are compared no more: walking them would cost
+// more than the query it saves.
+constexpr std::size_t keptHistoryLimit = 2048;
+// Query points kept per World; the server asks for one per joined character.
+constexpr std::size_t keptQueryLimit = 32;
+
+// Every World field the items besides the dropped ones read, as bits. Generated ids
+// carry a tag of 1..3 or are fixed ids up to 38, so the taken test never reads the
+// loose items; the occupied spots are the spot keeper's index, whose inputs stand
+// unchanged for as long as it hands out the same index.
+struct ItemInputs {
+    uint32_t seed = 0;
+    int32_t generation = 0;
+    int32_t contentRevision = 0;
+    bool campEnabled = false;
+    Vec3 campPosition;
+    uint64_t collectedMask = 0;
+    std::vector<uint64_t> removed;
+    std::vector<uint64_t> suppressed;
+    std::shared_ptr<const OccupiedSpotIndex> spots;
+
+    bool matches(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& worldSpots) const
+    {
+        return spots == worldSpots && seed == world.seed && generation == world.generation &&
+               contentRevision == world.contentRevision && campEnabled == world.campEnabled &&
+               sameBits(campPosition, world.campPosition) && collectedMask == world.collectedMask &&
+               removed.size() == world.removedResources.size() &&
+               std::equal(removed.begin(), removed.end(), world.removedResources.begin()) &&
+               suppressed.size() == world.suppressedSites.size() &&
+               std::equal(suppressed.begin(), suppressed.end(), world.suppressedSites.begin());
+    }
+
+    void keep(const World& world, std::shared_ptr<const OccupiedSpotIndex> worldSpots)
+    {
+        seed = world.seed;
+        generation = world.generation;
+        contentRevision = world.contentRevision;
+        campEnabled = world.campEnabled;
+        campPosition = world.campPosition;
+        collectedMask = world.collectedMask;
+        removed.assign(world.removedResources.begin(), world.removedResources.end());
+        suppressed.assign(world.suppressedSites.begin(), world.suppressedSites.end());
+        spots = std::move(worldSpots);
+    }
+};
+
+struct KeptQuery {
+    float r = 0.0f;
+    Vec3 position;
+    KeptWorldItems items;
+    uint64_t lastUse = 0;
+};
+
+// The answers for the World last asked about on this thread, by query point.
+struct ItemsKeeper {
+    bool made = false;
+    ItemInputs inputs;
+    std::vector<KeptQuery> queries;
+    uint64_t uses = 0;
+};
+
+thread_local ItemsKeeper itemsKeeper;
+
+// r is already clamped; the position already passed validItemsQuery.
+KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& position)
+{
+    std::shared_ptr<const OccupiedSpotIndex> spots = keptSpotIndex(world);
+    if (world.removedResources.size() + world.suppressedSites.size() > keptHistoryLimit) {
+        return computeItemsBesidesDropped(world, r, position, std::move(spots));
+    }
+    ItemsKeeper& keeper = itemsKeeper;
+    if (!keeper.made || !keeper.inputs.matches(world, spots)) {
+        keeper.queries.clear();
+        keeper.inputs.keep(world, spots);
+        keeper.made = true;
+    }
+    ++keeper.uses;
+    for (KeptQuery& kept : keeper.queries) {
+        if (sameBits(kept.r, r) && sameBits(kept.position, position)) {
+            kept.lastUse = keeper.uses;
+            return kept.items;
+        }
+    }
+    KeptQuery fresh{r, position, computeItemsBesidesDropped(world, r, position, std::move(spots)), keeper.uses};
+    if (keeper.queries.size() < keptQueryLimit) {
+        keeper.queries.push_back(fresh);
+    } else {
+        *std::min_element(keeper.queries.begin(), keeper.queries.end(),
+                          [](const KeptQuery& a, const KeptQuery& b) { return a.lastUse < b.lastUse; }) = fresh;
+    }
+    return fresh.items;
+}
+
+void appendDroppedItems(const World& world, float r, const Vec3& position, std::vector<WorldItem>& out)
+{
+    ItemsQuery query{world, r, position, {}, nullptr, &out};
+    query.droppedItems();
+}
+
+std::vector<WorldItem> joined(const KeptWorldItems& parts, const World& world, float r, const Vec3& position)
+{
+    std::vector<WorldItem> out;
+    out.reserve(parts.before->size() + parts.after->size());
+    out.insert(out.end(), parts.before->begin(), parts.before->end());
+    appendDroppedItems(world, r, position, out);
+    out.insert(out.end(), parts.after->begin(), parts.after->end());
     return out;
+}
+
+}  // namespace
+
+KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const Vec3& position)
+{
+    if (!validItemsQuery(radius, position)) {
+        return {std::make_shared<const std::vector<WorldItem>>(), std::make_shared<const std::vector<WorldItem>>()};
+    }
+    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position);
+}
+
+std::vector<WorldItem> worldItemsNearUnkept(const World& world, float radius, const Vec3& position)
+{
+    if (!validItemsQuery(radius, position)) {
+        return {};
+    }
+    const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
+    const std::shared_ptr<const OccupiedSpotIndex> spots =
+        std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false)));
+    return joined(computeItemsBesidesDropped(world, r, position, spots), world, r, position);
+}
+
+std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
+{
+    if (!validItemsQuery(radius, position)) {
+        return {};
+    }
+    const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
+    return joined(itemsBesidesDropped(*this, r, position), *this, r, position);
 }
 
 }  // namespace korvale
