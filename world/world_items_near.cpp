@@ -552,24 +552,41 @@ std::vector<unsigned char> spotInputBytes(const World& world)
 }
 
 // The index of World::occupiedSpots(false) for the World last asked about on this
-// thread, with a byte copy of its parts and the rest of its inputs.
+// thread, with a byte copy of its parts and the rest of its inputs. Inputs that differ
+// while the spots come out the same bit for bit (the jeep moving with no beacon on it)
+// keep the index, so that answers kept for it stay usable.
 struct SpotKeeper {
     PartListBytes parts;
     std::vector<unsigned char> inputs;
+    OccupiedSpots spots;
     std::shared_ptr<const OccupiedSpotIndex> index;
 };
 
 thread_local SpotKeeper spotKeeper;
 
+bool samePointBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
+{
+    static_assert(sizeof(Vec3) == 3 * sizeof(double));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
+}
+
 std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
 {
     const bool sameParts = spotKeeper.parts.matches(world.parts);
     std::vector<unsigned char> inputs = spotInputBytes(world);
-    if (!spotKeeper.index || !sameParts || inputs != spotKeeper.inputs) {
-        spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false)));
-        spotKeeper.parts.keep(world.parts);
-        spotKeeper.inputs = std::move(inputs);
+    if (spotKeeper.index && sameParts && inputs == spotKeeper.inputs) {
+        return spotKeeper.index;
     }
+    OccupiedSpots spots = world.occupiedSpots(false);
+    if (!spotKeeper.index || !samePointBits(spots.points, spotKeeper.spots.points) ||
+        !samePointBits(spots.beacons, spotKeeper.spots.beacons)) {
+        spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(spots));
+        spotKeeper.spots = std::move(spots);
+    }
+    if (!sameParts) {
+        spotKeeper.parts.keep(world.parts);
+    }
+    spotKeeper.inputs = std::move(inputs);
     return spotKeeper.index;
 }
 
@@ -621,8 +638,8 @@ constexpr std::size_t keptQueryLimit = 32;
 
 // Every World field the items besides the dropped ones read, as bits. Generated ids
 // carry a tag of 1..3 or are fixed ids up to 38, so the taken test never reads the
-// loose items; the occupied spots are the spot keeper's index, whose inputs stand
-// unchanged for as long as it hands out the same index.
+// loose items; the occupied spots are the spot keeper's index, which stands for the
+// same spots bit for bit for as long as it is handed out.
 struct ItemInputs {
     uint32_t seed = 0;
     int32_t generation = 0;

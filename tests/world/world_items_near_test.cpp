@@ -39,6 +39,43 @@ double restingHeight(const World& world, double x, double z)
     return static_cast<float>(static_cast<double>(terrainHeight(world.seed, world.generation, x, z)) + 0.08);
 }
 
+// Every field of every item as bits, so that -0 and +0 (or two NaNs) tell apart.
+std::vector<uint64_t> itemBits(const std::vector<WorldItem>& items)
+{
+    std::vector<uint64_t> out;
+    for (const WorldItem& item : items) {
+        test::BitDigest d(0x17e5);
+        d.add(item.id);
+        d.add(item.partKind);
+        d.add(Vec3{item.x, item.y, item.z});
+        d.add(item.kind);
+        d.add(item.count);
+        d.add(item.fixedInPlace);
+        d.add(item.measurements.x);
+        d.add(item.measurements.y);
+        d.add(item.measurements.z);
+        d.add(item.condition);
+        d.add(item.yaw);
+        d.add(item.pitch);
+        d.add(item.roll);
+        d.add(item.finish.weatherSeed);
+        d.add(item.finish.wearA);
+        d.add(item.finish.wearB);
+        d.add(item.finish.cropOrigin.x);
+        d.add(item.finish.cropOrigin.y);
+        d.add(item.finish.cropSize.x);
+        d.add(item.finish.cropSize.y);
+        d.add(item.loadedShells);
+        d.add(item.fluid.water);
+        d.add(item.fluid.gasoline);
+        d.add(item.fluid.diesel);
+        d.add(item.fluid.oil);
+        d.add(item.fluid.stored);
+        out.push_back(d.value());
+    }
+    return out;
+}
+
 TEST(OccupiedSpots, ListsPartsStoragesAndBeaconsStaticOnlyLeavesBuildsOut)
 {
     World world = partAtWorld({1.0, 2.0, 3.0});
@@ -206,6 +243,31 @@ TEST(WorldItemsNear, KeptSpotsFollowEveryEditOfWhatStandsOnThem)
         }
     }
     EXPECT_GE(changed, 8);
+}
+
+TEST(WorldItemsNear, KeptSpotsFollowTheJeepOnlyWhereABeaconRidesIt)
+{
+    const World open;
+    const std::vector<WorldItem> items = open.worldItemsNear(60.0f, open.campPosition);
+    const WorldItem* planter = findById(items, campThingId(itemTag, campPlanter));
+    ASSERT_NE(planter, nullptr);
+    for (const bool beaconOnJeep : {false, true}) {
+        SCOPED_TRACE(beaconOnJeep);
+        World world = open;
+        if (beaconOnJeep) {
+            RadioBeacon beacon;
+            beacon.id = world.nextBeaconId++;
+            beacon.onJeep = true;
+            beacon.position = world.worldPointToAssembly(true, 0, {planter->x, planter->y, planter->z});
+            world.beacons.push_back(beacon);
+        }
+        const std::vector<WorldItem> before = world.worldItemsNear(60.0f, world.campPosition);
+        EXPECT_EQ(findById(before, planter->id) == nullptr, beaconOnJeep);
+        world.jeepPosition.x += 4.0;
+        const std::vector<WorldItem> after = world.worldItemsNear(60.0f, world.campPosition);
+        EXPECT_EQ(itemBits(after), itemBits(worldItemsNearUnkept(world, 60.0f, world.campPosition)));
+        EXPECT_EQ(itemBits(after) != itemBits(before), beaconOnJeep);
+    }
 }
 
 TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
@@ -396,43 +458,6 @@ TEST(WorldItemsNear, RadiusClampsAndRefusals)
     EXPECT_TRUE(far.worldItemsNear(50.0f, {nan, 0.0, 0.0}).empty());
     EXPECT_TRUE(far.worldItemsNear(50.0f, {0.0, 0.0, nan}).empty());
     EXPECT_TRUE(far.worldItemsNear(std::numeric_limits<float>::quiet_NaN(), {0.0, 0.0, 0.0}).empty());
-}
-
-// Every field of every item as bits, so that -0 and +0 (or two NaNs) tell apart.
-std::vector<uint64_t> itemBits(const std::vector<WorldItem>& items)
-{
-    std::vector<uint64_t> out;
-    for (const WorldItem& item : items) {
-        test::BitDigest d(0x17e5);
-        d.add(item.id);
-        d.add(item.partKind);
-        d.add(Vec3{item.x, item.y, item.z});
-        d.add(item.kind);
-        d.add(item.count);
-        d.add(item.fixedInPlace);
-        d.add(item.measurements.x);
-        d.add(item.measurements.y);
-        d.add(item.measurements.z);
-        d.add(item.condition);
-        d.add(item.yaw);
-        d.add(item.pitch);
-        d.add(item.roll);
-        d.add(item.finish.weatherSeed);
-        d.add(item.finish.wearA);
-        d.add(item.finish.wearB);
-        d.add(item.finish.cropOrigin.x);
-        d.add(item.finish.cropOrigin.y);
-        d.add(item.finish.cropSize.x);
-        d.add(item.finish.cropSize.y);
-        d.add(item.loadedShells);
-        d.add(item.fluid.water);
-        d.add(item.fluid.gasoline);
-        d.add(item.fluid.diesel);
-        d.add(item.fluid.oil);
-        d.add(item.fluid.stored);
-        out.push_back(d.value());
-    }
-    return out;
 }
 
 LooseItem droppedCan(int32_t id, const Vec3& at)
