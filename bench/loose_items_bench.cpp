@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
 #include "sim/construction/loose_item.h"
@@ -111,6 +112,20 @@ void worldItemsNear24Warm(benchmark::State& state)
     }
 }
 BENCHMARK(worldItemsNear24Warm)->Unit(benchmark::kMicrosecond);
+
+// A player walking around the diner: every call asks about a point not asked before.
+void worldItemsNear24Walking(benchmark::State& state)
+{
+    const World world = dinerWorld();
+    int step = 0;
+    for (auto _ : state) {
+        const double a = 0.01 * static_cast<double>(step % 628);
+        const Vec3 at = world.playerPosition + Vec3{12.0 * std::cos(a), 0.0, 12.0 * std::sin(a)};
+        benchmark::DoNotOptimize(world.worldItemsNear(24.0f, at));
+        ++step;
+    }
+}
+BENCHMARK(worldItemsNear24Walking)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvale

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -517,38 +518,64 @@ OccupiedSpots World::occupiedSpots(bool staticOnly) const
 
 namespace {
 
-// Everything the occupied spots are taken from besides the parts, byte for byte: the
-// builds' and jeep's poses, then each storage's and each beacon's placement.
-std::vector<unsigned char> spotInputBytes(const World& world)
+// Plain values' bytes one after another, into room made beforehand.
+struct ByteWriter {
+    unsigned char* at;
+
+    template <typename T>
+    void put(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::memcpy(at, &value, sizeof(T));
+        at += sizeof(T);
+    }
+};
+
+constexpr std::size_t storageInputSize = sizeof(Storage::id) + sizeof(Storage::minCorner) +
+                                         sizeof(Storage::maxCorner) + sizeof(Storage::yaw) + sizeof(Storage::pitch) +
+                                         sizeof(Storage::roll) + sizeof(Storage::onJeep) +
+                                         sizeof(Storage::assemblyId) + sizeof(Storage::parentPartId) +
+                                         sizeof(Storage::pivotsWithParent);
+constexpr std::size_t beaconInputSize = sizeof(RadioBeacon::position) + sizeof(RadioBeacon::onJeep) +
+                                        sizeof(RadioBeacon::assemblyId) + sizeof(RadioBeacon::supportPartId) +
+                                        sizeof(RadioBeacon::yaw) + sizeof(RadioBeacon::pitch) +
+                                        sizeof(RadioBeacon::roll) + sizeof(RadioBeacon::onRotatingFace);
+
+// Everything the occupied spots are taken from besides the parts, byte for byte, in
+// place of out: the builds' and jeep's poses, then each storage's and each beacon's
+// placement.
+void spotInputBytes(const World& world, std::vector<unsigned char>& out)
 {
-    std::vector<unsigned char> out;
-    out.reserve((world.assemblies.size() + world.storages.size() + world.beacons.size() + 1) * 80);
+    out.clear();
     appendFrameBytes(world, out);
+    const std::size_t frames = out.size();
+    out.resize(frames + world.storages.size() * storageInputSize + world.beacons.size() * beaconInputSize);
+    ByteWriter w{out.data() + frames};
     // Field by field, as their part proxies (storageAsPart, radioBeaconAsPart) take them:
     // a proxy's padding bytes are not its value.
     for (const Storage& s : world.storages) {
-        appendValueBytes(out, s.id);
-        appendValueBytes(out, s.minCorner);
-        appendValueBytes(out, s.maxCorner);
-        appendValueBytes(out, s.yaw);
-        appendValueBytes(out, s.pitch);
-        appendValueBytes(out, s.roll);
-        appendValueBytes(out, s.onJeep);
-        appendValueBytes(out, s.assemblyId);
-        appendValueBytes(out, s.parentPartId);
-        appendValueBytes(out, s.pivotsWithParent);
+        w.put(s.id);
+        w.put(s.minCorner);
+        w.put(s.maxCorner);
+        w.put(s.yaw);
+        w.put(s.pitch);
+        w.put(s.roll);
+        w.put(s.onJeep);
+        w.put(s.assemblyId);
+        w.put(s.parentPartId);
+        w.put(s.pivotsWithParent);
     }
     for (const RadioBeacon& b : world.beacons) {
-        appendValueBytes(out, b.position);
-        appendValueBytes(out, b.onJeep);
-        appendValueBytes(out, b.assemblyId);
-        appendValueBytes(out, b.supportPartId);
-        appendValueBytes(out, b.yaw);
-        appendValueBytes(out, b.pitch);
-        appendValueBytes(out, b.roll);
-        appendValueBytes(out, b.onRotatingFace);
+        w.put(b.position);
+        w.put(b.onJeep);
+        w.put(b.assemblyId);
+        w.put(b.supportPartId);
+        w.put(b.yaw);
+        w.put(b.pitch);
+        w.put(b.roll);
+        w.put(b.onRotatingFace);
     }
-    return out;
+    assert(w.at == out.data() + out.size());
 }
 
 // The index of World::occupiedSpots(false) for the World last asked about on this
@@ -558,6 +585,7 @@ std::vector<unsigned char> spotInputBytes(const World& world)
 struct SpotKeeper {
     PartListBytes parts;
     std::vector<unsigned char> inputs;
+    std::vector<unsigned char> asked;  // the inputs of the World asked about now
     OccupiedSpots spots;
     std::shared_ptr<const OccupiedSpotIndex> index;
 };
@@ -573,8 +601,8 @@ bool samePointBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
 std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
 {
     const bool sameParts = spotKeeper.parts.matches(world.parts);
-    std::vector<unsigned char> inputs = spotInputBytes(world);
-    if (spotKeeper.index && sameParts && inputs == spotKeeper.inputs) {
+    spotInputBytes(world, spotKeeper.asked);
+    if (spotKeeper.index && sameParts && spotKeeper.asked == spotKeeper.inputs) {
         return spotKeeper.index;
     }
     OccupiedSpots spots = world.occupiedSpots(false);
@@ -586,7 +614,7 @@ std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
     if (!sameParts) {
         spotKeeper.parts.keep(world.parts);
     }
-    spotKeeper.inputs = std::move(inputs);
+    std::swap(spotKeeper.inputs, spotKeeper.asked);
     return spotKeeper.index;
 }
 
