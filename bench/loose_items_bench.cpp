@@ -127,5 +127,20 @@ void worldItemsNear24Walking(benchmark::State& state)
 }
 BENCHMARK(worldItemsNear24Walking)->Unit(benchmark::kMicrosecond);
 
+// The warm query in a World whose taken history holds state.range(0) ids of far trees:
+// below and above the history the items keeper still compares.
+void worldItemsNear24WarmLongHistory(benchmark::State& state)
+{
+    World world = dinerWorld();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        world.removedResources.insert((uint64_t{3} << 60) | (uint64_t{0x0abc} << 44) | static_cast<uint64_t>(i));
+    }
+    world.worldItemsNear(24.0f, world.playerPosition);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.worldItemsNear(24.0f, world.playerPosition));
+    }
+}
+BENCHMARK(worldItemsNear24WarmLongHistory)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace korvale

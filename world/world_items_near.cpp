@@ -661,8 +661,10 @@ bool sameBits(const T& a, const T& b)
 // Longer taken and suppressed histories are compared no more: walking them would cost
 // more than the query it saves.
 constexpr std::size_t keptHistoryLimit = 2048;
-// Query points kept per World; the server asks for one per joined character.
+// Query points kept per World; the server asks for one per joined character. Longer
+// answers (wide radii) are not kept, which bounds the keeper's memory.
 constexpr std::size_t keptQueryLimit = 32;
+constexpr std::size_t keptItemsLimit = 1024;
 
 // Every World field the items besides the dropped ones read, as bits. Generated ids
 // carry a tag of 1..3 or are fixed ids up to 38, so the taken test never reads the
@@ -742,6 +744,9 @@ KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& posi
         }
     }
     KeptQuery fresh{r, position, computeItemsBesidesDropped(world, r, position, std::move(spots)), keeper.uses};
+    if (fresh.items.before->size() + fresh.items.after->size() > keptItemsLimit) {
+        return fresh.items;
+    }
     if (keeper.queries.size() < keptQueryLimit) {
         keeper.queries.push_back(fresh);
     } else {
@@ -783,9 +788,21 @@ std::vector<WorldItem> worldItemsNearUnkept(const World& world, float radius, co
         return {};
     }
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
-    const std::shared_ptr<const OccupiedSpotIndex> spots =
-        std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false)));
-    return joined(computeItemsBesidesDropped(world, r, position, spots), world, r, position);
+    std::vector<WorldItem> out;
+    ItemsQuery query{world, r, position,
+                     cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position),
+                     std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false))), &out};
+    query.firstLayoutItems();
+    query.droppedItems();
+    if (world.campEnabled) {
+        query.campStockItems();
+    }
+    query.landmarkItems();
+    query.tileItems();
+    for (const WorldItem& pickup : world.pickupsNear(r, position)) {
+        query.admit(pickup, false);
+    }
+    return out;
 }
 
 std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
