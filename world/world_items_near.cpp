@@ -122,6 +122,42 @@ const std::vector<WorldItem>& firstLayoutOf(uint32_t seed)
     return kept;
 }
 
+// Answers of World::keepsPointOfInterest, which reads nothing of the World but its
+// seed, generator and content revision, kept per thread for the tile sites last asked
+// about.
+struct KeptSiteAnswer {
+    uint32_t seed = 0;
+    int32_t generation = 0;
+    int32_t contentRevision = 0;
+    PointOfInterest site;
+    bool kept = false;
+};
+
+constexpr std::size_t keptSiteAnswerLimit = 64;
+
+bool sameSiteBits(const PointOfInterest& a, const PointOfInterest& b)
+{
+    return a.kind == b.kind && a.id == b.id && std::memcmp(&a.x, &b.x, sizeof a.x) == 0 &&
+           std::memcmp(&a.y, &b.y, sizeof a.y) == 0 && std::memcmp(&a.z, &b.z, sizeof a.z) == 0;
+}
+
+bool keptKeepsPointOfInterest(const World& world, const PointOfInterest& site)
+{
+    thread_local std::vector<KeptSiteAnswer> answers;  // newest last
+    for (auto it = answers.rbegin(); it != answers.rend(); ++it) {
+        if (it->seed == world.seed && it->generation == world.generation &&
+            it->contentRevision == world.contentRevision && sameSiteBits(it->site, site)) {
+            return it->kept;
+        }
+    }
+    const bool kept = world.keepsPointOfInterest(site);
+    if (answers.size() >= keptSiteAnswerLimit) {
+        answers.erase(answers.begin());
+    }
+    answers.push_back({world.seed, world.generation, world.contentRevision, site, kept});
+    return kept;
+}
+
 struct ItemsQuery {
     const World& world;
     float r;
@@ -371,7 +407,7 @@ struct ItemsQuery {
                     }
                 }
                 if (siteKind >= 0) {
-                    siteKept = world.suppressedSites.count(site.id) == 0 && world.keepsPointOfInterest(site);
+                    siteKept = world.suppressedSites.count(site.id) == 0 && keptKeepsPointOfInterest(world, site);
                 }
                 const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
                 for (const WorldItem& item : tile.items) {

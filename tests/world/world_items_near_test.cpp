@@ -6,6 +6,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 #include "tests/support/bit_digest.h"
 #include "tests/support/camp_worlds.h"
@@ -19,6 +20,7 @@
 #include "world/terrain.h"
 #include "world/world.h"
 #include "world/world_pickups.h"
+#include "world/world_tiles.h"
 #include "world/building_layout.h"
 
 namespace korvale {
@@ -609,6 +611,35 @@ TEST(WorldItemsNear, KeptAnswersFollowEveryEditOfWhatTheyRead)
         }
         EXPECT_EQ(changed, c.changes);
     }
+}
+
+TEST(WorldItemsNear, KeptSiteAnswersFollowTheContentRevision)
+{
+    // A tile site that loses the conflict test from content revision 3 on takes its items
+    // with it; asked first at revision 8, the same site must bring them back at 2.
+    World world;
+    world.generation = 4;
+    world.contentRevision = 8;
+    world.campEnabled = false;
+    std::optional<PointOfInterest> losing;
+    for (int32_t tz = -12; tz <= 12 && !losing; ++tz) {
+        for (int32_t tx = -12; tx <= 12 && !losing; ++tx) {
+            const std::vector<PointOfInterest>& sites = worldTileSites(world.seed, tx, tz, world.generation);
+            if (!sites.empty() && sites.front().kind != 14 && !world.keepsPointOfInterest(sites.front())) {
+                losing = sites.front();
+            }
+        }
+    }
+    ASSERT_TRUE(losing.has_value());
+    const Vec3 at{losing->x, losing->y, losing->z};
+    std::vector<std::vector<uint64_t>> answers;
+    for (const int32_t revision : {8, 2, 8}) {
+        SCOPED_TRACE(revision);
+        world.contentRevision = revision;
+        answers.push_back(itemBits(world.worldItemsNear(30.0f, at)));
+        EXPECT_EQ(answers.back(), itemBits(worldItemsNearUnkept(world, 30.0f, at)));
+    }
+    EXPECT_GT(answers[1].size(), answers[0].size());
 }
 
 TEST(WorldItemsNear, KeptAnswersForManyPointsAndRadii)
