@@ -127,6 +127,21 @@ void worldItemsNear24Walking(benchmark::State& state)
 }
 BENCHMARK(worldItemsNear24Walking)->Unit(benchmark::kMicrosecond);
 
+// The same walk around the camp of a new world.
+void worldItemsNear24WalkingAtCamp(benchmark::State& state)
+{
+    World world;
+    world.setUpNewWorld(true);
+    int step = 0;
+    for (auto _ : state) {
+        const double a = 0.01 * static_cast<double>(step % 628);
+        const Vec3 at = world.campPosition + Vec3{12.0 * std::cos(a), 0.0, 12.0 * std::sin(a)};
+        benchmark::DoNotOptimize(world.worldItemsNear(24.0f, at));
+        ++step;
+    }
+}
+BENCHMARK(worldItemsNear24WalkingAtCamp)->Unit(benchmark::kMicrosecond);
+
 // The warm query in a World whose taken history holds state.range(0) ids of far trees:
 // below and above the history the items keeper still compares.
 void worldItemsNear24WarmLongHistory(benchmark::State& state)

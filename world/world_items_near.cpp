@@ -165,6 +165,7 @@ struct ItemsQuery {
     std::vector<PointOfInterest> cellSites;
     std::shared_ptr<const OccupiedSpotIndex> spots;
     std::vector<WorldItem>* out;  // where admitted items go; switched between the list's parts
+    bool anywhere = false;        // no radius test: lists kept for every query point
 
     uint64_t S() const { return world.seed; }
     float terrain(double x, double z) const { return terrainHeight(world.seed, world.generation, x, z); }
@@ -172,7 +173,10 @@ struct ItemsQuery {
     {
         return static_cast<float>(widened(terrain(x, z)) + lift);
     }
-    bool within(double x, double z) const { return withinHorizontalRadius(r, x, z, position.x, position.z); }
+    bool within(double x, double z) const
+    {
+        return anywhere || withinHorizontalRadius(r, x, z, position.x, position.z);
+    }
 
     bool occupied(const WorldItem& c) const { return touchesOccupiedSpot(*spots, c.x, c.y, c.z); }
 
@@ -664,19 +668,65 @@ bool validItemsQuery(float radius, const Vec3& position)
            std::fabs(position.x) <= 1.0e6 && std::fabs(position.z) <= 1.0e6;
 }
 
+// The first layout's items and the camp's stock of a World from generation 3, where
+// both stand relative to the camp, admitted wherever they are: each query keeps those
+// within its radius. Camp rows lie within 30 m of the camp, a free spot is at most 12 m
+// off and a site's floor reaches 10 m, so the sites within campSiteReach of the camp
+// hold every site that can touch them; a query holds them too while its own reach of
+// r + 30 m is not clamped.
+struct CampLists {
+    std::vector<WorldItem> firstLayout;
+    std::vector<WorldItem> stock;
+};
+
+constexpr float campSiteReach = 100.0f;
+constexpr float campListRadiusLimit = maxFeatureQueryRadius - 100.0f;
+
+bool usesCampLists(const World& world, float r)
+{
+    return world.generation >= 3 && r <= campListRadiusLimit;
+}
+
+CampLists makeCampLists(const World& world, std::shared_ptr<const OccupiedSpotIndex> spots)
+{
+    CampLists lists;
+    ItemsQuery query{world, maxFeatureQueryRadius, world.campPosition,
+                     cellPointsOfInterestNear(world, campSiteReach, world.campPosition), std::move(spots),
+                     &lists.firstLayout, true};
+    query.firstLayoutItems();
+    query.out = &lists.stock;
+    if (world.campEnabled) {
+        query.campStockItems();
+    }
+    return lists;
+}
+
 // The query's items in their order, apart from the dropped items that go between the
-// two parts.
+// two parts; the camp's lists are taken from camp when given.
 KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec3& position,
-                                          std::shared_ptr<const OccupiedSpotIndex> spots)
+                                          std::shared_ptr<const OccupiedSpotIndex> spots, const CampLists* camp)
 {
     auto before = std::make_shared<std::vector<WorldItem>>();
     auto after = std::make_shared<std::vector<WorldItem>>();
     ItemsQuery query{world, r, position,
                      cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position),
                      std::move(spots), before.get()};
-    query.firstLayoutItems();
+    const auto keepWithin = [&query](const std::vector<WorldItem>& items) {
+        for (const WorldItem& item : items) {
+            if (query.within(item.x, item.z)) {
+                query.out->push_back(item);
+            }
+        }
+    };
+    if (camp) {
+        keepWithin(camp->firstLayout);
+    } else {
+        query.firstLayoutItems();
+    }
     query.out = after.get();
-    if (world.campEnabled) {
+    if (camp) {
+        keepWithin(camp->stock);
+    } else if (world.campEnabled) {
         query.campStockItems();
     }
     query.landmarkItems();
@@ -753,6 +803,7 @@ struct KeptQuery {
 struct ItemsKeeper {
     bool made = false;
     ItemInputs inputs;
+    std::shared_ptr<const CampLists> camp;  // made on the first query that uses it
     std::vector<KeptQuery> queries;
     uint64_t uses = 0;
 };
@@ -764,11 +815,12 @@ KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& posi
 {
     std::shared_ptr<const OccupiedSpotIndex> spots = keptSpotIndex(world);
     if (world.removedResources.size() + world.suppressedSites.size() > keptHistoryLimit) {
-        return computeItemsBesidesDropped(world, r, position, std::move(spots));
+        return computeItemsBesidesDropped(world, r, position, std::move(spots), nullptr);
     }
     ItemsKeeper& keeper = itemsKeeper;
     if (!keeper.made || !keeper.inputs.matches(world, spots)) {
         keeper.queries.clear();
+        keeper.camp.reset();
         keeper.inputs.keep(world, spots);
         keeper.made = true;
     }
@@ -779,7 +831,12 @@ KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& posi
             return kept.items;
         }
     }
-    KeptQuery fresh{r, position, computeItemsBesidesDropped(world, r, position, std::move(spots)), keeper.uses};
+    if (usesCampLists(world, r) && !keeper.camp) {
+        keeper.camp = std::make_shared<const CampLists>(makeCampLists(world, spots));
+    }
+    const CampLists* camp = usesCampLists(world, r) ? keeper.camp.get() : nullptr;
+    KeptQuery fresh{r, position, computeItemsBesidesDropped(world, r, position, std::move(spots), camp),
+                    keeper.uses};
     if (fresh.items.before->size() + fresh.items.after->size() > keptItemsLimit) {
         return fresh.items;
     }
