@@ -506,7 +506,8 @@ std::vector<KeptScene> keptScenes()
 void expectKeptAsPlain(const World& world, const KeptScene& scene)
 {
     for (const Vec3& p : scene.points) {
-        EXPECT_EQ(itemBits(world.worldItemsNear(scene.radius, p)), itemBits(worldItemsNearUnkept(world, scene.radius, p)));
+        EXPECT_EQ(itemBits(world.worldItemsNear(scene.radius, p)),
+                  itemBits(worldItemsNearUnkept(world, scene.radius, p)));
     }
 }
 
