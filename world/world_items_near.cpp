@@ -11,9 +11,11 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "save/finish_checks.h"
@@ -389,60 +391,74 @@ struct ItemsQuery {
         }
     }
 
+    // The tiles whose items the query asks for, inclusive.
+    struct TileRange {
+        int32_t tx0, tx1, tz0, tz1;
+    };
+    TileRange tileRange() const
+    {
+        return {static_cast<int32_t>(std::floor((position.x - r) / worldTileSize)) - 1,
+                static_cast<int32_t>(std::floor((position.x + r) / worldTileSize)) + 1,
+                static_cast<int32_t>(std::floor((position.z - r) / worldTileSize)) - 1,
+                static_cast<int32_t>(std::floor((position.z + r) / worldTileSize)) + 1};
+    }
+
     void tileItems()
     {
-        const int32_t tz0 = static_cast<int32_t>(std::floor((position.z - r) / worldTileSize)) - 1;
-        const int32_t tz1 = static_cast<int32_t>(std::floor((position.z + r) / worldTileSize)) + 1;
-        const int32_t tx0 = static_cast<int32_t>(std::floor((position.x - r) / worldTileSize)) - 1;
-        const int32_t tx1 = static_cast<int32_t>(std::floor((position.x + r) / worldTileSize)) + 1;
-        const int32_t R = world.contentRevision;
-        for (int32_t tz = tz0; tz <= tz1; ++tz) {
-            for (int32_t tx = tx0; tx <= tx1; ++tx) {
-                // The keep test asks for other tiles, which may push this one out of
-                // the thread's cache: settle it first, then hold the reference.
-                bool siteKept = true;
-                int32_t siteKind = -1;
-                PointOfInterest site;
-                {
-                    const TileContent& first = worldTileContent(world.seed, tx, tz, world.generation);
-                    if (!first.sites.empty()) {
-                        site = first.sites.front();
-                        siteKind = site.kind;
-                    }
-                }
-                if (siteKind >= 0) {
-                    siteKept = world.suppressedSites.count(site.id) == 0 && keptKeepsPointOfInterest(world, site);
-                }
-                const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
-                for (const WorldItem& item : tile.items) {
-                    const uint64_t index = item.id & 0xfffULL;
-                    const bool siteBound = (index & 0xff0ULL) >= 2000 ||
-                                           ((index & 0xfc0ULL) >= 64 && (index & 0xfc0ULL) <= 192);
-                    if (siteBound && siteKind >= 0 && !siteKept) {
-                        continue;
-                    }
-                    const uint64_t ringKey = index & 0xffcULL;
-                    const bool ring = ringKey >= 64 && ringKey <= 80;
-                    if (R >= 4 && siteKind == 0 && ring) {
-                        continue;
-                    }
-                    if (R >= 5 && (siteKind == 1 || siteKind == 3) && (ring || ringKey == 2000)) {
-                        continue;
-                    }
-                    admit(item, false);
-                }
-                if (R >= 6 && siteKind == 1 && siteKept) {
-                    const double x = site.x - 2.0;
-                    const double z = site.z + 7.2;
-                    const uint64_t id = gridKey(tx, tz) | (itemTag << identityTagShift) | 1720;
-                    if (world.isResourceRemoved(id)) {
-                        continue;
-                    }
-                    WorldItem chair = fixedItem(id, 99, 1, 81, x, widened(terrain(x, z)) + 0.475, z);
-                    chair.condition = 65.0f;
-                    admit(chair, false);
-                }
+        const TileRange range = tileRange();
+        for (int32_t tz = range.tz0; tz <= range.tz1; ++tz) {
+            for (int32_t tx = range.tx0; tx <= range.tx1; ++tx) {
+                tileItemsOf(tx, tz);
             }
+        }
+    }
+
+    void tileItemsOf(int32_t tx, int32_t tz)
+    {
+        const int32_t R = world.contentRevision;
+        // The keep test asks for other tiles, which may push this one out of the
+        // thread's cache: settle it first, then hold the reference.
+        bool siteKept = true;
+        int32_t siteKind = -1;
+        PointOfInterest site;
+        {
+            const TileContent& first = worldTileContent(world.seed, tx, tz, world.generation);
+            if (!first.sites.empty()) {
+                site = first.sites.front();
+                siteKind = site.kind;
+            }
+        }
+        if (siteKind >= 0) {
+            siteKept = world.suppressedSites.count(site.id) == 0 && keptKeepsPointOfInterest(world, site);
+        }
+        const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
+        for (const WorldItem& item : tile.items) {
+            const uint64_t index = item.id & 0xfffULL;
+            const bool siteBound =
+                (index & 0xff0ULL) >= 2000 || ((index & 0xfc0ULL) >= 64 && (index & 0xfc0ULL) <= 192);
+            if (siteBound && siteKind >= 0 && !siteKept) {
+                continue;
+            }
+            const uint64_t ringKey = index & 0xffcULL;
+            const bool ring = ringKey >= 64 && ringKey <= 80;
+            if (R >= 4 && siteKind == 0 && ring) {
+                continue;
+            }
+            if (R >= 5 && (siteKind == 1 || siteKind == 3) && (ring || ringKey == 2000)) {
+                continue;
+            }
+            admit(item, false);
+        }
+        if (R >= 6 && siteKind == 1 && siteKept) {
+            const double x = site.x - 2.0;
+            const double z = site.z + 7.2;
+            const uint64_t id = gridKey(tx, tz) | (itemTag << identityTagShift) | 1720;
+            if (world.isResourceRemoved(id)) {
+                return;
+            }
+            WorldItem chair = fixedItem(id, 99, 1, 81, x, widened(terrain(x, z)) + 0.475, z);
+            chair.condition = 65.0f;
+            admit(chair, false);
         }
     }
 };
@@ -682,9 +698,17 @@ struct CampLists {
 constexpr float campSiteReach = 100.0f;
 constexpr float campListRadiusLimit = maxFeatureQueryRadius - 100.0f;
 
+// Points this far inside the 1e6 m limit keep every site query around them valid.
+constexpr double listedPointLimit = 1.0e6 - 2000.0;
+
+bool insideListedPoints(const Vec3& p)
+{
+    return std::fabs(p.x) <= listedPointLimit && std::fabs(p.z) <= listedPointLimit;
+}
+
 bool usesCampLists(const World& world, float r)
 {
-    return world.generation >= 3 && r <= campListRadiusLimit;
+    return world.generation >= 3 && r <= campListRadiusLimit && insideListedPoints(world.campPosition);
 }
 
 CampLists makeCampLists(const World& world, std::shared_ptr<const OccupiedSpotIndex> spots)
@@ -701,16 +725,69 @@ CampLists makeCampLists(const World& world, std::shared_ptr<const OccupiedSpotIn
     return lists;
 }
 
+// Each tile's items likewise admitted wherever they are, for narrower queries: an item
+// keeps its place through admission, so the sites within 11 m of its farthest item from
+// the tile's centre hold every site whose floor (10 m) or weathering can touch them.
+constexpr float tileListRadiusLimit = 300.0f;
+constexpr std::size_t keptTileLimit = 256;
+
+bool usesTileLists(float r, const Vec3& position)
+{
+    return r <= tileListRadiusLimit && insideListedPoints(position);
+}
+
+std::vector<WorldItem> makeTileList(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots,
+                                    int32_t tx, int32_t tz)
+{
+    const Vec3 centre{(tx + 0.5) * worldTileSize, 0.0, (tz + 0.5) * worldTileSize};
+    double farthest = 0.0;
+    {
+        const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
+        for (const WorldItem& item : tile.items) {
+            farthest = std::max(farthest, std::hypot(item.x - centre.x, item.z - centre.z));
+        }
+        if (!tile.sites.empty()) {  // the diner's chair
+            const PointOfInterest& site = tile.sites.front();
+            farthest = std::max(farthest, std::hypot(site.x - 2.0 - centre.x, site.z + 7.2 - centre.z));
+        }
+    }
+    std::vector<WorldItem> list;
+    ItemsQuery query{world, maxFeatureQueryRadius, centre,
+                     cellPointsOfInterestNear(world, static_cast<float>(farthest + 11.0), centre), spots, &list,
+                     true};
+    query.tileItemsOf(tx, tz);
+    return list;
+}
+
+// The tile lists of one World, by tile; emptied whole once it holds keptTileLimit.
+struct TileLists {
+    std::map<std::pair<int32_t, int32_t>, std::vector<WorldItem>> tiles;
+
+    const std::vector<WorldItem>& of(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots,
+                                     int32_t tx, int32_t tz)
+    {
+        const auto found = tiles.find({tx, tz});
+        if (found != tiles.end()) {
+            return found->second;
+        }
+        if (tiles.size() >= keptTileLimit) {
+            tiles.clear();
+        }
+        return tiles.emplace(std::make_pair(tx, tz), makeTileList(world, spots, tx, tz)).first->second;
+    }
+};
+
 // The query's items in their order, apart from the dropped items that go between the
-// two parts; the camp's lists are taken from camp when given.
+// two parts; the camp's and the tiles' lists are taken from camp and tiles when given.
 KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec3& position,
-                                          std::shared_ptr<const OccupiedSpotIndex> spots, const CampLists* camp)
+                                          std::shared_ptr<const OccupiedSpotIndex> spots, const CampLists* camp,
+                                          TileLists* tiles)
 {
     auto before = std::make_shared<std::vector<WorldItem>>();
     auto after = std::make_shared<std::vector<WorldItem>>();
     ItemsQuery query{world, r, position,
-                     cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position),
-                     std::move(spots), before.get()};
+                     cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position), spots,
+                     before.get()};
     const auto keepWithin = [&query](const std::vector<WorldItem>& items) {
         for (const WorldItem& item : items) {
             if (query.within(item.x, item.z)) {
@@ -730,7 +807,16 @@ KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec
         query.campStockItems();
     }
     query.landmarkItems();
-    query.tileItems();
+    if (tiles) {
+        const ItemsQuery::TileRange range = query.tileRange();
+        for (int32_t tz = range.tz0; tz <= range.tz1; ++tz) {
+            for (int32_t tx = range.tx0; tx <= range.tx1; ++tx) {
+                keepWithin(tiles->of(world, spots, tx, tz));
+            }
+        }
+    } else {
+        query.tileItems();
+    }
     for (const WorldItem& pickup : world.pickupsNear(r, position)) {
         query.admit(pickup, false);
     }
@@ -804,6 +890,7 @@ struct ItemsKeeper {
     bool made = false;
     ItemInputs inputs;
     std::shared_ptr<const CampLists> camp;  // made on the first query that uses it
+    TileLists tiles;
     std::vector<KeptQuery> queries;
     uint64_t uses = 0;
 };
@@ -815,12 +902,13 @@ KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& posi
 {
     std::shared_ptr<const OccupiedSpotIndex> spots = keptSpotIndex(world);
     if (world.removedResources.size() + world.suppressedSites.size() > keptHistoryLimit) {
-        return computeItemsBesidesDropped(world, r, position, std::move(spots), nullptr);
+        return computeItemsBesidesDropped(world, r, position, std::move(spots), nullptr, nullptr);
     }
     ItemsKeeper& keeper = itemsKeeper;
     if (!keeper.made || !keeper.inputs.matches(world, spots)) {
         keeper.queries.clear();
         keeper.camp.reset();
+        keeper.tiles.tiles.clear();
         keeper.inputs.keep(world, spots);
         keeper.made = true;
     }
@@ -835,7 +923,8 @@ KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& posi
         keeper.camp = std::make_shared<const CampLists>(makeCampLists(world, spots));
     }
     const CampLists* camp = usesCampLists(world, r) ? keeper.camp.get() : nullptr;
-    KeptQuery fresh{r, position, computeItemsBesidesDropped(world, r, position, std::move(spots), camp),
+    TileLists* tiles = usesTileLists(r, position) ? &keeper.tiles : nullptr;
+    KeptQuery fresh{r, position, computeItemsBesidesDropped(world, r, position, std::move(spots), camp, tiles),
                     keeper.uses};
     if (fresh.items.before->size() + fresh.items.after->size() > keptItemsLimit) {
         return fresh.items;

@@ -497,6 +497,12 @@ std::vector<KeptScene> keptScenes()
         }
     }
     scenes.push_back({"generation 4 camp and a site", modern, modernPoints, 40.0f});
+    // Tile items standing on a cell site's floor, far from any camp.
+    World floors;
+    floors.generation = 3;
+    floors.contentRevision = 8;
+    floors.campEnabled = false;
+    scenes.push_back({"tile items on a site floor", floors, {{8427.0, 0.0, -15009.1}, {8432.0, 0.0, -15014.0}}, 24.0f});
     for (KeptScene& scene : scenes) {
         scene.world.looseItems.push_back(droppedCan(scene.world.nextLooseItemId++, scene.points.front()));
     }
