@@ -3,6 +3,13 @@
 // tiles' items, then the generated pickups. Fixed and generated candidates pass one
 // admission (taken, sheet size, camp placement, floors, occupied spots, finish,
 // radius); occupied spots are gathered once per query.
+//
+// Keeping: every answer but the dropped items depends on the World only through the
+// fields ItemInputs holds and the occupied spots, so each thread keeps, for the World it
+// last asked about, the answers by query point, the camp's rows and each tile's items
+// admitted without the radius test (a query then keeps those within its radius); any
+// change to those fields empties it. The tile sites' conflict answers are kept apart, by
+// seed, generator and content revision. The dropped items are listed afresh each time.
 
 #include "world/world_items_near.h"
 
