@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
 #include "sim/construction/loose_item.h"
@@ -111,6 +112,50 @@ void worldItemsNear24Warm(benchmark::State& state)
     }
 }
 BENCHMARK(worldItemsNear24Warm)->Unit(benchmark::kMicrosecond);
+
+// A player walking around the diner: every call asks about a point not asked before.
+void worldItemsNear24Walking(benchmark::State& state)
+{
+    const World world = dinerWorld();
+    int step = 0;
+    for (auto _ : state) {
+        const double a = 0.01 * static_cast<double>(step % 628);
+        const Vec3 at = world.playerPosition + Vec3{12.0 * std::cos(a), 0.0, 12.0 * std::sin(a)};
+        benchmark::DoNotOptimize(world.worldItemsNear(24.0f, at));
+        ++step;
+    }
+}
+BENCHMARK(worldItemsNear24Walking)->Unit(benchmark::kMicrosecond);
+
+// The same walk around the camp of a new world.
+void worldItemsNear24WalkingAtCamp(benchmark::State& state)
+{
+    World world;
+    world.setUpNewWorld(true);
+    int step = 0;
+    for (auto _ : state) {
+        const double a = 0.01 * static_cast<double>(step % 628);
+        const Vec3 at = world.campPosition + Vec3{12.0 * std::cos(a), 0.0, 12.0 * std::sin(a)};
+        benchmark::DoNotOptimize(world.worldItemsNear(24.0f, at));
+        ++step;
+    }
+}
+BENCHMARK(worldItemsNear24WalkingAtCamp)->Unit(benchmark::kMicrosecond);
+
+// The warm query in a World whose taken history holds state.range(0) ids of far trees:
+// below and above the history the items keeper still compares.
+void worldItemsNear24WarmLongHistory(benchmark::State& state)
+{
+    World world = dinerWorld();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        world.removedResources.insert((uint64_t{3} << 60) | (uint64_t{0x0abc} << 44) | static_cast<uint64_t>(i));
+    }
+    world.worldItemsNear(24.0f, world.playerPosition);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.worldItemsNear(24.0f, world.playerPosition));
+    }
+}
+BENCHMARK(worldItemsNear24WarmLongHistory)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvale

@@ -3,16 +3,26 @@
 // tiles' items, then the generated pickups. Fixed and generated candidates pass one
 // admission (taken, sheet size, camp placement, floors, occupied spots, finish,
 // radius); occupied spots are gathered once per query.
+//
+// Keeping: every answer but the dropped items depends on the World only through the
+// fields ItemInputs holds and the occupied spots, so each thread keeps, for the World it
+// last asked about, the answers by query point, the camp's rows and each tile's items
+// admitted without the radius test (a query then keeps those within its radius); any
+// change to those fields empties it. The tile sites' conflict answers are kept apart, by
+// seed, generator and content revision. The dropped items are listed afresh each time.
 
 #include "world/world_items_near.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "save/finish_checks.h"
@@ -121,13 +131,50 @@ const std::vector<WorldItem>& firstLayoutOf(uint32_t seed)
     return kept;
 }
 
+// Answers of World::keepsPointOfInterest, which reads nothing of the World but its
+// seed, generator and content revision, kept per thread for the tile sites last asked
+// about.
+struct KeptSiteAnswer {
+    uint32_t seed = 0;
+    int32_t generation = 0;
+    int32_t contentRevision = 0;
+    PointOfInterest site;
+    bool kept = false;
+};
+
+constexpr std::size_t keptSiteAnswerLimit = 64;
+
+bool sameSiteBits(const PointOfInterest& a, const PointOfInterest& b)
+{
+    return a.kind == b.kind && a.id == b.id && std::memcmp(&a.x, &b.x, sizeof a.x) == 0 &&
+           std::memcmp(&a.y, &b.y, sizeof a.y) == 0 && std::memcmp(&a.z, &b.z, sizeof a.z) == 0;
+}
+
+bool keptKeepsPointOfInterest(const World& world, const PointOfInterest& site)
+{
+    thread_local std::vector<KeptSiteAnswer> answers;  // newest last
+    for (auto it = answers.rbegin(); it != answers.rend(); ++it) {
+        if (it->seed == world.seed && it->generation == world.generation &&
+            it->contentRevision == world.contentRevision && sameSiteBits(it->site, site)) {
+            return it->kept;
+        }
+    }
+    const bool kept = world.keepsPointOfInterest(site);
+    if (answers.size() >= keptSiteAnswerLimit) {
+        answers.erase(answers.begin());
+    }
+    answers.push_back({world.seed, world.generation, world.contentRevision, site, kept});
+    return kept;
+}
+
 struct ItemsQuery {
     const World& world;
     float r;
     const Vec3& position;
     std::vector<PointOfInterest> cellSites;
     std::shared_ptr<const OccupiedSpotIndex> spots;
-    std::vector<WorldItem>& out;
+    std::vector<WorldItem>* out;  // where admitted items go; switched between the list's parts
+    bool anywhere = false;        // no radius test: lists kept for every query point
 
     uint64_t S() const { return world.seed; }
     float terrain(double x, double z) const { return terrainHeight(world.seed, world.generation, x, z); }
@@ -135,7 +182,10 @@ struct ItemsQuery {
     {
         return static_cast<float>(widened(terrain(x, z)) + lift);
     }
-    bool within(double x, double z) const { return withinHorizontalRadius(r, x, z, position.x, position.z); }
+    bool within(double x, double z) const
+    {
+        return anywhere || withinHorizontalRadius(r, x, z, position.x, position.z);
+    }
 
     bool occupied(const WorldItem& c) const { return touchesOccupiedSpot(*spots, c.x, c.y, c.z); }
 
@@ -201,7 +251,7 @@ struct ItemsQuery {
             c.finish = weatheredFinish(k, age);
         }
         if (within(c.x, c.z)) {
-            out.push_back(c);
+            out->push_back(c);
         }
     }
 
@@ -240,7 +290,7 @@ struct ItemsQuery {
         }
         for (const WorldItem& item : items) {
             if (!world.isResourceRemoved(item.id) && within(item.x, item.z)) {
-                out.push_back(item);
+                out->push_back(item);
             }
         }
     }
@@ -267,7 +317,7 @@ struct ItemsQuery {
             item.finish = loose.item.finish;
             item.loadedShells = loose.item.loadedShells;
             item.fluid = loose.item.contents;
-            out.push_back(item);
+            out->push_back(item);
         }
     }
 
@@ -281,7 +331,7 @@ struct ItemsQuery {
             }
             WorldItem item = fixedItem(id, kind, 1, partKindForItem(kind), x, camp.y, z);
             item.fluid.stored = true;
-            out.push_back(item);
+            out->push_back(item);
         };
         container(1620, 50, camp.x + widened(2.6f), camp.z - widened(1.6f));
         container(1621, 80, camp.x + widened(2.6f), camp.z + widened(0.55f));
@@ -348,60 +398,74 @@ struct ItemsQuery {
         }
     }
 
+    // The tiles whose items the query asks for, inclusive.
+    struct TileRange {
+        int32_t tx0, tx1, tz0, tz1;
+    };
+    TileRange tileRange() const
+    {
+        return {static_cast<int32_t>(std::floor((position.x - r) / worldTileSize)) - 1,
+                static_cast<int32_t>(std::floor((position.x + r) / worldTileSize)) + 1,
+                static_cast<int32_t>(std::floor((position.z - r) / worldTileSize)) - 1,
+                static_cast<int32_t>(std::floor((position.z + r) / worldTileSize)) + 1};
+    }
+
     void tileItems()
     {
-        const int32_t tz0 = static_cast<int32_t>(std::floor((position.z - r) / worldTileSize)) - 1;
-        const int32_t tz1 = static_cast<int32_t>(std::floor((position.z + r) / worldTileSize)) + 1;
-        const int32_t tx0 = static_cast<int32_t>(std::floor((position.x - r) / worldTileSize)) - 1;
-        const int32_t tx1 = static_cast<int32_t>(std::floor((position.x + r) / worldTileSize)) + 1;
-        const int32_t R = world.contentRevision;
-        for (int32_t tz = tz0; tz <= tz1; ++tz) {
-            for (int32_t tx = tx0; tx <= tx1; ++tx) {
-                // The keep test asks for other tiles, which may push this one out of
-                // the thread's cache: settle it first, then hold the reference.
-                bool siteKept = true;
-                int32_t siteKind = -1;
-                PointOfInterest site;
-                {
-                    const TileContent& first = worldTileContent(world.seed, tx, tz, world.generation);
-                    if (!first.sites.empty()) {
-                        site = first.sites.front();
-                        siteKind = site.kind;
-                    }
-                }
-                if (siteKind >= 0) {
-                    siteKept = world.suppressedSites.count(site.id) == 0 && world.keepsPointOfInterest(site);
-                }
-                const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
-                for (const WorldItem& item : tile.items) {
-                    const uint64_t index = item.id & 0xfffULL;
-                    const bool siteBound = (index & 0xff0ULL) >= 2000 ||
-                                           ((index & 0xfc0ULL) >= 64 && (index & 0xfc0ULL) <= 192);
-                    if (siteBound && siteKind >= 0 && !siteKept) {
-                        continue;
-                    }
-                    const uint64_t ringKey = index & 0xffcULL;
-                    const bool ring = ringKey >= 64 && ringKey <= 80;
-                    if (R >= 4 && siteKind == 0 && ring) {
-                        continue;
-                    }
-                    if (R >= 5 && (siteKind == 1 || siteKind == 3) && (ring || ringKey == 2000)) {
-                        continue;
-                    }
-                    admit(item, false);
-                }
-                if (R >= 6 && siteKind == 1 && siteKept) {
-                    const double x = site.x - 2.0;
-                    const double z = site.z + 7.2;
-                    const uint64_t id = gridKey(tx, tz) | (itemTag << identityTagShift) | 1720;
-                    if (world.isResourceRemoved(id)) {
-                        continue;
-                    }
-                    WorldItem chair = fixedItem(id, 99, 1, 81, x, widened(terrain(x, z)) + 0.475, z);
-                    chair.condition = 65.0f;
-                    admit(chair, false);
-                }
+        const TileRange range = tileRange();
+        for (int32_t tz = range.tz0; tz <= range.tz1; ++tz) {
+            for (int32_t tx = range.tx0; tx <= range.tx1; ++tx) {
+                tileItemsOf(tx, tz);
             }
+        }
+    }
+
+    void tileItemsOf(int32_t tx, int32_t tz)
+    {
+        const int32_t R = world.contentRevision;
+        // The keep test asks for other tiles, which may push this one out of the
+        // thread's cache: settle it first, then hold the reference.
+        bool siteKept = true;
+        int32_t siteKind = -1;
+        PointOfInterest site;
+        {
+            const TileContent& first = worldTileContent(world.seed, tx, tz, world.generation);
+            if (!first.sites.empty()) {
+                site = first.sites.front();
+                siteKind = site.kind;
+            }
+        }
+        if (siteKind >= 0) {
+            siteKept = world.suppressedSites.count(site.id) == 0 && keptKeepsPointOfInterest(world, site);
+        }
+        const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
+        for (const WorldItem& item : tile.items) {
+            const uint64_t index = item.id & 0xfffULL;
+            const bool siteBound =
+                (index & 0xff0ULL) >= 2000 || ((index & 0xfc0ULL) >= 64 && (index & 0xfc0ULL) <= 192);
+            if (siteBound && siteKind >= 0 && !siteKept) {
+                continue;
+            }
+            const uint64_t ringKey = index & 0xffcULL;
+            const bool ring = ringKey >= 64 && ringKey <= 80;
+            if (R >= 4 && siteKind == 0 && ring) {
+                continue;
+            }
+            if (R >= 5 && (siteKind == 1 || siteKind == 3) && (ring || ringKey == 2000)) {
+                continue;
+            }
+            admit(item, false);
+        }
+        if (R >= 6 && siteKind == 1 && siteKept) {
+            const double x = site.x - 2.0;
+            const double z = site.z + 7.2;
+            const uint64_t id = gridKey(tx, tz) | (itemTag << identityTagShift) | 1720;
+            if (world.isResourceRemoved(id)) {
+                return;
+            }
+            WorldItem chair = fixedItem(id, 99, 1, 81, x, widened(terrain(x, z)) + 0.475, z);
+            chair.condition = 65.0f;
+            admit(chair, false);
         }
     }
 };
@@ -517,86 +581,426 @@ OccupiedSpots World::occupiedSpots(bool staticOnly) const
 
 namespace {
 
-// Everything the occupied spots are taken from besides the parts, byte for byte: the
-// builds' and jeep's poses, then each storage's and each beacon's placement.
-std::vector<unsigned char> spotInputBytes(const World& world)
+// Plain values' bytes one after another, into room made beforehand.
+struct ByteWriter {
+    unsigned char* at;
+
+    template <typename T>
+    void put(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::memcpy(at, &value, sizeof(T));
+        at += sizeof(T);
+    }
+};
+
+constexpr std::size_t storageInputSize = sizeof(Storage::id) + sizeof(Storage::minCorner) +
+                                         sizeof(Storage::maxCorner) + sizeof(Storage::yaw) + sizeof(Storage::pitch) +
+                                         sizeof(Storage::roll) + sizeof(Storage::onJeep) +
+                                         sizeof(Storage::assemblyId) + sizeof(Storage::parentPartId) +
+                                         sizeof(Storage::pivotsWithParent);
+constexpr std::size_t beaconInputSize = sizeof(RadioBeacon::position) + sizeof(RadioBeacon::onJeep) +
+                                        sizeof(RadioBeacon::assemblyId) + sizeof(RadioBeacon::supportPartId) +
+                                        sizeof(RadioBeacon::yaw) + sizeof(RadioBeacon::pitch) +
+                                        sizeof(RadioBeacon::roll) + sizeof(RadioBeacon::onRotatingFace);
+
+// Everything the occupied spots are taken from besides the parts, byte for byte, in
+// place of out: the builds' and jeep's poses, then each storage's and each beacon's
+// placement.
+void spotInputBytes(const World& world, std::vector<unsigned char>& out)
 {
-    std::vector<unsigned char> out;
-    out.reserve((world.assemblies.size() + world.storages.size() + world.beacons.size() + 1) * 80);
+    out.clear();
     appendFrameBytes(world, out);
+    const std::size_t frames = out.size();
+    out.resize(frames + world.storages.size() * storageInputSize + world.beacons.size() * beaconInputSize);
+    ByteWriter w{out.data() + frames};
     // Field by field, as their part proxies (storageAsPart, radioBeaconAsPart) take them:
     // a proxy's padding bytes are not its value.
     for (const Storage& s : world.storages) {
-        appendValueBytes(out, s.id);
-        appendValueBytes(out, s.minCorner);
-        appendValueBytes(out, s.maxCorner);
-        appendValueBytes(out, s.yaw);
-        appendValueBytes(out, s.pitch);
-        appendValueBytes(out, s.roll);
-        appendValueBytes(out, s.onJeep);
-        appendValueBytes(out, s.assemblyId);
-        appendValueBytes(out, s.parentPartId);
-        appendValueBytes(out, s.pivotsWithParent);
+        w.put(s.id);
+        w.put(s.minCorner);
+        w.put(s.maxCorner);
+        w.put(s.yaw);
+        w.put(s.pitch);
+        w.put(s.roll);
+        w.put(s.onJeep);
+        w.put(s.assemblyId);
+        w.put(s.parentPartId);
+        w.put(s.pivotsWithParent);
     }
     for (const RadioBeacon& b : world.beacons) {
-        appendValueBytes(out, b.position);
-        appendValueBytes(out, b.onJeep);
-        appendValueBytes(out, b.assemblyId);
-        appendValueBytes(out, b.supportPartId);
-        appendValueBytes(out, b.yaw);
-        appendValueBytes(out, b.pitch);
-        appendValueBytes(out, b.roll);
-        appendValueBytes(out, b.onRotatingFace);
+        w.put(b.position);
+        w.put(b.onJeep);
+        w.put(b.assemblyId);
+        w.put(b.supportPartId);
+        w.put(b.yaw);
+        w.put(b.pitch);
+        w.put(b.roll);
+        w.put(b.onRotatingFace);
     }
-    return out;
+    assert(w.at == out.data() + out.size());
 }
 
 // The index of World::occupiedSpots(false) for the World last asked about on this
-// thread, with a byte copy of its parts and the rest of its inputs.
+// thread, with a byte copy of its parts and the rest of its inputs. Inputs that differ
+// while the spots come out the same bit for bit (the jeep moving with no beacon on it)
+// keep the index, so that answers kept for it stay usable.
 struct SpotKeeper {
     PartListBytes parts;
     std::vector<unsigned char> inputs;
+    std::vector<unsigned char> asked;  // the inputs of the World asked about now
+    OccupiedSpots spots;
     std::shared_ptr<const OccupiedSpotIndex> index;
 };
 
 thread_local SpotKeeper spotKeeper;
 
+bool samePointBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
+{
+    static_assert(sizeof(Vec3) == 3 * sizeof(double));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
+}
+
 std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
 {
     const bool sameParts = spotKeeper.parts.matches(world.parts);
-    std::vector<unsigned char> inputs = spotInputBytes(world);
-    if (!spotKeeper.index || !sameParts || inputs != spotKeeper.inputs) {
-        spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false)));
-        spotKeeper.parts.keep(world.parts);
-        spotKeeper.inputs = std::move(inputs);
+    spotInputBytes(world, spotKeeper.asked);
+    if (spotKeeper.index && sameParts && spotKeeper.asked == spotKeeper.inputs) {
+        return spotKeeper.index;
     }
+    OccupiedSpots spots = world.occupiedSpots(false);
+    if (!spotKeeper.index || !samePointBits(spots.points, spotKeeper.spots.points) ||
+        !samePointBits(spots.beacons, spotKeeper.spots.beacons)) {
+        spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(spots));
+        spotKeeper.spots = std::move(spots);
+    }
+    if (!sameParts) {
+        spotKeeper.parts.keep(world.parts);
+    }
+    std::swap(spotKeeper.inputs, spotKeeper.asked);
     return spotKeeper.index;
 }
 
 }  // namespace
 
-std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
+namespace {
+
+bool validItemsQuery(float radius, const Vec3& position)
+{
+    return !std::isnan(radius) && std::isfinite(position.x) && std::isfinite(position.z) &&
+           std::fabs(position.x) <= 1.0e6 && std::fabs(position.z) <= 1.0e6;
+}
+
+// The first layout's items and the camp's stock of a World from generation 3, where
+// both stand relative to the camp, admitted wherever they are: each query keeps those
+// within its radius. Camp rows lie within 30 m of the camp, a free spot is at most 12 m
+// off and a site's floor reaches 10 m, so the sites within campSiteReach of the camp
+// hold every site that can touch them; a query holds them too while its own reach of
+// r + 30 m is not clamped.
+struct CampLists {
+    std::vector<WorldItem> firstLayout;
+    std::vector<WorldItem> stock;
+};
+
+constexpr float campSiteReach = 100.0f;
+constexpr float campListRadiusLimit = maxFeatureQueryRadius - 100.0f;
+
+// Points this far inside the 1e6 m limit keep every site query around them valid.
+constexpr double listedPointLimit = 1.0e6 - 2000.0;
+
+bool insideListedPoints(const Vec3& p)
+{
+    return std::fabs(p.x) <= listedPointLimit && std::fabs(p.z) <= listedPointLimit;
+}
+
+bool usesCampLists(const World& world, float r)
+{
+    return world.generation >= 3 && r <= campListRadiusLimit && insideListedPoints(world.campPosition);
+}
+
+CampLists makeCampLists(const World& world, std::shared_ptr<const OccupiedSpotIndex> spots)
+{
+    CampLists lists;
+    ItemsQuery query{world, maxFeatureQueryRadius, world.campPosition,
+                     cellPointsOfInterestNear(world, campSiteReach, world.campPosition), std::move(spots),
+                     &lists.firstLayout, true};
+    query.firstLayoutItems();
+    query.out = &lists.stock;
+    if (world.campEnabled) {
+        query.campStockItems();
+    }
+    return lists;
+}
+
+// Each tile's items likewise admitted wherever they are, for narrower queries: an item
+// keeps its place through admission, so the sites within 11 m of its farthest item from
+// the tile's centre hold every site whose floor (10 m) or weathering can touch them.
+constexpr float tileListRadiusLimit = 300.0f;
+constexpr std::size_t keptTileLimit = 256;
+
+bool usesTileLists(float r, const Vec3& position)
+{
+    return r <= tileListRadiusLimit && insideListedPoints(position);
+}
+
+std::vector<WorldItem> makeTileList(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots,
+                                    int32_t tx, int32_t tz)
+{
+    const Vec3 centre{(tx + 0.5) * worldTileSize, 0.0, (tz + 0.5) * worldTileSize};
+    double farthest = 0.0;
+    {
+        const TileContent& tile = worldTileContent(world.seed, tx, tz, world.generation);
+        for (const WorldItem& item : tile.items) {
+            farthest = std::max(farthest, std::hypot(item.x - centre.x, item.z - centre.z));
+        }
+        if (!tile.sites.empty()) {  // the diner's chair
+            const PointOfInterest& site = tile.sites.front();
+            farthest = std::max(farthest, std::hypot(site.x - 2.0 - centre.x, site.z + 7.2 - centre.z));
+        }
+    }
+    std::vector<WorldItem> list;
+    ItemsQuery query{world, maxFeatureQueryRadius, centre,
+                     cellPointsOfInterestNear(world, static_cast<float>(farthest + 11.0), centre), spots, &list,
+                     true};
+    query.tileItemsOf(tx, tz);
+    return list;
+}
+
+// The tile lists of one World, by tile; emptied whole once it holds keptTileLimit.
+struct TileLists {
+    std::map<std::pair<int32_t, int32_t>, std::vector<WorldItem>> tiles;
+
+    const std::vector<WorldItem>& of(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots,
+                                     int32_t tx, int32_t tz)
+    {
+        const auto found = tiles.find({tx, tz});
+        if (found != tiles.end()) {
+            return found->second;
+        }
+        if (tiles.size() >= keptTileLimit) {
+            tiles.clear();
+        }
+        return tiles.emplace(std::make_pair(tx, tz), makeTileList(world, spots, tx, tz)).first->second;
+    }
+};
+
+// The query's items in their order, apart from the dropped items that go between the
+// two parts; the camp's and the tiles' lists are taken from camp and tiles when given.
+KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec3& position,
+                                          std::shared_ptr<const OccupiedSpotIndex> spots, const CampLists* camp,
+                                          TileLists* tiles)
+{
+    auto before = std::make_shared<std::vector<WorldItem>>();
+    auto after = std::make_shared<std::vector<WorldItem>>();
+    ItemsQuery query{world, r, position,
+                     cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position), spots,
+                     before.get()};
+    const auto keepWithin = [&query](const std::vector<WorldItem>& items) {
+        for (const WorldItem& item : items) {
+            if (query.within(item.x, item.z)) {
+                query.out->push_back(item);
+            }
+        }
+    };
+    if (camp) {
+        keepWithin(camp->firstLayout);
+    } else {
+        query.firstLayoutItems();
+    }
+    query.out = after.get();
+    if (camp) {
+        keepWithin(camp->stock);
+    } else if (world.campEnabled) {
+        query.campStockItems();
+    }
+    query.landmarkItems();
+    if (tiles) {
+        const ItemsQuery::TileRange range = query.tileRange();
+        for (int32_t tz = range.tz0; tz <= range.tz1; ++tz) {
+            for (int32_t tx = range.tx0; tx <= range.tx1; ++tx) {
+                keepWithin(tiles->of(world, spots, tx, tz));
+            }
+        }
+    } else {
+        query.tileItems();
+    }
+    for (const WorldItem& pickup : world.pickupsNear(r, position)) {
+        query.admit(pickup, false);
+    }
+    return {std::move(before), std::move(after)};
+}
+
+template <typename T>
+bool sameBits(const T& a, const T& b)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Longer taken and suppressed histories are compared no more: walking them would cost
+// more than the query it saves.
+constexpr std::size_t keptHistoryLimit = 2048;
+// Query points kept per World; the server asks for one per joined character. Longer
+// answers (wide radii) are not kept, which bounds the keeper's memory.
+constexpr std::size_t keptQueryLimit = 32;
+constexpr std::size_t keptItemsLimit = 1024;
+
+// Every World field the items besides the dropped ones read, as bits. Generated ids
+// carry a tag of 1..3 or are fixed ids up to 38, so the taken test never reads the
+// loose items; the occupied spots are the spot keeper's index, which stands for the
+// same spots bit for bit for as long as it is handed out.
+struct ItemInputs {
+    uint32_t seed = 0;
+    int32_t generation = 0;
+    int32_t contentRevision = 0;
+    bool campEnabled = false;
+    Vec3 campPosition;
+    uint64_t collectedMask = 0;
+    std::vector<uint64_t> removed;
+    std::vector<uint64_t> suppressed;
+    std::shared_ptr<const OccupiedSpotIndex> spots;
+
+    bool matches(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& worldSpots) const
+    {
+        return spots == worldSpots && seed == world.seed && generation == world.generation &&
+               contentRevision == world.contentRevision && campEnabled == world.campEnabled &&
+               sameBits(campPosition, world.campPosition) && collectedMask == world.collectedMask &&
+               removed.size() == world.removedResources.size() &&
+               std::equal(removed.begin(), removed.end(), world.removedResources.begin()) &&
+               suppressed.size() == world.suppressedSites.size() &&
+               std::equal(suppressed.begin(), suppressed.end(), world.suppressedSites.begin());
+    }
+
+    void keep(const World& world, std::shared_ptr<const OccupiedSpotIndex> worldSpots)
+    {
+        seed = world.seed;
+        generation = world.generation;
+        contentRevision = world.contentRevision;
+        campEnabled = world.campEnabled;
+        campPosition = world.campPosition;
+        collectedMask = world.collectedMask;
+        removed.assign(world.removedResources.begin(), world.removedResources.end());
+        suppressed.assign(world.suppressedSites.begin(), world.suppressedSites.end());
+        spots = std::move(worldSpots);
+    }
+};
+
+struct KeptQuery {
+    float r = 0.0f;
+    Vec3 position;
+    KeptWorldItems items;
+    uint64_t lastUse = 0;
+};
+
+// The answers for the World last asked about on this thread, by query point.
+struct ItemsKeeper {
+    bool made = false;
+    ItemInputs inputs;
+    std::shared_ptr<const CampLists> camp;  // made on the first query that uses it
+    TileLists tiles;
+    std::vector<KeptQuery> queries;
+    uint64_t uses = 0;
+};
+
+thread_local ItemsKeeper itemsKeeper;
+
+// r is already clamped; the position already passed validItemsQuery.
+KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& position)
+{
+    std::shared_ptr<const OccupiedSpotIndex> spots = keptSpotIndex(world);
+    if (world.removedResources.size() + world.suppressedSites.size() > keptHistoryLimit) {
+        return computeItemsBesidesDropped(world, r, position, std::move(spots), nullptr, nullptr);
+    }
+    ItemsKeeper& keeper = itemsKeeper;
+    if (!keeper.made || !keeper.inputs.matches(world, spots)) {
+        keeper.queries.clear();
+        keeper.camp.reset();
+        keeper.tiles.tiles.clear();
+        keeper.inputs.keep(world, spots);
+        keeper.made = true;
+    }
+    ++keeper.uses;
+    for (KeptQuery& kept : keeper.queries) {
+        if (sameBits(kept.r, r) && sameBits(kept.position, position)) {
+            kept.lastUse = keeper.uses;
+            return kept.items;
+        }
+    }
+    if (usesCampLists(world, r) && !keeper.camp) {
+        keeper.camp = std::make_shared<const CampLists>(makeCampLists(world, spots));
+    }
+    const CampLists* camp = usesCampLists(world, r) ? keeper.camp.get() : nullptr;
+    TileLists* tiles = usesTileLists(r, position) ? &keeper.tiles : nullptr;
+    KeptQuery fresh{r, position, computeItemsBesidesDropped(world, r, position, std::move(spots), camp, tiles),
+                    keeper.uses};
+    if (fresh.items.before->size() + fresh.items.after->size() > keptItemsLimit) {
+        return fresh.items;
+    }
+    if (keeper.queries.size() < keptQueryLimit) {
+        keeper.queries.push_back(fresh);
+    } else {
+        *std::min_element(keeper.queries.begin(), keeper.queries.end(),
+                          [](const KeptQuery& a, const KeptQuery& b) { return a.lastUse < b.lastUse; }) = fresh;
+    }
+    return fresh.items;
+}
+
+void appendDroppedItems(const World& world, float r, const Vec3& position, std::vector<WorldItem>& out)
+{
+    ItemsQuery query{world, r, position, {}, nullptr, &out};
+    query.droppedItems();
+}
+
+std::vector<WorldItem> joined(const KeptWorldItems& parts, const World& world, float r, const Vec3& position)
 {
     std::vector<WorldItem> out;
-    if (std::isnan(radius) || !std::isfinite(position.x) || !std::isfinite(position.z) ||
-        std::fabs(position.x) > 1.0e6 || std::fabs(position.z) > 1.0e6) {
-        return out;
+    out.reserve(parts.before->size() + parts.after->size());
+    out.insert(out.end(), parts.before->begin(), parts.before->end());
+    appendDroppedItems(world, r, position, out);
+    out.insert(out.end(), parts.after->begin(), parts.after->end());
+    return out;
+}
+
+}  // namespace
+
+KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const Vec3& position)
+{
+    if (!validItemsQuery(radius, position)) {
+        return {std::make_shared<const std::vector<WorldItem>>(), std::make_shared<const std::vector<WorldItem>>()};
+    }
+    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position);
+}
+
+std::vector<WorldItem> worldItemsNearUnkept(const World& world, float radius, const Vec3& position)
+{
+    if (!validItemsQuery(radius, position)) {
+        return {};
     }
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
-    ItemsQuery query{*this, r, position,
-                     cellPointsOfInterestNear(*this, std::min(r + 30.0f, maxFeatureQueryRadius), position),
-                     keptSpotIndex(*this), out};
+    std::vector<WorldItem> out;
+    ItemsQuery query{world, r, position,
+                     cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position),
+                     std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(world.occupiedSpots(false))), &out};
     query.firstLayoutItems();
     query.droppedItems();
-    if (campEnabled) {
+    if (world.campEnabled) {
         query.campStockItems();
     }
     query.landmarkItems();
     query.tileItems();
-    for (const WorldItem& pickup : pickupsNear(r, position)) {
+    for (const WorldItem& pickup : world.pickupsNear(r, position)) {
         query.admit(pickup, false);
     }
     return out;
+}
+
+std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position) const
+{
+    if (!validItemsQuery(radius, position)) {
+        return {};
+    }
+    const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
+    return joined(itemsBesidesDropped(*this, r, position), *this, r, position);
 }
 
 }  // namespace korvale

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "world/vec.h"
 
 namespace korvale {
+
+struct World;
+struct WorldItem;
 
 // Where the player's own things stand, for keeping generated items and trees clear
 // of them (World::occupiedSpots). World metres.
@@ -30,5 +34,17 @@ OccupiedSpotIndex indexOccupiedSpots(const OccupiedSpots& spots);
 
 // touchesOccupiedSpot on the spots the index was made from, answer for answer.
 bool touchesOccupiedSpot(const OccupiedSpotIndex& index, double x, double y, double z);
+
+// World::worldItemsNear without its dropped items, which stand between the two lists;
+// from this thread's keeper, which holds them for as long as every World field they read
+// stays bit for bit the same. The lists never change once handed out.
+struct KeptWorldItems {
+    std::shared_ptr<const std::vector<WorldItem>> before;  // the first layout's items
+    std::shared_ptr<const std::vector<WorldItem>> after;   // camp stock, landmarks, tiles, pickups
+};
+KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const Vec3& position);
+
+// World::worldItemsNear worked out afresh, with nothing kept.
+std::vector<WorldItem> worldItemsNearUnkept(const World& world, float radius, const Vec3& position);
 
 }  // namespace korvale

@@ -22,6 +22,7 @@
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
 #include "world/world.h"
+#include "world/world_items_near.h"
 
 namespace korvale {
 
@@ -436,46 +437,49 @@ void World::materializePickupsNear(float radius, const Vec3& centre)
         || nextLooseItemId > lastMaterializeId) {
         return;
     }
-    const std::vector<WorldItem> pickups = worldItemsNear(radius, centre);
+    // Dropped items are never made again, so the query's dropped items are not asked for.
+    const KeptWorldItems pickups = worldItemsBesidesDropped(*this, radius, centre);
     std::size_t made = 0;
-    for (const WorldItem& pickup : pickups) {
-        if (made >= pickupsPerCall) {
-            break;
+    for (const std::vector<WorldItem>* list : {pickups.before.get(), pickups.after.get()}) {
+        for (const WorldItem& pickup : *list) {
+            if (made >= pickupsPerCall) {
+                return;
+            }
+            if (pickup.id <= lastCampItemId || pickup.id == keptPickupA || pickup.id == keptPickupB
+                || pickup.fixedInPlace) {
+                continue;
+            }
+            ItemRecord record = itemOfWorldItem(pickup);
+            record.charge = 100.0f;
+            if (record.count <= 0 || !isValidItemRecord(record)) {
+                continue;
+            }
+            // A pickup that cannot be recorded as taken would come back and be made twice.
+            if (!markResourceRemoved(pickup.id)) {
+                continue;
+            }
+            LooseItem item;
+            item.id = nextLooseItemId++;
+            item.item = record;
+            if (isAuthoredPickup(pickup.id)) {
+                item.position = {pickup.x, pickup.y, pickup.z};
+                item.yaw = pickup.yaw;
+                item.pitch = pickup.pitch;
+                item.roll = pickup.roll;
+                item.resting = true;
+                item.restTimer = 2.0f;
+            } else {
+                item.position = {pickup.x, pickup.y + itemSize(record).y / 2.0 + static_cast<double>(0.3f), pickup.z};
+                const uint32_t x = static_cast<uint32_t>(pickup.id ^ (pickup.id >> 32));
+                item.yaw = static_cast<float>(x % 6283u) * 0.001f;
+                item.pitch = static_cast<float>((x >> 8) % 2300u) * 0.001f;
+                item.roll = static_cast<float>((x >> 16) % 6283u) * 0.001f;
+                item.angularVelocity = {static_cast<double>(0.2f), static_cast<double>(0.15f),
+                                        static_cast<double>(-0.17f)};
+            }
+            looseItems.push_back(item);
+            ++made;
         }
-        if (identityTag(pickup.id) == droppedItemTag || pickup.id <= lastCampItemId || pickup.id == keptPickupA
-            || pickup.id == keptPickupB || pickup.fixedInPlace) {
-            continue;
-        }
-        ItemRecord record = itemOfWorldItem(pickup);
-        record.charge = 100.0f;
-        if (record.count <= 0 || !isValidItemRecord(record)) {
-            continue;
-        }
-        // A pickup that cannot be recorded as taken would come back and be made twice.
-        if (!markResourceRemoved(pickup.id)) {
-            continue;
-        }
-        LooseItem item;
-        item.id = nextLooseItemId++;
-        item.item = record;
-        if (isAuthoredPickup(pickup.id)) {
-            item.position = {pickup.x, pickup.y, pickup.z};
-            item.yaw = pickup.yaw;
-            item.pitch = pickup.pitch;
-            item.roll = pickup.roll;
-            item.resting = true;
-            item.restTimer = 2.0f;
-        } else {
-            item.position = {pickup.x, pickup.y + itemSize(record).y / 2.0 + static_cast<double>(0.3f), pickup.z};
-            const uint32_t x = static_cast<uint32_t>(pickup.id ^ (pickup.id >> 32));
-            item.yaw = static_cast<float>(x % 6283u) * 0.001f;
-            item.pitch = static_cast<float>((x >> 8) % 2300u) * 0.001f;
-            item.roll = static_cast<float>((x >> 16) % 6283u) * 0.001f;
-            item.angularVelocity = {static_cast<double>(0.2f), static_cast<double>(0.15f),
-                                    static_cast<double>(-0.17f)};
-        }
-        looseItems.push_back(item);
-        ++made;
     }
 }
 

@@ -6,14 +6,22 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
+#include "tests/support/bit_digest.h"
+#include "tests/support/camp_worlds.h"
 #include "tests/support/generated_worlds.h"
 #include "tests/support/pickup_worlds.h"
+#include "tests/support/world_digest.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "sim/construction/loose_item.h"
 #include "world/points_of_interest.h"
+#include "world/random.h"
 #include "world/terrain.h"
 #include "world/world.h"
 #include "world/world_pickups.h"
+#include "world/world_tiles.h"
+#include "world/building_layout.h"
 
 namespace korvale {
 namespace {
@@ -31,6 +39,43 @@ const WorldItem* findById(const std::vector<WorldItem>& items, uint64_t id)
 double restingHeight(const World& world, double x, double z)
 {
     return static_cast<float>(static_cast<double>(terrainHeight(world.seed, world.generation, x, z)) + 0.08);
+}
+
+// Every field of every item as bits, so that -0 and +0 (or two NaNs) tell apart.
+std::vector<uint64_t> itemBits(const std::vector<WorldItem>& items)
+{
+    std::vector<uint64_t> out;
+    for (const WorldItem& item : items) {
+        test::BitDigest d(0x17e5);
+        d.add(item.id);
+        d.add(item.partKind);
+        d.add(Vec3{item.x, item.y, item.z});
+        d.add(item.kind);
+        d.add(item.count);
+        d.add(item.fixedInPlace);
+        d.add(item.measurements.x);
+        d.add(item.measurements.y);
+        d.add(item.measurements.z);
+        d.add(item.condition);
+        d.add(item.yaw);
+        d.add(item.pitch);
+        d.add(item.roll);
+        d.add(item.finish.weatherSeed);
+        d.add(item.finish.wearA);
+        d.add(item.finish.wearB);
+        d.add(item.finish.cropOrigin.x);
+        d.add(item.finish.cropOrigin.y);
+        d.add(item.finish.cropSize.x);
+        d.add(item.finish.cropSize.y);
+        d.add(item.loadedShells);
+        d.add(item.fluid.water);
+        d.add(item.fluid.gasoline);
+        d.add(item.fluid.diesel);
+        d.add(item.fluid.oil);
+        d.add(item.fluid.stored);
+        out.push_back(d.value());
+    }
+    return out;
 }
 
 TEST(OccupiedSpots, ListsPartsStoragesAndBeaconsStaticOnlyLeavesBuildsOut)
@@ -200,6 +245,31 @@ TEST(WorldItemsNear, KeptSpotsFollowEveryEditOfWhatStandsOnThem)
         }
     }
     EXPECT_GE(changed, 8);
+}
+
+TEST(WorldItemsNear, KeptSpotsFollowTheJeepOnlyWhereABeaconRidesIt)
+{
+    const World open;
+    const std::vector<WorldItem> items = open.worldItemsNear(60.0f, open.campPosition);
+    const WorldItem* planter = findById(items, campThingId(itemTag, campPlanter));
+    ASSERT_NE(planter, nullptr);
+    for (const bool beaconOnJeep : {false, true}) {
+        SCOPED_TRACE(beaconOnJeep);
+        World world = open;
+        if (beaconOnJeep) {
+            RadioBeacon beacon;
+            beacon.id = world.nextBeaconId++;
+            beacon.onJeep = true;
+            beacon.position = world.worldPointToAssembly(true, 0, {planter->x, planter->y, planter->z});
+            world.beacons.push_back(beacon);
+        }
+        const std::vector<WorldItem> before = world.worldItemsNear(60.0f, world.campPosition);
+        EXPECT_EQ(findById(before, planter->id) == nullptr, beaconOnJeep);
+        world.jeepPosition.x += 4.0;
+        const std::vector<WorldItem> after = world.worldItemsNear(60.0f, world.campPosition);
+        EXPECT_EQ(itemBits(after), itemBits(worldItemsNearUnkept(world, 60.0f, world.campPosition)));
+        EXPECT_EQ(itemBits(after) != itemBits(before), beaconOnJeep);
+    }
 }
 
 TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
@@ -390,6 +460,221 @@ TEST(WorldItemsNear, RadiusClampsAndRefusals)
     EXPECT_TRUE(far.worldItemsNear(50.0f, {nan, 0.0, 0.0}).empty());
     EXPECT_TRUE(far.worldItemsNear(50.0f, {0.0, 0.0, nan}).empty());
     EXPECT_TRUE(far.worldItemsNear(std::numeric_limits<float>::quiet_NaN(), {0.0, 0.0, 0.0}).empty());
+}
+
+LooseItem droppedCan(int32_t id, const Vec3& at)
+{
+    LooseItem can;
+    can.id = id;
+    can.position = at + Vec3{0.5, 0.3, -0.5};
+    can.item.kind = 52;
+    can.item.count = 1;
+    return can;
+}
+
+// A World and the points it is asked about, each with one dropped can beside the first.
+struct KeptScene {
+    const char* name;
+    World world;
+    std::vector<Vec3> points;
+    float radius;
+};
+
+std::vector<KeptScene> keptScenes()
+{
+    std::vector<KeptScene> scenes;
+    const World camp;
+    scenes.push_back({"first layout camp", camp, {camp.campPosition, {-30.0, 0.0, 25.0}}, 60.0f});
+    World diner;
+    diner.contentRevision = 5;
+    scenes.push_back({"landmarks at revision 5", diner, {landmarkDinerPosition, landmarkJunkyardPosition}, 24.0f});
+    const World modern = bareCampWorld();
+    std::vector<Vec3> modernPoints{modern.campPosition, modern.campPosition + Vec3{6.0, 0.0, 9.0}};
+    for (const PointOfInterest& site : modern.pointsOfInterestNear(900.0f, modern.campPosition)) {
+        if (site.id != 0 && site.kind != 9) {
+            modernPoints.push_back({site.x, site.y, site.z});
+            break;
+        }
+    }
+    scenes.push_back({"generation 4 camp and a site", modern, modernPoints, 40.0f});
+    // Tile items standing on a cell site's floor, far from any camp.
+    World floors;
+    floors.generation = 3;
+    floors.contentRevision = 8;
+    floors.campEnabled = false;
+    scenes.push_back({"tile items on a site floor", floors, {{8427.0, 0.0, -15009.1}, {8432.0, 0.0, -15014.0}}, 24.0f});
+    for (KeptScene& scene : scenes) {
+        scene.world.looseItems.push_back(droppedCan(scene.world.nextLooseItemId++, scene.points.front()));
+    }
+    return scenes;
+}
+
+void expectKeptAsPlain(const World& world, const KeptScene& scene)
+{
+    for (const Vec3& p : scene.points) {
+        EXPECT_EQ(itemBits(world.worldItemsNear(scene.radius, p)),
+                  itemBits(worldItemsNearUnkept(world, scene.radius, p)));
+    }
+}
+
+TEST(WorldItemsNear, KeptAnswersFollowEveryEditOfWhatTheyRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(World&, const KeptScene&)> edit;
+        bool changes;  // the plain answer changes in at least one scene
+    };
+    const auto firstListed = [](const World& w, const KeptScene& s) {
+        for (const WorldItem& item : worldItemsNearUnkept(w, s.radius, s.points.front())) {
+            if (identityTag(item.id) != droppedItemTag) {
+                return item;
+            }
+        }
+        ADD_FAILURE() << "nothing listed in " << s.name;
+        return WorldItem{};
+    };
+    const Case cases[] = {
+        {"nothing but a copy", [](World&, const KeptScene&) {}, false},
+        {"the first listed item taken",
+         [&](World& w, const KeptScene& s) { ASSERT_TRUE(w.markResourceRemoved(firstListed(w, s).id)); }, true},
+        {"an item nobody asks about taken",
+         [](World& w, const KeptScene&) {
+             ASSERT_TRUE(w.markResourceRemoved((itemTag << identityTagShift) | (uint64_t{0x0abc} << 44) | 5));
+         },
+         false},
+        {"a fixed item taken", [](World& w, const KeptScene&) { ASSERT_TRUE(w.markResourceRemoved(5)); }, true},
+        {"the props taken",
+         [](World& w, const KeptScene& s) {
+             for (const Vec3& p : s.points) {
+                 for (const WorldProp& prop : w.propsNear(s.radius, p)) {
+                     ASSERT_TRUE(w.markResourceRemoved(prop.id));
+                 }
+             }
+         },
+         true},
+        {"the sites suppressed",
+         [](World& w, const KeptScene& s) {
+             for (const Vec3& p : s.points) {
+                 for (const PointOfInterest& site : w.pointsOfInterestNear(s.radius + 30.0f, p)) {
+                     if (site.id != 0) {
+                         w.suppressedSites.insert(site.id);
+                     }
+                 }
+             }
+         },
+         true},
+        {"a can dropped",
+         [](World& w, const KeptScene& s) {
+             w.looseItems.push_back(droppedCan(w.nextLooseItemId++, s.points.front() + Vec3{1.0, 0.0, 1.0}));
+         },
+         true},
+        {"the dropped can picked up",
+         [](World& w, const KeptScene&) {
+             ASSERT_TRUE(w.markResourceRemoved(static_cast<uint64_t>(w.looseItems.front().id) |
+                                               (droppedItemTag << identityTagShift)));
+         },
+         true},
+        {"another seed", [](World& w, const KeptScene&) { w.seed += 1; }, true},
+        {"another generation", [](World& w, const KeptScene&) { w.generation = w.generation == 4 ? 3 : 4; }, true},
+        {"another content revision",
+         [](World& w, const KeptScene&) { w.contentRevision = w.contentRevision >= 5 ? 2 : 5; },
+         true},
+        {"the camp switched", [](World& w, const KeptScene&) { w.campEnabled = !w.campEnabled; }, true},
+        {"the camp moved", [](World& w, const KeptScene&) { w.campPosition.x += 5.0; }, true},
+        {"the camp raised", [](World& w, const KeptScene&) { w.campPosition.y += 0.25; }, true},
+        {"a part set on the first listed item",
+         [&](World& w, const KeptScene& s) {
+             const WorldItem item = firstListed(w, s);
+             Part part;
+             part.id = w.nextPartId++;
+             part.position = {item.x, item.y, item.z};
+             w.parts.push_back(part);
+             notePartListChanged(w);
+         },
+         true},
+        {"a history too long to keep",
+         [](World& w, const KeptScene&) { fillSuppressedSites(w, 2100); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool changed = false;
+        for (const KeptScene& scene : keptScenes()) {
+            SCOPED_TRACE(scene.name);
+            World world = scene.world;
+            std::vector<std::vector<uint64_t>> before;
+            for (const Vec3& p : scene.points) {
+                (void)world.worldItemsNear(scene.radius, p);
+                before.push_back(itemBits(worldItemsNearUnkept(world, scene.radius, p)));
+            }
+            c.edit(world, scene);
+            expectKeptAsPlain(world, scene);
+            std::thread fresh([&] { expectKeptAsPlain(world, scene); });
+            fresh.join();
+            for (std::size_t i = 0; i < scene.points.size(); ++i) {
+                changed = changed || itemBits(worldItemsNearUnkept(world, scene.radius, scene.points[i])) != before[i];
+            }
+            // Back to the World as it stood: the answers kept for it, if any, are its own.
+            expectKeptAsPlain(scene.world, scene);
+        }
+        EXPECT_EQ(changed, c.changes);
+    }
+}
+
+TEST(WorldItemsNear, KeptSiteAnswersFollowTheContentRevision)
+{
+    // A tile site that loses the conflict test from content revision 3 on takes its items
+    // with it; asked first at revision 8, the same site must bring them back at 2.
+    World world;
+    world.generation = 4;
+    world.contentRevision = 8;
+    world.campEnabled = false;
+    std::optional<PointOfInterest> losing;
+    for (int32_t tz = -12; tz <= 12 && !losing; ++tz) {
+        for (int32_t tx = -12; tx <= 12 && !losing; ++tx) {
+            const std::vector<PointOfInterest>& sites = worldTileSites(world.seed, tx, tz, world.generation);
+            if (!sites.empty() && sites.front().kind != 14 && !world.keepsPointOfInterest(sites.front())) {
+                losing = sites.front();
+            }
+        }
+    }
+    ASSERT_TRUE(losing.has_value());
+    const Vec3 at{losing->x, losing->y, losing->z};
+    std::vector<std::vector<uint64_t>> answers;
+    for (const int32_t revision : {8, 2, 8}) {
+        SCOPED_TRACE(revision);
+        world.contentRevision = revision;
+        answers.push_back(itemBits(world.worldItemsNear(30.0f, at)));
+        EXPECT_EQ(answers.back(), itemBits(worldItemsNearUnkept(world, 30.0f, at)));
+    }
+    EXPECT_GT(answers[1].size(), answers[0].size());
+}
+
+TEST(WorldItemsNear, KeptAnswersForManyPointsAndRadii)
+{
+    // More query points than are kept, asked twice over, and radii that clamp alike.
+    const World world = bareCampWorld();
+    std::vector<std::pair<float, Vec3>> queries;
+    for (int i = 0; i < 40; ++i) {
+        const double a = 0.157 * i;
+        queries.push_back({24.0f, world.campPosition + Vec3{std::cos(a) * 0.5 * i, 0.0, std::sin(a) * 0.5 * i}});
+    }
+    queries.push_back({24.0f, world.campPosition + Vec3{0.0, 3.0, 0.0}});
+    queries.push_back({24.0f, world.campPosition + Vec3{0.0, 0.0, 9.0}});
+    queries.push_back({24.0f, world.campPosition + Vec3{0.0, 0.0, -9.0}});
+    queries.push_back({-0.0f, world.campPosition});
+    queries.push_back({0.0f, world.campPosition});
+    queries.push_back({-5.0f, world.campPosition});
+    queries.push_back({5000.0f, world.campPosition});
+    queries.push_back({1200.0f, world.campPosition});
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [r, p] : queries) {
+            EXPECT_EQ(itemBits(world.worldItemsNear(r, p)), itemBits(worldItemsNearUnkept(world, r, p)));
+            const KeptWorldItems kept = worldItemsBesidesDropped(world, r, p);
+            std::vector<WorldItem> joinedItems = *kept.before;
+            joinedItems.insert(joinedItems.end(), kept.after->begin(), kept.after->end());
+            EXPECT_EQ(itemBits(joinedItems), itemBits(worldItemsNearUnkept(world, r, p)));
+        }
+    }
 }
 
 }  // namespace

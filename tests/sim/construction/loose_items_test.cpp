@@ -6,16 +6,19 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "sim/construction/item_size.h"
 #include "sim/construction/loose_item.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
 #include "world/world.h"
+#include "tests/support/camp_worlds.h"
 #include "tests/support/generated_worlds.h"
 #include "tests/support/loose_worlds.h"
 #include "tests/support/pickup_worlds.h"
 #include "tests/support/records.h"
+#include "tests/support/world_digest.h"
 
 namespace korvale {
 namespace {
@@ -363,6 +366,44 @@ TEST(MaterializePickups, NothingAtTheLimitsOrWithoutHistoryRoom)
         world.materializePickupsNear(24.0f, landmarkDinerPosition);
         EXPECT_TRUE(world == before);
     }
+}
+
+TEST(MaterializePickups, KeptQueriesMakeWhatFreshThreadsMake)
+{
+    // Eight players around the camp for a few ticks with takings and drops between them;
+    // every call on the other World runs on a thread that never asked before.
+    World warm = newCampWorld();
+    World cold = warm;
+    std::vector<Vec3> players;
+    for (int i = 0; i < 8; ++i) {
+        const double a = 0.785 * i;
+        players.push_back(warm.campPosition + Vec3{std::cos(a) * 3.0 * i, 0.0, std::sin(a) * 3.0 * i});
+    }
+    const auto edit = [](World& w, int tick) {
+        if (tick == 1 && !w.looseItems.empty()) {
+            ASSERT_TRUE(w.markResourceRemoved(static_cast<uint64_t>(w.looseItems.front().id) |
+                                              (droppedItemTag << identityTagShift)));
+        }
+        if (tick == 2) {
+            w.looseItems.push_back(restingItem(w, w.nextLooseItemId++, cannedFood, w.campPosition.x, w.campPosition.z));
+        }
+        if (tick == 3) {
+            w.campPosition.z += 20.0;
+        }
+    };
+    for (int tick = 0; tick < 5; ++tick) {
+        SCOPED_TRACE(tick);
+        for (const Vec3& p : players) {
+            warm.materializePickupsNear(24.0f, p);
+            std::thread fresh([&] { cold.materializePickupsNear(24.0f, p); });
+            fresh.join();
+            ASSERT_EQ(worldDigest(warm), worldDigest(cold));
+            ASSERT_TRUE(warm == cold);
+        }
+        edit(warm, tick);
+        edit(cold, tick);
+    }
+    EXPECT_GT(warm.looseItems.size(), 8u);
 }
 
 TEST(LooseItemGeometry, BoxPenetrationAndContact)
