@@ -1,8 +1,12 @@
 #include "save/save_text_writer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "save/bodywork_section.h"
@@ -110,9 +114,15 @@ void writePartLine(std::ostream& out, const Part& p)
 constexpr std::size_t keptPartLineLimit = 8192;
 constexpr std::streamsize partLinePrecision = 17;  // exact doubles: the whole text's precision
 
-void writeParts(std::ostream& out, const World& w)
+void writeParts(std::ostream& out, const World& w, bool afresh)
 {
     out << "parts " << w.parts.size() << '\n';
+    if (afresh) {
+        for (const Part& p : w.parts) {
+            writePartLine(out, p);
+        }
+        return;
+    }
     thread_local PartResultKeeper<std::string> lines(keptPartLineLimit);
     thread_local detail::WorldTextOutput scratch;
     const auto write = [](const Part& part) {
@@ -273,35 +283,254 @@ void writeStorageNames(std::ostream& out, const World& w)
     }
 }
 
-}  // namespace
+// Sections that neither move nor differ between the players a server writes snapshots
+// for are kept per thread, each by the bytes of everything it reads: a section is
+// written again only when one of those bytes differs from every kept text's. The keys
+// take whole records wherever a record is plain bytes, so a field added to one is in
+// the key without a change here; the records listed field by field below are checked
+// by size for the same reason.
+using SectionKey = std::vector<unsigned char>;
+constexpr std::size_t keptTextsPerSection = 16;  // the players of a busy server each
 
-std::string writeWorldText(const World& world, std::string& message)
+static_assert(sizeof(Storage) == 168, "a field added to Storage must join appendStorages");
+static_assert(sizeof(InventoryGrid) == 40, "a field added to InventoryGrid must join appendGrid");
+
+template <typename T>
+void appendRecords(SectionKey& key, const std::vector<T>& records)
 {
+    static_assert(std::is_trivially_copyable_v<T>);
+    appendValueBytes(key, records.size());
+    const auto* first = reinterpret_cast<const unsigned char*>(records.data());
+    key.insert(key.end(), first, first + records.size() * sizeof(T));
+}
+
+void appendGrid(SectionKey& key, const InventoryGrid& grid)
+{
+    appendValueBytes(key, grid.width);
+    appendValueBytes(key, grid.height);
+    appendValueBytes(key, grid.cellCount);
+    appendValueBytes(key, grid.nextEntryId);
+    appendRecords(key, grid.entries);
+}
+
+void appendStorages(SectionKey& key, const std::vector<Storage>& storages)
+{
+    appendValueBytes(key, storages.size());
+    for (const Storage& s : storages) {
+        appendValueBytes(key, s.id);
+        appendValueBytes(key, s.minCorner);
+        appendValueBytes(key, s.maxCorner);
+        appendValueBytes(key, s.onJeep);
+        appendGrid(key, s.contents);
+        appendValueBytes(key, s.assemblyId);
+        appendValueBytes(key, s.yaw);
+        appendValueBytes(key, s.pitch);
+        appendValueBytes(key, s.roll);
+        appendValueBytes(key, s.condition);
+        appendValueBytes(key, s.parentPartId);
+        appendValueBytes(key, s.pivotsWithParent);
+        appendValueBytes(key, s.name.size());
+        key.insert(key.end(), s.name.begin(), s.name.end());
+    }
+}
+
+void appendIdentifiers(SectionKey& key, const std::set<uint64_t>& ids)
+{
+    appendValueBytes(key, ids.size());
+    for (const uint64_t id : ids) {
+        appendValueBytes(key, id);
+    }
+}
+
+// Every item the World holds outside its parts: the pack, the hotbar, the storages and
+// the loose items.
+void appendItems(SectionKey& key, const World& w)
+{
+    appendGrid(key, w.pack);
+    appendValueBytes(key, w.hotbar);
+    appendStorages(key, w.storages);
+    appendRecords(key, w.looseItems);
+}
+
+uint64_t hashKey(const SectionKey& key)
+{
+    uint64_t h = 0xcbf29ce484222325ULL;
+    std::size_t i = 0;
+    for (; i + sizeof(uint64_t) <= key.size(); i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data() + i, sizeof word);
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + i, key.size() - i);
+    return ((h ^ tail) * 0xff51afd7ed558ccdULL) ^ key.size();
+}
+
+// The kept texts of one section, most recently used first.
+struct KeptSection {
+    struct Text {
+        uint64_t hash = 0;
+        SectionKey key;
+        std::string text;
+    };
+    std::vector<Text> texts;
+    SectionKey key;  // scratch for the key being looked up
+};
+
+// Writes the section through write(stream) when afresh, else its kept text for the key
+// appendKey(key) builds, made by write into a stream of the same precision when none
+// is kept. write returns false (and writes nothing kept) when the section cannot be
+// written; that answer is never kept.
+template <typename AppendKey, typename Write>
+bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, AppendKey appendKey, Write write)
+{
+    if (afresh) {
+        return write(out);
+    }
+    kept.key.clear();
+    appendKey(kept.key);
+    const uint64_t hash = hashKey(kept.key);
+    for (auto text = kept.texts.begin(); text != kept.texts.end(); ++text) {
+        if (text->hash == hash && text->key == kept.key) {
+            std::rotate(kept.texts.begin(), text, text + 1);
+            const std::string& found = kept.texts.front().text;
+            out.write(found.data(), static_cast<std::streamsize>(found.size()));
+            return true;
+        }
+    }
+    thread_local detail::WorldTextOutput scratch;
+    scratch.str(std::string());
+    scratch.precision(out.precision());
+    if (!write(scratch)) {
+        return false;
+    }
+    if (kept.texts.size() >= keptTextsPerSection) {
+        kept.texts.pop_back();
+    }
+    kept.texts.insert(kept.texts.begin(), KeptSection::Text{hash, kept.key, std::move(scratch).str()});
+    const std::string& made = kept.texts.front().text;
+    out.write(made.data(), static_cast<std::streamsize>(made.size()));
+    return true;
+}
+
+std::string writeText(const World& world, std::string& message, bool afresh)
+{
+    thread_local KeptSection parts, inventories, history, drops, wildlife, bodywork, layout, loose, controls,
+        fluids, service;
+    const auto always = [](auto writer, const World& w) {
+        return [writer, &w](std::ostream& o) {
+            writer(o, w);
+            return true;
+        };
+    };
+
     detail::WorldTextOutput out;
     out.precision(partLinePrecision);
     writeHeaderAndPlayer(out, world);
-    writeParts(out, world);
-    writeInventories(out, world);
-    writeHistoryAndRadios(out, world);
-    writeAssembliesAndDrops(out, world);
+    writeSection(out, afresh, parts, [&](SectionKey& k) { appendRecords(k, world.parts); },
+                 [&](std::ostream& o) {
+                     writeParts(o, world, afresh);
+                     return true;
+                 });
+    writeSection(
+        out, afresh, inventories,
+        [&](SectionKey& k) {
+            appendGrid(k, world.pack);
+            appendValueBytes(k, world.hotbar);
+            appendValueBytes(k, world.nextStorageId);
+            appendStorages(k, world.storages);
+        },
+        always(writeInventories, world));
+    writeSection(
+        out, afresh, history,
+        [&](SectionKey& k) {
+            appendIdentifiers(k, world.removedResources);
+            appendIdentifiers(k, world.suppressedSites);
+            appendValueBytes(k, world.treeDamage.size());
+            for (const auto& [id, damage] : world.treeDamage) {
+                appendValueBytes(k, id);
+                appendValueBytes(k, damage);
+            }
+            appendValueBytes(k, world.nextBeaconId);
+            appendRecords(k, world.beacons);
+        },
+        always(writeHistoryAndRadios, world));
+    writeSection(
+        out, afresh, drops,
+        [&](SectionKey& k) {
+            appendValueBytes(k, world.nextAssemblyId);
+            appendRecords(k, world.assemblies);
+            appendValueBytes(k, world.nextLooseItemId);
+            appendRecords(k, world.looseItems);
+        },
+        always(writeAssembliesAndDrops, world));
     writeBodyAndSettings(out, world);
-    writeWildlife(out, world);
-    writeBodyworkSection(out, world);
+    writeSection(
+        out, afresh, wildlife,
+        [&](SectionKey& k) {
+            appendRecords(k, world.wildlife);
+            appendIdentifiers(k, world.wildlifeSpawnRecord);
+            appendValueBytes(k, world.wildlifeClock);
+        },
+        always(writeWildlife, world));
+    writeSection(
+        out, afresh, bodywork,
+        [&](SectionKey& k) {
+            appendValueBytes(k, world.jeepBodyFinish);
+            appendValueBytes(k, world.jeepComponentFinish);
+            appendRecords(k, world.parts);
+            appendItems(k, world);
+        },
+        always(writeBodyworkSection, world));
     writeVehicles(out, world);
-    writeInventoryLayout(out, world);
-    writeLooseItemSections(out, world);
+    writeSection(
+        out, afresh, layout,
+        [&](SectionKey& k) {
+            appendGrid(k, world.pack);
+            appendStorages(k, world.storages);
+        },
+        always(writeInventoryLayout, world));
+    writeSection(
+        out, afresh, loose,
+        [&](SectionKey& k) {
+            appendRecords(k, world.looseItems);
+            appendRecords(k, world.assemblies);
+        },
+        always(writeLooseItemSections, world));
     writeGardeningSection(out, world);
-    writeEngineControlsSection(out, world);
+    writeSection(
+        out, afresh, controls,
+        [&](SectionKey& k) {
+            appendValueBytes(k, world.jeepControls);
+            appendRecords(k, world.assemblies);
+        },
+        always(writeEngineControlsSection, world));
     writeRadioAttachments(out, world);
     writeCombatSection(out, world);
     out << "day_night 1 " << world.nightShare << '\n';
-    writeFluidsSection(out, world);
+    writeSection(
+        out, afresh, fluids,
+        [&](SectionKey& k) {
+            appendRecords(k, world.parts);
+            appendItems(k, world);
+        },
+        always(writeFluidsSection, world));
     writeFuelLinesSection(out, world);
     writeWorkstations(out, world);
     writeBanditsSection(out, world);
     // A World the service section cannot number gives no text, so the save fails and
     // the previous one stays whole.
-    if (!writeVehicleServiceSection(out, world, message)) {
+    const bool serviced = writeSection(
+        out, afresh, service,
+        [&](SectionKey& k) {
+            appendRecords(k, world.parts);
+            appendItems(k, world);
+            appendValueBytes(k, world.jeepControls);
+            appendRecords(k, world.assemblies);
+        },
+        [&](std::ostream& o) { return writeVehicleServiceSection(o, world, message); });
+    if (!serviced) {
         return {};
     }
     writeParkingBrakesSection(out, world);
@@ -310,6 +539,18 @@ std::string writeWorldText(const World& world, std::string& message)
     writeVehicleSignalsSection(out, world);
     out << "END\n";
     return std::move(out).str();
+}
+
+}  // namespace
+
+std::string writeWorldText(const World& world, std::string& message)
+{
+    return writeText(world, message, false);
+}
+
+std::string writeWorldTextAfresh(const World& world, std::string& message)
+{
+    return writeText(world, message, true);
 }
 
 std::string serializeWorld(const World& world, std::string& message)
