@@ -54,15 +54,22 @@ void writeOtherCharacter(WireWriter& w, const PlayerState& r)
 
 }  // namespace
 
+namespace {
+
+bool isDistantLooseItem(const LooseItem& item, const Vec3& feet)
+{
+    const Vec3 size = itemSize(item.item);
+    const float r = static_cast<float>(std::max({size.x, size.y, size.z}) + snapshotLooseItemRange);
+    const float dx = static_cast<float>(item.position.x - feet.x);
+    const float dz = static_cast<float>(item.position.z - feet.z);
+    return dx * dx + dz * dz > r * r;
+}
+
+}  // namespace
+
 void removeDistantLooseItems(World& world, const Vec3& feet)
 {
-    std::erase_if(world.looseItems, [&feet](const LooseItem& item) {
-        const Vec3 size = itemSize(item.item);
-        const float r = static_cast<float>(std::max({size.x, size.y, size.z}) + snapshotLooseItemRange);
-        const float dx = static_cast<float>(item.position.x - feet.x);
-        const float dz = static_cast<float>(item.position.z - feet.z);
-        return dx * dx + dz * dz > r * r;
-    });
+    std::erase_if(world.looseItems, [&feet](const LooseItem& item) { return isDistantLooseItem(item, feet); });
 }
 
 VisibleLamp visibleCarriedLamp(const PlayerState& state)
@@ -81,9 +88,9 @@ VisibleLamp visibleCarriedLamp(const PlayerState& state)
 
 bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Roster& roster,
                        const std::set<int32_t>& joined, uint64_t combatEffectCursor, uint64_t vehicleCrashCursor,
-                       std::string& body, std::string& message)
+                       std::string& body, std::string& message, bool afresh)
 {
-    const std::string saveText = serializeWorld(world, message);
+    const std::string saveText = afresh ? writeWorldTextAfresh(world, message) : serializeWorld(world, message);
     if (saveText.empty()) {
         return false;
     }
@@ -185,12 +192,21 @@ void GameServer::sendSnapshot(ServerConnection& connection, const std::set<int32
     const double t0 = s.clock();
     const PlayerState& receiver = s.roster.at(connection.characterId);
     receiver.applyTo(s.world);
-    World view = s.world;
-    removeDistantLooseItems(view, receiver.position);
+    // The World is copied only when the receiver is to miss some of its loose items.
+    const World* view = &s.world;
+    World filtered;
+    if (s.plainSnapshots || std::any_of(s.world.looseItems.begin(), s.world.looseItems.end(),
+                                        [&receiver](const LooseItem& item) {
+                                            return isDistantLooseItem(item, receiver.position);
+                                        })) {
+        filtered = s.world;
+        removeDistantLooseItems(filtered, receiver.position);
+        view = &filtered;
+    }
     std::string body;
     std::string message;
-    if (!writeSnapshotBody(view, receiver, s.roster, joined, connection.combatEffectCursor,
-                           connection.vehicleCrashCursor, body, message)) {
+    if (!writeSnapshotBody(*view, receiver, s.roster, joined, connection.combatEffectCursor,
+                           connection.vehicleCrashCursor, body, message, s.plainSnapshots)) {
         // A World the save text cannot hold is not sent: the client keeps its last one.
         connection.snapshotDue = false;
         s.pendingLog = "Snapshot failed: " + message;
