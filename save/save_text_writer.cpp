@@ -288,111 +288,130 @@ void writeStorageNames(std::ostream& out, const World& w)
 // written again only when one of those bytes differs from every kept text's. The keys
 // take whole records wherever a record is plain bytes, so a field added to one is in
 // the key without a change here; the records listed field by field below are checked
-// by size for the same reason.
+// by size for the same reason. A key is compared with the World in place, piece by
+// piece, and copied only when a text is made.
 using SectionKey = std::vector<unsigned char>;
 constexpr std::size_t keptTextsPerSection = 16;  // the players of a busy server each
 
-static_assert(sizeof(Storage) == 168, "a field added to Storage must join appendStorages");
-static_assert(sizeof(InventoryGrid) == 40, "a field added to InventoryGrid must join appendGrid");
+static_assert(sizeof(Storage) == 168, "a field added to Storage must join putStorages");
+static_assert(sizeof(InventoryGrid) == 40, "a field added to InventoryGrid must join putGrid");
 
-template <typename T>
-void appendRecords(SectionKey& key, const std::vector<T>& records)
+// Takes a section's input bytes in order into a new key.
+struct KeyBuilder {
+    SectionKey& key;
+    void bytes(const void* data, std::size_t size)
+    {
+        const auto* first = static_cast<const unsigned char*>(data);
+        key.insert(key.end(), first, first + size);
+    }
+};
+
+// Compares a section's input bytes in order with a kept key.
+struct KeyMatcher {
+    const SectionKey& key;
+    std::size_t at = 0;
+    bool same = true;
+    void bytes(const void* data, std::size_t size)
+    {
+        if (!same || size == 0) {
+            return;
+        }
+        same = key.size() - at >= size && std::memcmp(key.data() + at, data, size) == 0;
+        at += size;
+    }
+    bool matched() const { return same && at == key.size(); }
+};
+
+template <typename Sink, typename T>
+void putValue(Sink& sink, const T& value)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    appendValueBytes(key, records.size());
-    const auto* first = reinterpret_cast<const unsigned char*>(records.data());
-    key.insert(key.end(), first, first + records.size() * sizeof(T));
+    sink.bytes(&value, sizeof value);
 }
 
-void appendGrid(SectionKey& key, const InventoryGrid& grid)
+template <typename Sink, typename T>
+void putRecords(Sink& sink, const std::vector<T>& records)
 {
-    appendValueBytes(key, grid.width);
-    appendValueBytes(key, grid.height);
-    appendValueBytes(key, grid.cellCount);
-    appendValueBytes(key, grid.nextEntryId);
-    appendRecords(key, grid.entries);
+    static_assert(std::is_trivially_copyable_v<T>);
+    putValue(sink, records.size());
+    sink.bytes(records.data(), records.size() * sizeof(T));
 }
 
-void appendStorages(SectionKey& key, const std::vector<Storage>& storages)
+template <typename Sink>
+void putGrid(Sink& sink, const InventoryGrid& grid)
 {
-    appendValueBytes(key, storages.size());
+    putValue(sink, grid.width);
+    putValue(sink, grid.height);
+    putValue(sink, grid.cellCount);
+    putValue(sink, grid.nextEntryId);
+    putRecords(sink, grid.entries);
+}
+
+template <typename Sink>
+void putStorages(Sink& sink, const std::vector<Storage>& storages)
+{
+    putValue(sink, storages.size());
     for (const Storage& s : storages) {
-        appendValueBytes(key, s.id);
-        appendValueBytes(key, s.minCorner);
-        appendValueBytes(key, s.maxCorner);
-        appendValueBytes(key, s.onJeep);
-        appendGrid(key, s.contents);
-        appendValueBytes(key, s.assemblyId);
-        appendValueBytes(key, s.yaw);
-        appendValueBytes(key, s.pitch);
-        appendValueBytes(key, s.roll);
-        appendValueBytes(key, s.condition);
-        appendValueBytes(key, s.parentPartId);
-        appendValueBytes(key, s.pivotsWithParent);
-        appendValueBytes(key, s.name.size());
-        key.insert(key.end(), s.name.begin(), s.name.end());
+        putValue(sink, s.id);
+        putValue(sink, s.minCorner);
+        putValue(sink, s.maxCorner);
+        putValue(sink, s.onJeep);
+        putGrid(sink, s.contents);
+        putValue(sink, s.assemblyId);
+        putValue(sink, s.yaw);
+        putValue(sink, s.pitch);
+        putValue(sink, s.roll);
+        putValue(sink, s.condition);
+        putValue(sink, s.parentPartId);
+        putValue(sink, s.pivotsWithParent);
+        putValue(sink, s.name.size());
+        sink.bytes(s.name.data(), s.name.size());
     }
 }
 
-void appendIdentifiers(SectionKey& key, const std::set<uint64_t>& ids)
+template <typename Sink>
+void putIdentifiers(Sink& sink, const std::set<uint64_t>& ids)
 {
-    appendValueBytes(key, ids.size());
+    putValue(sink, ids.size());
     for (const uint64_t id : ids) {
-        appendValueBytes(key, id);
+        putValue(sink, id);
     }
 }
 
-// Every item the World holds outside its parts: the pack, the hotbar, the storages and
-// the loose items.
-void appendItems(SectionKey& key, const World& w)
+// Every item the World holds outside its parts: the loose items, the pack, the hotbar
+// and the storages.
+template <typename Sink>
+void putItems(Sink& sink, const World& w)
 {
-    appendGrid(key, w.pack);
-    appendValueBytes(key, w.hotbar);
-    appendStorages(key, w.storages);
-    appendRecords(key, w.looseItems);
-}
-
-uint64_t hashKey(const SectionKey& key)
-{
-    uint64_t h = 0xcbf29ce484222325ULL;
-    std::size_t i = 0;
-    for (; i + sizeof(uint64_t) <= key.size(); i += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, key.data() + i, sizeof word);
-        h = (h ^ word) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 29;
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, key.data() + i, key.size() - i);
-    return ((h ^ tail) * 0xff51afd7ed558ccdULL) ^ key.size();
+    putRecords(sink, w.looseItems);
+    putGrid(sink, w.pack);
+    putValue(sink, w.hotbar);
+    putStorages(sink, w.storages);
 }
 
 // The kept texts of one section, most recently used first.
 struct KeptSection {
     struct Text {
-        uint64_t hash = 0;
         SectionKey key;
         std::string text;
     };
     std::vector<Text> texts;
-    SectionKey key;  // scratch for the key being looked up
 };
 
-// Writes the section through write(stream) when afresh, else its kept text for the key
-// appendKey(key) builds, made by write into a stream of the same precision when none
-// is kept. write returns false (and writes nothing kept) when the section cannot be
-// written; that answer is never kept.
-template <typename AppendKey, typename Write>
-bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, AppendKey appendKey, Write write)
+// Writes the section through write(stream) when afresh, else its kept text for the
+// inputs putKey(sink) gives, made by write into a stream of the same precision when
+// none is kept. write returns false (having written nothing kept) when the section
+// cannot be written; that answer is never kept.
+template <typename PutKey, typename Write>
+bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putKey, Write write)
 {
     if (afresh) {
         return write(out);
     }
-    kept.key.clear();
-    appendKey(kept.key);
-    const uint64_t hash = hashKey(kept.key);
     for (auto text = kept.texts.begin(); text != kept.texts.end(); ++text) {
-        if (text->hash == hash && text->key == kept.key) {
+        KeyMatcher matcher{text->key};
+        putKey(matcher);
+        if (matcher.matched()) {
             std::rotate(kept.texts.begin(), text, text + 1);
             const std::string& found = kept.texts.front().text;
             out.write(found.data(), static_cast<std::streamsize>(found.size()));
@@ -408,7 +427,10 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, AppendKey a
     if (kept.texts.size() >= keptTextsPerSection) {
         kept.texts.pop_back();
     }
-    kept.texts.insert(kept.texts.begin(), KeptSection::Text{hash, kept.key, std::move(scratch).str()});
+    kept.texts.insert(kept.texts.begin(), KeptSection::Text{});
+    KeyBuilder builder{kept.texts.front().key};
+    putKey(builder);
+    kept.texts.front().text = std::move(scratch).str();
     const std::string& made = kept.texts.front().text;
     out.write(made.data(), static_cast<std::streamsize>(made.size()));
     return true;
@@ -428,82 +450,82 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     detail::WorldTextOutput out;
     out.precision(partLinePrecision);
     writeHeaderAndPlayer(out, world);
-    writeSection(out, afresh, parts, [&](SectionKey& k) { appendRecords(k, world.parts); },
+    writeSection(out, afresh, parts, [&](auto& k) { putRecords(k, world.parts); },
                  [&](std::ostream& o) {
                      writeParts(o, world, afresh);
                      return true;
                  });
     writeSection(
         out, afresh, inventories,
-        [&](SectionKey& k) {
-            appendGrid(k, world.pack);
-            appendValueBytes(k, world.hotbar);
-            appendValueBytes(k, world.nextStorageId);
-            appendStorages(k, world.storages);
+        [&](auto& k) {
+            putGrid(k, world.pack);
+            putValue(k, world.hotbar);
+            putValue(k, world.nextStorageId);
+            putStorages(k, world.storages);
         },
         always(writeInventories, world));
     writeSection(
         out, afresh, history,
-        [&](SectionKey& k) {
-            appendIdentifiers(k, world.removedResources);
-            appendIdentifiers(k, world.suppressedSites);
-            appendValueBytes(k, world.treeDamage.size());
+        [&](auto& k) {
+            putIdentifiers(k, world.removedResources);
+            putIdentifiers(k, world.suppressedSites);
+            putValue(k, world.treeDamage.size());
             for (const auto& [id, damage] : world.treeDamage) {
-                appendValueBytes(k, id);
-                appendValueBytes(k, damage);
+                putValue(k, id);
+                putValue(k, damage);
             }
-            appendValueBytes(k, world.nextBeaconId);
-            appendRecords(k, world.beacons);
+            putValue(k, world.nextBeaconId);
+            putRecords(k, world.beacons);
         },
         always(writeHistoryAndRadios, world));
     writeSection(
         out, afresh, drops,
-        [&](SectionKey& k) {
-            appendValueBytes(k, world.nextAssemblyId);
-            appendRecords(k, world.assemblies);
-            appendValueBytes(k, world.nextLooseItemId);
-            appendRecords(k, world.looseItems);
+        [&](auto& k) {
+            putRecords(k, world.looseItems);
+            putRecords(k, world.assemblies);
+            putValue(k, world.nextAssemblyId);
+            putValue(k, world.nextLooseItemId);
         },
         always(writeAssembliesAndDrops, world));
     writeBodyAndSettings(out, world);
     writeSection(
         out, afresh, wildlife,
-        [&](SectionKey& k) {
-            appendRecords(k, world.wildlife);
-            appendIdentifiers(k, world.wildlifeSpawnRecord);
-            appendValueBytes(k, world.wildlifeClock);
+        [&](auto& k) {
+            putRecords(k, world.wildlife);
+            putIdentifiers(k, world.wildlifeSpawnRecord);
+            putValue(k, world.wildlifeClock);
         },
         always(writeWildlife, world));
     writeSection(
         out, afresh, bodywork,
-        [&](SectionKey& k) {
-            appendValueBytes(k, world.jeepBodyFinish);
-            appendValueBytes(k, world.jeepComponentFinish);
-            appendRecords(k, world.parts);
-            appendItems(k, world);
+        [&](auto& k) {
+            putItems(k, world);
+            putValue(k, world.jeepBodyFinish);
+            putValue(k, world.jeepComponentFinish);
+            putRecords(k, world.parts);
         },
         always(writeBodyworkSection, world));
     writeVehicles(out, world);
     writeSection(
         out, afresh, layout,
-        [&](SectionKey& k) {
-            appendGrid(k, world.pack);
-            appendStorages(k, world.storages);
+        [&](auto& k) {
+            putGrid(k, world.pack);
+            putStorages(k, world.storages);
         },
         always(writeInventoryLayout, world));
     writeSection(
         out, afresh, loose,
-        [&](SectionKey& k) {
-            appendRecords(k, world.looseItems);
-            appendRecords(k, world.assemblies);
+        [&](auto& k) {
+            putRecords(k, world.looseItems);
+            putRecords(k, world.assemblies);
         },
         always(writeLooseItemSections, world));
     writeGardeningSection(out, world);
     writeSection(
         out, afresh, controls,
-        [&](SectionKey& k) {
-            appendValueBytes(k, world.jeepControls);
-            appendRecords(k, world.assemblies);
+        [&](auto& k) {
+            putValue(k, world.jeepControls);
+            putRecords(k, world.assemblies);
         },
         always(writeEngineControlsSection, world));
     writeRadioAttachments(out, world);
@@ -511,9 +533,9 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     out << "day_night 1 " << world.nightShare << '\n';
     writeSection(
         out, afresh, fluids,
-        [&](SectionKey& k) {
-            appendRecords(k, world.parts);
-            appendItems(k, world);
+        [&](auto& k) {
+            putItems(k, world);
+            putRecords(k, world.parts);
         },
         always(writeFluidsSection, world));
     writeFuelLinesSection(out, world);
@@ -523,11 +545,11 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     // the previous one stays whole.
     const bool serviced = writeSection(
         out, afresh, service,
-        [&](SectionKey& k) {
-            appendRecords(k, world.parts);
-            appendItems(k, world);
-            appendValueBytes(k, world.jeepControls);
-            appendRecords(k, world.assemblies);
+        [&](auto& k) {
+            putItems(k, world);
+            putRecords(k, world.assemblies);
+            putValue(k, world.jeepControls);
+            putRecords(k, world.parts);
         },
         [&](std::ostream& o) { return writeVehicleServiceSection(o, world, message); });
     if (!serviced) {
