@@ -102,17 +102,19 @@ bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Ro
     writeVec(header, receiver.platformOffset);
     header.real(receiver.platformYaw);
 
+    // The quoted save text goes straight into the body: it is most of it.
+    std::string out = std::move(header.text);
+    out.reserve(out.size() + saveText.size() + saveText.size() / 64 + 4096);
+    out += '\n';
+    appendQuoted(out, saveText);
     WireWriter characters;
-    characters.quoted(saveText);
     characters.unsignedInteger(joined.size() - (joined.count(receiver.characterId) != 0 ? 1 : 0));
     for (const int32_t id : joined) {
         if (id != receiver.characterId) {
             writeOtherCharacter(characters, roster.at(id));
         }
     }
-
-    std::string out = std::move(header.text);
-    out += '\n';
+    out += ' ';
     out += characters.text;
 
     uint64_t effects = 0;
