@@ -292,6 +292,9 @@ void writeStorageNames(std::ostream& out, const World& w)
 // piece, and copied only when a text is made.
 using SectionKey = std::vector<unsigned char>;
 constexpr std::size_t keptTextsPerSection = 16;  // the players of a busy server each
+// Keys and texts of one section beyond this many bytes drop the oldest, so a World
+// near its list limits keeps only a few (the newest always stays).
+constexpr std::size_t keptBytesPerSection = std::size_t{8} << 20;
 
 static_assert(sizeof(Storage) == 168, "a field added to Storage must join putStorages");
 static_assert(sizeof(InventoryGrid) == 40, "a field added to InventoryGrid must join putGrid");
@@ -396,6 +399,7 @@ struct KeptSection {
         std::string text;
     };
     std::vector<Text> texts;
+    std::size_t bytes = 0;  // of every kept key and text
 };
 
 // Writes the section through write(stream) when afresh, else its kept text for the
@@ -424,13 +428,16 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
     if (!write(scratch)) {
         return false;
     }
-    if (kept.texts.size() >= keptTextsPerSection) {
-        kept.texts.pop_back();
-    }
     kept.texts.insert(kept.texts.begin(), KeptSection::Text{});
     KeyBuilder builder{kept.texts.front().key};
     putKey(builder);
     kept.texts.front().text = std::move(scratch).str();
+    kept.bytes += kept.texts.front().key.size() + kept.texts.front().text.size();
+    while (kept.texts.size() > 1
+           && (kept.texts.size() > keptTextsPerSection || kept.bytes > keptBytesPerSection)) {
+        kept.bytes -= kept.texts.back().key.size() + kept.texts.back().text.size();
+        kept.texts.pop_back();
+    }
     const std::string& made = kept.texts.front().text;
     out.write(made.data(), static_cast<std::streamsize>(made.size()));
     return true;

@@ -453,6 +453,16 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
     check(start);
     check(world);
     check(start);
+    // More Worlds than a section keeps texts for, then again newest to oldest.
+    std::vector<World> players(20, world);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i].pack.entries[0].item.condition = static_cast<float>(i);
+        players[i].looseItems[0].position.x += static_cast<double>(i);
+        check(players[i]);
+    }
+    for (std::size_t i = players.size(); i-- > 0;) {
+        check(players[i]);
+    }
 }
 
 TEST(SaveTextWriter, KeptPartLinesStayRightPastTheKeepersLimit)
