@@ -27,6 +27,7 @@ std::size_t lineLength(std::string_view text, std::size_t offset)
     return feed == std::string_view::npos ? text.size() - offset : feed + 1 - offset;
 }
 
+// A line's bytes mixed eight at a time: only a quick filter before the bytes compare.
 std::uint64_t hashLine(std::string_view line)
 {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ line.size();

@@ -52,10 +52,6 @@ void writeOtherCharacter(WireWriter& w, const PlayerState& r)
     w.integer(lamp.kind).real(lamp.condition);
 }
 
-}  // namespace
-
-namespace {
-
 bool isDistantLooseItem(const LooseItem& item, const Vec3& feet)
 {
     const Vec3 size = itemSize(item.item);

@@ -32,7 +32,9 @@
 // One pass over the World into one string stream. Every line's tokens are separated by
 // one space; the counts of the derived lists are taken by a plain pass before their
 // records so nothing is buffered twice. The header carries the newest revision and
-// game version whatever the World was read from.
+// game version whatever the World was read from. The heavier sections are kept per
+// thread by the bytes of what they read (writeSection), since a server writes the text
+// for every snapshot of every player.
 
 namespace korvale {
 namespace {
