@@ -136,29 +136,27 @@ std::vector<ReadOperation> operationsByRule(const std::string& base, const std::
     return ops;
 }
 
-// Bodies made from a base the way snapshots change: lines edited, moved, inserted,
-// dropped and repeated, the last line feed present or not.
-TEST(LineDelta, DeltasFollowTheRuleOverManyEditedBodies)
-{
+// Texts edited the way snapshots change: lines edited, moved, inserted, dropped and
+// repeated, the last line feed present or not.
+struct EditedTexts {
     std::uint32_t random = 12345;
-    const auto next = [&random](std::uint32_t bound) {
+
+    std::uint32_t next(std::uint32_t bound)
+    {
         random = random * 1664525u + 1013904223u;
         return (random >> 8) % bound;
-    };
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE(round);
+    }
+    std::vector<std::string> fresh()
+    {
         std::vector<std::string> lines;
         const std::uint32_t count = next(60);
         for (std::uint32_t i = 0; i < count; ++i) {
             lines.push_back("line " + std::to_string(next(4) == 0 ? next(5) : i) + std::string(next(20), 'x'));
         }
-        std::string base;
-        for (const std::string& line : lines) {
-            base += line + '\n';
-        }
-        if (!base.empty() && next(3) == 0) {
-            base.pop_back();
-        }
+        return lines;
+    }
+    void edit(std::vector<std::string>& lines)
+    {
         for (std::uint32_t edits = next(6); edits > 0 && !lines.empty(); --edits) {
             const std::uint32_t at = next(static_cast<std::uint32_t>(lines.size()));
             switch (next(4)) {
@@ -168,18 +166,53 @@ TEST(LineDelta, DeltasFollowTheRuleOverManyEditedBodies)
             default: std::swap(lines[at], lines[next(static_cast<std::uint32_t>(lines.size()))]); break;
             }
         }
-        std::string body;
+    }
+    std::string text(const std::vector<std::string>& lines)
+    {
+        std::string out;
         for (const std::string& line : lines) {
-            body += line + '\n';
+            out += line + '\n';
         }
-        if (!body.empty() && next(3) == 0) {
-            body.pop_back();
+        if (!out.empty() && next(3) == 0) {
+            out.pop_back();
         }
-        const std::string delta = buildLineDelta(base, 5, body);
-        EXPECT_EQ(operationsOf(delta), operationsByRule(base, body));
-        std::string rebuilt;
-        ASSERT_TRUE(applyLineDelta(base, 5, delta, rebuilt));
-        EXPECT_EQ(rebuilt, body);
+        return out;
+    }
+};
+
+void expectDeltaByRule(const std::string& base, std::uint64_t sequence, const std::string& body)
+{
+    const std::string delta = buildLineDelta(base, sequence, body);
+    EXPECT_EQ(operationsOf(delta), operationsByRule(base, body));
+    std::string rebuilt;
+    ASSERT_TRUE(applyLineDelta(base, sequence, delta, rebuilt));
+    EXPECT_EQ(rebuilt, body);
+}
+
+// Each delta against a new base, then chains in which every body is the next base, two
+// chains taking turns as a server's connections do.
+TEST(LineDelta, DeltasFollowTheRuleOverManyEditedBodies)
+{
+    EditedTexts texts;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> lines = texts.fresh();
+        const std::string base = texts.text(lines);
+        texts.edit(lines);
+        expectDeltaByRule(base, 5, texts.text(lines));
+    }
+    std::vector<std::string> chains[2] = {texts.fresh(), texts.fresh()};
+    std::string bases[2] = {texts.text(chains[0]), texts.text(chains[1])};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int chain = round % 2;
+        texts.edit(chains[chain]);
+        if (texts.next(10) == 0) {
+            chains[chain] = texts.fresh();
+        }
+        const std::string body = texts.text(chains[chain]);
+        expectDeltaByRule(bases[chain], static_cast<std::uint64_t>(round), body);
+        bases[chain] = body;
     }
 }
 
