@@ -456,7 +456,12 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         };
     };
 
+    // Room for a text as long as the last one, so the kept sections are copied in once.
+    thread_local std::size_t lastLength = 0;
     detail::WorldTextOutput out;
+    std::string room;
+    room.reserve(lastLength + lastLength / 8);
+    out.str(std::move(room));
     out.precision(partLinePrecision);
     writeHeaderAndPlayer(out, world);
     writeSection(out, afresh, parts, [&](auto& k) { putRecords(k, world.parts); },
@@ -569,7 +574,9 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeVehicleAnimationSection(out, world);
     writeVehicleSignalsSection(out, world);
     out << "END\n";
-    return std::move(out).str();
+    std::string text = std::move(out).str();
+    lastLength = text.size();
+    return text;
 }
 
 }  // namespace
