@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <type_traits>
+#include <vector>
 
 #include "net/game_server.h"
 #include "net/game_server_impl.h"
@@ -50,6 +53,59 @@ void writeOtherCharacter(WireWriter& w, const PlayerState& r)
     w.integer(static_cast<int32_t>(c.lastAction));
     const VisibleLamp lamp = visibleCarriedLamp(r);
     w.integer(lamp.kind).real(lamp.condition);
+}
+
+// Another character's record is the same in every receiver's body and stays while the
+// character stands still: it is kept per thread by the bytes of every field it is
+// written from (the whole body state and hotbar stand in for the lamp's inputs).
+constexpr std::size_t keptRecordLimit = 256;  // characters; emptied whole beyond
+
+template <typename T>
+void appendBytes(std::vector<unsigned char>& key, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    key.insert(key.end(), bytes, bytes + sizeof value);
+}
+
+const std::string& otherCharacterText(const PlayerState& r)
+{
+    struct Kept {
+        std::vector<unsigned char> key;
+        std::string text;
+    };
+    thread_local std::map<int32_t, Kept> kept;
+    thread_local std::vector<unsigned char> key;
+    key.clear();
+    appendBytes(key, r.name.size());
+    key.insert(key.end(), r.name.begin(), r.name.end());
+    appendBytes(key, r.position);
+    appendBytes(key, r.yaw);
+    appendBytes(key, r.pitch);
+    appendBytes(key, r.jumpHeight);
+    appendBytes(key, r.driver);
+    appendBytes(key, r.passenger);
+    appendBytes(key, r.seatVehicle);
+    appendBytes(key, r.seatPart);
+    appendBytes(key, r.seatSlot);
+    appendBytes(key, r.platform);
+    appendBytes(key, r.platformOffset);
+    appendBytes(key, r.platformYaw);
+    appendBytes(key, r.body);
+    appendBytes(key, r.carriedLampSlot);
+    appendBytes(key, r.hotbar);
+    appendBytes(key, r.health);
+    if (kept.size() >= keptRecordLimit && kept.count(r.characterId) == 0) {
+        kept.clear();
+    }
+    Kept& entry = kept[r.characterId];
+    if (entry.text.empty() || entry.key != key) {
+        WireWriter w;
+        writeOtherCharacter(w, r);
+        entry.text = std::move(w.text);
+        entry.key = key;
+    }
+    return entry.text;
 }
 
 bool isDistantLooseItem(const LooseItem& item, const Vec3& feet)
@@ -106,8 +162,14 @@ bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Ro
     WireWriter characters;
     characters.unsignedInteger(joined.size() - (joined.count(receiver.characterId) != 0 ? 1 : 0));
     for (const int32_t id : joined) {
-        if (id != receiver.characterId) {
+        if (id == receiver.characterId) {
+            continue;
+        }
+        if (afresh) {
             writeOtherCharacter(characters, roster.at(id));
+        } else {
+            characters.text += ' ';
+            characters.text += otherCharacterText(roster.at(id));
         }
     }
     out += ' ';

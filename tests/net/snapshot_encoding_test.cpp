@@ -455,6 +455,14 @@ struct SnapshotScene {
             rig.player(2).pack.entries.push_back(InventoryEntry{rig.player(2).pack.nextEntryId++,
                                                                 korvale::test::itemOf(looserig::cannedFood, 1), 5, 5});
             break;
+        case 42:
+            rig.player(1).hotbar[3] = korvale::test::itemOf(46, 1);  // a camp lamp, held up
+            rig.player(1).hotbar[3].condition = 80.0f;
+            rig.player(1).carriedLampSlot = 3;
+            break;
+        case 45:
+            rig.player(1).hotbar[3].condition = 60.0f;
+            break;
         default:
             break;
         }
@@ -495,7 +503,8 @@ TEST(SendSnapshot, KeptSectionsQueueTheSameBytesAsAPlainServer)
     int deltas = 0;
     bool lateSnapshot = false;
     bool farFromTheItems = false;
-    for (int t = 0; t < 48; ++t) {
+    bool lampSeen = false;
+    for (int t = 0; t < 51; ++t) {
         SCOPED_TRACE(t);
         fast.step(t);
         plain.step(t);
@@ -511,6 +520,7 @@ TEST(SendSnapshot, KeptSectionsQueueTheSameBytesAsAPlainServer)
             snapshots += frame[1] == 'S' || frame[1] == 'D' ? 1 : 0;
             deltas += frame[1] == 'D' ? 1 : 0;
             lateSnapshot = lateSnapshot || (frame[0] == '4' && frame[1] == 'S');
+            lampSeen = lampSeen || frame.find(" 0 0 0 0 46 60 ") != std::string::npos;
         }
         const World& w = fast.rig.world();
         farFromTheItems = farFromTheItems || (fast.rig.player(3).position.x - w.looseItems[0].position.x > 1000.0);
@@ -519,6 +529,7 @@ TEST(SendSnapshot, KeptSectionsQueueTheSameBytesAsAPlainServer)
     EXPECT_GT(deltas, 30);
     EXPECT_TRUE(lateSnapshot);
     EXPECT_TRUE(farFromTheItems);
+    EXPECT_TRUE(lampSeen);
 }
 
 }  // namespace
