@@ -107,7 +107,7 @@ struct LineTable {
 // A server deltas each connection's snapshot against its previous one, so the table of
 // every body made is kept per thread for its turn as a base, found by its bytes.
 constexpr std::size_t keptLineTables = 32;
-constexpr std::size_t keptLineTableBytes = std::size_t{32} << 20;  // of the texts kept
+constexpr std::size_t keptLineTableBytes = std::size_t{16} << 20;  // of the texts kept
 
 struct Operation {
     bool copy = false;

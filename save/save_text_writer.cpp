@@ -296,7 +296,7 @@ using SectionKey = std::vector<unsigned char>;
 constexpr std::size_t keptTextsPerSection = 16;  // the players of a busy server each
 // Keys and texts of one section beyond this many bytes drop the oldest, so a World
 // near its list limits keeps only a few (the newest always stays).
-constexpr std::size_t keptBytesPerSection = std::size_t{8} << 20;
+constexpr std::size_t keptBytesPerSection = std::size_t{4} << 20;
 
 static_assert(sizeof(Storage) == 168, "a field added to Storage must join putStorages");
 static_assert(sizeof(InventoryGrid) == 40, "a field added to InventoryGrid must join putGrid");
