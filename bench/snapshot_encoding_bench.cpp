@@ -111,5 +111,46 @@ void snapshotDeltaIdleCamp(benchmark::State& state)
 }
 BENCHMARK(snapshotDeltaIdleCamp)->Unit(benchmark::kMillisecond);
 
+// One server round of snapshots at an idle camp: eight characters standing in it, each
+// sent its body as a delta against its previous one, the camp stepped between rounds.
+// The bodies share most of their save text, and the camp at rest changes little.
+void snapshotRoundEightIdleCamp(benchmark::State& state)
+{
+    constexpr int32_t receivers = 8;
+    Camp c = camp();
+    for (int32_t id = 3; id <= receivers; ++id) {
+        PlayerState r = c.roster.at(1);
+        r.characterId = id;
+        r.name = "Camper " + std::to_string(id);
+        r.position.x += 0.75 * (id - 1);
+        c.roster.emplace(id, r);
+        c.joined.insert(id);
+    }
+    for (int settle = 0; settle < 40; ++settle) {
+        idle(c);
+    }
+    std::vector<std::string> previous(receivers + 1);
+    std::size_t bytes = 0;
+    uint64_t sequence = 0;
+    for (auto _ : state) {
+        idle(c);
+        ++sequence;
+        bytes = 0;
+        for (int32_t id = 1; id <= receivers; ++id) {
+            const PlayerState& receiver = c.roster.at(id);
+            receiver.applyTo(c.world);
+            std::string body;
+            std::string message;
+            writeSnapshotBody(c.world, receiver, c.roster, c.joined, 0, 0, body, message);
+            const SnapshotForm form = chooseSnapshotForm(sequence, 0.1f, previous[id], body);
+            bytes += form.data.size();
+            previous[id] = std::move(body);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(snapshotRoundEightIdleCamp)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace korvale::net

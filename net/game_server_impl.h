@@ -83,6 +83,12 @@ struct GameServer::Impl {
     // prefetchRegions is set (a test may install its own first), ended by stop().
     bool prefetchRegions = true;
     std::unique_ptr<RegionPrefetcher> prefetcher;
+
+    // Snapshots reuse the save text sections kept from earlier snapshots and write from
+    // the server World itself when no loose item is out of the receiver's range. Set,
+    // every snapshot copies the World and writes its whole text anew: the same bytes,
+    // for tests comparing the two.
+    bool plainSnapshots = false;
 };
 
 }  // namespace korvale::net

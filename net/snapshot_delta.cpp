@@ -1,7 +1,8 @@
 #include "net/snapshot_delta.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,87 @@ std::size_t lineLength(std::string_view text, std::size_t offset)
     const std::size_t feed = text.find('\n', offset);
     return feed == std::string_view::npos ? text.size() - offset : feed + 1 - offset;
 }
+
+// A line's bytes mixed eight at a time: only a quick filter before the bytes compare.
+std::uint64_t hashLine(std::string_view line)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ line.size();
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= line.size(); i += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, line.data() + i, sizeof word);
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; i < line.size(); ++i, shift += 8) {
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(line[i])) << shift;
+    }
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 29);
+}
+
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// The lines of one text in an open-addressed table by their bytes, the first occurrence
+// of a line winning.
+struct LineTable {
+    struct Line {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        std::uint64_t hash = 0;
+        std::size_t first = 0;  // index of the first line with these bytes
+    };
+    std::string text;  // the text indexed, byte for byte
+    std::vector<Line> lines;
+    std::vector<std::uint32_t> slots;  // line index + 1; 0 = empty
+    std::size_t mask = 0;
+
+    bool sameBytes(const Line& line, std::string_view other) const
+    {
+        return line.length == other.size() && std::memcmp(text.data() + line.offset, other.data(), other.size()) == 0;
+    }
+
+    // The index of the first line holding bytes (whose hash is given), or none; slot is
+    // then the empty slot where it would go.
+    std::size_t find(std::string_view bytes, std::uint64_t hash, std::size_t& slot) const
+    {
+        for (slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+            const Line& line = lines[slots[slot] - 1];
+            if (line.hash == hash && sameBytes(line, bytes)) {
+                return slots[slot] - 1;
+            }
+        }
+        return none;
+    }
+
+    // Fills the table from lines already holding their offsets, lengths and hashes.
+    void index()
+    {
+        std::size_t capacity = 16;
+        while (capacity < lines.size() * 2) {
+            capacity *= 2;
+        }
+        mask = capacity - 1;
+        slots.assign(capacity, 0);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Line& line = lines[i];
+            std::size_t slot = 0;
+            const std::size_t found = find(std::string_view(text).substr(line.offset, line.length), line.hash, slot);
+            if (found == none) {
+                slots[slot] = static_cast<std::uint32_t>(i + 1);
+                line.first = i;
+            } else {
+                line.first = found;
+            }
+        }
+    }
+};
+
+// A server deltas each connection's snapshot against its previous one, so the table of
+// every body made is kept per thread for its turn as a base, found by its bytes.
+constexpr std::size_t keptLineTables = 32;
+constexpr std::size_t keptLineTableBytes = std::size_t{16} << 20;  // of the texts kept
 
 struct Operation {
     bool copy = false;
@@ -62,19 +144,48 @@ std::uint64_t readBigEndian64(std::string_view bytes)
 
 std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, std::string_view body)
 {
-    // Lines are viewed in place in the base; the first occurrence of a line wins.
-    std::unordered_map<std::string_view, std::size_t> firstOffset;
-    for (std::size_t at = 0; at < base.size();) {
-        const std::size_t length = lineLength(base, at);
-        firstOffset.emplace(base.substr(at, length), at);
-        at += length;
+    // A body line is first compared with the base line after the last one matched,
+    // since a snapshot's lines mostly follow its base's in order; only when that fails
+    // is it looked up. Either way it is copied from the first occurrence of its bytes,
+    // so the operations do not depend on the shortcut or on which tables are kept.
+    thread_local std::vector<LineTable> kept;  // most recent first
+    auto table = std::find_if(kept.begin(), kept.end(), [base](const LineTable& t) { return t.text == base; });
+    if (table == kept.end()) {
+        LineTable made;
+        made.text.assign(base);
+        for (std::size_t at = 0; at < base.size();) {
+            const std::size_t length = lineLength(base, at);
+            made.lines.push_back({at, length, hashLine(base.substr(at, length)), 0});
+            at += length;
+        }
+        made.index();
+        kept.insert(kept.begin(), std::move(made));
+        table = kept.begin();
     }
+    const LineTable& baseTable = *table;
+    const std::vector<LineTable::Line>& lines = baseTable.lines;
 
+    LineTable next;  // the body's, for its turn as a base
+    next.text.assign(body);
     std::vector<Operation> operations;
+    std::size_t expected = 0;  // the base line expected to match the next body line
     for (std::size_t at = 0; at < body.size();) {
         const std::size_t length = lineLength(body, at);
-        const auto found = firstOffset.find(body.substr(at, length));
-        Operation candidate{found != firstOffset.end(), found != firstOffset.end() ? found->second : at, length};
+        const std::string_view text = body.substr(at, length);
+        std::size_t match = none;
+        std::uint64_t hash = 0;
+        if (expected < lines.size() && baseTable.sameBytes(lines[expected], text)) {
+            match = lines[expected].first;
+            hash = lines[expected].hash;
+            ++expected;
+        } else {
+            std::size_t slot = 0;
+            hash = hashLine(text);
+            match = baseTable.find(text, hash, slot);
+            expected = match == none ? expected + 1 : match + 1;
+        }
+        next.lines.push_back({at, length, hash, 0});
+        Operation candidate{match != none, match != none ? lines[match].offset : at, length};
         if (!operations.empty() && operations.back().copy == candidate.copy
             && operations.back().offset + operations.back().length == candidate.offset) {
             operations.back().length += candidate.length;
@@ -83,8 +194,19 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
         }
         at += length;
     }
+    next.index();
+    kept.insert(kept.begin(), std::move(next));
+    std::size_t keptBytes = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        keptBytes += kept[i].text.size();
+        if (i > 0 && (i >= keptLineTables || keptBytes > keptLineTableBytes)) {
+            kept.resize(i);
+            break;
+        }
+    }
 
     std::string delta;
+    delta.reserve(16 + operations.size() * 9);
     appendBigEndian64(delta, baseSequence);
     appendBigEndian32(delta, static_cast<std::uint32_t>(body.size()));
     appendBigEndian32(delta, static_cast<std::uint32_t>(operations.size()));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <type_traits>
+#include <vector>
 
 #include "net/game_server.h"
 #include "net/game_server_impl.h"
@@ -52,17 +55,73 @@ void writeOtherCharacter(WireWriter& w, const PlayerState& r)
     w.integer(lamp.kind).real(lamp.condition);
 }
 
+// Another character's record is the same in every receiver's body and stays while the
+// character stands still: it is kept per thread by the bytes of every field it is
+// written from (the whole body state and hotbar stand in for the lamp's inputs).
+constexpr std::size_t keptRecordLimit = 256;  // characters; emptied whole beyond
+
+template <typename T>
+void appendBytes(std::vector<unsigned char>& key, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    key.insert(key.end(), bytes, bytes + sizeof value);
+}
+
+const std::string& otherCharacterText(const PlayerState& r)
+{
+    struct Kept {
+        std::vector<unsigned char> key;
+        std::string text;
+    };
+    thread_local std::map<int32_t, Kept> kept;
+    thread_local std::vector<unsigned char> key;
+    key.clear();
+    appendBytes(key, r.name.size());
+    key.insert(key.end(), r.name.begin(), r.name.end());
+    appendBytes(key, r.position);
+    appendBytes(key, r.yaw);
+    appendBytes(key, r.pitch);
+    appendBytes(key, r.jumpHeight);
+    appendBytes(key, r.driver);
+    appendBytes(key, r.passenger);
+    appendBytes(key, r.seatVehicle);
+    appendBytes(key, r.seatPart);
+    appendBytes(key, r.seatSlot);
+    appendBytes(key, r.platform);
+    appendBytes(key, r.platformOffset);
+    appendBytes(key, r.platformYaw);
+    appendBytes(key, r.body);
+    appendBytes(key, r.carriedLampSlot);
+    appendBytes(key, r.hotbar);
+    appendBytes(key, r.health);
+    if (kept.size() >= keptRecordLimit && kept.count(r.characterId) == 0) {
+        kept.clear();
+    }
+    Kept& entry = kept[r.characterId];
+    if (entry.text.empty() || entry.key != key) {
+        WireWriter w;
+        writeOtherCharacter(w, r);
+        entry.text = std::move(w.text);
+        entry.key = key;
+    }
+    return entry.text;
+}
+
+bool isDistantLooseItem(const LooseItem& item, const Vec3& feet)
+{
+    const Vec3 size = itemSize(item.item);
+    const float r = static_cast<float>(std::max({size.x, size.y, size.z}) + snapshotLooseItemRange);
+    const float dx = static_cast<float>(item.position.x - feet.x);
+    const float dz = static_cast<float>(item.position.z - feet.z);
+    return dx * dx + dz * dz > r * r;
+}
+
 }  // namespace
 
 void removeDistantLooseItems(World& world, const Vec3& feet)
 {
-    std::erase_if(world.looseItems, [&feet](const LooseItem& item) {
-        const Vec3 size = itemSize(item.item);
-        const float r = static_cast<float>(std::max({size.x, size.y, size.z}) + snapshotLooseItemRange);
-        const float dx = static_cast<float>(item.position.x - feet.x);
-        const float dz = static_cast<float>(item.position.z - feet.z);
-        return dx * dx + dz * dz > r * r;
-    });
+    std::erase_if(world.looseItems, [&feet](const LooseItem& item) { return isDistantLooseItem(item, feet); });
 }
 
 VisibleLamp visibleCarriedLamp(const PlayerState& state)
@@ -81,9 +140,9 @@ VisibleLamp visibleCarriedLamp(const PlayerState& state)
 
 bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Roster& roster,
                        const std::set<int32_t>& joined, uint64_t combatEffectCursor, uint64_t vehicleCrashCursor,
-                       std::string& body, std::string& message)
+                       std::string& body, std::string& message, bool afresh)
 {
-    const std::string saveText = serializeWorld(world, message);
+    const std::string saveText = afresh ? writeWorldTextAfresh(world, message) : serializeWorld(world, message);
     if (saveText.empty()) {
         return false;
     }
@@ -95,17 +154,25 @@ bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Ro
     writeVec(header, receiver.platformOffset);
     header.real(receiver.platformYaw);
 
+    // The quoted save text goes straight into the body: it is most of it.
+    std::string out = std::move(header.text);
+    out.reserve(out.size() + saveText.size() + saveText.size() / 64 + 4096);
+    out += '\n';
+    appendQuoted(out, saveText);
     WireWriter characters;
-    characters.quoted(saveText);
     characters.unsignedInteger(joined.size() - (joined.count(receiver.characterId) != 0 ? 1 : 0));
     for (const int32_t id : joined) {
-        if (id != receiver.characterId) {
+        if (id == receiver.characterId) {
+            continue;
+        }
+        if (afresh) {
             writeOtherCharacter(characters, roster.at(id));
+        } else {
+            characters.text += ' ';
+            characters.text += otherCharacterText(roster.at(id));
         }
     }
-
-    std::string out = std::move(header.text);
-    out += '\n';
+    out += ' ';
     out += characters.text;
 
     uint64_t effects = 0;
@@ -185,12 +252,21 @@ void GameServer::sendSnapshot(ServerConnection& connection, const std::set<int32
     const double t0 = s.clock();
     const PlayerState& receiver = s.roster.at(connection.characterId);
     receiver.applyTo(s.world);
-    World view = s.world;
-    removeDistantLooseItems(view, receiver.position);
+    // The World is copied only when the receiver is to miss some of its loose items.
+    const World* view = &s.world;
+    World filtered;
+    if (s.plainSnapshots || std::any_of(s.world.looseItems.begin(), s.world.looseItems.end(),
+                                        [&receiver](const LooseItem& item) {
+                                            return isDistantLooseItem(item, receiver.position);
+                                        })) {
+        filtered = s.world;
+        removeDistantLooseItems(filtered, receiver.position);
+        view = &filtered;
+    }
     std::string body;
     std::string message;
-    if (!writeSnapshotBody(view, receiver, s.roster, joined, connection.combatEffectCursor,
-                           connection.vehicleCrashCursor, body, message)) {
+    if (!writeSnapshotBody(*view, receiver, s.roster, joined, connection.combatEffectCursor,
+                           connection.vehicleCrashCursor, body, message, s.plainSnapshots)) {
         // A World the save text cannot hold is not sent: the client keeps its last one.
         connection.snapshotDue = false;
         s.pendingLog = "Snapshot failed: " + message;

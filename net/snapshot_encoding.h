@@ -36,10 +36,11 @@ VisibleLamp visibleCarriedLamp(const PlayerState& state);
 // server World with the receiver applied and distant loose items removed), the records
 // of the other joined characters in ascending id, then world's combat effects and
 // vehicle crashes newer than the cursors. False with one sentence when the save text
-// cannot be written; body is then unchanged.
+// cannot be written; body is then unchanged. afresh writes the save text without the
+// sections kept from earlier texts (writeWorldTextAfresh): the same body.
 bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Roster& roster,
                        const std::set<int32_t>& joined, uint64_t combatEffectCursor, uint64_t vehicleCrashCursor,
-                       std::string& body, std::string& message);
+                       std::string& body, std::string& message, bool afresh = false);
 
 // The frame kind and data (after the 16-byte envelope) of the next snapshot: a 'D' line
 // delta against base when a previous snapshot exists, the last 'S' is younger than

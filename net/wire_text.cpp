@@ -1,6 +1,8 @@
 #include "net/wire_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -78,13 +80,31 @@ WireWriter& WireWriter::boolean(bool value)
 
 void appendQuoted(std::string& out, std::string_view value)
 {
+    // Snapshots quote a whole save text, in which quotation marks and backslashes are
+    // rare: the runs between them are found with memchr and appended whole.
+    out.reserve(out.size() + value.size() + 2);
     out += '"';
-    for (const char c : value) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
+    const char* run = value.data();
+    const char* const end = run + value.size();
+    const auto next = [end](const char* from, char c) {
+        const void* found = from == end ? nullptr : std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return found == nullptr ? end : static_cast<const char*>(found);
+    };
+    const char* quote = next(run, '"');
+    const char* backslash = next(run, '\\');
+    while (quote != end || backslash != end) {
+        const char* special = std::min(quote, backslash);
+        out.append(run, special);
+        out += '\\';
+        out += *special;
+        run = special + 1;
+        if (special == quote) {
+            quote = next(run, '"');
+        } else {
+            backslash = next(run, '\\');
         }
-        out += c;
     }
+    out.append(run, end);
     out += '"';
 }
 

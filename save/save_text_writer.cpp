@@ -1,8 +1,12 @@
 #include "save/save_text_writer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "save/bodywork_section.h"
@@ -28,7 +32,9 @@
 // One pass over the World into one string stream. Every line's tokens are separated by
 // one space; the counts of the derived lists are taken by a plain pass before their
 // records so nothing is buffered twice. The header carries the newest revision and
-// game version whatever the World was read from.
+// game version whatever the World was read from. The heavier sections are kept per
+// thread by the bytes of what they read (writeSection), since a server writes the text
+// for every snapshot of every player.
 
 namespace korvale {
 namespace {
@@ -110,9 +116,15 @@ void writePartLine(std::ostream& out, const Part& p)
 constexpr std::size_t keptPartLineLimit = 8192;
 constexpr std::streamsize partLinePrecision = 17;  // exact doubles: the whole text's precision
 
-void writeParts(std::ostream& out, const World& w)
+void writeParts(std::ostream& out, const World& w, bool afresh)
 {
     out << "parts " << w.parts.size() << '\n';
+    if (afresh) {
+        for (const Part& p : w.parts) {
+            writePartLine(out, p);
+        }
+        return;
+    }
     thread_local PartResultKeeper<std::string> lines(keptPartLineLimit);
     thread_local detail::WorldTextOutput scratch;
     const auto write = [](const Part& part) {
@@ -273,35 +285,288 @@ void writeStorageNames(std::ostream& out, const World& w)
     }
 }
 
-}  // namespace
+// Sections that neither move nor differ between the players a server writes snapshots
+// for are kept per thread, each by the bytes of everything it reads: a section is
+// written again only when one of those bytes differs from every kept text's. The keys
+// take whole records wherever a record is plain bytes, so a field added to one is in
+// the key without a change here; the records listed field by field below are checked
+// by size for the same reason. A key is compared with the World in place, piece by
+// piece, and copied only when a text is made.
+using SectionKey = std::vector<unsigned char>;
+constexpr std::size_t keptTextsPerSection = 16;  // the players of a busy server each
+// Keys and texts of one section beyond this many bytes drop the oldest, so a World
+// near its list limits keeps only a few (the newest always stays).
+constexpr std::size_t keptBytesPerSection = std::size_t{4} << 20;
 
-std::string writeWorldText(const World& world, std::string& message)
+static_assert(sizeof(Storage) == 168, "a field added to Storage must join putStorages");
+static_assert(sizeof(InventoryGrid) == 40, "a field added to InventoryGrid must join putGrid");
+
+// Takes a section's input bytes in order into a new key.
+struct KeyBuilder {
+    SectionKey& key;
+    void bytes(const void* data, std::size_t size)
+    {
+        const auto* first = static_cast<const unsigned char*>(data);
+        key.insert(key.end(), first, first + size);
+    }
+};
+
+// Compares a section's input bytes in order with a kept key.
+struct KeyMatcher {
+    const SectionKey& key;
+    std::size_t at = 0;
+    bool same = true;
+    void bytes(const void* data, std::size_t size)
+    {
+        if (!same || size == 0) {
+            return;
+        }
+        same = key.size() - at >= size && std::memcmp(key.data() + at, data, size) == 0;
+        at += size;
+    }
+    bool matched() const { return same && at == key.size(); }
+};
+
+template <typename Sink, typename T>
+void putValue(Sink& sink, const T& value)
 {
+    static_assert(std::is_trivially_copyable_v<T>);
+    sink.bytes(&value, sizeof value);
+}
+
+template <typename Sink, typename T>
+void putRecords(Sink& sink, const std::vector<T>& records)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    putValue(sink, records.size());
+    sink.bytes(records.data(), records.size() * sizeof(T));
+}
+
+template <typename Sink>
+void putGrid(Sink& sink, const InventoryGrid& grid)
+{
+    putValue(sink, grid.width);
+    putValue(sink, grid.height);
+    putValue(sink, grid.cellCount);
+    putValue(sink, grid.nextEntryId);
+    putRecords(sink, grid.entries);
+}
+
+template <typename Sink>
+void putStorages(Sink& sink, const std::vector<Storage>& storages)
+{
+    putValue(sink, storages.size());
+    for (const Storage& s : storages) {
+        putValue(sink, s.id);
+        putValue(sink, s.minCorner);
+        putValue(sink, s.maxCorner);
+        putValue(sink, s.onJeep);
+        putGrid(sink, s.contents);
+        putValue(sink, s.assemblyId);
+        putValue(sink, s.yaw);
+        putValue(sink, s.pitch);
+        putValue(sink, s.roll);
+        putValue(sink, s.condition);
+        putValue(sink, s.parentPartId);
+        putValue(sink, s.pivotsWithParent);
+        putValue(sink, s.name.size());
+        sink.bytes(s.name.data(), s.name.size());
+    }
+}
+
+template <typename Sink>
+void putIdentifiers(Sink& sink, const std::set<uint64_t>& ids)
+{
+    putValue(sink, ids.size());
+    for (const uint64_t id : ids) {
+        putValue(sink, id);
+    }
+}
+
+// Every item the World holds outside its parts: the loose items, the pack, the hotbar
+// and the storages.
+template <typename Sink>
+void putItems(Sink& sink, const World& w)
+{
+    putRecords(sink, w.looseItems);
+    putGrid(sink, w.pack);
+    putValue(sink, w.hotbar);
+    putStorages(sink, w.storages);
+}
+
+// The kept texts of one section, most recently used first.
+struct KeptSection {
+    struct Text {
+        SectionKey key;
+        std::string text;
+    };
+    std::vector<Text> texts;
+    std::size_t bytes = 0;  // of every kept key and text
+};
+
+// Writes the section through write(stream) when afresh, else its kept text for the
+// inputs putKey(sink) gives, made by write into a stream of the same precision when
+// none is kept. write returns false (having written nothing kept) when the section
+// cannot be written; that answer is never kept.
+template <typename PutKey, typename Write>
+bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putKey, Write write)
+{
+    if (afresh) {
+        return write(out);
+    }
+    for (auto text = kept.texts.begin(); text != kept.texts.end(); ++text) {
+        KeyMatcher matcher{text->key};
+        putKey(matcher);
+        if (matcher.matched()) {
+            std::rotate(kept.texts.begin(), text, text + 1);
+            const std::string& found = kept.texts.front().text;
+            out.write(found.data(), static_cast<std::streamsize>(found.size()));
+            return true;
+        }
+    }
+    thread_local detail::WorldTextOutput scratch;
+    scratch.str(std::string());
+    scratch.precision(out.precision());
+    if (!write(scratch)) {
+        return false;
+    }
+    kept.texts.insert(kept.texts.begin(), KeptSection::Text{});
+    KeyBuilder builder{kept.texts.front().key};
+    putKey(builder);
+    kept.texts.front().text = std::move(scratch).str();
+    kept.bytes += kept.texts.front().key.size() + kept.texts.front().text.size();
+    while (kept.texts.size() > 1
+           && (kept.texts.size() > keptTextsPerSection || kept.bytes > keptBytesPerSection)) {
+        kept.bytes -= kept.texts.back().key.size() + kept.texts.back().text.size();
+        kept.texts.pop_back();
+    }
+    const std::string& made = kept.texts.front().text;
+    out.write(made.data(), static_cast<std::streamsize>(made.size()));
+    return true;
+}
+
+std::string writeText(const World& world, std::string& message, bool afresh)
+{
+    thread_local KeptSection parts, inventories, history, drops, wildlife, bodywork, layout, loose, controls,
+        fluids, service;
+    const auto always = [](auto writer, const World& w) {
+        return [writer, &w](std::ostream& o) {
+            writer(o, w);
+            return true;
+        };
+    };
+
+    // Room for a text as long as the last one, so the kept sections are copied in once.
+    thread_local std::size_t lastLength = 0;
     detail::WorldTextOutput out;
+    std::string room;
+    room.reserve(lastLength + lastLength / 8);
+    out.str(std::move(room));
     out.precision(partLinePrecision);
     writeHeaderAndPlayer(out, world);
-    writeParts(out, world);
-    writeInventories(out, world);
-    writeHistoryAndRadios(out, world);
-    writeAssembliesAndDrops(out, world);
+    writeSection(out, afresh, parts, [&](auto& k) { putRecords(k, world.parts); },
+                 [&](std::ostream& o) {
+                     writeParts(o, world, afresh);
+                     return true;
+                 });
+    writeSection(
+        out, afresh, inventories,
+        [&](auto& k) {
+            putGrid(k, world.pack);
+            putValue(k, world.hotbar);
+            putValue(k, world.nextStorageId);
+            putStorages(k, world.storages);
+        },
+        always(writeInventories, world));
+    writeSection(
+        out, afresh, history,
+        [&](auto& k) {
+            putIdentifiers(k, world.removedResources);
+            putIdentifiers(k, world.suppressedSites);
+            putValue(k, world.treeDamage.size());
+            for (const auto& [id, damage] : world.treeDamage) {
+                putValue(k, id);
+                putValue(k, damage);
+            }
+            putValue(k, world.nextBeaconId);
+            putRecords(k, world.beacons);
+        },
+        always(writeHistoryAndRadios, world));
+    writeSection(
+        out, afresh, drops,
+        [&](auto& k) {
+            putRecords(k, world.looseItems);
+            putRecords(k, world.assemblies);
+            putValue(k, world.nextAssemblyId);
+            putValue(k, world.nextLooseItemId);
+        },
+        always(writeAssembliesAndDrops, world));
     writeBodyAndSettings(out, world);
-    writeWildlife(out, world);
-    writeBodyworkSection(out, world);
+    writeSection(
+        out, afresh, wildlife,
+        [&](auto& k) {
+            putRecords(k, world.wildlife);
+            putIdentifiers(k, world.wildlifeSpawnRecord);
+            putValue(k, world.wildlifeClock);
+        },
+        always(writeWildlife, world));
+    writeSection(
+        out, afresh, bodywork,
+        [&](auto& k) {
+            putItems(k, world);
+            putValue(k, world.jeepBodyFinish);
+            putValue(k, world.jeepComponentFinish);
+            putRecords(k, world.parts);
+        },
+        always(writeBodyworkSection, world));
     writeVehicles(out, world);
-    writeInventoryLayout(out, world);
-    writeLooseItemSections(out, world);
+    writeSection(
+        out, afresh, layout,
+        [&](auto& k) {
+            putGrid(k, world.pack);
+            putStorages(k, world.storages);
+        },
+        always(writeInventoryLayout, world));
+    writeSection(
+        out, afresh, loose,
+        [&](auto& k) {
+            putRecords(k, world.looseItems);
+            putRecords(k, world.assemblies);
+        },
+        always(writeLooseItemSections, world));
     writeGardeningSection(out, world);
-    writeEngineControlsSection(out, world);
+    writeSection(
+        out, afresh, controls,
+        [&](auto& k) {
+            putValue(k, world.jeepControls);
+            putRecords(k, world.assemblies);
+        },
+        always(writeEngineControlsSection, world));
     writeRadioAttachments(out, world);
     writeCombatSection(out, world);
     out << "day_night 1 " << world.nightShare << '\n';
-    writeFluidsSection(out, world);
+    writeSection(
+        out, afresh, fluids,
+        [&](auto& k) {
+            putItems(k, world);
+            putRecords(k, world.parts);
+        },
+        always(writeFluidsSection, world));
     writeFuelLinesSection(out, world);
     writeWorkstations(out, world);
     writeBanditsSection(out, world);
     // A World the service section cannot number gives no text, so the save fails and
     // the previous one stays whole.
-    if (!writeVehicleServiceSection(out, world, message)) {
+    const bool serviced = writeSection(
+        out, afresh, service,
+        [&](auto& k) {
+            putItems(k, world);
+            putRecords(k, world.assemblies);
+            putValue(k, world.jeepControls);
+            putRecords(k, world.parts);
+        },
+        [&](std::ostream& o) { return writeVehicleServiceSection(o, world, message); });
+    if (!serviced) {
         return {};
     }
     writeParkingBrakesSection(out, world);
@@ -309,7 +574,21 @@ std::string writeWorldText(const World& world, std::string& message)
     writeVehicleAnimationSection(out, world);
     writeVehicleSignalsSection(out, world);
     out << "END\n";
-    return std::move(out).str();
+    std::string text = std::move(out).str();
+    lastLength = text.size();
+    return text;
+}
+
+}  // namespace
+
+std::string writeWorldText(const World& world, std::string& message)
+{
+    return writeText(world, message, false);
+}
+
+std::string writeWorldTextAfresh(const World& world, std::string& message)
+{
+    return writeText(world, message, true);
 }
 
 std::string serializeWorld(const World& world, std::string& message)

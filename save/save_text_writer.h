@@ -15,6 +15,9 @@ constexpr int SAVE_REVISION = 23;
 // Empty text with one sentence in message when a section cannot record the World
 // (more batteries than the vehicle service section can number).
 std::string writeWorldText(const World& world, std::string& message);
+// writeWorldText with every section written anew rather than taken from the texts kept
+// per thread: the same text, for comparing the two.
+std::string writeWorldTextAfresh(const World& world, std::string& message);
 // writeWorldText under the name the snapshot and checkpoint code uses.
 std::string serializeWorld(const World& world, std::string& message);
 

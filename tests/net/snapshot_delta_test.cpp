@@ -98,6 +98,124 @@ TEST(LineDelta, RoundTripOfLargerBodies)
     EXPECT_LT(buildLineDelta(base, 7, body).size(), body.size() / 10);
 }
 
+// The operations the rule gives, one body line at a time: each line is copied from the
+// first base line with its bytes, else a literal; runs that continue are joined.
+std::vector<ReadOperation> operationsByRule(const std::string& base, const std::string& body)
+{
+    const auto lineAt = [](const std::string& text, std::size_t at) {
+        const std::size_t feed = text.find('\n', at);
+        return text.substr(at, feed == std::string::npos ? std::string::npos : feed + 1 - at);
+    };
+    std::vector<ReadOperation> ops;
+    std::size_t literalStart = 0;
+    for (std::size_t at = 0; at < body.size();) {
+        const std::string line = lineAt(body, at);
+        std::size_t found = std::string::npos;
+        for (std::size_t b = 0; b < base.size() && found == std::string::npos;) {
+            const std::string candidate = lineAt(base, b);
+            found = candidate == line ? b : found;
+            b += candidate.size();
+        }
+        const char kind = found == std::string::npos ? 'L' : 'C';
+        const std::uint32_t offset = static_cast<std::uint32_t>(found == std::string::npos ? at : found);
+        ReadOperation* last = ops.empty() ? nullptr : &ops.back();
+        const std::uint32_t lastEnd = last == nullptr ? 0 : (last->kind == 'C' ? last->offset : static_cast<std::uint32_t>(literalStart)) + last->length;
+        if (last != nullptr && last->kind == kind && lastEnd == offset) {
+            last->length += static_cast<std::uint32_t>(line.size());
+            if (kind == 'L') {
+                last->literal += line;
+            }
+        } else {
+            if (kind == 'L') {
+                literalStart = at;
+            }
+            ops.push_back({kind, kind == 'C' ? offset : 0, static_cast<std::uint32_t>(line.size()), kind == 'L' ? line : ""});
+        }
+        at += line.size();
+    }
+    return ops;
+}
+
+// Texts edited the way snapshots change: lines edited, moved, inserted, dropped and
+// repeated, the last line feed present or not.
+struct EditedTexts {
+    std::uint32_t random = 12345;
+
+    std::uint32_t next(std::uint32_t bound)
+    {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % bound;
+    }
+    std::vector<std::string> fresh()
+    {
+        std::vector<std::string> lines;
+        const std::uint32_t count = next(60);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            lines.push_back("line " + std::to_string(next(4) == 0 ? next(5) : i) + std::string(next(20), 'x'));
+        }
+        return lines;
+    }
+    void edit(std::vector<std::string>& lines)
+    {
+        for (std::uint32_t edits = next(6); edits > 0 && !lines.empty(); --edits) {
+            const std::uint32_t at = next(static_cast<std::uint32_t>(lines.size()));
+            switch (next(4)) {
+            case 0: lines[at] += " edited"; break;
+            case 1: lines.erase(lines.begin() + at); break;
+            case 2: lines.insert(lines.begin() + at, lines[next(static_cast<std::uint32_t>(lines.size()))]); break;
+            default: std::swap(lines[at], lines[next(static_cast<std::uint32_t>(lines.size()))]); break;
+            }
+        }
+    }
+    std::string text(const std::vector<std::string>& lines)
+    {
+        std::string out;
+        for (const std::string& line : lines) {
+            out += line + '\n';
+        }
+        if (!out.empty() && next(3) == 0) {
+            out.pop_back();
+        }
+        return out;
+    }
+};
+
+void expectDeltaByRule(const std::string& base, std::uint64_t sequence, const std::string& body)
+{
+    const std::string delta = buildLineDelta(base, sequence, body);
+    EXPECT_EQ(operationsOf(delta), operationsByRule(base, body));
+    std::string rebuilt;
+    ASSERT_TRUE(applyLineDelta(base, sequence, delta, rebuilt));
+    EXPECT_EQ(rebuilt, body);
+}
+
+// Each delta against a new base, then chains in which every body is the next base, two
+// chains taking turns as a server's connections do.
+TEST(LineDelta, DeltasFollowTheRuleOverManyEditedBodies)
+{
+    EditedTexts texts;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> lines = texts.fresh();
+        const std::string base = texts.text(lines);
+        texts.edit(lines);
+        expectDeltaByRule(base, 5, texts.text(lines));
+    }
+    std::vector<std::string> chains[2] = {texts.fresh(), texts.fresh()};
+    std::string bases[2] = {texts.text(chains[0]), texts.text(chains[1])};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int chain = round % 2;
+        texts.edit(chains[chain]);
+        if (texts.next(10) == 0) {
+            chains[chain] = texts.fresh();
+        }
+        const std::string body = texts.text(chains[chain]);
+        expectDeltaByRule(bases[chain], static_cast<std::uint64_t>(round), body);
+        bases[chain] = body;
+    }
+}
+
 std::string header(std::uint64_t base, std::uint32_t length, std::uint32_t count)
 {
     std::string d;

@@ -1,5 +1,8 @@
 #include "net/snapshot_encoding.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,11 @@
 #include "net/snapshot_delta.h"
 #include "net/wire_text.h"
 #include "save/save_text_writer.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "tests/net/server_harness.h"
+#include "tests/net/server_rig.h"
+#include "tests/support/loose_worlds.h"
+#include "tests/support/records.h"
 #include "world/world.h"
 
 namespace korvale::net {
@@ -358,6 +365,171 @@ TEST(SendSnapshot, TheGameClientTakesFullAndDeltaSnapshots)
     EXPECT_EQ(world.playerPosition, s.roster.at(2).position);
     EXPECT_EQ(world.seed, s.world.seed);
     EXPECT_EQ(world.parts.size(), s.world.parts.size());
+}
+
+// One scene played on two servers: one whose snapshots reuse kept save text sections and
+// write from the server World when nothing is filtered, one that copies the World and
+// writes every text anew. Each script step changes something a kept section reads.
+struct SnapshotScene {
+    ServerRig rig;
+    std::unique_ptr<test::RawClient> late;  // joins through the handshake mid-way
+
+    explicit SnapshotScene(bool plain)
+    {
+        rig.state().plainSnapshots = plain;
+        World& w = rig.world();
+        const Vec3 start = w.playerPosition;
+        for (int32_t id = 1; id <= 3; ++id) {
+            const double x = start.x + 2.0 * id;
+            w.playerPosition = Vec3{x, w.groundHeight(x, start.z), start.z};
+            rig.addCharacter(id, "P" + std::to_string(id), true);
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            w.looseItems.push_back(restingItem(w, w.nextLooseItemId++, looserig::cannedFood, start.x + 1.0 + i,
+                                               start.z + 3.0));
+        }
+        Assembly build;
+        build.id = w.nextAssemblyId++;
+        build.position = Vec3{start.x - 6.0, w.groundHeight(start.x - 6.0, start.z), start.z};
+        w.assemblies.push_back(build);
+        Part frame;
+        frame.id = w.nextPartId++;
+        frame.assemblyId = build.id;
+        frame.position = Vec3{0.0, 0.3, 0.0};
+        frame.size = Vec3{1.5, 0.1, 2.0};
+        w.parts.push_back(frame);
+        notePartListChanged(w);
+    }
+
+    void step(int t)
+    {
+        World& w = rig.world();
+        PlayerState& walker = rig.player(2);
+        PlayerState& traveller = rig.player(3);
+        switch (t) {
+        case 4:
+            walker.inputMoveX = 1.0f;
+            walker.inputAge = -1e6f;
+            break;
+        case 10:
+            traveller.position.x += 2000.0;  // beyond the loose items' range
+            break;
+        case 16:
+            rig.player(1).hotbar[4] = korvale::test::itemOf(looserig::cannedFood, 2);
+            break;
+        case 19:
+            w.parts.back().position.x += 0.25;
+            break;
+        case 22: {
+            CombatEffect effect;
+            effect.id = w.nextCombatEffectId++;
+            effect.ownerId = 1;
+            effect.kind = 1;
+            effect.position = w.looseItems[0].position;
+            w.combatEffects.push_back(effect);
+            break;
+        }
+        case 25:
+            late = std::make_unique<test::RawClient>(rig.server.port());
+            late->sendHello("Late");
+            break;
+        case 28: {
+            Part panel = w.parts.back();
+            panel.id = w.nextPartId++;
+            panel.position.y += 0.5;
+            w.parts.push_back(panel);
+            notePartListChanged(w);
+            break;
+        }
+        case 31:
+            walker.inputMoveX = -1.0f;
+            break;
+        case 34:
+            traveller.position.x -= 2000.0;
+            break;
+        case 37:
+            w.looseItems[1].resting = false;
+            w.looseItems[1].velocity = Vec3{0.5, 1.0, 0.0};
+            break;
+        case 40:
+            rig.player(2).pack.entries.push_back(InventoryEntry{rig.player(2).pack.nextEntryId++,
+                                                                korvale::test::itemOf(looserig::cannedFood, 1), 5, 5});
+            break;
+        case 42:
+            rig.player(1).hotbar[3] = korvale::test::itemOf(46, 1);  // a camp lamp, held up
+            rig.player(1).hotbar[3].condition = 80.0f;
+            rig.player(1).carriedLampSlot = 3;
+            break;
+        case 45:
+            rig.player(1).hotbar[3].condition = 60.0f;
+            break;
+        default:
+            break;
+        }
+        rig.tick();
+    }
+
+    // Every frame the clients read since the last call, by client and kind; the payloads
+    // of probes (random nonces), the welcome (a random identity) and metrics (measured
+    // times) are left out.
+    std::vector<std::string> frames()
+    {
+        std::vector<std::string> out;
+        const auto add = [&out](int32_t id, char kind, const std::string& payload) {
+            const bool measured = kind == 'p' || kind == 'W' || kind == 'M';
+            out.push_back(std::to_string(id) + kind + (measured ? std::string() : payload));
+        };
+        for (const int32_t id : {1, 2, 3}) {
+            for (const auto& [kind, payload] : rig.framesFor(id)) {
+                add(id, kind, payload);
+            }
+        }
+        if (late) {
+            late->poll();
+            for (const test::Frame& f : late->frames) {
+                add(4, f.kind, f.payload);
+            }
+            late->frames.clear();
+        }
+        return out;
+    }
+};
+
+TEST(SendSnapshot, KeptSectionsQueueTheSameBytesAsAPlainServer)
+{
+    SnapshotScene fast(false);
+    SnapshotScene plain(true);
+    int snapshots = 0;
+    int deltas = 0;
+    bool lateSnapshot = false;
+    bool farFromTheItems = false;
+    bool lampSeen = false;
+    for (int t = 0; t < 51; ++t) {
+        SCOPED_TRACE(t);
+        fast.step(t);
+        plain.step(t);
+        const std::vector<std::string> got = fast.frames();
+        const std::vector<std::string> expected = plain.frames();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const auto differ = std::mismatch(got[i].begin(), got[i].end(), expected[i].begin(), expected[i].end());
+            ASSERT_TRUE(got[i] == expected[i]) << "frame " << got[i].substr(0, 2) << " differs at byte "
+                                               << (differ.first - got[i].begin()) << " of " << got[i].size();
+        }
+        for (const std::string& frame : got) {
+            snapshots += frame[1] == 'S' || frame[1] == 'D' ? 1 : 0;
+            deltas += frame[1] == 'D' ? 1 : 0;
+            lateSnapshot = lateSnapshot || (frame[0] == '4' && frame[1] == 'S');
+            lampSeen = lampSeen || frame.find(" 0 0 0 0 46 60 ") != std::string::npos;
+        }
+        const World& w = fast.rig.world();
+        farFromTheItems = farFromTheItems || (fast.rig.player(3).position.x - w.looseItems[0].position.x > 1000.0);
+    }
+    EXPECT_GT(snapshots, 40);
+    EXPECT_GT(deltas, 30);
+    EXPECT_TRUE(lateSnapshot);
+    EXPECT_TRUE(farFromTheItems);
+    EXPECT_TRUE(lampSeen);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/construction/part_kind.h"
+#include "sim/creatures/wildlife.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/engine_worlds.h"
@@ -367,6 +368,100 @@ TEST(SaveTextWriter, KeptPartLinesMatchAFreshWriterAfterEveryChange)
         const std::string warm = textOf(world);
         EXPECT_EQ(warm, fresh(world));
         EXPECT_EQ(textOf(world), warm);
+    }
+}
+
+// Whole sections are kept by the bytes of what they read, so a snapshot of each player
+// reuses what the others share. Every edit touches an input of some kept section; the
+// kept text must match a text written afresh after each, and after going back to a
+// World whose text was kept earlier.
+TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
+{
+    const auto check = [](const World& world) {
+        std::string message;
+        const std::string fresh = writeWorldTextAfresh(world, message);
+        ASSERT_EQ(message, "");
+        EXPECT_EQ(textOf(world), fresh);
+        EXPECT_EQ(textOf(world), fresh);
+    };
+    World world = richWorld();
+    ASSERT_FALSE(world.storages.empty());
+    ASSERT_FALSE(world.looseItems.empty());
+    ASSERT_FALSE(world.assemblies.empty());
+    ASSERT_FALSE(world.beacons.empty());
+    ASSERT_GE(world.parts.size(), 2u);
+    InventoryEntry carried;
+    carried.id = world.pack.nextEntryId++;
+    carried.item = world.looseItems[0].item;
+    world.pack.entries.push_back(carried);
+    const World start = world;
+    const std::vector<std::pair<const char*, std::function<void(World&)>>> edits{
+        {"unchanged", [](World&) {}},
+        {"pack item", [](World& w) { w.pack.entries[0].item.condition = 12.5f; }},
+        {"pack shape", [](World& w) { w.pack.nextEntryId += 1; }},
+        {"hotbar", [](World& w) { w.hotbar[2] = w.pack.entries[0].item; }},
+        {"hotbar negative zero", [](World& w) { w.hotbar[2].condition = -0.0f; }},
+        {"hotbar zero", [](World& w) { w.hotbar[2].condition = 0.0f; }},
+        {"chest item", [](World& w) { w.storages[0].contents.entries.push_back(w.pack.entries[0]); }},
+        {"chest corner", [](World& w) { w.storages[0].maxCorner.y += 0.125; }},
+        {"chest yaw", [](World& w) { w.storages[0].yaw = 0.5f; }},
+        {"chest name", [](World& w) { w.storages[0].name = "Spare"; }},
+        {"storage counter", [](World& w) { w.nextStorageId += 3; }},
+        {"removed resource", [](World& w) { w.removedResources.insert(987654321); }},
+        {"suppressed site", [](World& w) { w.suppressedSites.insert(55); }},
+        {"tree damage", [](World& w) { w.treeDamage[31] = 2; }},
+        {"beacon", [](World& w) { w.beacons[0].transmitting = !w.beacons[0].transmitting; }},
+        {"beacon counter", [](World& w) { w.nextBeaconId += 1; }},
+        {"build moved", [](World& w) { w.assemblies[0].position.x += 0.5; }},
+        {"build falling", [](World& w) { w.assemblies[0].falling = !w.assemblies[0].falling; }},
+        {"build engine", [](World& w) { w.assemblies[0].controls.rpm = 900.0f; }},
+        {"build service", [](World& w) { w.assemblies[0].controls.oilLevel = 0.75f; }},
+        {"build counter", [](World& w) { w.nextAssemblyId += 1; }},
+        {"loose item moved", [](World& w) { w.looseItems[0].position.z -= 1.0; }},
+        {"loose item spinning", [](World& w) { w.looseItems[0].angularVelocity.y = 0.25; }},
+        {"loose item finish", [](World& w) { w.looseItems[0].item.finish.wearB = 0.5f; }},
+        {"loose item dropped", [](World& w) { w.looseItems.push_back(w.looseItems[0]); w.looseItems.back().id = w.nextLooseItemId++; }},
+        {"loose counter", [](World& w) { w.nextLooseItemId += 1; }},
+        {"loose item painted", [](World& w) { w.looseItems[0].item.kind = 2; }},
+        {"loose paint worn", [](World& w) { w.looseItems[0].item.finish.wearA = 0.375f; }},
+        {"loose bottle", [](World& w) { w.looseItems[0].item.kind = 51; }},
+        {"loose water", [](World& w) { w.looseItems[0].item.contents.water = 0.25f; }},
+        {"loose battery", [](World& w) { w.looseItems[0].item.kind = 89; }},
+        {"loose charge", [](World& w) { w.looseItems[0].item.charge = 40.0f; }},
+        {"bottle in the pack", [](World& w) { w.pack.entries[0].item.kind = 51; }},
+        {"water in the pack", [](World& w) { w.pack.entries[0].item.contents.water = 0.125f; }},
+        {"animal", [](World& w) { w.wildlife.push_back(WildlifeAnimal{}); w.wildlife.back().id = 9; }},
+        {"animal moved", [](World& w) { w.wildlife.back().position.x = 4.0; }},
+        {"animal region", [](World& w) { w.wildlifeSpawnRecord.insert(17); }},
+        {"wildlife clock", [](World& w) { w.wildlifeClock = 0.5f; }},
+        {"jeep paint", [](World& w) { w.jeepBodyFinish.wearA = 0.125f; }},
+        {"bonnet paint", [](World& w) { w.jeepComponentFinish[7].cropSize.y = 0.5; }},
+        {"part paint", [](World& w) { w.parts[1].finish.wearB = 0.75f; }},
+        {"part liquid", [](World& w) { w.parts[0].contents.water += 1.0f; }},
+        {"part charge", [](World& w) { w.parts[0].batteryCharge = 10.0f; }},
+        {"jeep engine", [](World& w) { w.jeepControls.rpm = 1234.5f; }},
+        {"jeep service", [](World& w) { w.jeepControls.odometer = 77.0f; }},
+        {"part moved", [](World& w) { w.parts[1].position.x = -0.0; }},
+        {"part erased", [](World& w) { w.parts.pop_back(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit(world);
+        check(world);
+    }
+    SCOPED_TRACE("back to the start and forth again");
+    check(start);
+    check(world);
+    check(start);
+    // More Worlds than a section keeps texts for, then again newest to oldest.
+    std::vector<World> players(20, world);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i].pack.entries[0].item.condition = static_cast<float>(i);
+        players[i].looseItems[0].position.x += static_cast<double>(i);
+        check(players[i]);
+    }
+    for (std::size_t i = players.size(); i-- > 0;) {
+        check(players[i]);
     }
 }
 
