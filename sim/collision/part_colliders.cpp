@@ -1,8 +1,13 @@
 // Gathering order: parts in list order, free-standing storages in list order, the
 // built-in jeep (five body boxes, then its installed components by slot, the bonnet
-// as swung), then, on
-// request, the world colliders. Callers rely on this order: the first overlapping box
-// wins several on-foot tests.
+// as swung), then, on request, the world colliders. Callers rely on this order: the
+// first overlapping box wins several on-foot tests.
+//
+// Every part's boxes are placed in world coordinates once per list of kept poses
+// (keptPartPoses, which gives the same list only while the parts and their frames are
+// byte for byte those it was computed from) and kept per thread; a query tests each
+// part's reach and copies the boxes of those near. Poses a caller supplies use the kept
+// boxes only when they equal the kept poses bit for bit.
 
 #include "sim/collision/part_colliders.h"
 
@@ -51,15 +56,24 @@ OrientedBox poseBox(const PartPose& pose, const Vec3& localCentre, const Vec3& f
     return box;
 }
 
-void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const Vec3& position,
-                     std::vector<CollisionBox>& out)
+// Half the part's box diagonal, as the near test reads it.
+float halfDiagonal(const Part& part)
+{
+    return static_cast<float>(length(partSize(part) * 0.5));
+}
+
+// Whether a part with its origin there and that half diagonal is gathered by a query.
+bool isPartNear(const Vec3& origin, float halfDiagonal, float radius, const Vec3& position)
+{
+    const float reach = halfDiagonal + radius;
+    const Vec3 d = origin - position;
+    return std::fabs(d.x) < reach && std::fabs(d.z) < reach && std::fabs(d.y) < reach;
+}
+
+// Every box of the part at the pose.
+void appendPartShape(const Part& part, const PartPose& pose, std::vector<CollisionBox>& out)
 {
     const Vec3 size = partSize(part);
-    const float reach = static_cast<float>(length(size * 0.5)) + radius;
-    const Vec3 d = pose.origin - position;
-    if (!(std::fabs(d.x) < reach && std::fabs(d.z) < reach && std::fabs(d.y) < reach)) {
-        return;
-    }
     const int32_t owner = ownerOf(part.onJeep, part.assemblyId);
     auto appendStatic = [&](const std::vector<StaticBox>& boxes) {
         for (const StaticBox& local : boxes) {
@@ -78,6 +92,60 @@ void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const
     } else {
         out.push_back(CollisionBox{poseBox(pose, Vec3{}, size), owner, part.id});
     }
+}
+
+// Every part's boxes in world coordinates for one list of kept poses, with what each
+// part's near test reads, so that a query filters and copies instead of placing boxes.
+struct PartBoxes {
+    struct Reach {
+        Vec3 origin;
+        float halfDiagonal = 0.0f;
+        uint32_t end = 0;  // one past the part's last box; its first is the previous part's end
+    };
+    // Held: while it is, no other poses can take its address, so the address is the key.
+    // keptPartPoses gives these poses only while the parts are those they were placed from.
+    std::shared_ptr<const std::vector<PartPose>> poses;
+    std::vector<Reach> reaches;  // one per part, in list order
+    std::vector<CollisionBox> boxes;
+
+    void place(const World& world, std::shared_ptr<const std::vector<PartPose>> from)
+    {
+        poses = std::move(from);
+        reaches.clear();
+        boxes.clear();
+        for (std::size_t i = 0; i < world.parts.size(); ++i) {
+            const Part& part = world.parts[i];
+            appendPartShape(part, (*poses)[i], boxes);
+            reaches.push_back(Reach{(*poses)[i].origin, halfDiagonal(part), static_cast<uint32_t>(boxes.size())});
+        }
+    }
+
+    // The near parts' boxes in list order; consecutive parts' boxes are copied as one run.
+    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out) const
+    {
+        uint32_t first = 0;
+        uint32_t runStart = 0;
+        uint32_t runEnd = 0;
+        for (const Reach& reach : reaches) {
+            if (isPartNear(reach.origin, reach.halfDiagonal, radius, position)) {
+                if (runEnd != first) {
+                    out.insert(out.end(), boxes.begin() + runStart, boxes.begin() + runEnd);
+                    runStart = first;
+                }
+                runEnd = reach.end;
+            }
+            first = reach.end;
+        }
+        out.insert(out.end(), boxes.begin() + runStart, boxes.begin() + runEnd);
+    }
+};
+
+thread_local PartBoxes partBoxes;
+
+bool samePoseBits(const std::vector<PartPose>& a, const std::vector<PartPose>& b)
+{
+    static_assert(sizeof(PartPose) == 12 * sizeof(double), "poses are compared as bytes");
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PartPose)) == 0);
 }
 
 // A box of the jeep: centre in the jeep frame, half extents as single-precision values.
@@ -157,21 +225,11 @@ void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
     appendValueBytes(out, world.jeepRoll);
 }
 
-// Everything the world poses take besides the parts: each build's id and pose in list
-// order, then the jeep's pose.
-std::vector<unsigned char> frameBytes(const World& world)
-{
-    std::vector<unsigned char> out;
-    out.reserve(world.assemblies.size() * (sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float)) + sizeof(Vec3) +
-                3 * sizeof(float));
-    appendFrameBytesTo(world, out);
-    return out;
-}
-
 struct PoseKeeper {
     PartListBytes parts;
     std::vector<unsigned char> frames;
     std::shared_ptr<const std::vector<PartPose>> inWorld;
+    std::vector<unsigned char> scratch;  // the frames now, in storage kept between checks
 
     // Forgets what no longer matches world.
     void check(const World& world)
@@ -180,9 +238,10 @@ struct PoseKeeper {
             parts.keep(world.parts);
             inWorld.reset();
         }
-        std::vector<unsigned char> now = frameBytes(world);
-        if (now != frames) {
-            frames = std::move(now);
+        scratch.clear();
+        appendFrameBytesTo(world, scratch);
+        if (scratch != frames) {
+            frames.swap(scratch);
             inWorld.reset();
         }
     }
@@ -222,12 +281,21 @@ void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<Pa
 {
     assert(poses == nullptr || poses->size() == parts.size());
     std::shared_ptr<const std::vector<PartPose>> kept;
-    if (poses == nullptr && !parts.empty()) {
+    if (!parts.empty()) {
         kept = keptPartPoses(*this);
-        poses = kept.get();
-    }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        appendPartBoxes(parts[i], (*poses)[i], radius, position, out);
+        if (poses == nullptr || samePoseBits(*poses, *kept)) {
+            if (partBoxes.poses != kept) {
+                partBoxes.place(*this, kept);
+            }
+            partBoxes.appendNear(radius, position, out);
+        } else {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const PartPose& pose = (*poses)[i];
+                if (isPartNear(pose.origin, halfDiagonal(parts[i]), radius, position)) {
+                    appendPartShape(parts[i], pose, out);
+                }
+            }
+        }
     }
 
     // Each storage looks up its parent part; index the parts once for the whole list.
