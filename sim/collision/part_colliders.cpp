@@ -325,7 +325,7 @@ void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<Pa
     }
 
     if (includeWorld) {
-        appendWorldCollidersNear(*this, radius, position, out);
+        appendWorldCollidersNear(*this, radius, position, out, std::move(kept));
     }
 }
 
