@@ -26,11 +26,14 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_bytes.h"
 #include "sim/construction/part_kind.h"
+#include "sim/construction/radio_beacon.h"
+#include "sim/construction/register_search.h"
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
 #include "world/static_boxes.h"
+#include "world/storage.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -256,6 +259,45 @@ void appendFrameBytes(const World& world, std::vector<unsigned char>& out)
     appendFrameBytesTo(world, out);
 }
 
+static_assert(sizeof(Placement) == 6 * sizeof(double) + 8 * sizeof(int32_t) + 8, "placements are compared as bytes");
+
+void placementsOf(const World& world, std::vector<Placement>& out)
+{
+    out.clear();
+    for (const Storage& s : world.storages) {
+        Placement& p = out.emplace_back();
+        p.first = s.minCorner;
+        p.second = s.maxCorner;
+        p.id = s.id;
+        p.assemblyId = s.assemblyId;
+        p.partId = s.parentPartId;
+        p.yaw = s.yaw;
+        p.pitch = s.pitch;
+        p.roll = s.roll;
+        p.condition = s.condition;
+        p.flags = {static_cast<unsigned char>(s.onJeep), static_cast<unsigned char>(s.pivotsWithParent), 0, 0, 0, 0, 0, 0};
+    }
+    for (const RadioBeacon& b : world.beacons) {
+        Placement& p = out.emplace_back();
+        p.first = b.position;
+        p.id = b.id;
+        p.assemblyId = b.assemblyId;
+        p.partId = b.supportPartId;
+        p.channel = b.channel;
+        p.yaw = b.yaw;
+        p.pitch = b.pitch;
+        p.roll = b.roll;
+        p.condition = b.condition;
+        p.flags = {static_cast<unsigned char>(b.onJeep), static_cast<unsigned char>(b.transmitting),
+                   static_cast<unsigned char>(b.onRotatingFace), 1, 0, 0, 0, 0};
+    }
+}
+
+bool samePlacements(const std::vector<Placement>& a, const std::vector<Placement>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Placement)) == 0);
+}
+
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
 {
     poseKeeper.check(world);
@@ -264,6 +306,69 @@ std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
     }
     return poseKeeper.inWorld;
 }
+
+namespace {
+
+// The free-standing storages' boxes, placed once per kept part poses (the parts and
+// frames a storage hangs from), storage placements and searched registers (which
+// containers count as built in).
+struct StorageBoxes {
+    struct Kept {
+        CollisionBox box;
+        float halfDiagonal = 0.0f;
+    };
+    std::shared_ptr<const std::vector<PartPose>> poses;  // held, as PartBoxes::poses
+    std::vector<Placement> placements;
+    SearchedRegisterMap registers;
+    std::vector<Kept> kept;
+    std::vector<Placement> scratch;
+
+    void check(const World& world, std::shared_ptr<const std::vector<PartPose>> nowPoses)
+    {
+        placementsOf(world, scratch);
+        if (poses && nowPoses == poses && samePlacements(scratch, placements) &&
+            registers == world.searchedRegisters) {
+            return;
+        }
+        poses = std::move(nowPoses);
+        placements.swap(scratch);
+        registers = world.searchedRegisters;
+        kept.clear();
+        // Each storage looks up its parent part; index the parts once for the whole list.
+        std::optional<PartIndexScope> partIndex;
+        if (!world.parts.empty()) {
+            partIndex.emplace(world);
+        }
+        for (const Storage& storage : world.storages) {
+            if (world.isBuiltInStorage(storage)) {
+                continue;  // what it is built into collides already
+            }
+            const Part proxy = storageAsPart(storage);
+            OrientedBox box;
+            box.centre = world.partWorldPosition(proxy);
+            box.halfExtents = partSize(proxy) * 0.5;
+            box.axes = {world.partVectorToWorld(proxy, {1.0, 0.0, 0.0}),
+                        world.partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
+                        world.partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
+            kept.push_back(Kept{CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0},
+                                static_cast<float>(length(box.halfExtents))});
+        }
+    }
+
+    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out) const
+    {
+        for (const Kept& storage : kept) {
+            const float reach = storage.halfDiagonal + radius;
+            if (reach > static_cast<float>(length(storage.box.box.centre - position))) {
+                out.push_back(storage.box);
+            }
+        }
+    }
+};
+
+thread_local StorageBoxes storageBoxes;
+
+}  // namespace
 
 std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* poses, bool includeWorld,
                                                  float radius, const Vec3& position) const
@@ -298,26 +403,12 @@ void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<Pa
         }
     }
 
-    // Each storage looks up its parent part; index the parts once for the whole list.
-    std::optional<PartIndexScope> partIndex;
-    if (!storages.empty() && !parts.empty()) {
-        partIndex.emplace(*this);
-    }
-    for (const Storage& storage : storages) {
-        if (isBuiltInStorage(storage)) {
-            continue;  // what it is built into collides already
+    if (!storages.empty()) {
+        if (!kept) {
+            kept = keptPartPoses(*this);
         }
-        const Part proxy = storageAsPart(storage);
-        OrientedBox box;
-        box.centre = partWorldPosition(proxy);
-        box.halfExtents = partSize(proxy) * 0.5;
-        const float reach = static_cast<float>(length(box.halfExtents)) + radius;
-        if (reach > static_cast<float>(length(box.centre - position))) {
-            // Turned only once it is known to be near.
-            box.axes = {partVectorToWorld(proxy, {1.0, 0.0, 0.0}), partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
-                        partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
-            out.push_back(CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0});
-        }
+        storageBoxes.check(*this, kept);
+        storageBoxes.appendNear(radius, position, out);
     }
 
     if (jeepPresent && length(jeepPosition - position) < 4.0 + static_cast<double>(radius)) {

@@ -35,14 +35,12 @@
 
 #include "sim/collision/colliders.h"
 #include "sim/collision/part_colliders.h"
-#include "sim/construction/radio_beacon.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/building_layout.h"
 #include "world/oasis_water.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
 #include "world/static_boxes.h"
-#include "world/storage.h"
 #include "world/trees_boulders.h"
 #include "world/world.h"
 #include "world/world_items_near.h"
@@ -539,60 +537,6 @@ bool sameBits(const Vec3& a, const Vec3& b)
 bool samePointBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
-}
-
-// Every field placing a storage or a beacon, laid out without padding so that two
-// are compared as bytes.
-struct Placement {
-    Vec3 first;    // a storage's min corner; a beacon's position
-    Vec3 second;   // a storage's max corner; zero for a beacon
-    int32_t id = 0;
-    int32_t assemblyId = 0;
-    int32_t partId = 0;  // parent or supporting part
-    int32_t channel = 0;
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-    float roll = 0.0f;
-    float condition = 0.0f;
-    std::array<unsigned char, 8> flags{};  // onJeep, then pivotsWithParent or transmitting, onRotatingFace
-};
-static_assert(sizeof(Placement) == 6 * sizeof(double) + 8 * sizeof(int32_t) + 8);
-
-void placementsOf(const World& world, std::vector<Placement>& out)
-{
-    out.clear();
-    for (const Storage& s : world.storages) {
-        Placement& p = out.emplace_back();
-        p.first = s.minCorner;
-        p.second = s.maxCorner;
-        p.id = s.id;
-        p.assemblyId = s.assemblyId;
-        p.partId = s.parentPartId;
-        p.yaw = s.yaw;
-        p.pitch = s.pitch;
-        p.roll = s.roll;
-        p.condition = s.condition;
-        p.flags = {static_cast<unsigned char>(s.onJeep), static_cast<unsigned char>(s.pivotsWithParent), 0, 0, 0, 0, 0, 0};
-    }
-    for (const RadioBeacon& b : world.beacons) {
-        Placement& p = out.emplace_back();
-        p.first = b.position;
-        p.id = b.id;
-        p.assemblyId = b.assemblyId;
-        p.partId = b.supportPartId;
-        p.channel = b.channel;
-        p.yaw = b.yaw;
-        p.pitch = b.pitch;
-        p.roll = b.roll;
-        p.condition = b.condition;
-        p.flags = {static_cast<unsigned char>(b.onJeep), static_cast<unsigned char>(b.transmitting),
-                   static_cast<unsigned char>(b.onRotatingFace), 1, 0, 0, 0, 0};
-    }
-}
-
-bool samePlacements(const std::vector<Placement>& a, const std::vector<Placement>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Placement)) == 0);
 }
 
 struct FeatureKeeper {

@@ -1,5 +1,6 @@
 #include "sim/collision/part_colliders.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -19,9 +20,11 @@
 #include "tests/support/collider_worlds.h"
 #include "tests/support/frames_worlds.h"
 #include "tests/support/furniture_worlds.h"
+#include "tests/support/records.h"
 #include "tests/support/vec_checks.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
+#include "world/storage.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -459,6 +462,9 @@ void expectGatheringEqualsFresh(const World& world)
         points.push_back(pose.origin);
         points.push_back(pose.origin + Vec3{0.7, -0.4, 0.9});
     }
+    for (const Storage& storage : world.storages) {
+        points.push_back(world.storagePointToWorld(storage, (storage.minCorner + storage.maxCorner) * 0.5));
+    }
     const float radii[] = {0.0f, 0.4f, 1.5f, 6.0f, std::numeric_limits<float>::infinity()};
     struct Answers {
         std::vector<std::vector<CollisionBox>> boxes;
@@ -525,6 +531,51 @@ TEST(GatherColliders, KeptPartBoxesFollowEveryChangeOfTheirInputs)
         SCOPED_TRACE(c.name);
         World world = everyShapeWorld();
         ASSERT_EQ(world.parts.size(), 9u);
+        expectGatheringEqualsFresh(world);
+        c.edit(world);
+        expectGatheringEqualsFresh(world);
+    }
+}
+
+Storage& storage(World& world, int32_t id)
+{
+    return *std::find_if(world.storages.begin(), world.storages.end(), [id](const Storage& s) { return s.id == id; });
+}
+
+TEST(GatherColliders, KeptStorageBoxesFollowEveryChangeOfTheirInputs)
+{
+    // furnishedWorld's chests hang from parts in a row; a build carries the plank and its chest.
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}},
+        {"a chest moved", [](World& w) { storage(w, furnished::freeChest).minCorner.x -= 0.5; }},
+        {"a chest resized", [](World& w) { storage(w, furnished::freeChest).maxCorner.y += 0.5; }},
+        {"a chest turned", [](World& w) { storage(w, furnished::freeChest).yaw = 0.6f; }},
+        {"a chest rehung", [](World& w) { storage(w, furnished::freeChest).parentPartId = furnished::table; }},
+        {"a chest on the jeep", [](World& w) { w.jeepPresent = true; storage(w, furnished::freeChest).onJeep = true; }},
+        {"a chest added", [](World& w) {
+             Storage added = storage(w, furnished::freeChest);
+             added.id = w.nextStorageId++;
+             added.minCorner.z += 3.0;
+             added.maxCorner.z += 3.0;
+             w.storages.push_back(added);
+         }},
+        {"a chest removed", [](World& w) { w.storages.erase(w.storages.begin() + 9); }},
+        {"its parent moved", [](World& w) { w.parts[8].position.y += 1.0; }},
+        {"its parent became furniture", [](World& w) { w.parts[8].kind = 66; }},
+        {"its build moved", [](World& w) { w.assemblies[0].position.x += 1.0; }},
+        {"its build turned", [](World& w) { w.assemblies[0].yaw = 0.5f; }},
+        {"a register no longer searched", [](World& w) { w.searchedRegisters.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = furnishedWorld();
+        world.parts[8].assemblyId = test::addBuild(world, 5, {0.0, 0.0, 0.0}).id;
+        storage(world, 100 + furnished::plank).assemblyId = world.parts[8].assemblyId;
+        notePartListChanged(world);
         expectGatheringEqualsFresh(world);
         c.edit(world);
         expectGatheringEqualsFresh(world);
