@@ -108,19 +108,37 @@ struct PartBoxes {
     // Held: while it is, no other poses can take its address, so the address is the key.
     // keptPartPoses gives these poses only while the parts are those they were placed from.
     std::shared_ptr<const std::vector<PartPose>> poses;
+    std::vector<Part> parts;     // as they were placed, for reusing a part's boxes
     std::vector<Reach> reaches;  // one per part, in list order
     std::vector<CollisionBox> boxes;
 
+    // Placed anew each time the poses change, a part keeps its boxes while its record
+    // and pose are byte for byte those it was placed with: most stand still while one
+    // build settles.
     void place(const World& world, std::shared_ptr<const std::vector<PartPose>> from)
     {
-        poses = std::move(from);
-        reaches.clear();
-        boxes.clear();
+        thread_local std::vector<Reach> nextReaches;
+        thread_local std::vector<CollisionBox> nextBoxes;
+        nextReaches.clear();
+        nextBoxes.clear();
+        const std::vector<PartPose>& now = *from;
         for (std::size_t i = 0; i < world.parts.size(); ++i) {
             const Part& part = world.parts[i];
-            appendPartShape(part, (*poses)[i], boxes);
-            reaches.push_back(Reach{(*poses)[i].origin, halfDiagonal(part), static_cast<uint32_t>(boxes.size())});
+            if (i < parts.size() && std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
+                std::memcmp(&(*poses)[i], &now[i], sizeof(PartPose)) == 0) {
+                const uint32_t first = i == 0 ? 0 : reaches[i - 1].end;
+                nextBoxes.insert(nextBoxes.end(), boxes.begin() + first, boxes.begin() + reaches[i].end);
+                nextReaches.push_back(Reach{reaches[i].origin, reaches[i].halfDiagonal,
+                                            static_cast<uint32_t>(nextBoxes.size())});
+                continue;
+            }
+            appendPartShape(part, now[i], nextBoxes);
+            nextReaches.push_back(Reach{now[i].origin, halfDiagonal(part), static_cast<uint32_t>(nextBoxes.size())});
         }
+        reaches.swap(nextReaches);
+        boxes.swap(nextBoxes);
+        parts = world.parts;
+        poses = std::move(from);
     }
 
     // The near parts' boxes in list order; consecutive parts' boxes are copied as one run.
