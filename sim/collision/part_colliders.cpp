@@ -434,6 +434,9 @@ void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<Pa
     }
 
     if (includeWorld) {
+        if (!kept) {
+            kept = keptPartPoses(*this);
+        }
         appendWorldCollidersNear(*this, radius, position, out, std::move(kept));
     }
 }

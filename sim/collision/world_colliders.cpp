@@ -725,9 +725,8 @@ void appendWorldCollidersNear(const World& world, float radius, const Vec3& posi
         appendCanopy(world, list);
     }
 
-    if (keptSquaresServe(radius, position)) {
-        appendKeptTreesAndBoulders(world, radius, position, keptPoses ? std::move(keptPoses) : keptPartPoses(world),
-                                   list);
+    if (keptPoses && keptSquaresServe(radius, position)) {
+        appendKeptTreesAndBoulders(world, radius, position, std::move(keptPoses), list);
         return;
     }
     for (const WorldTree& tree : world.treesNear(radius + 3.0f, position)) {

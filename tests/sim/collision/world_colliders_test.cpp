@@ -315,12 +315,22 @@ std::vector<Vec3> featurePoints(const World& world)
     return points;
 }
 
-std::vector<std::vector<CollisionBox>> worldAnswers(const World& world, const std::vector<Vec3>& points)
+// The world colliders as gathered after the parts (trees and boulders from the kept
+// squares) and as gathered alone (directly), per point and radius.
+struct Answers {
+    std::vector<std::vector<CollisionBox>> kept;
+    std::vector<std::vector<CollisionBox>> direct;
+};
+
+Answers worldAnswers(const World& world, const std::vector<Vec3>& points)
 {
-    std::vector<std::vector<CollisionBox>> out;
+    Answers out;
     for (const Vec3& point : points) {
         for (const float radius : {0.0f, 0.5f, 2.5f, 8.0002f, 12.0f, 12.5f, 20.0f}) {
-            out.push_back(world.worldCollidersNear(radius, point));
+            std::vector<CollisionBox> all = world.gatherColliders(nullptr, true, radius, point);
+            const std::size_t ownCount = world.gatherColliders(nullptr, false, radius, point).size();
+            out.kept.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(ownCount), all.end());
+            out.direct.push_back(world.worldCollidersNear(radius, point));
         }
     }
     return out;
@@ -340,14 +350,16 @@ bool sameBits(const std::vector<std::vector<CollisionBox>>& a, const std::vector
     return true;
 }
 
-// This thread's answers, with whatever it kept, against a new thread's, which kept
-// nothing; returns the new thread's.
+// The answers through this thread's kept squares, and through a new thread's (which
+// kept nothing), each against the direct gathering; returns the direct answers.
 std::vector<std::vector<CollisionBox>> expectKeptEqualsFresh(const World& world, const std::vector<Vec3>& points)
 {
-    std::vector<std::vector<CollisionBox>> fresh;
+    Answers fresh;
     std::thread([&] { fresh = worldAnswers(world, points); }).join();
-    EXPECT_TRUE(sameBits(worldAnswers(world, points), fresh));
-    return fresh;
+    EXPECT_TRUE(sameBits(fresh.kept, fresh.direct));
+    const Answers warm = worldAnswers(world, points);
+    EXPECT_TRUE(sameBits(warm.kept, warm.direct));
+    return warm.direct;
 }
 
 Vec3 firstTrunk(const World& world)
