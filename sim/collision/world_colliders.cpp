@@ -10,7 +10,8 @@
 // thread, so no lock is taken.
 //
 // Trees and boulders are the costly part of a query, and the points asked about creep
-// from tick to tick. So for a query of radius up to keptRadiusLimit they are gathered
+// from tick to tick. So for a query of radius up to keptRadiusLimit from a gathering
+// that holds the kept part poses already (World::appendColliders) they are gathered
 // once per 16 m square, from its centre with a radius reaching every point of the
 // square, and each query keeps those that pass the very test treesNear or bouldersNear
 // applies to it, in the order gathered. That is the same list: both walk their tiles
