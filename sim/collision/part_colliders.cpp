@@ -231,19 +231,33 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
     }
 }
 
+template <typename T>
+unsigned char* putBytes(unsigned char* at, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(at, &value, sizeof(T));
+    return at + sizeof(T);
+}
+
+// Sized once and filled in place: the poses' key is taken on every gathering.
 void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
 {
+    constexpr std::size_t perBuild = sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float);
+    const std::size_t start = out.size();
+    out.resize(start + world.assemblies.size() * perBuild + sizeof(Vec3) + 3 * sizeof(float));
+    unsigned char* at = out.data() + start;
     for (const Assembly& build : world.assemblies) {
-        appendValueBytes(out, build.id);
-        appendValueBytes(out, build.position);
-        appendValueBytes(out, build.yaw);
-        appendValueBytes(out, build.pitch);
-        appendValueBytes(out, build.roll);
+        at = putBytes(at, build.id);
+        at = putBytes(at, build.position);
+        at = putBytes(at, build.yaw);
+        at = putBytes(at, build.pitch);
+        at = putBytes(at, build.roll);
     }
-    appendValueBytes(out, world.jeepPosition);
-    appendValueBytes(out, world.jeepYaw);
-    appendValueBytes(out, world.jeepPitch);
-    appendValueBytes(out, world.jeepRoll);
+    at = putBytes(at, world.jeepPosition);
+    at = putBytes(at, world.jeepYaw);
+    at = putBytes(at, world.jeepPitch);
+    at = putBytes(at, world.jeepRoll);
+    assert(at == out.data() + out.size());
 }
 
 struct PoseKeeper {
