@@ -455,9 +455,24 @@ void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<Pa
     }
 }
 
+namespace {
+
+// The boxes of a gathering that is converted to Colliders at once, kept by the thread
+// so that hundreds of boxes near the camp do not grow a fresh list each query.
+std::vector<Collider> gatheredColliders(const World& world, const std::vector<PartPose>* poses, float radius,
+                                        const Vec3& position)
+{
+    thread_local std::vector<CollisionBox> boxes;
+    boxes.clear();
+    world.appendColliders(boxes, poses, true, radius, position);
+    return toColliders(boxes);
+}
+
+}  // namespace
+
 std::vector<Collider> World::collidersNear(float radius, const Vec3& position) const
 {
-    return toColliders(gatherColliders(nullptr, true, radius, position));
+    return gatheredColliders(*this, nullptr, radius, position);
 }
 
 std::vector<Collider> World::allColliders() const
@@ -483,7 +498,7 @@ std::vector<Collider> World::collidersNearWithPoses(const std::vector<PartPose>&
     if (poses.size() != parts.size()) {
         return collidersNear(radius, position);
     }
-    return toColliders(gatherColliders(&poses, true, radius, position));
+    return gatheredColliders(*this, &poses, radius, position);
 }
 
 }  // namespace korvale
