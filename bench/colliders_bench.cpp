@@ -22,6 +22,33 @@ void gatherCollidersBusySite(benchmark::State& state)
 }
 BENCHMARK(gatherCollidersBusySite);
 
+// The same with the feet creeping a millimetre per query, as characters standing idle
+// and items at rest do from tick to tick: no two queries ask about the same point.
+void gatherCollidersBusySiteCreeping(benchmark::State& state)
+{
+    const BusySite busy = busySite();
+    int step = 0;
+    for (auto _ : state) {
+        const Vec3 feet = busy.feet + Vec3{0.001 * (step % 500), 0.0, 0.0};
+        ++step;
+        benchmark::DoNotOptimize(busy.world.gatherColliders(nullptr, true, 8.0f, feet));
+    }
+}
+BENCHMARK(gatherCollidersBusySiteCreeping);
+
+// Every part, storage and the jeep as the contact step gathers them each substep.
+void allCollidersBusySite(benchmark::State& state)
+{
+    const BusySite busy = busySite();
+    std::vector<Collider> colliders;
+    for (auto _ : state) {
+        busy.world.allCollidersInto(colliders);
+        benchmark::DoNotOptimize(colliders.data());
+    }
+    state.counters["boxes"] = static_cast<double>(colliders.size());
+}
+BENCHMARK(allCollidersBusySite);
+
 // The standing body swept one walking substep against every gathered box.
 void bodySweepBusySite(benchmark::State& state)
 {

@@ -1,8 +1,13 @@
 // Gathering order: parts in list order, free-standing storages in list order, the
 // built-in jeep (five body boxes, then its installed components by slot, the bonnet
-// as swung), then, on
-// request, the world colliders. Callers rely on this order: the first overlapping box
-// wins several on-foot tests.
+// as swung), then, on request, the world colliders. Callers rely on this order: the
+// first overlapping box wins several on-foot tests.
+//
+// Every part's boxes are placed in world coordinates once per list of kept poses
+// (keptPartPoses, which gives the same list only while the parts and their frames are
+// byte for byte those it was computed from) and kept per thread; a query tests each
+// part's reach and copies the boxes of those near. Poses a caller supplies use the kept
+// boxes only when they equal the kept poses bit for bit.
 
 #include "sim/collision/part_colliders.h"
 
@@ -21,11 +26,14 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_bytes.h"
 #include "sim/construction/part_kind.h"
+#include "sim/construction/radio_beacon.h"
+#include "sim/construction/register_search.h"
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
 #include "world/static_boxes.h"
+#include "world/storage.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -51,15 +59,24 @@ OrientedBox poseBox(const PartPose& pose, const Vec3& localCentre, const Vec3& f
     return box;
 }
 
-void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const Vec3& position,
-                     std::vector<CollisionBox>& out)
+// Half the part's box diagonal, as the near test reads it.
+float halfDiagonal(const Part& part)
+{
+    return static_cast<float>(length(partSize(part) * 0.5));
+}
+
+// Whether a part with its origin there and that half diagonal is gathered by a query.
+bool isPartNear(const Vec3& origin, float halfDiagonal, float radius, const Vec3& position)
+{
+    const float reach = halfDiagonal + radius;
+    const Vec3 d = origin - position;
+    return std::fabs(d.x) < reach && std::fabs(d.z) < reach && std::fabs(d.y) < reach;
+}
+
+// Every box of the part at the pose.
+void appendPartShape(const Part& part, const PartPose& pose, std::vector<CollisionBox>& out)
 {
     const Vec3 size = partSize(part);
-    const float reach = static_cast<float>(length(size * 0.5)) + radius;
-    const Vec3 d = pose.origin - position;
-    if (!(std::fabs(d.x) < reach && std::fabs(d.z) < reach && std::fabs(d.y) < reach)) {
-        return;
-    }
     const int32_t owner = ownerOf(part.onJeep, part.assemblyId);
     auto appendStatic = [&](const std::vector<StaticBox>& boxes) {
         for (const StaticBox& local : boxes) {
@@ -78,6 +95,78 @@ void appendPartBoxes(const Part& part, const PartPose& pose, float radius, const
     } else {
         out.push_back(CollisionBox{poseBox(pose, Vec3{}, size), owner, part.id});
     }
+}
+
+// Every part's boxes in world coordinates for one list of kept poses, with what each
+// part's near test reads, so that a query filters and copies instead of placing boxes.
+struct PartBoxes {
+    struct Reach {
+        Vec3 origin;
+        float halfDiagonal = 0.0f;
+        uint32_t end = 0;  // one past the part's last box; its first is the previous part's end
+    };
+    // Held: while it is, no other poses can take its address, so the address is the key.
+    // keptPartPoses gives these poses only while the parts are those they were placed from.
+    std::shared_ptr<const std::vector<PartPose>> poses;
+    std::vector<Part> parts;     // as they were placed, for reusing a part's boxes
+    std::vector<Reach> reaches;  // one per part, in list order
+    std::vector<CollisionBox> boxes;
+
+    // Placed anew each time the poses change, a part keeps its boxes while its record
+    // and pose are byte for byte those it was placed with: most stand still while one
+    // build settles.
+    void place(const World& world, std::shared_ptr<const std::vector<PartPose>> from)
+    {
+        thread_local std::vector<Reach> nextReaches;
+        thread_local std::vector<CollisionBox> nextBoxes;
+        nextReaches.clear();
+        nextBoxes.clear();
+        const std::vector<PartPose>& now = *from;
+        for (std::size_t i = 0; i < world.parts.size(); ++i) {
+            const Part& part = world.parts[i];
+            if (i < parts.size() && std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
+                std::memcmp(&(*poses)[i], &now[i], sizeof(PartPose)) == 0) {
+                const uint32_t first = i == 0 ? 0 : reaches[i - 1].end;
+                nextBoxes.insert(nextBoxes.end(), boxes.begin() + first, boxes.begin() + reaches[i].end);
+                nextReaches.push_back(Reach{reaches[i].origin, reaches[i].halfDiagonal,
+                                            static_cast<uint32_t>(nextBoxes.size())});
+                continue;
+            }
+            appendPartShape(part, now[i], nextBoxes);
+            nextReaches.push_back(Reach{now[i].origin, halfDiagonal(part), static_cast<uint32_t>(nextBoxes.size())});
+        }
+        reaches.swap(nextReaches);
+        boxes.swap(nextBoxes);
+        parts = world.parts;
+        poses = std::move(from);
+    }
+
+    // The near parts' boxes in list order; consecutive parts' boxes are copied as one run.
+    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out) const
+    {
+        uint32_t first = 0;
+        uint32_t runStart = 0;
+        uint32_t runEnd = 0;
+        for (const Reach& reach : reaches) {
+            if (isPartNear(reach.origin, reach.halfDiagonal, radius, position)) {
+                if (runEnd != first) {
+                    out.insert(out.end(), boxes.begin() + runStart, boxes.begin() + runEnd);
+                    runStart = first;
+                }
+                runEnd = reach.end;
+            }
+            first = reach.end;
+        }
+        out.insert(out.end(), boxes.begin() + runStart, boxes.begin() + runEnd);
+    }
+};
+
+thread_local PartBoxes partBoxes;
+
+bool samePoseBits(const std::vector<PartPose>& a, const std::vector<PartPose>& b)
+{
+    static_assert(sizeof(PartPose) == 12 * sizeof(double), "poses are compared as bytes");
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PartPose)) == 0);
 }
 
 // A box of the jeep: centre in the jeep frame, half extents as single-precision values.
@@ -142,36 +231,40 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
     }
 }
 
-void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
+template <typename T>
+unsigned char* putBytes(unsigned char* at, const T& value)
 {
-    for (const Assembly& build : world.assemblies) {
-        appendValueBytes(out, build.id);
-        appendValueBytes(out, build.position);
-        appendValueBytes(out, build.yaw);
-        appendValueBytes(out, build.pitch);
-        appendValueBytes(out, build.roll);
-    }
-    appendValueBytes(out, world.jeepPosition);
-    appendValueBytes(out, world.jeepYaw);
-    appendValueBytes(out, world.jeepPitch);
-    appendValueBytes(out, world.jeepRoll);
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(at, &value, sizeof(T));
+    return at + sizeof(T);
 }
 
-// Everything the world poses take besides the parts: each build's id and pose in list
-// order, then the jeep's pose.
-std::vector<unsigned char> frameBytes(const World& world)
+// Sized once and filled in place: the poses' key is taken on every gathering.
+void appendFrameBytesTo(const World& world, std::vector<unsigned char>& out)
 {
-    std::vector<unsigned char> out;
-    out.reserve(world.assemblies.size() * (sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float)) + sizeof(Vec3) +
-                3 * sizeof(float));
-    appendFrameBytesTo(world, out);
-    return out;
+    constexpr std::size_t perBuild = sizeof(int32_t) + sizeof(Vec3) + 3 * sizeof(float);
+    const std::size_t start = out.size();
+    out.resize(start + world.assemblies.size() * perBuild + sizeof(Vec3) + 3 * sizeof(float));
+    unsigned char* at = out.data() + start;
+    for (const Assembly& build : world.assemblies) {
+        at = putBytes(at, build.id);
+        at = putBytes(at, build.position);
+        at = putBytes(at, build.yaw);
+        at = putBytes(at, build.pitch);
+        at = putBytes(at, build.roll);
+    }
+    at = putBytes(at, world.jeepPosition);
+    at = putBytes(at, world.jeepYaw);
+    at = putBytes(at, world.jeepPitch);
+    at = putBytes(at, world.jeepRoll);
+    assert(at == out.data() + out.size());
 }
 
 struct PoseKeeper {
     PartListBytes parts;
     std::vector<unsigned char> frames;
     std::shared_ptr<const std::vector<PartPose>> inWorld;
+    std::vector<unsigned char> scratch;  // the frames now, in storage kept between checks
 
     // Forgets what no longer matches world.
     void check(const World& world)
@@ -180,9 +273,10 @@ struct PoseKeeper {
             parts.keep(world.parts);
             inWorld.reset();
         }
-        std::vector<unsigned char> now = frameBytes(world);
-        if (now != frames) {
-            frames = std::move(now);
+        scratch.clear();
+        appendFrameBytesTo(world, scratch);
+        if (scratch != frames) {
+            frames.swap(scratch);
             inWorld.reset();
         }
     }
@@ -197,6 +291,45 @@ void appendFrameBytes(const World& world, std::vector<unsigned char>& out)
     appendFrameBytesTo(world, out);
 }
 
+static_assert(sizeof(Placement) == 6 * sizeof(double) + 8 * sizeof(int32_t) + 8, "placements are compared as bytes");
+
+void placementsOf(const World& world, std::vector<Placement>& out)
+{
+    out.clear();
+    for (const Storage& s : world.storages) {
+        Placement& p = out.emplace_back();
+        p.first = s.minCorner;
+        p.second = s.maxCorner;
+        p.id = s.id;
+        p.assemblyId = s.assemblyId;
+        p.partId = s.parentPartId;
+        p.yaw = s.yaw;
+        p.pitch = s.pitch;
+        p.roll = s.roll;
+        p.condition = s.condition;
+        p.flags = {static_cast<unsigned char>(s.onJeep), static_cast<unsigned char>(s.pivotsWithParent), 0, 0, 0, 0, 0, 0};
+    }
+    for (const RadioBeacon& b : world.beacons) {
+        Placement& p = out.emplace_back();
+        p.first = b.position;
+        p.id = b.id;
+        p.assemblyId = b.assemblyId;
+        p.partId = b.supportPartId;
+        p.channel = b.channel;
+        p.yaw = b.yaw;
+        p.pitch = b.pitch;
+        p.roll = b.roll;
+        p.condition = b.condition;
+        p.flags = {static_cast<unsigned char>(b.onJeep), static_cast<unsigned char>(b.transmitting),
+                   static_cast<unsigned char>(b.onRotatingFace), 1, 0, 0, 0, 0};
+    }
+}
+
+bool samePlacements(const std::vector<Placement>& a, const std::vector<Placement>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Placement)) == 0);
+}
+
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
 {
     poseKeeper.check(world);
@@ -205,6 +338,69 @@ std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
     }
     return poseKeeper.inWorld;
 }
+
+namespace {
+
+// The free-standing storages' boxes, placed once per kept part poses (the parts and
+// frames a storage hangs from), storage placements and searched registers (which
+// containers count as built in).
+struct StorageBoxes {
+    struct Kept {
+        CollisionBox box;
+        float halfDiagonal = 0.0f;
+    };
+    std::shared_ptr<const std::vector<PartPose>> poses;  // held, as PartBoxes::poses
+    std::vector<Placement> placements;
+    SearchedRegisterMap registers;
+    std::vector<Kept> kept;
+    std::vector<Placement> scratch;
+
+    void check(const World& world, std::shared_ptr<const std::vector<PartPose>> nowPoses)
+    {
+        placementsOf(world, scratch);
+        if (poses && nowPoses == poses && samePlacements(scratch, placements) &&
+            registers == world.searchedRegisters) {
+            return;
+        }
+        poses = std::move(nowPoses);
+        placements.swap(scratch);
+        registers = world.searchedRegisters;
+        kept.clear();
+        // Each storage looks up its parent part; index the parts once for the whole list.
+        std::optional<PartIndexScope> partIndex;
+        if (!world.parts.empty()) {
+            partIndex.emplace(world);
+        }
+        for (const Storage& storage : world.storages) {
+            if (world.isBuiltInStorage(storage)) {
+                continue;  // what it is built into collides already
+            }
+            const Part proxy = storageAsPart(storage);
+            OrientedBox box;
+            box.centre = world.partWorldPosition(proxy);
+            box.halfExtents = partSize(proxy) * 0.5;
+            box.axes = {world.partVectorToWorld(proxy, {1.0, 0.0, 0.0}),
+                        world.partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
+                        world.partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
+            kept.push_back(Kept{CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0},
+                                static_cast<float>(length(box.halfExtents))});
+        }
+    }
+
+    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out) const
+    {
+        for (const Kept& storage : kept) {
+            const float reach = storage.halfDiagonal + radius;
+            if (reach > static_cast<float>(length(storage.box.box.centre - position))) {
+                out.push_back(storage.box);
+            }
+        }
+    }
+};
+
+thread_local StorageBoxes storageBoxes;
+
+}  // namespace
 
 std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* poses, bool includeWorld,
                                                  float radius, const Vec3& position) const
@@ -222,34 +418,29 @@ void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<Pa
 {
     assert(poses == nullptr || poses->size() == parts.size());
     std::shared_ptr<const std::vector<PartPose>> kept;
-    if (poses == nullptr && !parts.empty()) {
+    if (!parts.empty()) {
         kept = keptPartPoses(*this);
-        poses = kept.get();
-    }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        appendPartBoxes(parts[i], (*poses)[i], radius, position, out);
+        if (poses == nullptr || samePoseBits(*poses, *kept)) {
+            if (partBoxes.poses != kept) {
+                partBoxes.place(*this, kept);
+            }
+            partBoxes.appendNear(radius, position, out);
+        } else {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const PartPose& pose = (*poses)[i];
+                if (isPartNear(pose.origin, halfDiagonal(parts[i]), radius, position)) {
+                    appendPartShape(parts[i], pose, out);
+                }
+            }
+        }
     }
 
-    // Each storage looks up its parent part; index the parts once for the whole list.
-    std::optional<PartIndexScope> partIndex;
-    if (!storages.empty() && !parts.empty()) {
-        partIndex.emplace(*this);
-    }
-    for (const Storage& storage : storages) {
-        if (isBuiltInStorage(storage)) {
-            continue;  // what it is built into collides already
+    if (!storages.empty()) {
+        if (!kept) {
+            kept = keptPartPoses(*this);
         }
-        const Part proxy = storageAsPart(storage);
-        OrientedBox box;
-        box.centre = partWorldPosition(proxy);
-        box.halfExtents = partSize(proxy) * 0.5;
-        const float reach = static_cast<float>(length(box.halfExtents)) + radius;
-        if (reach > static_cast<float>(length(box.centre - position))) {
-            // Turned only once it is known to be near.
-            box.axes = {partVectorToWorld(proxy, {1.0, 0.0, 0.0}), partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
-                        partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
-            out.push_back(CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0});
-        }
+        storageBoxes.check(*this, kept);
+        storageBoxes.appendNear(radius, position, out);
     }
 
     if (jeepPresent && length(jeepPosition - position) < 4.0 + static_cast<double>(radius)) {
@@ -257,13 +448,31 @@ void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<Pa
     }
 
     if (includeWorld) {
-        appendWorldCollidersNear(*this, radius, position, out);
+        if (!kept) {
+            kept = keptPartPoses(*this);
+        }
+        appendWorldCollidersNear(*this, radius, position, out, std::move(kept));
     }
 }
 
+namespace {
+
+// The boxes of a gathering that is converted to Colliders at once, kept by the thread
+// so that hundreds of boxes near the camp do not grow a fresh list each query.
+std::vector<Collider> gatheredColliders(const World& world, const std::vector<PartPose>* poses, float radius,
+                                        const Vec3& position)
+{
+    thread_local std::vector<CollisionBox> boxes;
+    boxes.clear();
+    world.appendColliders(boxes, poses, true, radius, position);
+    return toColliders(boxes);
+}
+
+}  // namespace
+
 std::vector<Collider> World::collidersNear(float radius, const Vec3& position) const
 {
-    return toColliders(gatherColliders(nullptr, true, radius, position));
+    return gatheredColliders(*this, nullptr, radius, position);
 }
 
 std::vector<Collider> World::allColliders() const
@@ -289,7 +498,7 @@ std::vector<Collider> World::collidersNearWithPoses(const std::vector<PartPose>&
     if (poses.size() != parts.size()) {
         return collidersNear(radius, position);
     }
-    return toColliders(gatherColliders(&poses, true, radius, position));
+    return gatheredColliders(*this, &poses, radius, position);
 }
 
 }  // namespace korvale

@@ -4,9 +4,23 @@
 // the shapes derived from them are computed in single precision), widened to double;
 // only the sums with a site or camp position are formed in double.
 //
-// Two caches, neither holding a World: the canopy roof relative to the camp point is
+// Three caches, none holding a World: the canopy roof relative to the camp point is
 // built once per process (static local initialisation) and only read afterwards; the
-// palm boxes of recent oases live per thread, so no lock is taken.
+// palm boxes of recent oases and the trees and boulders of recent squares live per
+// thread, so no lock is taken.
+//
+// Trees and boulders are the costly part of a query, and the points asked about creep
+// from tick to tick. So for a query of radius up to keptRadiusLimit from a gathering
+// that holds the kept part poses already (World::appendColliders) they are gathered
+// once per 16 m square, from its centre with a radius reaching every point of the
+// square, and each query keeps those that pass the very test treesNear or bouldersNear
+// applies to it, in the order gathered. That is the same list: both walk their tiles
+// and cells in the same order, and whatever leaves a tree or boulder out besides its
+// distance (the camp, the sites near it, the occupied spots) does not depend on the
+// point asked about. The kept squares are dropped when a setting or history they read
+// changes, or the spots the trees keep clear of (occupiedSpots(true)); those spots are
+// recomputed only when the parts, the frames carrying them, or a storage's or beacon's
+// placement changed.
 
 #include "sim/collision/world_colliders.h"
 
@@ -14,8 +28,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
 
 #include "sim/collision/colliders.h"
+#include "sim/collision/part_colliders.h"
+#include "sim/vehicles/part_pose.h"
 #include "world/building_layout.h"
 #include "world/oasis_water.h"
 #include "world/points_of_interest.h"
@@ -23,6 +44,7 @@
 #include "world/static_boxes.h"
 #include "world/trees_boulders.h"
 #include "world/world.h"
+#include "world/world_items_near.h"
 
 namespace korvale {
 
@@ -420,9 +442,10 @@ void appendCanopy(const World& world, std::vector<CollisionBox>& list)
     // Appended in place: a copy of the roof per query made every step near the camp
     // allocate and free tens of kilobytes.
     list.reserve(list.size() + canopyRoofBoxCount + 6);
-    for (const CollisionBox& box : canopyRoof()) {
-        list.push_back(box);
-        list.back().box.centre = box.box.centre + camp;
+    const std::size_t first = list.size();
+    list.insert(list.end(), canopyRoof().begin(), canopyRoof().end());
+    for (std::size_t i = first; i < list.size(); ++i) {
+        list[i].box.centre = list[i].box.centre + camp;
     }
     const Vec3 post = widened(0.09f, 2.6f, 0.09f);
     appendBoxCollider(list, camp, widened(-4.0f, 1.3f, -3.0f), post);
@@ -470,6 +493,173 @@ void appendBoulderBoxes(std::vector<CollisionBox>& list, const Boulder& boulder)
     }
 }
 
+// The square and radius limits of the kept trees and boulders (see the top).
+constexpr double keptSquareSize = 16.0;
+constexpr float keptRadiusLimit = 12.0f;
+// From a square's centre to its corners, with a metre to spare for rounding.
+constexpr float keptSquareReach = 12.4f;
+// Far enough inside the bounds the feature queries serve that a square's centre is too.
+constexpr double keptPositionLimit = 1.0e6 - 2.0 * keptSquareSize;
+// Squares kept at once; emptied whole when full, since the points asked about stay
+// within a few squares from tick to tick.
+constexpr std::size_t keptSquareLimit = 64;
+
+struct KeptFeature {
+    double x = 0.0, z = 0.0;
+    uint32_t end = 0;  // one past its last box; its first is the previous feature's end
+};
+
+struct SquareFeatures {
+    std::vector<KeptFeature> trees;
+    std::vector<CollisionBox> treeBoxes;
+    std::vector<KeptFeature> boulders;
+    std::vector<CollisionBox> boulderBoxes;
+};
+
+// Appends the boxes of the features passing near, in their order.
+template <typename Near>
+void appendPassing(const std::vector<KeptFeature>& features, const std::vector<CollisionBox>& boxes, Near near,
+                   std::vector<CollisionBox>& list)
+{
+    uint32_t first = 0;
+    for (const KeptFeature& feature : features) {
+        if (near(feature.x, feature.z)) {
+            list.insert(list.end(), boxes.begin() + first, boxes.begin() + feature.end);
+        }
+        first = feature.end;
+    }
+}
+
+bool sameBits(const Vec3& a, const Vec3& b)
+{
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
+bool samePointBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
+}
+
+struct FeatureKeeper {
+    // What the kept squares were gathered from besides the generators.
+    bool known = false;
+    uint32_t seed = 0;
+    int32_t generation = 0;
+    int32_t contentRevision = 0;
+    Vec3 campPosition;
+    bool campEnabled = false;
+    uint64_t collectedMask = 0;
+    std::set<uint64_t> removedResources;
+    std::set<uint64_t> suppressedSites;
+    OccupiedSpots spots;
+    // What the spots were last found the same for: keptPartPoses' list (held, so its
+    // address names those parts and frames alone) and the placements.
+    std::shared_ptr<const std::vector<PartPose>> poses;
+    std::vector<Placement> placements;
+    std::vector<Placement> scratch;
+
+    std::map<std::pair<int64_t, int64_t>, SquareFeatures> squares;
+
+    bool settingsMatch(const World& world) const
+    {
+        return known && seed == world.seed && generation == world.generation &&
+               contentRevision == world.contentRevision && sameBits(campPosition, world.campPosition) &&
+               campEnabled == world.campEnabled && collectedMask == world.collectedMask &&
+               removedResources == world.removedResources && suppressedSites == world.suppressedSites;
+    }
+
+    // Forgets the squares unless everything they were gathered from is unchanged.
+    void check(const World& world, std::shared_ptr<const std::vector<PartPose>> nowPoses)
+    {
+        if (!settingsMatch(world)) {
+            seed = world.seed;
+            generation = world.generation;
+            contentRevision = world.contentRevision;
+            campPosition = world.campPosition;
+            campEnabled = world.campEnabled;
+            collectedMask = world.collectedMask;
+            removedResources = world.removedResources;
+            suppressedSites = world.suppressedSites;
+            spots = world.occupiedSpots(true);
+            poses = std::move(nowPoses);
+            placementsOf(world, placements);
+            squares.clear();
+            known = true;
+            return;
+        }
+        placementsOf(world, scratch);
+        if (nowPoses == poses && samePlacements(scratch, placements)) {
+            return;
+        }
+        placements.swap(scratch);
+        poses = std::move(nowPoses);
+        OccupiedSpots now = world.occupiedSpots(true);
+        if (!samePointBits(now.points, spots.points) || !samePointBits(now.beacons, spots.beacons)) {
+            spots = std::move(now);
+            squares.clear();
+        }
+    }
+
+    const SquareFeatures& square(const World& world, int64_t sx, int64_t sz)
+    {
+        const auto found = squares.find({sx, sz});
+        if (found != squares.end()) {
+            return found->second;
+        }
+        if (squares.size() >= keptSquareLimit) {
+            squares.clear();
+        }
+        const Vec3 centre{(static_cast<double>(sx) + 0.5) * keptSquareSize, 0.0,
+                          (static_cast<double>(sz) + 0.5) * keptSquareSize};
+        SquareFeatures made;
+        for (const WorldTree& tree : world.treesNear(keptRadiusLimit + 3.0f + keptSquareReach, centre)) {
+            appendTreeBoxes(world, made.treeBoxes, tree);
+            made.trees.push_back(KeptFeature{tree.x, tree.z, static_cast<uint32_t>(made.treeBoxes.size())});
+        }
+        for (const Boulder& boulder : world.bouldersNear(keptRadiusLimit + keptSquareReach, centre)) {
+            appendBoulderBoxes(made.boulderBoxes, boulder);
+            made.boulders.push_back(KeptFeature{boulder.x, boulder.z, static_cast<uint32_t>(made.boulderBoxes.size())});
+        }
+        return squares.emplace(std::make_pair(sx, sz), std::move(made)).first->second;
+    }
+};
+
+thread_local FeatureKeeper featureKeeper;
+
+// Whether the kept squares serve this query (else the trees and boulders are gathered
+// directly).
+bool keptSquaresServe(float radius, const Vec3& position)
+{
+    return radius >= 0.0f && radius <= keptRadiusLimit && std::fabs(position.x) <= keptPositionLimit &&
+           std::fabs(position.z) <= keptPositionLimit;
+}
+
+// World::treesNear(radius + 3) and World::bouldersNear(radius) as boxes, through the
+// kept squares.
+void appendKeptTreesAndBoulders(const World& world, float radius, const Vec3& position,
+                                std::shared_ptr<const std::vector<PartPose>> keptPoses,
+                                std::vector<CollisionBox>& list)
+{
+    FeatureKeeper& keeper = featureKeeper;
+    keeper.check(world, std::move(keptPoses));
+    const SquareFeatures& square =
+        keeper.square(world, static_cast<int64_t>(std::floor(position.x / keptSquareSize)),
+                      static_cast<int64_t>(std::floor(position.z / keptSquareSize)));
+    // The tests of treesNear and bouldersNear for a usable position and a radius in range.
+    const float treeRadius = std::clamp(radius + 3.0f, 0.0f, maxFeatureQueryRadius);
+    appendPassing(square.trees, square.treeBoxes,
+                  [&](double x, double z) { return withinHorizontalRadius(treeRadius, x, z, position.x, position.z); },
+                  list);
+    const float limit = (radius + 2.0f) * (radius + 2.0f);
+    appendPassing(square.boulders, square.boulderBoxes,
+                  [&](double x, double z) {
+                      const double dx = x - position.x;
+                      const double dz = z - position.z;
+                      return static_cast<float>(dx * dx + dz * dz) < limit;
+                  },
+                  list);
+}
+
 }  // namespace
 
 void appendBoxCollider(std::vector<CollisionBox>& list, const Vec3& origin, const Vec3& offset, const Vec3& size)
@@ -508,6 +698,12 @@ std::vector<CollisionBox> World::worldCollidersNear(float radius, const Vec3& po
 
 void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list)
 {
+    appendWorldCollidersNear(world, radius, position, list, nullptr);
+}
+
+void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list,
+                              std::shared_ptr<const std::vector<PartPose>> keptPoses)
+{
     for (const PointOfInterest& site : world.pointsOfInterestNear(radius + 24.0f, position)) {
         if (site.kind == oasisSiteKind) {
             const std::vector<CollisionBox>& palms = palmBoxes(world, site);
@@ -530,6 +726,10 @@ void appendWorldCollidersNear(const World& world, float radius, const Vec3& posi
         appendCanopy(world, list);
     }
 
+    if (keptPoses && keptSquaresServe(radius, position)) {
+        appendKeptTreesAndBoulders(world, radius, position, std::move(keptPoses), list);
+        return;
+    }
     for (const WorldTree& tree : world.treesNear(radius + 3.0f, position)) {
         appendTreeBoxes(world, list, tree);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "world/vec.h"
@@ -7,6 +8,7 @@
 namespace korvale {
 
 struct CollisionBox;
+struct PartPose;
 struct World;
 struct WorldTree;
 
@@ -19,6 +21,11 @@ struct WorldTree;
 // Appends what World::worldCollidersNear returns to list, so a caller gathering more
 // than the world's boxes fills one list.
 void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list);
+// The same for a caller holding keptPartPoses(world) already, which lets the trees and
+// boulders come from the kept squares; null gathers them directly, since asking for the
+// poses costs more than it saves while builds move.
+void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list,
+                              std::shared_ptr<const std::vector<PartPose>> keptPoses);
 
 // Boxes in the camp canopy's roof.
 constexpr int canopyRoofBoxCount = 317;

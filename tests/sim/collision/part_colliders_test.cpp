@@ -1,5 +1,6 @@
 #include "sim/collision/part_colliders.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -19,9 +20,11 @@
 #include "tests/support/collider_worlds.h"
 #include "tests/support/frames_worlds.h"
 #include "tests/support/furniture_worlds.h"
+#include "tests/support/records.h"
 #include "tests/support/vec_checks.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
+#include "world/storage.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -416,6 +419,192 @@ TEST(GatherColliders, StoragesBuiltIntoSomethingAddNoBoxOfTheirOwn)
     world.searchedRegisters.clear();
     EXPECT_EQ(storageCentres().size(), 6u);
     EXPECT_EQ(storageCentres().back(), (Vec3{4.0, 1.0, 4.0}));
+}
+
+// The bearing chain of turnedBearingWorld beside free-standing parts of each shape
+// family: a camp cot (furniture boxes), a pallet and a roadster soft top (body boxes).
+World everyShapeWorld()
+{
+    World world = turnedBearingWorld();
+    const auto add = [&world](int32_t kind, const Vec3& position, float yaw) {
+        Part part;
+        part.id = world.nextPartId++;
+        part.kind = kind;
+        part.position = position;
+        part.yaw = yaw;
+        world.parts.push_back(part);
+    };
+    add(kindValue(PartKind::CampCot), {8.0, 0.5, -2.0}, 0.3f);
+    add(63, {12.0, 0.1, -7.0}, -0.2f);
+    add(kindValue(PartKind::RoadsterSoftTop), {6.0, 1.0, -6.0}, 1.1f);
+    notePartListChanged(world);
+    return world;
+}
+
+bool sameBoxBits(const std::vector<CollisionBox>& a, const std::vector<CollisionBox>& b)
+{
+    static_assert(sizeof(CollisionBox) == 15 * sizeof(double) + 2 * sizeof(int32_t));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(CollisionBox)) == 0);
+}
+
+bool sameColliderBits(const std::vector<Collider>& a, const std::vector<Collider>& b)
+{
+    static_assert(sizeof(Collider) == 15 * sizeof(double) + 2 * sizeof(int32_t));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Collider)) == 0);
+}
+
+// Every answer this thread gives (with whatever it kept) against a new thread's, which
+// has kept nothing, over points at and between the parts and radii from none to all.
+void expectGatheringEqualsFresh(const World& world)
+{
+    std::vector<Vec3> points{world.jeepPosition, {30.0, 0.0, 30.0}};
+    for (const PartPose& pose : world.computePartPoses()) {
+        points.push_back(pose.origin);
+        points.push_back(pose.origin + Vec3{0.7, -0.4, 0.9});
+    }
+    for (const Storage& storage : world.storages) {
+        points.push_back(world.storagePointToWorld(storage, (storage.minCorner + storage.maxCorner) * 0.5));
+    }
+    const float radii[] = {0.0f, 0.4f, 1.5f, 6.0f, std::numeric_limits<float>::infinity()};
+    struct Answers {
+        std::vector<std::vector<CollisionBox>> boxes;
+        std::vector<std::vector<Collider>> withPoses;
+        std::vector<Collider> all;
+    };
+    const auto answer = [&] {
+        Answers out;
+        const std::vector<PartPose> poses = world.computePartPoses();
+        for (const Vec3& at : points) {
+            for (const float radius : radii) {
+                out.boxes.push_back(world.gatherColliders(nullptr, false, radius, at));
+                if (std::isfinite(radius)) {
+                    out.withPoses.push_back(world.collidersNearWithPoses(poses, radius, at));
+                }
+            }
+        }
+        world.allCollidersInto(out.all);
+        return out;
+    };
+    Answers fresh;
+    std::thread([&] { fresh = answer(); }).join();
+    const Answers kept = answer();
+    ASSERT_EQ(kept.boxes.size(), fresh.boxes.size());
+    std::size_t gathered = 0;
+    for (std::size_t i = 0; i < kept.boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sameBoxBits(kept.boxes[i], fresh.boxes[i]));
+        gathered += kept.boxes[i].size();
+    }
+    for (std::size_t i = 0; i < kept.withPoses.size(); ++i) {
+        EXPECT_TRUE(sameColliderBits(kept.withPoses[i], fresh.withPoses[i]));
+    }
+    EXPECT_TRUE(sameColliderBits(kept.all, fresh.all));
+    EXPECT_GT(gathered, 0u);
+}
+
+TEST(GatherColliders, KeptPartBoxesFollowEveryChangeOfTheirInputs)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}},
+        {"a part moved", [](World& w) { w.parts[6].position.x += 0.75; }},
+        {"a part nudged by one bit", [](World& w) { w.parts[7].position.z = std::nextafter(w.parts[7].position.z, 1.0); }},
+        {"a part resized", [](World& w) { w.parts[0].size = {2.0, 0.1, 0.5}; }},
+        {"a part turned", [](World& w) { w.parts[8].yaw += 0.5f; }},
+        {"a bearing turned", [](World& w) { w.parts[1].turnAngle = -1.0f; }},
+        {"the hood opened", [](World& w) { w.parts[4].flags ^= 1u; }},
+        {"zero to negative zero", [](World& w) { w.parts[7].position.y = -0.0; w.parts[7].yaw = -0.0f; }},
+        {"a part added", [](World& w) { w.parts.push_back(w.parts[6]); w.parts.back().id = 40; w.parts.back().position.z += 2.0; notePartListChanged(w); }},
+        {"a part removed", [](World& w) { w.parts.erase(w.parts.begin() + 6); notePartListChanged(w); }},
+        {"parts reordered", [](World& w) { std::swap(w.parts[6], w.parts[8]); notePartListChanged(w); }},
+        {"a part moved to the jeep", [](World& w) { w.parts[7].onJeep = true; }},
+        {"a build moved", [](World& w) { w.assemblies[0].position.x -= 2.0; }},
+        {"a build turned", [](World& w) { w.assemblies[0].yaw += 0.4f; }},
+        {"the jeep moved", [](World& w) { w.jeepPosition.z += 1.5; }},
+        {"the jeep turned", [](World& w) { w.jeepRoll = 0.1f; }},
+        {"parts cleared", [](World& w) { w.parts.clear(); notePartListChanged(w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = everyShapeWorld();
+        ASSERT_EQ(world.parts.size(), 9u);
+        expectGatheringEqualsFresh(world);
+        c.edit(world);
+        expectGatheringEqualsFresh(world);
+    }
+}
+
+Storage& storage(World& world, int32_t id)
+{
+    return *std::find_if(world.storages.begin(), world.storages.end(), [id](const Storage& s) { return s.id == id; });
+}
+
+TEST(GatherColliders, KeptStorageBoxesFollowEveryChangeOfTheirInputs)
+{
+    // furnishedWorld's chests hang from parts in a row; a build carries the plank and its chest.
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}},
+        {"a chest moved", [](World& w) { storage(w, furnished::freeChest).minCorner.x -= 0.5; }},
+        {"a chest resized", [](World& w) { storage(w, furnished::freeChest).maxCorner.y += 0.5; }},
+        {"a chest turned", [](World& w) { storage(w, furnished::freeChest).yaw = 0.6f; }},
+        {"a chest rehung", [](World& w) { storage(w, furnished::freeChest).parentPartId = furnished::table; }},
+        {"a chest on the jeep", [](World& w) { w.jeepPresent = true; storage(w, furnished::freeChest).onJeep = true; }},
+        {"a chest added", [](World& w) {
+             Storage added = storage(w, furnished::freeChest);
+             added.id = w.nextStorageId++;
+             added.minCorner.z += 3.0;
+             added.maxCorner.z += 3.0;
+             w.storages.push_back(added);
+         }},
+        {"a chest removed", [](World& w) { w.storages.erase(w.storages.begin() + 9); }},
+        {"its parent moved", [](World& w) { w.parts[8].position.y += 1.0; }},
+        {"its parent became furniture", [](World& w) { w.parts[8].kind = 66; }},
+        {"its build moved", [](World& w) { w.assemblies[0].position.x += 1.0; }},
+        {"its build turned", [](World& w) { w.assemblies[0].yaw = 0.5f; }},
+        {"a register no longer searched", [](World& w) { w.searchedRegisters.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = furnishedWorld();
+        world.parts[8].assemblyId = test::addBuild(world, 5, {0.0, 0.0, 0.0}).id;
+        storage(world, 100 + furnished::plank).assemblyId = world.parts[8].assemblyId;
+        notePartListChanged(world);
+        expectGatheringEqualsFresh(world);
+        c.edit(world);
+        expectGatheringEqualsFresh(world);
+    }
+}
+
+TEST(GatherColliders, KeptPartBoxesServeNoOtherWorldOrPoses)
+{
+    const World first = everyShapeWorld();
+    World other = first;
+    other.parts[6].position.y += 1.0;
+    other.assemblies[0].roll = 0.3f;
+    for (int round = 0; round < 2; ++round) {
+        expectGatheringEqualsFresh(first);
+        expectGatheringEqualsFresh(other);
+        const World copy = other;
+        expectGatheringEqualsFresh(copy);
+    }
+
+    // Poses given that differ from the World's own by one bit are used as given.
+    const Vec3 at = first.parts[6].position;
+    std::vector<PartPose> poses = first.computePartPoses();
+    (void)first.collidersNearWithPoses(poses, 3.0f, at);
+    poses[6].origin.x = std::nextafter(poses[6].origin.x, 100.0);
+    std::vector<Collider> fresh;
+    std::thread([&] { fresh = first.collidersNearWithPoses(poses, 3.0f, at); }).join();
+    const std::vector<Collider> given = first.collidersNearWithPoses(poses, 3.0f, at);
+    EXPECT_TRUE(sameColliderBits(given, fresh));
+    EXPECT_FALSE(sameColliderBits(given, first.collidersNearWithPoses(first.computePartPoses(), 3.0f, at)));
 }
 
 TEST(GatherColliders, WorldCollidersFollowOnRequest)

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sim/collision/colliders.h"
+#include "sim/construction/part.h"
+#include "sim/construction/radio_beacon.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "tests/support/collider_worlds.h"
+#include "world/cell_content.h"
 #include "world/building_layout.h"
 #include "world/oasis_water.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
+#include "world/storage.h"
 #include "world/trees_boulders.h"
 #include "world/world.h"
 
@@ -257,6 +263,182 @@ TEST(WorldColliders, FelledTreeLeavesItsStump)
     expected.clear();
     appendBeamCollider(expected, tree, 0.17f, {}, Vec3{0.1f, 0.36f, 0.06f});
     EXPECT_EQ(world.worldCollidersNear(0.0f, trunk), expected);
+}
+
+// A World with its camp on open ground: the camp's trees and a few boulders stand
+// within 60 m of it.
+World campTreesWorld()
+{
+    World world;
+    world.campPosition = {openGroundX, 0.0, openGroundZ};
+    return world;
+}
+
+PointOfInterest campOasisOf(const World& world)
+{
+    for (const PointOfInterest& site : world.pointsOfInterestNear(300.0f, world.campPosition)) {
+        if (site.id == campOasisId) {
+            return site;
+        }
+    }
+    ADD_FAILURE() << "no camp oasis";
+    return {};
+}
+
+// Trunks and boulder centres near the camp, each also nudged and moved to the edge of
+// its 16 m square, for queries of every radius around them.
+std::vector<Vec3> featurePoints(const World& world)
+{
+    std::vector<Vec3> points{world.campPosition};
+    const auto add = [&points](double x, double y, double z) {
+        points.push_back({x, y, z});
+        points.push_back({x + 0.3, y, z - 0.2});
+        points.push_back({std::floor(x / 16.0) * 16.0, y, z});
+        points.push_back({std::nextafter(std::floor(z / 16.0) * 16.0, -1e9), y, z + 2.5});
+    };
+    for (const WorldTree& tree : world.treesNear(60.0f, world.campPosition)) {
+        add(tree.x, tree.y, tree.z);
+    }
+    for (const Boulder& boulder : world.bouldersNear(60.0f, world.campPosition)) {
+        add(boulder.x, boulder.y, boulder.z);
+    }
+    // Around the camp's oasis too, as if it were not there: it keeps trees and boulders away.
+    const PointOfInterest oasis = campOasisOf(world);
+    World without = world;
+    without.suppressedSites.insert(oasis.id);
+    for (const WorldTree& tree : without.treesNear(40.0f, at(oasis))) {
+        add(tree.x, tree.y, tree.z);
+    }
+    for (const Boulder& boulder : without.bouldersNear(40.0f, at(oasis))) {
+        add(boulder.x, boulder.y, boulder.z);
+    }
+    return points;
+}
+
+// The world colliders as gathered after the parts (trees and boulders from the kept
+// squares) and as gathered alone (directly), per point and radius.
+struct Answers {
+    std::vector<std::vector<CollisionBox>> kept;
+    std::vector<std::vector<CollisionBox>> direct;
+};
+
+Answers worldAnswers(const World& world, const std::vector<Vec3>& points)
+{
+    Answers out;
+    for (const Vec3& point : points) {
+        for (const float radius : {0.0f, 0.5f, 2.5f, 8.0002f, 12.0f, 12.5f, 20.0f}) {
+            std::vector<CollisionBox> all = world.gatherColliders(nullptr, true, radius, point);
+            const std::size_t ownCount = world.gatherColliders(nullptr, false, radius, point).size();
+            out.kept.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(ownCount), all.end());
+            out.direct.push_back(world.worldCollidersNear(radius, point));
+        }
+    }
+    return out;
+}
+
+bool sameBits(const std::vector<std::vector<CollisionBox>>& a, const std::vector<std::vector<CollisionBox>>& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size() ||
+            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(CollisionBox)) != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The answers through this thread's kept squares, and through a new thread's (which
+// kept nothing), each against the direct gathering; returns the direct answers.
+std::vector<std::vector<CollisionBox>> expectKeptEqualsFresh(const World& world, const std::vector<Vec3>& points)
+{
+    Answers fresh;
+    std::thread([&] { fresh = worldAnswers(world, points); }).join();
+    EXPECT_TRUE(sameBits(fresh.kept, fresh.direct));
+    const Answers warm = worldAnswers(world, points);
+    EXPECT_TRUE(sameBits(warm.kept, warm.direct));
+    return warm.direct;
+}
+
+Vec3 firstTrunk(const World& world)
+{
+    const std::vector<WorldTree> trees = world.treesNear(60.0f, world.campPosition);
+    return trees.empty() ? Vec3{} : Vec3{trees[0].x, trees[0].y, trees[0].z};
+}
+
+void placePart(World& world, const Vec3& position)
+{
+    Part part;
+    part.id = world.nextPartId++;
+    part.position = position;
+    world.parts.push_back(part);
+    notePartListChanged(world);
+}
+
+TEST(WorldColliders, KeptTreesAndBouldersFollowEveryChangeOfTheirInputs)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+        bool changesAnswers = true;  // false: read, but nothing near this camp depends on it
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}, false},
+        {"a tree felled", [](World& w) { ASSERT_TRUE(w.markResourceRemoved(w.treesNear(60.0f, w.campPosition)[0].id)); }},
+        {"a part on a tree", [](World& w) { placePart(w, firstTrunk(w)); }},
+        {"a part moved onto a tree", [](World& w) { w.parts[0].position = firstTrunk(w); }},
+        {"a part moved off a tree", [](World& w) { w.parts[1].position.x += 10.0; }},
+        {"a storage on a tree", [](World& w) {
+             Storage storage;
+             storage.id = w.nextStorageId++;
+             storage.minCorner = firstTrunk(w) - Vec3{0.25, 0.0, 0.25};
+             storage.maxCorner = firstTrunk(w) + Vec3{0.25, 0.5, 0.25};
+             w.storages.push_back(storage);
+         }},
+        {"a beacon on a tree", [](World& w) {
+             RadioBeacon beacon;
+             beacon.id = 1;
+             beacon.position = firstTrunk(w);
+             w.beacons.push_back(beacon);
+         }},
+        {"the camp moved", [](World& w) { w.campPosition.x += 3.0; }},
+        {"no camp", [](World& w) { w.campEnabled = false; }},
+        {"another seed", [](World& w) { w.seed = 4242; }},
+        {"another generator", [](World& w) { w.generation = 3; }},
+        {"another content revision", [](World& w) { w.contentRevision = 5; }, false},
+        {"the oasis left out", [](World& w) { w.suppressedSites.insert(campOasisId); }},
+        {"a fixed resource taken", [](World& w) { w.collectedMask |= 1u; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = campTreesWorld();
+        placePart(world, world.campPosition + Vec3{40.0, 0.0, 40.0});
+        placePart(world, firstTrunk(world));
+        const std::vector<Vec3> points = featurePoints(world);
+        ASSERT_GT(points.size(), 20u);
+        const std::vector<std::vector<CollisionBox>> before = expectKeptEqualsFresh(world, points);
+        c.edit(world);
+        const std::vector<std::vector<CollisionBox>> after = expectKeptEqualsFresh(world, points);
+        // An edit that changes some answer shows any answer kept past it.
+        EXPECT_NE(sameBits(before, after), c.changesAnswers);
+    }
+}
+
+TEST(WorldColliders, KeptTreesAndBouldersServeNoOtherWorld)
+{
+    const World first = campTreesWorld();
+    World other = first;
+    placePart(other, firstTrunk(other));
+    other.campEnabled = false;
+    const std::vector<Vec3> points = featurePoints(first);
+    for (int round = 0; round < 2; ++round) {
+        expectKeptEqualsFresh(first, points);
+        expectKeptEqualsFresh(other, points);
+        const World copy = other;
+        expectKeptEqualsFresh(copy, points);
+    }
 }
 
 TEST(WorldColliders, BouldersInLayersOfSlices)
