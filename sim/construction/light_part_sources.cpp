@@ -275,7 +275,8 @@ struct Table {
     uint64_t revision = 0;  // 0 = free
     std::size_t partCount = 0;
     uint64_t lastUse = 0;
-    bool current = false;   // every light known and every part it read in watched
+    uint64_t listStamp = 0;  // new with every refresh
+    bool current = false;    // every light known and every part it read in watched
     std::vector<LightSource> lights;
     std::vector<Remembered> remembered;  // one per light
     std::vector<Watched> watched;
@@ -288,6 +289,7 @@ constexpr std::size_t tableCount = 4;  // a world, its trial copy and a few othe
 struct ThreadState {
     std::array<Table, tableCount> tables;
     uint64_t uses = 0;
+    uint64_t listStamps = 0;
     std::vector<const Part*> chain;
     std::vector<Watched> watched;  // the next Table::watched while one is refreshed
     Table fresh;                   // for lists that are not remembered
@@ -409,6 +411,7 @@ bool refreshAll(const World& world, Table& table)
     }
     table.watched.swap(next);
     table.current = true;
+    table.listStamp = ++state.listStamps;
     return true;
 }
 
@@ -428,24 +431,32 @@ const std::vector<LightSource>& freshLights(const World& world)
 
 }  // namespace
 
-const std::vector<LightSource>& lightPartSources(const World& world)
+const std::vector<LightSource>& lightPartSources(const World& world, uint64_t& listStamp)
 {
     if (world.partListRevision.value == 0) {
+        listStamp = ++state.listStamps;
         return freshLights(world);
     }
     Table& table = tableFor(world);
     if (table.partCount != world.parts.size()) {
+        listStamp = ++state.listStamps;
         return freshLights(world);
     }
     const bool moved = followFrames(world, table);
-    if (!moved && table.current && nothingChanged(world.parts, table.watched)) {
-        return table.lights;
+    if (moved || !table.current || !nothingChanged(world.parts, table.watched)) {
+        // After a fresh listing every listed part is a light, so this ends.
+        while (!refreshAll(world, table)) {
+            listLights(world, table);
+        }
     }
-    // After a fresh listing every listed part is a light, so this ends.
-    while (!refreshAll(world, table)) {
-        listLights(world, table);
-    }
+    listStamp = table.listStamp;
     return table.lights;
+}
+
+const std::vector<LightSource>& lightPartSources(const World& world)
+{
+    uint64_t listStamp = 0;
+    return lightPartSources(world, listStamp);
 }
 
 }  // namespace korvale

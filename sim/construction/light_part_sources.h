@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "sim/construction/light_sources.h"
@@ -20,5 +21,9 @@ struct World;
 // never stamped (revision 0), or one whose count no longer matches its stamp, is worked
 // out afresh on every call.
 const std::vector<LightSource>& lightPartSources(const World& world);
+
+// lightPartSources, with a stamp of this thread (never 0) in listStamp: a list given
+// under a stamp given before is that list unchanged.
+const std::vector<LightSource>& lightPartSources(const World& world, uint64_t& listStamp);
 
 }  // namespace korvale

@@ -1,8 +1,11 @@
 #include "sim/construction/light_sources.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "sim/characters/character_state.h"
 #include "sim/construction/light_part_sources.h"
@@ -158,6 +161,45 @@ LightSource listedLight(int32_t partId, const PointOfInterest& structure, int32_
                        .carried = false};
 }
 
+// The part lights within reach of a point, as runs [first, last) of the list, kept per
+// thread for the list stamp, radius and point they were found for (a viewer asks again
+// from where it stands until something moves).
+struct NearPartLights {
+    uint64_t listStamp = 0;  // 0 = nothing kept
+    uint32_t r2 = 0;         // bits
+    std::array<uint64_t, 3> point{};  // bits
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t count = 0;
+};
+
+const NearPartLights& nearPartLights(const std::vector<LightSource>& partLights, uint64_t listStamp, float r2,
+                                     const Vec3& point)
+{
+    thread_local NearPartLights near;
+    const std::array<uint64_t, 3> pointBits{std::bit_cast<uint64_t>(point.x), std::bit_cast<uint64_t>(point.y),
+                                            std::bit_cast<uint64_t>(point.z)};
+    if (near.listStamp == listStamp && near.r2 == std::bit_cast<uint32_t>(r2) && near.point == pointBits) {
+        return near;
+    }
+    near.listStamp = listStamp;
+    near.r2 = std::bit_cast<uint32_t>(r2);
+    near.point = pointBits;
+    near.runs.clear();
+    near.count = 0;
+    for (std::size_t k = 0; k < partLights.size(); ++k) {
+        if (!withinLightRadius(r2, partLights[k].position, point)) {
+            continue;
+        }
+        if (!near.runs.empty() && near.runs.back().second == k) {
+            ++near.runs.back().second;
+        } else {
+            near.runs.emplace_back(k, k + 1);
+        }
+        ++near.count;
+    }
+    return near;
+}
+
 }  // namespace
 
 bool isLightPartKind(int32_t partKind)
@@ -258,12 +300,10 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
     const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
-    const std::vector<LightSource>& partLights = lightPartSources(*this);
-    std::size_t nearParts = 0;
-    for (const LightSource& light : partLights) {
-        nearParts += withinLightRadius(r2, light.position, point) ? 1 : 0;
-    }
-    lights.reserve(structures.size() * maxBuildingFixtures + nearParts);
+    uint64_t listStamp = 0;
+    const std::vector<LightSource>& partLights = lightPartSources(*this, listStamp);
+    const NearPartLights& nearParts = nearPartLights(partLights, listStamp, r2, point);
+    lights.reserve(structures.size() * maxBuildingFixtures + nearParts.count);
     for (const PointOfInterest& structure : structures) {
         const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
         if (offsets.empty()) {
@@ -292,10 +332,9 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
                                          lightIntensity(kind, on, fixture.condition, fixture.tubeCondition), false});
         }
     }
-    for (const LightSource& light : partLights) {
-        if (withinLightRadius(r2, light.position, point)) {
-            lights.push_back(light);
-        }
+    for (const auto& [first, last] : nearParts.runs) {
+        lights.insert(lights.end(), partLights.begin() + static_cast<std::ptrdiff_t>(first),
+                      partLights.begin() + static_cast<std::ptrdiff_t>(last));
     }
     return lights;
 }
