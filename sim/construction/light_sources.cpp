@@ -161,6 +161,121 @@ LightSource listedLight(int32_t partId, const PointOfInterest& structure, int32_
                        .carried = false};
 }
 
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool sameFixture(const BuildingFixture& a, const BuildingFixture& b)
+{
+    return sameBits(a.condition, b.condition) && sameBits(a.tubeCondition[0], b.tubeCondition[0])
+        && sameBits(a.tubeCondition[1], b.tubeCondition[1]) && sameBits(a.tubeCondition[2], b.tubeCondition[2])
+        && sameBits(a.tubeCondition[3], b.tubeCondition[3]) && a.removed == b.removed;
+}
+
+// What a site's fixture lights were made from: the site and its stored lighting, as
+// far as the lights read it.
+struct SiteKey {
+    PointOfInterest site;
+    bool stored = false;            // a record was found; else the seed's defaults
+    bool on = false;
+    std::size_t recordFixtures = 0;  // size of the record's list
+    std::array<BuildingFixture, maxBuildingFixtures> fixtures{};  // the ones read
+};
+
+// Every fixture light of the sites of one site query, wherever the viewer stands, kept
+// per thread with what each came from and the seed: a viewer walking about meets the
+// same sites and records call after call.
+struct SiteLights {
+    bool known = false;
+    uint32_t seed = 0;
+    std::vector<SiteKey> sites;       // one per site, in the query's order
+    std::vector<LightSource> lights;  // sites in order, fixtures in index order; none removed
+};
+
+bool sameSite(const World& world, const PointOfInterest& site, const SiteKey& key)
+{
+    if (site.kind != key.site.kind || !sameBits(site.x, key.site.x) || !sameBits(site.y, key.site.y)
+        || !sameBits(site.z, key.site.z) || site.id != key.site.id) {
+        return false;
+    }
+    const FixtureOffsets offsets = fixtureOffsetsOf(site.kind);
+    if (offsets.empty()) {
+        return true;
+    }
+    const auto stored = world.buildingLights.find(structureLightingKey(site));
+    if ((stored != world.buildingLights.end()) != key.stored) {
+        return false;
+    }
+    if (!key.stored) {
+        return true;
+    }
+    const BuildingLighting& record = stored->second;
+    if (record.on != key.on || record.fixtures.size() != key.recordFixtures) {
+        return false;
+    }
+    const std::size_t count = std::min(offsets.size(), record.fixtures.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!sameFixture(record.fixtures[i], key.fixtures[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The stored state is read in place; a default one is made fixture by fixture.
+void listSiteLights(const World& world, const PointOfInterest& structure, SiteKey& key, std::vector<LightSource>& lights)
+{
+    key.site = structure;
+    const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
+    if (offsets.empty()) {
+        return;
+    }
+    const uint64_t lightingKey = structureLightingKey(structure);
+    const auto stored = world.buildingLights.find(lightingKey);
+    const BuildingLighting* record = stored != world.buildingLights.end() ? &stored->second : nullptr;
+    const std::size_t count = record != nullptr ? std::min(offsets.size(), record->fixtures.size()) : offsets.size();
+    key.stored = record != nullptr;
+    key.on = record != nullptr && record->on;
+    key.recordFixtures = record != nullptr ? record->fixtures.size() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BuildingFixture fixture = record != nullptr ? record->fixtures[i] : defaultFixture(world.seed, lightingKey, i + 1);
+        if (record != nullptr) {
+            key.fixtures[i] = fixture;
+        }
+        if (fixture.removed) {
+            continue;
+        }
+        // Every field given at once, so nothing is stored twice.
+        constexpr int32_t kind = kindValue(PartKind::FluorescentTroffer);
+        const bool on = key.on;
+        lights.push_back(LightSource{0, structure, static_cast<int32_t>(i), kind,
+                                     structurePosition(structure) + offsets.begin()[i], Vec3{1.0, 0.0, 0.0},
+                                     Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}, fixture.condition, fixture.tubeCondition,
+                                     false, on, lightIntensity(kind, on, fixture.condition, fixture.tubeCondition),
+                                     false});
+    }
+}
+
+const SiteLights& siteLightsOf(const World& world, const std::vector<PointOfInterest>& structures)
+{
+    thread_local SiteLights kept;
+    bool same = kept.known && kept.seed == world.seed && kept.sites.size() == structures.size();
+    for (std::size_t s = 0; same && s < structures.size(); ++s) {
+        same = sameSite(world, structures[s], kept.sites[s]);
+    }
+    if (same) {
+        return kept;
+    }
+    kept.known = true;
+    kept.seed = world.seed;
+    kept.sites.assign(structures.size(), SiteKey{});
+    kept.lights.clear();
+    for (std::size_t s = 0; s < structures.size(); ++s) {
+        listSiteLights(world, structures[s], kept.sites[s], kept.lights);
+    }
+    return kept;
+}
+
 // The part lights within reach of a point, as runs [first, last) of the list, kept per
 // thread for the list stamp, radius and point they were found for (a viewer asks again
 // from where it stands until something moves).
@@ -303,33 +418,11 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     uint64_t listStamp = 0;
     const std::vector<LightSource>& partLights = lightPartSources(*this, listStamp);
     const NearPartLights& nearParts = nearPartLights(partLights, listStamp, r2, point);
-    lights.reserve(structures.size() * maxBuildingFixtures + nearParts.count);
-    for (const PointOfInterest& structure : structures) {
-        const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
-        if (offsets.empty()) {
-            continue;
-        }
-        // The stored state is read in place; a default one is made fixture by fixture.
-        const uint64_t key = structureLightingKey(structure);
-        const auto stored = buildingLights.find(key);
-        const BuildingLighting* record = stored != buildingLights.end() ? &stored->second : nullptr;
-        const std::size_t count = record != nullptr ? std::min(offsets.size(), record->fixtures.size()) : offsets.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const Vec3 position = structurePosition(structure) + offsets.begin()[i];
-            if (!withinLightRadius(r2, position, point)) {
-                continue;
-            }
-            const BuildingFixture fixture = record != nullptr ? record->fixtures[i] : defaultFixture(seed, key, i + 1);
-            if (fixture.removed) {
-                continue;
-            }
-            // Every field given at once, so nothing is stored twice.
-            constexpr int32_t kind = kindValue(PartKind::FluorescentTroffer);
-            const bool on = record != nullptr && record->on;
-            lights.push_back(LightSource{0, structure, static_cast<int32_t>(i), kind, position, Vec3{1.0, 0.0, 0.0},
-                                         Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}, fixture.condition,
-                                         fixture.tubeCondition, false, on,
-                                         lightIntensity(kind, on, fixture.condition, fixture.tubeCondition), false});
+    const SiteLights& siteLights = siteLightsOf(*this, structures);
+    lights.reserve(siteLights.lights.size() + nearParts.count);
+    for (const LightSource& light : siteLights.lights) {
+        if (withinLightRadius(r2, light.position, point)) {
+            lights.push_back(light);
         }
     }
     for (const auto& [first, last] : nearParts.runs) {
