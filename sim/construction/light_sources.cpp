@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 #include "sim/characters/character_state.h"
@@ -163,15 +165,6 @@ LightSource listedLight(int32_t partId, const PointOfInterest& structure, int32_
 
 bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
-bool sameFixture(const BuildingFixture& a, const BuildingFixture& b)
-{
-    return sameBits(a.condition, b.condition) && sameBits(a.tubeCondition[0], b.tubeCondition[0])
-        && sameBits(a.tubeCondition[1], b.tubeCondition[1]) && sameBits(a.tubeCondition[2], b.tubeCondition[2])
-        && sameBits(a.tubeCondition[3], b.tubeCondition[3]) && a.removed == b.removed;
-}
-
 // What a site's fixture lights were made from: the site and its stored lighting, as
 // far as the lights read it.
 struct SiteKey {
@@ -179,8 +172,9 @@ struct SiteKey {
     bool stored = false;            // a record was found; else the seed's defaults
     bool on = false;
     std::size_t recordFixtures = 0;  // size of the record's list
-    std::array<BuildingFixture, maxBuildingFixtures> fixtures{};  // the ones read
+    std::array<unsigned char, maxBuildingFixtures * sizeof(BuildingFixture)> fixtures{};  // bytes of the ones read
 };
+static_assert(std::is_trivially_copyable_v<BuildingFixture>);
 
 // Every fixture light of the sites of one site query, wherever the viewer stands, kept
 // per thread with what each came from and the seed: a viewer walking about meets the
@@ -214,12 +208,7 @@ bool sameSite(const World& world, const PointOfInterest& site, const SiteKey& ke
         return false;
     }
     const std::size_t count = std::min(offsets.size(), record.fixtures.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!sameFixture(record.fixtures[i], key.fixtures[i])) {
-            return false;
-        }
-    }
-    return true;
+    return count == 0 || std::memcmp(record.fixtures.data(), key.fixtures.data(), count * sizeof(BuildingFixture)) == 0;
 }
 
 // The stored state is read in place; a default one is made fixture by fixture.
@@ -237,11 +226,11 @@ void listSiteLights(const World& world, const PointOfInterest& structure, SiteKe
     key.stored = record != nullptr;
     key.on = record != nullptr && record->on;
     key.recordFixtures = record != nullptr ? record->fixtures.size() : 0;
+    if (record != nullptr && count > 0) {
+        std::memcpy(key.fixtures.data(), record->fixtures.data(), count * sizeof(BuildingFixture));
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const BuildingFixture fixture = record != nullptr ? record->fixtures[i] : defaultFixture(world.seed, lightingKey, i + 1);
-        if (record != nullptr) {
-            key.fixtures[i] = fixture;
-        }
         if (fixture.removed) {
             continue;
         }
