@@ -27,8 +27,11 @@
 // pass over the words is all a frame with nothing changed costs.
 //
 // Which parts are lights is known from the part-list revision stamp: every change to the
-// list takes a new stamp. A listed part found no longer a light makes the list be read
-// again; a part made a light in place, without a new stamp, would not be seen.
+// list takes a new stamp, and so must a part's kind changed in place. A listed part found
+// no longer a light shows that Worlds sharing the stamp differ in kinds (a copy changed
+// without a note): the list is read again, and from then on every call for that stamp
+// checks every part's kind against the list. A part made a light in place without a new
+// stamp, while no listed light has stopped being one, would not be seen.
 
 namespace korvale {
 
@@ -277,6 +280,7 @@ struct Table {
     uint64_t lastUse = 0;
     uint64_t listStamp = 0;  // new with every refresh
     bool current = false;    // every light known and every part it read in watched
+    bool checkKinds = false;  // a part of a World with this stamp was found no longer a light
     std::vector<LightSource> lights;
     std::vector<Remembered> remembered;  // one per light
     std::vector<Watched> watched;
@@ -328,8 +332,24 @@ Table& tableFor(const World& world)
     oldest->partCount = world.parts.size();
     oldest->lastUse = ++state.uses;
     oldest->frames.clear();
+    oldest->checkKinds = false;
     listLights(world, *oldest);
     return *oldest;
+}
+
+// Whether the light parts of the list are those listed, at the same places.
+bool sameLightParts(const std::vector<Part>& parts, const std::vector<Remembered>& remembered)
+{
+    auto listed = remembered.begin();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (isLightPartKind(parts[i].kind)) {
+            if (listed == remembered.end() || listed->index != i) {
+                return false;
+            }
+            ++listed;
+        }
+    }
+    return listed == remembered.end();
 }
 
 // Frames whose build or jeep moved, or that now name another frame, get a new version;
@@ -442,10 +462,14 @@ const std::vector<LightSource>& lightPartSources(const World& world, uint64_t& l
         listStamp = ++state.listStamps;
         return freshLights(world);
     }
+    if (table.checkKinds && !sameLightParts(world.parts, table.remembered)) {
+        listLights(world, table);
+    }
     const bool moved = followFrames(world, table);
     if (moved || !table.current || !nothingChanged(world.parts, table.watched)) {
         // After a fresh listing every listed part is a light, so this ends.
         while (!refreshAll(world, table)) {
+            table.checkKinds = true;
             listLights(world, table);
         }
     }
