@@ -283,10 +283,8 @@ TEST(LightSourcesNear, KeptAnswersFollowEveryInputBitForBit)
         {"fixture tube changed", [](World& w, float&, Vec3&) { stationFixture(w, 0).tubeCondition[1] = 55.0f; }},
         {"fixture worn to negative zero", [](World& w, float&, Vec3&) { stationFixture(w, 3).condition = -0.0f; }},
         {"fixture removed", [](World& w, float&, Vec3&) { stationFixture(w, 1).removed = true; }},
-        {"fixture beyond the kind's count changed", [](World& w, float&, Vec3&) {
-             stationFixture(w, 2).condition = 1.0f;
-             w.buildingLights.begin()->second.fixtures.push_back(BuildingFixture{});
-         }},
+        {"stored fixture list cut short",
+         [](World& w, float&, Vec3&) { w.buildingLights.begin()->second.fixtures.pop_back(); }},
         {"stored state erased", [](World& w, float&, Vec3&) { w.buildingLights.clear(); }},
         {"light made a plank in place", [](World& w, float&, Vec3&) {
              partWithId(w, stationLamp).kind = kindValue(PartKind::WeatheredPlank);
@@ -334,6 +332,30 @@ TEST(LightSourcesNear, KeptFixturesFollowTheSeed)
     const std::vector<LightSource> after = world.lightSourcesNear(30.0f, point);
     EXPECT_FALSE(test::sameLightBits(after, before));
     EXPECT_TRUE(test::sameLightBits(after, test::freshThreadLightSourcesNear(world, 30.0f, point)));
+}
+
+// Two fuel stations, the fixed one and a generated one, asked about in turn: each
+// answer holds its own station's fixtures.
+TEST(LightSourcesNear, KeptFixturesAreThoseOfTheSitesAsked)
+{
+    const World world;
+    const PointOfInterest fixed = landmarkOfKind(world, 0);
+    PointOfInterest generated;
+    for (const PointOfInterest& site : world.pointsOfInterestNear(1200.0f, positionOf(fixed))) {
+        if (site.kind == 0 && site.id != 0) {
+            generated = site;
+        }
+    }
+    ASSERT_NE(generated.id, 0u);
+    for (int round = 0; round < 2; ++round) {
+        for (const PointOfInterest& site : {fixed, generated}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", site " << site.id);
+            const std::vector<LightSource> lights = world.lightSourcesNear(30.0f, positionOf(site));
+            EXPECT_EQ(lightsOf(lights, site).size(), 4u);
+            EXPECT_TRUE(
+                test::sameLightBits(lights, test::freshThreadLightSourcesNear(world, 30.0f, positionOf(site))));
+        }
+    }
 }
 
 // Queries from several points and radii in turn on one World, each asked twice.
