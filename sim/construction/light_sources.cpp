@@ -181,6 +181,7 @@ static_assert(std::is_trivially_copyable_v<BuildingFixture>);
 // same sites and records call after call.
 struct SiteLights {
     bool known = false;
+    uint64_t stamp = 0;  // new with every listing on this thread
     uint32_t seed = 0;
     std::vector<SiteKey> sites;       // one per site, in the query's order
     std::vector<LightSource> lights;  // sites in order, fixtures in index order; none removed
@@ -256,6 +257,7 @@ const SiteLights& siteLightsOf(const World& world, const std::vector<PointOfInte
         return kept;
     }
     kept.known = true;
+    ++kept.stamp;
     kept.seed = world.seed;
     kept.sites.assign(structures.size(), SiteKey{});
     kept.lights.clear();
@@ -265,43 +267,66 @@ const SiteLights& siteLightsOf(const World& world, const std::vector<PointOfInte
     return kept;
 }
 
-// The part lights within reach of a point, as runs [first, last) of the list, kept per
-// thread for the list stamp, radius and point they were found for (a viewer asks again
+using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The lights of a list within reach of a point, as runs [first, last) of it; the count.
+std::size_t nearRuns(const std::vector<LightSource>& lights, float r2, const Vec3& point, Runs& runs)
+{
+    runs.clear();
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < lights.size(); ++k) {
+        if (!withinLightRadius(r2, lights[k].position, point)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == k) {
+            ++runs.back().second;
+        } else {
+            runs.emplace_back(k, k + 1);
+        }
+        ++count;
+    }
+    return count;
+}
+
+// The building and part lights within reach of a point, kept per thread for the stamps
+// of the two lists, the radius and the point they were found for (a viewer asks again
 // from where it stands until something moves).
-struct NearPartLights {
-    uint64_t listStamp = 0;  // 0 = nothing kept
-    uint32_t r2 = 0;         // bits
+struct NearLights {
+    bool known = false;
+    uint64_t siteStamp = 0;
+    uint64_t listStamp = 0;
+    uint32_t r2 = 0;                  // bits
     std::array<uint64_t, 3> point{};  // bits
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    Runs sites;                       // of SiteLights::lights
+    Runs parts;                       // of the part light list
     std::size_t count = 0;
 };
 
-const NearPartLights& nearPartLights(const std::vector<LightSource>& partLights, uint64_t listStamp, float r2,
-                                     const Vec3& point)
+const NearLights& nearLights(const SiteLights& siteLights, const std::vector<LightSource>& partLights,
+                             uint64_t listStamp, float r2, const Vec3& point)
 {
-    thread_local NearPartLights near;
+    thread_local NearLights near;
     const std::array<uint64_t, 3> pointBits{std::bit_cast<uint64_t>(point.x), std::bit_cast<uint64_t>(point.y),
                                             std::bit_cast<uint64_t>(point.z)};
-    if (near.listStamp == listStamp && near.r2 == std::bit_cast<uint32_t>(r2) && near.point == pointBits) {
+    if (near.known && near.siteStamp == siteLights.stamp && near.listStamp == listStamp
+        && near.r2 == std::bit_cast<uint32_t>(r2) && near.point == pointBits) {
         return near;
     }
+    near.known = true;
+    near.siteStamp = siteLights.stamp;
     near.listStamp = listStamp;
     near.r2 = std::bit_cast<uint32_t>(r2);
     near.point = pointBits;
-    near.runs.clear();
-    near.count = 0;
-    for (std::size_t k = 0; k < partLights.size(); ++k) {
-        if (!withinLightRadius(r2, partLights[k].position, point)) {
-            continue;
-        }
-        if (!near.runs.empty() && near.runs.back().second == k) {
-            ++near.runs.back().second;
-        } else {
-            near.runs.emplace_back(k, k + 1);
-        }
-        ++near.count;
-    }
+    near.count = nearRuns(siteLights.lights, r2, point, near.sites) + nearRuns(partLights, r2, point, near.parts);
     return near;
+}
+
+void appendRuns(std::vector<LightSource>& lights, const std::vector<LightSource>& from, const Runs& runs)
+{
+    for (const auto& [first, last] : runs) {
+        lights.insert(lights.end(), from.begin() + static_cast<std::ptrdiff_t>(first),
+                      from.begin() + static_cast<std::ptrdiff_t>(last));
+    }
 }
 
 }  // namespace
@@ -406,18 +431,11 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
     uint64_t listStamp = 0;
     const std::vector<LightSource>& partLights = lightPartSources(*this, listStamp);
-    const NearPartLights& nearParts = nearPartLights(partLights, listStamp, r2, point);
     const SiteLights& siteLights = siteLightsOf(*this, structures);
-    lights.reserve(siteLights.lights.size() + nearParts.count);
-    for (const LightSource& light : siteLights.lights) {
-        if (withinLightRadius(r2, light.position, point)) {
-            lights.push_back(light);
-        }
-    }
-    for (const auto& [first, last] : nearParts.runs) {
-        lights.insert(lights.end(), partLights.begin() + static_cast<std::ptrdiff_t>(first),
-                      partLights.begin() + static_cast<std::ptrdiff_t>(last));
-    }
+    const NearLights& near = nearLights(siteLights, partLights, listStamp, r2, point);
+    lights.reserve(near.count);
+    appendRuns(lights, siteLights.lights, near.sites);
+    appendRuns(lights, partLights, near.parts);
     return lights;
 }
 
