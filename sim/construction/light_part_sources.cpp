@@ -1,6 +1,5 @@
 #include "sim/construction/light_part_sources.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -23,10 +22,9 @@
 //
 // The part fields a light depends on are kept as the words of the part record that hold
 // them, masked to those fields (so padding and other fields never count), and compared
-// as bits: what is reused is what the arithmetic would give again. While no frame moved,
-// the kept list is the answer as it stands if every record the lights read is byte for
-// byte as kept (lights standing together in the list are one block to compare), or else
-// if every kept word still matches; that is all a frame with nothing changed costs.
+// as bits: what is reused is what the arithmetic would give again. While no frame moved
+// and every kept word still matches, the kept list is the answer as it stands; that one
+// pass over the words is all a frame with nothing changed costs.
 //
 // Which parts are lights is known from the part-list revision stamp: every change to the
 // list takes a new stamp, and so must a part's kind changed in place. A listed part found
@@ -264,12 +262,6 @@ struct Watched {
     Key key{};
 };
 
-// Parts [first, first + count) of the list.
-struct RecordRun {
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
-
 // What is remembered of one light's pose.
 struct Remembered {
     std::size_t index = 0;          // of the light in the part list
@@ -292,8 +284,6 @@ struct Table {
     std::vector<LightSource> lights;
     std::vector<Remembered> remembered;  // one per light
     std::vector<Watched> watched;
-    std::vector<RecordRun> recordRuns;         // the watched parts, as runs of the list
-    std::vector<unsigned char> recordBytes;    // their records as they were last read, run after run
     std::vector<Frame> frames;
     uint64_t frameVersions = 0;
 };
@@ -306,7 +296,6 @@ struct ThreadState {
     uint64_t listStamps = 0;
     std::vector<const Part*> chain;
     std::vector<Watched> watched;  // the next Table::watched while one is refreshed
-    std::vector<std::size_t> indices;
     Table fresh;                   // for lists that are not remembered
 };
 
@@ -380,47 +369,6 @@ bool followFrames(const World& world, Table& table)
     return moved;
 }
 
-// Whether every watched part's record is byte for byte as last kept; lights standing
-// together in the list are compared as one block.
-bool sameRecords(const std::vector<Part>& parts, const Table& table)
-{
-    const unsigned char* kept = table.recordBytes.data();
-    for (const RecordRun& run : table.recordRuns) {
-        const std::size_t size = run.count * sizeof(Part);
-        if (std::memcmp(&parts[run.first], kept, size) != 0) {
-            return false;
-        }
-        kept += size;
-    }
-    return true;
-}
-
-void keepRecords(const std::vector<Part>& parts, Table& table)
-{
-    std::vector<std::size_t>& indices = state.indices;
-    indices.clear();
-    for (const Watched& read : table.watched) {
-        indices.push_back(read.index);
-    }
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    table.recordRuns.clear();
-    for (std::size_t index : indices) {
-        if (!table.recordRuns.empty() && table.recordRuns.back().first + table.recordRuns.back().count == index) {
-            ++table.recordRuns.back().count;
-        } else {
-            table.recordRuns.push_back({index, 1});
-        }
-    }
-    table.recordBytes.resize(indices.size() * sizeof(Part));
-    unsigned char* kept = table.recordBytes.data();
-    for (const RecordRun& run : table.recordRuns) {
-        const std::size_t size = run.count * sizeof(Part);
-        std::memcpy(kept, &parts[run.first], size);
-        kept += size;
-    }
-}
-
 bool nothingChanged(const std::vector<Part>& parts, const std::vector<Watched>& watched)
 {
     for (const Watched& read : watched) {
@@ -482,7 +430,6 @@ bool refreshAll(const World& world, Table& table)
         ++light;
     }
     table.watched.swap(next);
-    keepRecords(world.parts, table);
     table.current = true;
     table.listStamp = ++state.listStamps;
     return true;
@@ -519,13 +466,7 @@ const std::vector<LightSource>& lightPartSources(const World& world, uint64_t& l
         listLights(world, table);
     }
     const bool moved = followFrames(world, table);
-    bool same = !moved && table.current && sameRecords(world.parts, table);
-    if (!same && !moved && table.current && nothingChanged(world.parts, table.watched)) {
-        // Only fields no light reads changed.
-        keepRecords(world.parts, table);
-        same = true;
-    }
-    if (!same) {
+    if (moved || !table.current || !nothingChanged(world.parts, table.watched)) {
         // After a fresh listing every listed part is a light, so this ends.
         while (!refreshAll(world, table)) {
             table.checkKinds = true;
