@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "sim/construction/light_sources.h"
@@ -18,7 +19,12 @@ struct World;
 // its walk read and its build's or the jeep's pose); a pose is reused only when all of
 // them are equal bit for bit, and a light only while its own fields are too. A list
 // never stamped (revision 0), or one whose count no longer matches its stamp, is worked
-// out afresh on every call.
+// out afresh on every call. Which parts are lights is known from the stamp: a part made
+// a light kind in place needs notePartListChanged like any change to the list.
 const std::vector<LightSource>& lightPartSources(const World& world);
+
+// lightPartSources, with a stamp of this thread (never 0) in listStamp: a list given
+// under a stamp given before is that list unchanged.
+const std::vector<LightSource>& lightPartSources(const World& world, uint64_t& listStamp);
 
 }  // namespace korvale

@@ -1,8 +1,13 @@
 #include "sim/construction/light_sources.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
+#include <utility>
 
 #include "sim/characters/character_state.h"
 #include "sim/construction/light_part_sources.h"
@@ -158,6 +163,172 @@ LightSource listedLight(int32_t partId, const PointOfInterest& structure, int32_
                        .carried = false};
 }
 
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// What a site's fixture lights were made from: the site and its stored lighting, as
+// far as the lights read it.
+struct SiteKey {
+    PointOfInterest site;
+    bool stored = false;            // a record was found; else the seed's defaults
+    bool on = false;
+    std::size_t recordFixtures = 0;  // size of the record's list
+    std::array<unsigned char, maxBuildingFixtures * sizeof(BuildingFixture)> fixtures{};  // bytes of the ones read
+};
+static_assert(std::is_trivially_copyable_v<BuildingFixture>);
+
+// Every fixture light of the sites of one site query, wherever the viewer stands, kept
+// per thread with what each came from and the seed: a viewer walking about meets the
+// same sites and records call after call.
+struct SiteLights {
+    bool known = false;
+    uint64_t stamp = 0;  // new with every listing on this thread
+    uint32_t seed = 0;
+    std::vector<SiteKey> sites;       // one per site, in the query's order
+    std::vector<LightSource> lights;  // sites in order, fixtures in index order; none removed
+};
+
+bool sameSite(const World& world, const PointOfInterest& site, const SiteKey& key)
+{
+    if (site.kind != key.site.kind || !sameBits(site.x, key.site.x) || !sameBits(site.y, key.site.y)
+        || !sameBits(site.z, key.site.z) || site.id != key.site.id) {
+        return false;
+    }
+    const FixtureOffsets offsets = fixtureOffsetsOf(site.kind);
+    if (offsets.empty()) {
+        return true;
+    }
+    const auto stored = world.buildingLights.find(structureLightingKey(site));
+    if ((stored != world.buildingLights.end()) != key.stored) {
+        return false;
+    }
+    if (!key.stored) {
+        return true;
+    }
+    const BuildingLighting& record = stored->second;
+    if (record.on != key.on || record.fixtures.size() != key.recordFixtures) {
+        return false;
+    }
+    const std::size_t count = std::min(offsets.size(), record.fixtures.size());
+    return count == 0 || std::memcmp(record.fixtures.data(), key.fixtures.data(), count * sizeof(BuildingFixture)) == 0;
+}
+
+// The stored state is read in place; a default one is made fixture by fixture.
+void listSiteLights(const World& world, const PointOfInterest& structure, SiteKey& key, std::vector<LightSource>& lights)
+{
+    key.site = structure;
+    const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
+    if (offsets.empty()) {
+        return;
+    }
+    const uint64_t lightingKey = structureLightingKey(structure);
+    const auto stored = world.buildingLights.find(lightingKey);
+    const BuildingLighting* record = stored != world.buildingLights.end() ? &stored->second : nullptr;
+    const std::size_t count = record != nullptr ? std::min(offsets.size(), record->fixtures.size()) : offsets.size();
+    key.stored = record != nullptr;
+    key.on = record != nullptr && record->on;
+    key.recordFixtures = record != nullptr ? record->fixtures.size() : 0;
+    if (record != nullptr && count > 0) {
+        std::memcpy(key.fixtures.data(), record->fixtures.data(), count * sizeof(BuildingFixture));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const BuildingFixture fixture = record != nullptr ? record->fixtures[i] : defaultFixture(world.seed, lightingKey, i + 1);
+        if (fixture.removed) {
+            continue;
+        }
+        // Every field given at once, so nothing is stored twice.
+        constexpr int32_t kind = kindValue(PartKind::FluorescentTroffer);
+        const bool on = key.on;
+        lights.push_back(LightSource{0, structure, static_cast<int32_t>(i), kind,
+                                     structurePosition(structure) + offsets.begin()[i], Vec3{1.0, 0.0, 0.0},
+                                     Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}, fixture.condition, fixture.tubeCondition,
+                                     false, on, lightIntensity(kind, on, fixture.condition, fixture.tubeCondition),
+                                     false});
+    }
+}
+
+const SiteLights& siteLightsOf(const World& world, const std::vector<PointOfInterest>& structures)
+{
+    thread_local SiteLights kept;
+    bool same = kept.known && kept.seed == world.seed && kept.sites.size() == structures.size();
+    for (std::size_t s = 0; same && s < structures.size(); ++s) {
+        same = sameSite(world, structures[s], kept.sites[s]);
+    }
+    if (same) {
+        return kept;
+    }
+    kept.known = true;
+    ++kept.stamp;
+    kept.seed = world.seed;
+    kept.sites.assign(structures.size(), SiteKey{});
+    kept.lights.clear();
+    for (std::size_t s = 0; s < structures.size(); ++s) {
+        listSiteLights(world, structures[s], kept.sites[s], kept.lights);
+    }
+    return kept;
+}
+
+using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The lights of a list within reach of a point, as runs [first, last) of it; the count.
+std::size_t nearRuns(const std::vector<LightSource>& lights, float r2, const Vec3& point, Runs& runs)
+{
+    runs.clear();
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < lights.size(); ++k) {
+        if (!withinLightRadius(r2, lights[k].position, point)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == k) {
+            ++runs.back().second;
+        } else {
+            runs.emplace_back(k, k + 1);
+        }
+        ++count;
+    }
+    return count;
+}
+
+// The building and part lights within reach of a point, kept per thread for the stamps
+// of the two lists, the radius and the point they were found for (a viewer asks again
+// from where it stands until something moves).
+struct NearLights {
+    bool known = false;
+    uint64_t siteStamp = 0;
+    uint64_t listStamp = 0;
+    uint32_t r2 = 0;                  // bits
+    std::array<uint64_t, 3> point{};  // bits
+    Runs sites;                       // of SiteLights::lights
+    Runs parts;                       // of the part light list
+    std::size_t count = 0;
+};
+
+const NearLights& nearLights(const SiteLights& siteLights, const std::vector<LightSource>& partLights,
+                             uint64_t listStamp, float r2, const Vec3& point)
+{
+    thread_local NearLights near;
+    const std::array<uint64_t, 3> pointBits{std::bit_cast<uint64_t>(point.x), std::bit_cast<uint64_t>(point.y),
+                                            std::bit_cast<uint64_t>(point.z)};
+    if (near.known && near.siteStamp == siteLights.stamp && near.listStamp == listStamp
+        && near.r2 == std::bit_cast<uint32_t>(r2) && near.point == pointBits) {
+        return near;
+    }
+    near.known = true;
+    near.siteStamp = siteLights.stamp;
+    near.listStamp = listStamp;
+    near.r2 = std::bit_cast<uint32_t>(r2);
+    near.point = pointBits;
+    near.count = nearRuns(siteLights.lights, r2, point, near.sites) + nearRuns(partLights, r2, point, near.parts);
+    return near;
+}
+
+void appendRuns(std::vector<LightSource>& lights, const std::vector<LightSource>& from, const Runs& runs)
+{
+    for (const auto& [first, last] : runs) {
+        lights.insert(lights.end(), from.begin() + static_cast<std::ptrdiff_t>(first),
+                      from.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+}
+
 }  // namespace
 
 bool isLightPartKind(int32_t partKind)
@@ -258,45 +429,13 @@ std::vector<LightSource> World::lightSourcesNear(float radius, const Vec3& point
     radius = clampedRadius(radius);
     const float r2 = radius * radius;
     const std::vector<PointOfInterest> structures = pointsOfInterestNear(radius + 20.0f, point);
-    const std::vector<LightSource>& partLights = lightPartSources(*this);
-    std::size_t nearParts = 0;
-    for (const LightSource& light : partLights) {
-        nearParts += withinLightRadius(r2, light.position, point) ? 1 : 0;
-    }
-    lights.reserve(structures.size() * maxBuildingFixtures + nearParts);
-    for (const PointOfInterest& structure : structures) {
-        const FixtureOffsets offsets = fixtureOffsetsOf(structure.kind);
-        if (offsets.empty()) {
-            continue;
-        }
-        // The stored state is read in place; a default one is made fixture by fixture.
-        const uint64_t key = structureLightingKey(structure);
-        const auto stored = buildingLights.find(key);
-        const BuildingLighting* record = stored != buildingLights.end() ? &stored->second : nullptr;
-        const std::size_t count = record != nullptr ? std::min(offsets.size(), record->fixtures.size()) : offsets.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const Vec3 position = structurePosition(structure) + offsets.begin()[i];
-            if (!withinLightRadius(r2, position, point)) {
-                continue;
-            }
-            const BuildingFixture fixture = record != nullptr ? record->fixtures[i] : defaultFixture(seed, key, i + 1);
-            if (fixture.removed) {
-                continue;
-            }
-            // Every field given at once, so nothing is stored twice.
-            constexpr int32_t kind = kindValue(PartKind::FluorescentTroffer);
-            const bool on = record != nullptr && record->on;
-            lights.push_back(LightSource{0, structure, static_cast<int32_t>(i), kind, position, Vec3{1.0, 0.0, 0.0},
-                                         Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}, fixture.condition,
-                                         fixture.tubeCondition, false, on,
-                                         lightIntensity(kind, on, fixture.condition, fixture.tubeCondition), false});
-        }
-    }
-    for (const LightSource& light : partLights) {
-        if (withinLightRadius(r2, light.position, point)) {
-            lights.push_back(light);
-        }
-    }
+    uint64_t listStamp = 0;
+    const std::vector<LightSource>& partLights = lightPartSources(*this, listStamp);
+    const SiteLights& siteLights = siteLightsOf(*this, structures);
+    const NearLights& near = nearLights(siteLights, partLights, listStamp, r2, point);
+    lights.reserve(near.count);
+    appendRuns(lights, siteLights.lights, near.sites);
+    appendRuns(lights, partLights, near.parts);
     return lights;
 }
 

@@ -1,6 +1,10 @@
 #include "tests/support/lighting_worlds.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,46 @@ std::vector<LightSource> lightsOf(const std::vector<LightSource>& lights, const 
         }
     }
     return out;
+}
+
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool sameBits(const Vec3& a, const Vec3& b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
+
+bool sameBits(const PointOfInterest& a, const PointOfInterest& b)
+{
+    return a.kind == b.kind && sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && a.id == b.id;
+}
+
+bool sameBits(const LightSource& a, const LightSource& b)
+{
+    bool tubes = true;
+    for (std::size_t t = 0; t < a.tubeCondition.size(); ++t) {
+        tubes = tubes && sameBits(a.tubeCondition[t], b.tubeCondition[t]);
+    }
+    return a.partId == b.partId && sameBits(a.structure, b.structure) && a.fixtureIndex == b.fixtureIndex
+        && a.lightKind == b.lightKind && sameBits(a.position, b.position) && sameBits(a.axisX, b.axisX)
+        && sameBits(a.axisY, b.axisY) && sameBits(a.axisZ, b.axisZ) && sameBits(a.condition, b.condition) && tubes
+        && a.removed == b.removed && a.on == b.on && sameBits(a.intensity, b.intensity) && a.carried == b.carried;
+}
+
+}  // namespace
+
+bool sameLightBits(const std::vector<LightSource>& a, const std::vector<LightSource>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const LightSource& x, const LightSource& y) { return sameBits(x, y); });
+}
+
+std::vector<LightSource> freshThreadLightSourcesNear(const World& world, float radius, const Vec3& point)
+{
+    std::vector<LightSource> lights;
+    std::thread([&] { lights = world.lightSourcesNear(radius, point); }).join();
+    return lights;
 }
 
 std::vector<LightSwitch> switchesOf(const std::vector<LightSwitch>& switches, const PointOfInterest& structure)

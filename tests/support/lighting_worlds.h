@@ -21,6 +21,14 @@ Part lightPartOf(int32_t id, int32_t kind, const Vec3& position, bool on);
 std::vector<LightSource> lightsOf(const std::vector<LightSource>& lights, const PointOfInterest& structure);
 std::vector<LightSwitch> switchesOf(const std::vector<LightSwitch>& switches, const PointOfInterest& structure);
 
+// Every field of the two lists the same, numbers compared as bits (so -0 and +0, or two
+// NaNs, are told apart as the lists would be by what draws them).
+bool sameLightBits(const std::vector<LightSource>& a, const std::vector<LightSource>& b);
+
+// World::lightSourcesNear asked on a new thread, which has nothing kept from earlier
+// calls: the answer worked out afresh.
+std::vector<LightSource> freshThreadLightSourcesNear(const World& world, float radius, const Vec3& point);
+
 // Targets of light actions.
 LightTarget fixtureTarget(const PointOfInterest& structure, int32_t fixtureIndex);
 LightTarget partTarget(int32_t partId);

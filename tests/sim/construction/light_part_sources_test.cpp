@@ -226,6 +226,28 @@ TEST(LightPartSources, RememberedLightsFollowEveryChangeBitForBit)
              notePartListChanged(w);
          }},
         {"light made a plank in place", [](World& w) { partWithId(w, freeLamp).kind = plank; }},
+        {"plank made a light in place and noted",
+         [](World& w) {
+             partWithId(w, plainPlank).kind = domeLight;
+             notePartListChanged(w);
+         }},
+        {"parent erased and noted",
+         [](World& w) {
+             std::erase_if(w.parts, [](const Part& p) { return p.id == plainPlank; });
+             notePartListChanged(w);
+         }},
+        {"part before every light erased and noted",
+         [](World& w) {
+             w.parts.erase(w.parts.begin());
+             w.parts.push_back(lightPartOf(w.nextPartId++, campLamp, w.jeepPosition, false));
+             notePartListChanged(w);
+         }},
+        {"copy of an edited copy",
+         [](World& w) {
+             World edited = w;
+             partWithId(edited, chainedDome).roll = 0.125f;
+             w = edited;
+         }},
         {"world replaced",
          [](World& w) {
              World other = litRig().world;
@@ -250,6 +272,98 @@ TEST(LightPartSources, RememberedLightsFollowEveryChangeBitForBit)
         // A second answer from what is now remembered is the same.
         expectSameLights(lightPartSources(world), lightPartSources(plain));
     }
+}
+
+// Edits, one after another on one World, to fields no light reads and then to ones a
+// light does read: what is kept after the first must still see the second.
+TEST(LightPartSources, EditsInTurnAreFollowedBitForBit)
+{
+    struct Step {
+        const char* name;
+        bool changesLights;
+        std::function<void(World&)> change;
+    };
+    const Step steps[] = {
+        {"bearing worn", false, [](World& w) { partWithId(w, turnedBearing).condition = 40.0f; }},
+        {"bearing turned", true, [](World& w) { partWithId(w, turnedBearing).turnAngle = 0.8f; }},
+        {"plank resized", false, [](World& w) { partWithId(w, plainPlank).size = {0.5, 0.1, 2.0}; }},
+        {"plank tilted", false, [](World& w) { partWithId(w, plainPlank).pitch = 0.15f; }},
+        {"plank hung from the bearing's fixed face", true,
+         [](World& w) { partWithId(w, plainPlank).onRotatingFace = false; }},
+        {"light's wheel angle and paint", false,
+         [](World& w) {
+             partWithId(w, chainedDome).spinAngle = 1.0f;
+             partWithId(w, chainedDome).finish.wearA = 0.5f;
+         }},
+        {"light switched off", true, [](World& w) { partWithId(w, chainedDome).flags = 0; }},
+        {"light's other state bits", false, [](World& w) { partWithId(w, chainedDome).flags = 2; }},
+        {"nothing", false, [](World&) {}},
+        {"jeep moved and light worn", true,
+         [](World& w) {
+             w.jeepPosition.x += 3.0;
+             partWithId(w, jeepPit).condition = 70.0f;
+         }},
+        {"free lamp tubes", true, [](World& w) { partWithId(w, freeLamp).tubeCondition[3] = 5.0f; }},
+        {"build turned back", true, [](World& w) { w.assemblies[0].yaw = 0.7f + 1e-6f; }},
+        {"plank made a troffer in place and noted", true,
+         [](World& w) {
+             partWithId(w, plainPlank).kind = troffer;
+             notePartListChanged(w);
+         }},
+        {"troffer back to a plank in place", true, [](World& w) { partWithId(w, plainPlank).kind = plank; }},
+    };
+    LitRig rig = litRig();
+    World& world = rig.world;
+    std::vector<LightSource> before = lightPartSources(world);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(world);
+        const std::vector<LightSource> after = lightPartSources(world);
+        EXPECT_EQ(step.changesLights, !identical(after, before));
+        expectSameLights(after, lightPartSources(unstamped(world)));
+        EXPECT_TRUE(test::sameLightBits(world.lightSourcesNear(60.0f, rig.point),
+                                        test::freshThreadLightSourcesNear(world, 60.0f, rig.point)));
+        before = after;
+    }
+}
+
+// More Worlds than one thread keeps tables for, asked in turn: each answer is its own.
+TEST(LightPartSources, ManyWorldsAskedInTurnKeepTheirOwnLights)
+{
+    std::vector<World> worlds;
+    for (int32_t k = 0; k < 7; ++k) {
+        World world = litRig().world;
+        partWithId(world, freeLamp).position.x += static_cast<double>(k);
+        partWithId(world, turnedBearing).turnAngle = 0.1f * static_cast<float>(k);
+        if (k % 2 == 1) {
+            // A copy sharing its stamp with the World before it.
+            world.partListRevision = worlds.back().partListRevision;
+        }
+        worlds.push_back(world);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < worlds.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", world " << k);
+            expectSameLights(lightPartSources(worlds[k]), lightPartSources(unstamped(worlds[k])));
+        }
+    }
+}
+
+// A copy sharing the World's stamp whose light is made a plank in place without a note
+// (as an action's trial copy might be, before it is thrown away): the World's own answer,
+// asked before and after the copy's, keeps every light.
+TEST(LightPartSources, ACopysKindChangedInPlaceLeavesTheWorldsLightsWhole)
+{
+    const LitRig rig = litRig();
+    const World plain = unstamped(rig.world);
+    World trial = rig.world;
+    partWithId(trial, freeLamp).kind = plank;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        expectSameLights(lightPartSources(rig.world), lightPartSources(plain));
+        expectSameLights(lightPartSources(trial), lightPartSources(unstamped(trial)));
+    }
+    EXPECT_EQ(lightPartSources(rig.world).size(), 4u);
 }
 
 TEST(LightPartSources, CopiesSharingAStampKeepTheirOwnPoses)

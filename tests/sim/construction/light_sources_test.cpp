@@ -1,13 +1,17 @@
 #include "sim/construction/light_sources.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "sim/characters/character_state.h"
+#include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "tests/support/lighting_worlds.h"
 #include "tests/support/records.h"
 #include "world/world.h"
@@ -207,6 +211,171 @@ TEST(LightSourcesNear, LightPartsTakeTheirOwnIntensity)
         EXPECT_EQ(light.on, c.on);
         EXPECT_FLOAT_EQ(light.intensity, c.intensity);
         EXPECT_TRUE(world.lightSourcesNear(1.9f, {500.0, 0.0, 500.0}).empty());
+    }
+}
+
+// The fuel station of seed 1977 with its switch on, a lamp beside it, a dome light just
+// inside a 30 m query and a troffer on a build, all noted.
+struct LitStation {
+    World world;
+    PointOfInterest station;
+    Vec3 point;
+};
+
+constexpr int32_t stationLamp = 1;
+constexpr int32_t edgeDome = 2;
+constexpr int32_t builtTroffer = 3;
+
+LitStation litStation()
+{
+    LitStation lit;
+    World& world = lit.world;
+    lit.station = landmarkOfKind(world, 0);
+    lit.point = positionOf(lit.station);
+    std::string message;
+    world.toggleBuildingSwitch(lit.station, message);
+    int32_t build = 0;
+    createAssembly(world, build, message, lit.point + Vec3{-8.0, 0.0, 3.0});
+    world.assemblies.back().yaw = 0.4f;
+    Part troffer = lightPartOf(builtTroffer, kindValue(PartKind::FluorescentTroffer), {1.0, 2.5, 0.0}, true);
+    troffer.assemblyId = build;
+    troffer.tubeCondition = {80.0f, -1.0f, 0.0f, 35.0f};
+    world.parts = {lightPartOf(stationLamp, campLamp, lit.point + Vec3{0.0, 2.0, 6.0}, true),
+                   lightPartOf(edgeDome, domeLight, lit.point + Vec3{29.5, 0.0, 0.0}, true), troffer};
+    world.nextPartId = 4;
+    notePartListChanged(world);
+    return lit;
+}
+
+BuildingFixture& stationFixture(World& world, std::size_t index)
+{
+    return world.buildingLights.at(structureLightingKey(landmarkOfKind(world, 0))).fixtures.at(index);
+}
+
+Part& partWithId(World& world, int32_t id)
+{
+    Part* part = world.findPart(id);
+    EXPECT_NE(part, nullptr);
+    return *part;
+}
+
+// Every change to what a kept answer came from (the lights, the building's stored state,
+// the seed, the World, the query's point and radius), made after it was kept: the next
+// answer equals a fresh thread's and differs from the kept one, so a stale one would show.
+TEST(LightSourcesNear, KeptAnswersFollowEveryInputBitForBit)
+{
+    struct Case {
+        const char* name;
+        std::function<void(World&, float&, Vec3&)> change;
+    };
+    const Case cases[] = {
+        {"point moved the dome light out of reach", [](World&, float&, Vec3& p) { p.x -= 1.0; }},
+        {"radius cut below the dome light", [](World&, float& r, Vec3&) { r = 29.0f; }},
+        {"radius cut below two fixtures", [](World&, float& r, Vec3&) { r = 10.0f; }},
+        {"dome light moved out of reach", [](World& w, float&, Vec3&) { partWithId(w, edgeDome).position.x += 1.0; }},
+        {"lamp switched off", [](World& w, float&, Vec3&) { partWithId(w, stationLamp).flags = 0; }},
+        {"build moved", [](World& w, float&, Vec3&) { w.assemblies[0].position.z += 2.0; }},
+        {"building switched off",
+         [](World& w, float&, Vec3&) {
+             std::string message;
+             w.toggleBuildingSwitch(landmarkOfKind(w, 0), message);
+         }},
+        {"fixture tube changed", [](World& w, float&, Vec3&) { stationFixture(w, 0).tubeCondition[1] = 55.0f; }},
+        {"fixture worn to negative zero", [](World& w, float&, Vec3&) { stationFixture(w, 3).condition = -0.0f; }},
+        {"fixture removed", [](World& w, float&, Vec3&) { stationFixture(w, 1).removed = true; }},
+        {"stored fixture list cut short",
+         [](World& w, float&, Vec3&) { w.buildingLights.begin()->second.fixtures.pop_back(); }},
+        {"stored state erased", [](World& w, float&, Vec3&) { w.buildingLights.clear(); }},
+        {"light made a plank in place", [](World& w, float&, Vec3&) {
+             partWithId(w, stationLamp).kind = kindValue(PartKind::WeatheredPlank);
+         }},
+        {"light erased and noted",
+         [](World& w, float&, Vec3&) {
+             w.parts.erase(w.parts.begin());
+             notePartListChanged(w);
+         }},
+        {"another World with other lights and state",
+         [](World& w, float&, Vec3&) {
+             World other = litStation().world;
+             partWithId(other, edgeDome).flags = 0;
+             stationFixture(other, 2).tubeCondition = {10.0f, 20.0f, 30.0f, 40.0f};
+             w = other;
+         }},
+    };
+    const LitStation lit = litStation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each copy shares the base's stamp and sites, so what the case before left kept
+        // is met again and must not be taken for this copy's answer.
+        World world = lit.world;
+        float radius = 30.0f;
+        Vec3 point = lit.point;
+        const std::vector<LightSource> before = world.lightSourcesNear(radius, point);
+        ASSERT_EQ(before.size(), 7u);
+        EXPECT_TRUE(test::sameLightBits(world.lightSourcesNear(radius, point), before));
+        c.change(world, radius, point);
+        const std::vector<LightSource> after = world.lightSourcesNear(radius, point);
+        EXPECT_FALSE(test::sameLightBits(after, before));
+        EXPECT_TRUE(test::sameLightBits(after, test::freshThreadLightSourcesNear(world, radius, point)));
+        EXPECT_TRUE(test::sameLightBits(world.lightSourcesNear(radius, point), after));
+    }
+}
+
+// A building nobody changed takes its fixtures from the seed.
+TEST(LightSourcesNear, KeptFixturesFollowTheSeed)
+{
+    World world;
+    const Vec3 point = positionOf(landmarkOfKind(world, 0));
+    const std::vector<LightSource> before = world.lightSourcesNear(30.0f, point);
+    ASSERT_EQ(before.size(), 4u);
+    world.seed = 1978;
+    const std::vector<LightSource> after = world.lightSourcesNear(30.0f, point);
+    EXPECT_FALSE(test::sameLightBits(after, before));
+    EXPECT_TRUE(test::sameLightBits(after, test::freshThreadLightSourcesNear(world, 30.0f, point)));
+}
+
+// Two fuel stations, the fixed one and a generated one, asked about in turn: each
+// answer holds its own station's fixtures.
+TEST(LightSourcesNear, KeptFixturesAreThoseOfTheSitesAsked)
+{
+    const World world;
+    const PointOfInterest fixed = landmarkOfKind(world, 0);
+    PointOfInterest generated;
+    for (const PointOfInterest& site : world.pointsOfInterestNear(1200.0f, positionOf(fixed))) {
+        if (site.kind == 0 && site.id != 0) {
+            generated = site;
+        }
+    }
+    ASSERT_NE(generated.id, 0u);
+    for (int round = 0; round < 2; ++round) {
+        for (const PointOfInterest& site : {fixed, generated}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", site " << site.id);
+            const std::vector<LightSource> lights = world.lightSourcesNear(30.0f, positionOf(site));
+            EXPECT_EQ(lightsOf(lights, site).size(), 4u);
+            EXPECT_TRUE(
+                test::sameLightBits(lights, test::freshThreadLightSourcesNear(world, 30.0f, positionOf(site))));
+        }
+    }
+}
+
+// Queries from several points and radii in turn on one World, each asked twice.
+TEST(LightSourcesNear, QueriesInTurnEachGetTheirOwnAnswer)
+{
+    const LitStation lit = litStation();
+    const Vec3 p = lit.point;
+    struct Query {
+        float radius;
+        Vec3 point;
+    };
+    const Query queries[] = {{30.0f, p}, {29.0f, p}, {30.0f, p + Vec3{-1.0, 0.0, 0.0}}, {30.0f, p},
+                             {10.0f, p}, {30.0f, {p.x, -0.0, p.z}}, {30.0f, {p.x, 0.0, p.z}}, {0.0f, p},
+                             {5000.0f, p}, {30.0f, p}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Query& q : queries) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", radius " << q.radius << ", x " << q.point.x);
+            EXPECT_TRUE(test::sameLightBits(lit.world.lightSourcesNear(q.radius, q.point),
+                                            test::freshThreadLightSourcesNear(lit.world, q.radius, q.point)));
+        }
     }
 }
 
