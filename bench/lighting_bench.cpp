@@ -83,5 +83,32 @@ void pointsOfInterestNear80Warm(benchmark::State& state)
 }
 BENCHMARK(pointsOfInterestNear80Warm)->Unit(benchmark::kMicrosecond);
 
+// A viewer walking through the site: the point moves a centimetre a frame (over 256
+// frames, then back to the start), so nothing kept for one point answers the next.
+Vec3 walkingPoint(const Vec3& start, int32_t frame) { return start + Vec3{0.01 * (frame % 256), 0.0, 0.0}; }
+
+void lightSourcesNear60Walking(benchmark::State& state)
+{
+    const LitSite lit = litSite(static_cast<int32_t>(state.range(0)));
+    int32_t frame = 0;
+    lit.world.lightSourcesNear(60.0f, lit.point);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lit.world.lightSourcesNear(60.0f, walkingPoint(lit.point, ++frame)));
+    }
+}
+BENCHMARK(lightSourcesNear60Walking)->Arg(0)->Arg(4)->Arg(12)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+// The yardstick for the walking viewer.
+void pointsOfInterestNear80Walking(benchmark::State& state)
+{
+    const LitSite lit = litSite(0);
+    int32_t frame = 0;
+    lit.world.pointsOfInterestNear(80.0f, lit.point);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lit.world.pointsOfInterestNear(80.0f, walkingPoint(lit.point, ++frame)));
+    }
+}
+BENCHMARK(pointsOfInterestNear80Walking)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace korvale
