@@ -7,6 +7,7 @@
 #include "sim/collision/colliders.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -92,29 +93,40 @@ double worldExtent(const OrientedBox& box, int k)
     return extent;
 }
 
-// True when the body (centre offset from the box centre, half extents ex, h, ez along
-// world x, y, z) swept along the motion and the box lie apart along one world axis by
-// more than the single-precision rounding of the full test could close. The full test
-// tries the world axes first and finds the pair apart on that axis too; values that
-// are not finite are left to it.
-bool clearlyApartAlongWorldAxis(const OrientedBox& box, const Vec3& offset, const Vec3& motion, double ex, double h,
-                                double ez)
+// The world-axis test of clearlyApartAlongWorldAxis on values known to be finite: body
+// and travel hold the magnitudes of the body's half extents and of the motion.
+bool apartAlongWorldAxis(const Vec3& offset, const double* travel, const double* body,
+                         const std::array<double, 3>& extent)
 {
-    if (!isFinite(offset) || !isFinite(motion) || !isFinite(box.halfExtents) || !isFinite(box.axes[0]) ||
-        !isFinite(box.axes[1]) || !isFinite(box.axes[2]) || !std::isfinite(ex) || !std::isfinite(h) ||
-        !std::isfinite(ez)) {
-        return false;
-    }
-    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
     for (int k = 0; k < 3; ++k) {
         const double apart = std::fabs((&offset.x)[k]);
-        const double travel = std::fabs((&motion.x)[k]);
-        const double reach = body[k] + worldExtent(box, k);
-        if (apart - travel - reach > 1e-4 + 1e-5 * (apart + travel + reach)) {
+        const double reach = body[k] + extent[k];
+        if (apart - travel[k] - reach > 1e-4 + 1e-5 * (apart + travel[k] + reach)) {
             return true;
         }
     }
     return false;
+}
+
+bool isFiniteBody(const Vec3& motion, double ex, double h, double ez)
+{
+    return isFinite(motion) && std::isfinite(ex) && std::isfinite(h) && std::isfinite(ez);
+}
+
+// True when the body (centre offset from the box centre, half extents ex, h, ez along
+// world x, y, z) swept along the motion and the box (reach: worldReachOf it) lie apart
+// along one world axis by more than the single-precision rounding of the full test
+// could close. The full test tries the world axes first and finds the pair apart on
+// that axis too; values that are not finite are left to it.
+bool clearlyApartAlongWorldAxis(const WorldReach& reach, const Vec3& offset, const Vec3& motion, double ex, double h,
+                                double ez)
+{
+    if (!reach.finite || !isFinite(offset) || !isFiniteBody(motion, ex, h, ez)) {
+        return false;
+    }
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    const double travel[3] = {std::fabs(motion.x), std::fabs(motion.y), std::fabs(motion.z)};
+    return apartAlongWorldAxis(offset, travel, body, reach.extent);
 }
 
 // The point of the box nearest to p.
@@ -191,6 +203,50 @@ Sweep boxSweep(const OrientedBox& box, const Vec3& motion, const OrientedBox& co
     return sweepAgainst(box.centre, motion, box.axes, collider, [&box](const Vec3& n) { return boxRadius(box, n); });
 }
 
+// Collider::bodyPenetration past its world-axis shortcut; offset is the body centre
+// less the box centre.
+bool bodyPenetrationOnAxes(const OrientedBox& box, const Vec3& offset, double halfX, double halfHeight, double halfZ,
+                           Vec3& pushOut)
+{
+    bool found = false;
+    float best = 0.0f;
+    Vec3 bestAxis;
+    CandidateAxes axes{worldAxes, box.axes};
+    Vec3 a;
+    while (axes.next(a)) {
+        const float along = static_cast<float>(dot(offset, a));
+        const float depth = bodyRadius(a, halfX, halfHeight, halfZ) + boxRadius(box, a) - std::fabs(along);
+        if (!(depth > 1e-4f)) {
+            return false;
+        }
+        if (!found || depth < best) {
+            found = true;
+            best = depth;
+            bestAxis = along < 0.0f ? -a : a;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    pushOut = bestAxis * (static_cast<double>(best) + 0.0015);
+    return true;
+}
+
+// bodySweepAgainstCollider past its world-axis shortcut; centre is the body's.
+SweepHit bodySweepOnAxes(const OrientedBox& box, const Vec3& centre, const Vec3& motion, double ex, double h,
+                         double ez)
+{
+    const Sweep sweep =
+        sweepAgainst(centre, motion, worldAxes, box, [&](const Vec3& n) { return bodyRadius(n, ex, h, ez); });
+    SweepHit hit;
+    if (sweep.touches()) {
+        hit.hit = true;
+        hit.fraction = std::max(sweep.entry, 0.0f);
+        hit.normal = sweep.entryAxis;
+    }
+    return hit;
+}
+
 }  // namespace
 
 std::vector<Collider> toColliders(const std::vector<CollisionBox>& boxes)
@@ -259,31 +315,10 @@ bool Collider::bodyPenetration(const CollisionBox& collider, const Vec3& feet, d
                                double halfZ, Vec3& pushOut)
 {
     const Vec3 offset = feet + Vec3{0.0, halfHeight, 0.0} - collider.box.centre;
-    if (clearlyApartAlongWorldAxis(collider.box, offset, Vec3{}, halfX, halfHeight, halfZ)) {
+    if (clearlyApartAlongWorldAxis(worldReachOf(collider.box), offset, Vec3{}, halfX, halfHeight, halfZ)) {
         return false;
     }
-    bool found = false;
-    float best = 0.0f;
-    Vec3 bestAxis;
-    CandidateAxes axes{worldAxes, collider.box.axes};
-    Vec3 a;
-    while (axes.next(a)) {
-        const float along = static_cast<float>(dot(offset, a));
-        const float depth = bodyRadius(a, halfX, halfHeight, halfZ) + boxRadius(collider.box, a) - std::fabs(along);
-        if (!(depth > 1e-4f)) {
-            return false;
-        }
-        if (!found || depth < best) {
-            found = true;
-            best = depth;
-            bestAxis = along < 0.0f ? -a : a;
-        }
-    }
-    if (!found) {
-        return false;
-    }
-    pushOut = bestAxis * (static_cast<double>(best) + 0.0015);
-    return true;
+    return bodyPenetrationOnAxes(collider.box, offset, halfX, halfHeight, halfZ, pushOut);
 }
 
 bool boxMotionHitsWall(const OrientedBox& box, const Vec3& motion, const std::vector<Collider>& colliders)
@@ -437,18 +472,81 @@ SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet
                                   double h, double ez)
 {
     const Vec3 centre = feet + Vec3{0.0, h, 0.0};
-    if (clearlyApartAlongWorldAxis(collider.box, centre - collider.box.centre, motion, ex, h, ez)) {
+    if (clearlyApartAlongWorldAxis(worldReachOf(collider.box), centre - collider.box.centre, motion, ex, h, ez)) {
         return SweepHit{};
     }
-    const Sweep sweep =
-        sweepAgainst(centre, motion, worldAxes, collider.box, [&](const Vec3& n) { return bodyRadius(n, ex, h, ez); });
-    SweepHit hit;
-    if (sweep.touches()) {
-        hit.hit = true;
-        hit.fraction = std::max(sweep.entry, 0.0f);
-        hit.normal = sweep.entryAxis;
+    return bodySweepOnAxes(collider.box, centre, motion, ex, h, ez);
+}
+
+WorldReach worldReachOf(const OrientedBox& box)
+{
+    WorldReach reach;
+    reach.finite = isFinite(box.centre) && isFinite(box.halfExtents) && isFinite(box.axes[0]) &&
+                   isFinite(box.axes[1]) && isFinite(box.axes[2]);
+    if (reach.finite) {
+        for (int k = 0; k < 3; ++k) {
+            reach.extent[k] = worldExtent(box, k);
+        }
     }
-    return hit;
+    return reach;
+}
+
+void worldReachesInto(const std::vector<CollisionBox>& boxes, std::vector<WorldReach>& out)
+{
+    out.clear();
+    out.reserve(boxes.size());
+    for (const CollisionBox& box : boxes) {
+        out.push_back(worldReachOf(box.box));
+    }
+}
+
+// The list forms weigh the body's finiteness and magnitudes once for the whole list;
+// per box they run the one-box tests' very arithmetic.
+std::size_t nextBodyPenetration(const std::vector<CollisionBox>& boxes, const std::vector<WorldReach>& reaches,
+                                std::size_t from, const Vec3& feet, double ex, double h, double ez, Vec3& push)
+{
+    assert(reaches.size() == boxes.size());
+    const Vec3 centre = feet + Vec3{0.0, h, 0.0};
+    const bool finiteBody = isFiniteBody(Vec3{}, ex, h, ez);
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    const double still[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = from; i < boxes.size(); ++i) {
+        const OrientedBox& box = boxes[i].box;
+        const Vec3 offset = centre - box.centre;
+        if (finiteBody && reaches[i].finite && isFinite(offset) &&
+            apartAlongWorldAxis(offset, still, body, reaches[i].extent)) {
+            continue;
+        }
+        if (bodyPenetrationOnAxes(box, offset, ex, h, ez, push)) {
+            return i;
+        }
+    }
+    return boxes.size();
+}
+
+std::size_t nextBodySweepHit(const std::vector<CollisionBox>& boxes, const std::vector<WorldReach>& reaches,
+                             std::size_t from, const Vec3& feet, const Vec3& motion, double ex, double h, double ez,
+                             SweepHit& hit)
+{
+    assert(reaches.size() == boxes.size());
+    const Vec3 centre = feet + Vec3{0.0, h, 0.0};
+    const bool finiteBody = isFiniteBody(motion, ex, h, ez);
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    const double travel[3] = {std::fabs(motion.x), std::fabs(motion.y), std::fabs(motion.z)};
+    for (std::size_t i = from; i < boxes.size(); ++i) {
+        const OrientedBox& box = boxes[i].box;
+        const Vec3 offset = centre - box.centre;
+        if (finiteBody && reaches[i].finite && isFinite(offset) &&
+            apartAlongWorldAxis(offset, travel, body, reaches[i].extent)) {
+            continue;
+        }
+        const SweepHit found = bodySweepOnAxes(box, centre, motion, ex, h, ez);
+        if (found.hit) {
+            hit = found;
+            return i;
+        }
+    }
+    return boxes.size();
 }
 
 }  // namespace korvale

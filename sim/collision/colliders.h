@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -90,5 +91,29 @@ BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<
 // swept along the motion against one box.
 SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet, const Vec3& motion, double ex,
                                   double h, double ez);
+
+// A box's reach along the world axes, worked out once for the many body tests a walking
+// substep runs against one gathered list.
+struct WorldReach {
+    std::array<double, 3> extent{};  // half extent along world x, y, z (metres)
+    bool finite = false;             // centre, half extents and axes all finite
+};
+
+WorldReach worldReachOf(const OrientedBox& box);
+// worldReachOf of every box in order into out, replacing what it held (its storage is kept).
+void worldReachesInto(const std::vector<CollisionBox>& boxes, std::vector<WorldReach>& out);
+
+// The first box at index from or later (reaches from worldReachesInto of boxes) that
+// Collider::bodyPenetration finds the body in, push set as it sets it; boxes.size(),
+// push unchanged, when none. Answers as the one-box test bit for bit.
+std::size_t nextBodyPenetration(const std::vector<CollisionBox>& boxes, const std::vector<WorldReach>& reaches,
+                                std::size_t from, const Vec3& feet, double ex, double h, double ez, Vec3& push);
+
+// The first box at index from or later that bodySweepAgainstCollider finds a hit on,
+// with that hit; boxes.size(), hit unchanged, when none. Answers as the one-box sweep
+// bit for bit.
+std::size_t nextBodySweepHit(const std::vector<CollisionBox>& boxes, const std::vector<WorldReach>& reaches,
+                             std::size_t from, const Vec3& feet, const Vec3& motion, double ex, double h, double ez,
+                             SweepHit& hit);
 
 }  // namespace korvale
