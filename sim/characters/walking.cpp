@@ -38,6 +38,9 @@ constexpr double groundedSlack = 0.012;
 constexpr double contactGap = 0.0015;  // metres kept between the body and what it touches
 constexpr double platformProbe = 0.035;
 constexpr float platformCarryLimit = 8.0f;  // metres the platform may move the player at once
+// Metres around the feet as gathered within which a substep's body tests, swept, try
+// only the boxes near: a step, a snap or a fall of a substep stays within it.
+constexpr double regionSlack = 0.75;
 
 struct Body {
     double halfX = 0.0;
@@ -50,16 +53,16 @@ bool isWalkable(const Vec3& normal)
     return normal.y >= walkableNormalY;
 }
 
-// The colliders one substep gathered, with each one's world reach for the many body
-// tests run against them.
+// The colliders one substep gathered, prepared for the body tests run against them:
+// those that stay within regionSlack of the feet as gathered try only the boxes near.
 struct Nearby {
     std::vector<CollisionBox> boxes;
-    std::vector<WorldReach> reaches;
+    BodyTestList tests;
 
-    void gather(const World& world, const Vec3& feet)
+    void gather(const World& world, const Body& body, const Vec3& feet)
     {
         boxes = world.gatherColliders(nullptr, true, colliderRadius, feet);
-        worldReachesInto(boxes, reaches);
+        prepareBodyTests(boxes, feet, body.halfX, body.halfHeight, body.halfZ, regionSlack, tests);
     }
 };
 
@@ -70,7 +73,7 @@ SweepHit earliestHit(const Nearby& nearby, const Body& body, const Vec3& feet, c
     bool found = false;
     SweepHit hit;
     for (std::size_t i = 0;; ++i) {
-        i = nextBodySweepHit(nearby.boxes, nearby.reaches, i, feet, motion, body.halfX, body.halfHeight, body.halfZ,
+        i = nextBodySweepHit(nearby.boxes, nearby.tests, i, feet, motion, body.halfX, body.halfHeight, body.halfZ,
                              hit);
         if (i == nearby.boxes.size()) {
             return best;
@@ -85,7 +88,7 @@ SweepHit earliestHit(const Nearby& nearby, const Body& body, const Vec3& feet, c
 bool overlapsAny(const Nearby& nearby, const Body& body, const Vec3& feet)
 {
     Vec3 push;
-    return nextBodyPenetration(nearby.boxes, nearby.reaches, 0, feet, body.halfX, body.halfHeight, body.halfZ, push) !=
+    return nextBodyPenetration(nearby.boxes, nearby.tests, 0, feet, body.halfX, body.halfHeight, body.halfZ, push) !=
            nearby.boxes.size();
 }
 
@@ -97,7 +100,7 @@ void pushOut(const Nearby& nearby, const Body& body, Vec3& feet)
         bool overlapped = false;
         Vec3 push;
         for (std::size_t i = 0;; ++i) {
-            i = nextBodyPenetration(nearby.boxes, nearby.reaches, i, feet, body.halfX, body.halfHeight, body.halfZ,
+            i = nextBodyPenetration(nearby.boxes, nearby.tests, i, feet, body.halfX, body.halfHeight, body.halfZ,
                                     push);
             if (i == nearby.boxes.size()) {
                 break;
@@ -235,7 +238,7 @@ void linkToPlatform(World& world, const Nearby* gathered)
     const Vec3 probe{0.0, -platformProbe, 0.0};
     Nearby own;
     if (gathered == nullptr) {
-        own.gather(world, feet);
+        own.gather(world, body, feet);
         gathered = &own;
     }
     bool found = false;
@@ -243,7 +246,7 @@ void linkToPlatform(World& world, const Nearby* gathered)
     int32_t owner = -1;
     SweepHit hit;
     for (std::size_t i = 0;; ++i) {
-        i = nextBodySweepHit(gathered->boxes, gathered->reaches, i, feet, probe, body.halfX, body.halfHeight,
+        i = nextBodySweepHit(gathered->boxes, gathered->tests, i, feet, probe, body.halfX, body.halfHeight,
                              body.halfZ, hit);
         if (i == gathered->boxes.size()) {
             break;
@@ -327,7 +330,7 @@ void World::stepWalking(const PlayerInput& input, float dt)
     Vec3 gatheredAt;
     for (int k = 0; k < substeps; ++k) {
         gatheredAt = feet;
-        nearby.gather(*this, feet);
+        nearby.gather(*this, body, feet);
         pushOut(nearby, body, feet);
 
         double ground = groundHeight(feet.x, feet.z);

@@ -491,62 +491,140 @@ WorldReach worldReachOf(const OrientedBox& box)
     return reach;
 }
 
-void worldReachesInto(const std::vector<CollisionBox>& boxes, std::vector<WorldReach>& out)
+namespace {
+
+// True when the box (reach: worldReachOf it) lies so far clear, along one world axis, of
+// a body (half extents body, centre within slack of centre) swept no further than slack
+// that the shortcut above rules the box out for every such test. Along that axis the
+// test's separation less its travel is at least apart - slack, and its sum of
+// separation and travel at most apart + slack; the margins here, 1e-3 against the
+// shortcut's 1e-4 and 1e-4 against its 1e-5 relative, leave far more than the rounding
+// of either side, however far from the origin.
+bool clearOfRegion(const OrientedBox& box, const WorldReach& reach, const Vec3& centre, const double* body,
+                   double slack)
 {
-    out.clear();
-    out.reserve(boxes.size());
-    for (const CollisionBox& box : boxes) {
-        out.push_back(worldReachOf(box.box));
+    if (!reach.finite) {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double at = (&centre.x)[k];
+        const double other = (&box.centre.x)[k];
+        const double apart = std::fabs(at - other);
+        const double sum = body[k] + reach.extent[k];
+        if (apart < 1e300 && apart - slack - sum >
+                                 1e-3 + 1e-4 * (apart + slack + sum) + 1e-12 * (std::fabs(at) + std::fabs(other))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The test's body is the list's and, swept, stays within the list's slack of its place.
+bool withinRegion(const BodyTestList& list, const Vec3& centre, const double* travel, double ex, double h, double ez)
+{
+    if (!(ex == list.ex && h == list.h && ez == list.ez)) {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs((&centre.x)[k] - (&list.centre.x)[k]) + travel[k] <= list.slack)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Calls test(i) for the boxes from index from on, only the near ones when the body test
+// stays within the list's region, until it returns true; the index it stopped at, or
+// count.
+template <typename Test>
+std::size_t scanList(const BodyTestList& list, std::size_t count, std::size_t from, bool inside, Test test)
+{
+    if (inside) {
+        for (auto at = std::lower_bound(list.near.begin(), list.near.end(), from); at != list.near.end(); ++at) {
+            if (test(*at)) {
+                return *at;
+            }
+        }
+        return count;
+    }
+    for (std::size_t i = from; i < count; ++i) {
+        if (test(i)) {
+            return i;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void prepareBodyTests(const std::vector<CollisionBox>& boxes, const Vec3& feet, double ex, double h, double ez,
+                      double slack, BodyTestList& list)
+{
+    assert(boxes.size() <= std::numeric_limits<uint32_t>::max());
+    list.reaches.clear();
+    list.reaches.reserve(boxes.size());
+    list.near.clear();
+    list.centre = feet + Vec3{0.0, h, 0.0};
+    list.ex = ex;
+    list.h = h;
+    list.ez = ez;
+    list.slack = slack;
+    const bool finiteRegion = isFiniteBody(list.centre, ex, h, ez) && std::isfinite(slack);
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const WorldReach reach = worldReachOf(boxes[i].box);
+        list.reaches.push_back(reach);
+        if (!(finiteRegion && clearOfRegion(boxes[i].box, reach, list.centre, body, slack))) {
+            list.near.push_back(static_cast<uint32_t>(i));
+        }
     }
 }
 
 // The list forms weigh the body's finiteness and magnitudes once for the whole list;
 // per box they run the one-box tests' very arithmetic.
-std::size_t nextBodyPenetration(const std::vector<CollisionBox>& boxes, const std::vector<WorldReach>& reaches,
-                                std::size_t from, const Vec3& feet, double ex, double h, double ez, Vec3& push)
+std::size_t nextBodyPenetration(const std::vector<CollisionBox>& boxes, const BodyTestList& list, std::size_t from,
+                                const Vec3& feet, double ex, double h, double ez, Vec3& push)
 {
-    assert(reaches.size() == boxes.size());
+    assert(list.reaches.size() == boxes.size());
     const Vec3 centre = feet + Vec3{0.0, h, 0.0};
     const bool finiteBody = isFiniteBody(Vec3{}, ex, h, ez);
     const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
     const double still[3] = {0.0, 0.0, 0.0};
-    for (std::size_t i = from; i < boxes.size(); ++i) {
+    const bool inside = withinRegion(list, centre, still, ex, h, ez);
+    return scanList(list, boxes.size(), from, inside, [&](std::size_t i) {
         const OrientedBox& box = boxes[i].box;
+        const WorldReach& reach = list.reaches[i];
         const Vec3 offset = centre - box.centre;
-        if (finiteBody && reaches[i].finite && isFinite(offset) &&
-            apartAlongWorldAxis(offset, still, body, reaches[i].extent)) {
-            continue;
+        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, still, body, reach.extent)) {
+            return false;
         }
-        if (bodyPenetrationOnAxes(box, offset, ex, h, ez, push)) {
-            return i;
-        }
-    }
-    return boxes.size();
+        return bodyPenetrationOnAxes(box, offset, ex, h, ez, push);
+    });
 }
 
-std::size_t nextBodySweepHit(const std::vector<CollisionBox>& boxes, const std::vector<WorldReach>& reaches,
-                             std::size_t from, const Vec3& feet, const Vec3& motion, double ex, double h, double ez,
-                             SweepHit& hit)
+std::size_t nextBodySweepHit(const std::vector<CollisionBox>& boxes, const BodyTestList& list, std::size_t from,
+                             const Vec3& feet, const Vec3& motion, double ex, double h, double ez, SweepHit& hit)
 {
-    assert(reaches.size() == boxes.size());
+    assert(list.reaches.size() == boxes.size());
     const Vec3 centre = feet + Vec3{0.0, h, 0.0};
     const bool finiteBody = isFiniteBody(motion, ex, h, ez);
     const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
     const double travel[3] = {std::fabs(motion.x), std::fabs(motion.y), std::fabs(motion.z)};
-    for (std::size_t i = from; i < boxes.size(); ++i) {
+    const bool inside = withinRegion(list, centre, travel, ex, h, ez);
+    return scanList(list, boxes.size(), from, inside, [&](std::size_t i) {
         const OrientedBox& box = boxes[i].box;
+        const WorldReach& reach = list.reaches[i];
         const Vec3 offset = centre - box.centre;
-        if (finiteBody && reaches[i].finite && isFinite(offset) &&
-            apartAlongWorldAxis(offset, travel, body, reaches[i].extent)) {
-            continue;
+        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, travel, body, reach.extent)) {
+            return false;
         }
         const SweepHit found = bodySweepOnAxes(box, centre, motion, ex, h, ez);
-        if (found.hit) {
-            hit = found;
-            return i;
+        if (!found.hit) {
+            return false;
         }
-    }
-    return boxes.size();
+        hit = found;
+        return true;
+    });
 }
 
 }  // namespace korvale

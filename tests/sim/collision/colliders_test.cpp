@@ -463,7 +463,8 @@ std::vector<CollisionBox> walkingList(double origin, Scatter& scatter)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double gaps[] = {-0.01, -1e-4, -1e-5, 0.0, 1e-6, 1e-5, 5e-5, 1e-4, 1.2e-4, 2e-4, 1e-3, 0.03, 0.3, 5.0};
+    const double gaps[] = {-0.01, -1e-4, -1e-5, 0.0, 1e-6, 1e-5, 5e-5, 1e-4, 1.2e-4, 2e-4, 1e-3, 0.03, 0.3,
+                            0.45, 0.7, 0.749, 0.7495, 0.751, 0.76, 1.0, 5.0};
     const Vec3 centre{origin, origin, origin};
     std::vector<CollisionBox> boxes;
     for (int axis = 0; axis < 3; ++axis) {
@@ -507,16 +508,17 @@ std::vector<CollisionBox> walkingList(double origin, Scatter& scatter)
 
 TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
 {
-    // The list forms weigh the body once and each box's world reach once; every answer,
-    // the index found, the hit and the push (left alone when nothing is found) must be
-    // those of the one-box tests run box after box.
+    // A prepared list weighs each box's world reach once and leaves out the boxes far
+    // clear of the region about its place; every answer, the index found, the hit and
+    // the push (left alone when nothing is found) must be those of the one-box tests run
+    // box after box, for tests inside the region (near its edge too) and outside it.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     Scatter scatter{23};
     int sweepHits = 0;
     int penetrations = 0;
     int probes = 0;
-    std::vector<WorldReach> reaches;
+    BodyTestList list;
     const auto check = [&](const std::vector<CollisionBox>& boxes, const Vec3& feet, const Vec3& motion, double ex,
                            double h, double ez) {
         ++probes;
@@ -528,7 +530,7 @@ TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
                 ++expected;
             }
             SweepHit hit = untouched;
-            const std::size_t found = nextBodySweepHit(boxes, reaches, from, feet, motion, ex, h, ez, hit);
+            const std::size_t found = nextBodySweepHit(boxes, list, from, feet, motion, ex, h, ez, hit);
             ASSERT_EQ(found, expected) << "sweep from " << from;
             if (found == boxes.size()) {
                 EXPECT_TRUE(sameBits(hit, untouched));
@@ -545,7 +547,7 @@ TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
                 ++expected;
             }
             Vec3 push = unpushed;
-            const std::size_t found = nextBodyPenetration(boxes, reaches, from, feet, ex, h, ez, push);
+            const std::size_t found = nextBodyPenetration(boxes, list, from, feet, ex, h, ez, push);
             ASSERT_EQ(found, expected) << "penetration from " << from;
             EXPECT_TRUE(sameBits(push, wanted)) << found;
             if (found == boxes.size()) {
@@ -555,10 +557,12 @@ TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
             from = found + 1;
         }
     };
+    struct Body {
+        double ex, h, ez;
+    };
+    const Body bodies[] = {{0.28f, 0.9, 0.28f}, {0.35, 0.9, 0.2}, {0.2, 0.6, 0.35}};
     for (const double origin : {0.0, 1.0e4, -3.0e6}) {
         const std::vector<CollisionBox> boxes = walkingList(origin, scatter);
-        worldReachesInto(boxes, reaches);
-        ASSERT_EQ(reaches.size(), boxes.size());
         const Vec3 feet{origin, origin - 0.9, origin};
         const Vec3 motions[] = {Vec3{},
                                 Vec3{0.0, -0.015, 0.0},
@@ -568,14 +572,27 @@ TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
                                 Vec3{0.05, 0.0, -0.03},
                                 Vec3{-0.4, 0.0, 0.0},
                                 Vec3{0.0, 0.0, 1e-8},
-                                scatter.motion(),
                                 scatter.motion()};
-        for (const Vec3& motion : motions) {
-            check(boxes, feet, motion, 0.28f, 0.9, 0.28f);
-            check(boxes, feet, motion, 0.35, 0.9, 0.2);
-            check(boxes, feet, motion, 0.2, 0.6, 0.35);
-            check(boxes, feet + Vec3{0.0, 1e-5, -2e-5}, motion, 0.28f, 0.9, 0.28f);
+        // Probes about the place: there, and moved most of the slack towards a side.
+        const Vec3 shifts[] = {Vec3{}, Vec3{0.7, 0.0, 0.0}, Vec3{0.0, -0.7, 0.0}, Vec3{0.0, 0.0, 0.7},
+                               Vec3{-0.45, 0.2, -0.45}};
+        for (const Body& body : bodies) {
+            for (const double slack : {0.75, 0.05}) {
+                prepareBodyTests(boxes, feet, body.ex, body.h, body.ez, slack, list);
+                ASSERT_EQ(list.reaches.size(), boxes.size());
+                EXPECT_LT(list.near.size(), boxes.size());
+                for (const Vec3& shift : shifts) {
+                    for (const Vec3& motion : motions) {
+                        check(boxes, feet + shift * (slack / 0.75), motion, body.ex, body.h, body.ez);
+                    }
+                }
+            }
         }
+        // Another body than the list's, and values that are not finite.
+        prepareBodyTests(boxes, feet, 0.28f, 0.9, 0.28f, 0.75, list);
+        check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.3, 0.9, 0.28f);
+        check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, 1.1);
+        check(boxes, feet - Vec3{0.0, 0.9, 0.0}, Vec3{0.0, -0.2, 0.0}, 0.28f, 1.8, 0.28f);
         for (const double bad : {nan, inf}) {
             check(boxes, feet, Vec3{0.0, bad, 0.0}, 0.28f, 0.9, 0.28f);
             check(boxes, feet, Vec3{bad, 0.0, 0.0}, 0.28f, 0.9, 0.28f);
@@ -584,18 +601,27 @@ TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
             check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, bad, 0.28f);
             check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, bad);
         }
+        for (const double bad : {nan, inf}) {
+            prepareBodyTests(boxes, feet + Vec3{0.0, bad, 0.0}, 0.28f, 0.9, 0.28f, 0.75, list);
+            EXPECT_EQ(list.near.size(), boxes.size());
+            check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+            prepareBodyTests(boxes, feet, 0.28f, 0.9, 0.28f, bad, list);
+            check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+        }
     }
     // Far beyond any finite sum: the offsets overflow.
     const std::vector<CollisionBox> far{collisionBox(cube({1.7e308, 0.0, 0.0})), collisionBox(cube({0.5, 0.0, 0.0}))};
-    worldReachesInto(far, reaches);
-    check(far, {-1.7e308, -0.9, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
-    check(far, {0.0, -0.9, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
-    // An empty list and a start past the end find nothing.
-    worldReachesInto({}, reaches);
-    EXPECT_TRUE(reaches.empty());
+    for (const Vec3& place : {Vec3{-1.7e308, -0.9, 0.0}, Vec3{0.0, -0.9, 0.0}}) {
+        prepareBodyTests(far, place, 0.28f, 0.9, 0.28f, 0.75, list);
+        check(far, {-1.7e308, -0.9, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+        check(far, {0.0, -0.9, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+    }
+    // An empty list finds nothing.
+    prepareBodyTests({}, {}, 0.28f, 0.9, 0.28f, 0.75, list);
+    EXPECT_TRUE(list.reaches.empty());
     check({}, {}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
-    EXPECT_GT(sweepHits, 500);
-    EXPECT_GT(penetrations, 200);
+    EXPECT_GT(sweepHits, 2000);
+    EXPECT_GT(penetrations, 1000);
     std::printf("list forms: %d probes, %d sweep hits, %d penetrations\n", probes, sweepHits, penetrations);
 }
 
