@@ -196,6 +196,10 @@ struct ShadeKeeper {
     std::shared_ptr<const std::vector<PartPose>> poses;
     std::vector<ShadeBox> boxes;
     std::vector<ShadeReach> reaches;
+    // Runs of groupSize boxes in list order (mostly parts of one build, near each
+    // other), each with a reach holding every reach of its boxes.
+    std::vector<ShadeReach> groups;
+    static constexpr std::size_t groupSize = 16;
 
     void check(const World& world)
     {
@@ -212,6 +216,34 @@ struct ShadeKeeper {
         for (const ShadeBox& box : boxes) {
             reaches.push_back(ShadeReach{box.centre, shadeRadius(box)});
         }
+        groups.clear();
+        for (std::size_t first = 0; first < reaches.size(); first += groupSize) {
+            groups.push_back(enclosing(first, std::min(reaches.size(), first + groupSize)));
+        }
+    }
+
+    // A reach around those of boxes first..last-1: their centres' box midpoint, the
+    // farthest of their spheres from it, rounded up; +inf unless all are finite.
+    ShadeReach enclosing(std::size_t first, std::size_t last) const
+    {
+        Vec3 low = reaches[first].centre;
+        Vec3 high = low;
+        for (std::size_t i = first; i < last; ++i) {
+            const Vec3& c = reaches[i].centre;
+            low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+            high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+        }
+        ShadeReach group{(low + high) * 0.5, 0.0};
+        for (std::size_t i = first; i < last; ++i) {
+            const double far = length(reaches[i].centre - group.centre) + reaches[i].radius;
+            if (!(far < std::numeric_limits<double>::infinity())) {
+                group.radius = std::numeric_limits<double>::infinity();
+                return group;
+            }
+            group.radius = std::max(group.radius, far);
+        }
+        group.radius = group.radius * (1.0 + 1e-9) + 1e-6;
+        return group;
     }
 
     // The boxes partShades tries for the part, with the very same values.
@@ -420,7 +452,8 @@ bool overheadSunDirection(float timeOfDay, Vec3& sun)
 }
 
 // Any part box meeting the sun ray shades, so the boxes ruled out by the quick scan
-// change nothing.
+// change nothing. A ray that meets a box passes within the box's reach of its centre,
+// and so within its group's reach of the group's centre.
 bool World::hasOverheadCover() const
 {
     Vec3 sun;
@@ -431,13 +464,19 @@ bool World::hasOverheadCover() const
     ShadeKeeper& kept = shadeKeeper;
     kept.check(*this);
     const double sunSquared = dot(sun, sun);
-    for (std::size_t i = 0; i < kept.boxes.size(); ++i) {
-        if (!mayShade(kept.reaches[i], eye, sun, sunSquared)) {
+    for (std::size_t g = 0; g < kept.groups.size(); ++g) {
+        if (!mayShade(kept.groups[g], eye, sun, sunSquared)) {
             continue;
         }
-        const ShadeBox& box = kept.boxes[i];
-        if (sunRayMeetsBox(eye, sun, box.centre, box.axes, box.half)) {
-            return true;
+        const std::size_t last = std::min(kept.boxes.size(), (g + 1) * ShadeKeeper::groupSize);
+        for (std::size_t i = g * ShadeKeeper::groupSize; i < last; ++i) {
+            if (!mayShade(kept.reaches[i], eye, sun, sunSquared)) {
+                continue;
+            }
+            const ShadeBox& box = kept.boxes[i];
+            if (sunRayMeetsBox(eye, sun, box.centre, box.axes, box.half)) {
+                return true;
+            }
         }
     }
     return false;
