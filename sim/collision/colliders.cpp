@@ -93,19 +93,11 @@ double worldExtent(const OrientedBox& box, int k)
     return extent;
 }
 
-// The world-axis test of clearlyApartAlongWorldAxis on values known to be finite: body
-// and travel hold the magnitudes of the body's half extents and of the motion.
-bool apartAlongWorldAxis(const Vec3& offset, const double* travel, const double* body,
-                         const std::array<double, 3>& extent)
+// The world-axis shortcut's test along one axis: the separation of the centres, the
+// travel along the axis and the summed reach of the two shapes along it.
+bool apartOnAxis(double apart, double travel, double reach)
 {
-    for (int k = 0; k < 3; ++k) {
-        const double apart = std::fabs((&offset.x)[k]);
-        const double reach = body[k] + extent[k];
-        if (apart - travel[k] - reach > 1e-4 + 1e-5 * (apart + travel[k] + reach)) {
-            return true;
-        }
-    }
-    return false;
+    return apart - travel - reach > 1e-4 + 1e-5 * (apart + travel + reach);
 }
 
 bool isFiniteBody(const Vec3& motion, double ex, double h, double ez)
@@ -114,19 +106,37 @@ bool isFiniteBody(const Vec3& motion, double ex, double h, double ez)
 }
 
 // True when the body (centre offset from the box centre, half extents ex, h, ez along
-// world x, y, z) swept along the motion and the box (reach: worldReachOf it) lie apart
-// along one world axis by more than the single-precision rounding of the full test
-// could close. The full test tries the world axes first and finds the pair apart on
-// that axis too; values that are not finite are left to it.
-bool clearlyApartAlongWorldAxis(const WorldReach& reach, const Vec3& offset, const Vec3& motion, double ex, double h,
+// world x, y, z) swept along the motion and the box lie apart along one world axis by
+// more than the single-precision rounding of the full test could close. The full test
+// tries the world axes first and finds the pair apart on that axis too; values that
+// are not finite are left to it.
+bool clearlyApartAlongWorldAxis(const OrientedBox& box, const Vec3& offset, const Vec3& motion, double ex, double h,
                                 double ez)
 {
-    if (!reach.finite || !isFinite(offset) || !isFiniteBody(motion, ex, h, ez)) {
+    if (!isFinite(offset) || !isFiniteBody(motion, ex, h, ez) || !isFinite(box.halfExtents) ||
+        !isFinite(box.axes[0]) || !isFinite(box.axes[1]) || !isFinite(box.axes[2])) {
         return false;
     }
     const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
-    const double travel[3] = {std::fabs(motion.x), std::fabs(motion.y), std::fabs(motion.z)};
-    return apartAlongWorldAxis(offset, travel, body, reach.extent);
+    for (int k = 0; k < 3; ++k) {
+        if (apartOnAxis(std::fabs((&offset.x)[k]), std::fabs((&motion.x)[k]), body[k] + worldExtent(box, k))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// clearlyApartAlongWorldAxis for the list forms, every value known to be finite and
+// the box's extents worked out (reach): body and travel hold the magnitudes of the
+// body's half extents and of the motion.
+bool apartAlongWorldAxis(const Vec3& offset, const double* travel, const double* body, const WorldReach& reach)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (apartOnAxis(std::fabs((&offset.x)[k]), travel[k], body[k] + reach.extent[k])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The point of the box nearest to p.
@@ -315,7 +325,7 @@ bool Collider::bodyPenetration(const CollisionBox& collider, const Vec3& feet, d
                                double halfZ, Vec3& pushOut)
 {
     const Vec3 offset = feet + Vec3{0.0, halfHeight, 0.0} - collider.box.centre;
-    if (clearlyApartAlongWorldAxis(worldReachOf(collider.box), offset, Vec3{}, halfX, halfHeight, halfZ)) {
+    if (clearlyApartAlongWorldAxis(collider.box, offset, Vec3{}, halfX, halfHeight, halfZ)) {
         return false;
     }
     return bodyPenetrationOnAxes(collider.box, offset, halfX, halfHeight, halfZ, pushOut);
@@ -472,21 +482,30 @@ SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet
                                   double h, double ez)
 {
     const Vec3 centre = feet + Vec3{0.0, h, 0.0};
-    if (clearlyApartAlongWorldAxis(worldReachOf(collider.box), centre - collider.box.centre, motion, ex, h, ez)) {
+    if (clearlyApartAlongWorldAxis(collider.box, centre - collider.box.centre, motion, ex, h, ez)) {
         return SweepHit{};
     }
     return bodySweepOnAxes(collider.box, centre, motion, ex, h, ez);
 }
 
+// Each product of an axis component and a half extent goes into an extent, and is
+// finite only when both factors are (zero times infinity is not a number): finite
+// extents and centre show every value finite at a glance. A sum that does not is
+// looked into value by value.
 WorldReach worldReachOf(const OrientedBox& box)
 {
     WorldReach reach;
-    reach.finite = isFinite(box.centre) && isFinite(box.halfExtents) && isFinite(box.axes[0]) &&
-                   isFinite(box.axes[1]) && isFinite(box.axes[2]);
-    if (reach.finite) {
-        for (int k = 0; k < 3; ++k) {
-            reach.extent[k] = worldExtent(box, k);
-        }
+    for (int k = 0; k < 3; ++k) {
+        reach.extent[k] = worldExtent(box, k);
+    }
+    const Vec3& c = box.centre;
+    const double glance =
+        reach.extent[0] + reach.extent[1] + reach.extent[2] + (c.x - c.x) + (c.y - c.y) + (c.z - c.z);
+    reach.finite = std::isfinite(glance) ||
+                   (isFinite(box.centre) && isFinite(box.halfExtents) && isFinite(box.axes[0]) &&
+                    isFinite(box.axes[1]) && isFinite(box.axes[2]));
+    if (!reach.finite) {
+        reach.extent = {};
     }
     return reach;
 }
@@ -595,7 +614,7 @@ std::size_t nextBodyPenetration(const std::vector<CollisionBox>& boxes, const Bo
         const OrientedBox& box = boxes[i].box;
         const WorldReach& reach = list.reaches[i];
         const Vec3 offset = centre - box.centre;
-        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, still, body, reach.extent)) {
+        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, still, body, reach)) {
             return false;
         }
         return bodyPenetrationOnAxes(box, offset, ex, h, ez, push);
@@ -615,7 +634,7 @@ std::size_t nextBodySweepHit(const std::vector<CollisionBox>& boxes, const BodyT
         const OrientedBox& box = boxes[i].box;
         const WorldReach& reach = list.reaches[i];
         const Vec3 offset = centre - box.centre;
-        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, travel, body, reach.extent)) {
+        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, travel, body, reach)) {
             return false;
         }
         const SweepHit found = bodySweepOnAxes(box, centre, motion, ex, h, ez);
