@@ -149,8 +149,7 @@ bool stepUp(const Nearby& nearby, const Body& body, Vec3& feet, const Vec3& rema
     return true;
 }
 
-void moveHorizontally(const Nearby& nearby, const Body& body, bool grounded, Vec3& feet,
-                      const Vec3& motion)
+void moveHorizontally(const Nearby& nearby, const Body& body, bool grounded, Vec3& feet, const Vec3& motion)
 {
     Vec3 remaining = motion;
     for (int sweep = 0; sweep < 5; ++sweep) {
@@ -188,8 +187,7 @@ void moveHorizontally(const Nearby& nearby, const Body& body, bool grounded, Vec
     }
 }
 
-void moveVertically(const Nearby& nearby, const Body& body, float& verticalSpeed, Vec3& feet,
-                    float h)
+void moveVertically(const Nearby& nearby, const Body& body, float& verticalSpeed, Vec3& feet, float h)
 {
     Vec3 motion{0.0, static_cast<double>(verticalSpeed * h), 0.0};
     for (int sweep = 1; sweep <= 4; ++sweep) {

@@ -637,7 +637,8 @@ std::vector<ShadeProbe> shadeProbes(const World& world)
     };
     const Vec3 feet = world.playerPosition;
     for (int i = 0; i < 400; ++i) {
-        probes.push_back({static_cast<float>(next(6.0, 18.0)), feet + Vec3{next(-9.0, 9.0), next(-2.0, 2.5), next(-9.0, 9.0)}});
+        const float hour = static_cast<float>(next(6.0, 18.0));
+        probes.push_back({hour, feet + Vec3{next(-9.0, 9.0), next(-2.0, 2.5), next(-9.0, 9.0)}});
     }
     probes.push_back({12.0f, feet + Vec3{1.0e5, 0.0, -2.0e5}});
     probes.push_back({12.0f, Vec3{std::numeric_limits<double>::quiet_NaN(), feet.y, feet.z}});
