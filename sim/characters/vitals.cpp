@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -138,6 +139,130 @@ bool partShades(const Part& part, const PartPose& pose, const Vec3& eye, const V
     }
     return false;
 }
+
+// One box of partShades, with the values it passes to sunRayMeetsBox.
+struct ShadeBox {
+    Vec3 centre;
+    Vec3 axes[3];
+    Vec3 half;
+};
+
+// Where a box sits for the quick scan: its centre and the farthest from it (metres) a
+// point where sunRayMeetsBox meets the box can lie; +inf when that is not bounded.
+struct ShadeReach {
+    Vec3 centre;
+    double radius = 0.0;
+};
+
+// Such a point meets every axis slab of the box, widened by the rounding of the test
+// and by up to 5e-4 m for an axis it takes as parallel to the ray (a slope under 1e-6
+// over 500 m). With the axes orthonormal to within 1e-6 the point then lies within
+// |half| + 1e-3 of the centre, scaled by at most 1 + 2e-6; the radius allows more.
+double shadeRadius(const ShadeBox& box)
+{
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double gram = dot(box.axes[i], box.axes[j]) - (i == j ? 1.0 : 0.0);
+            if (!(std::fabs(gram) <= 1e-6)) {
+                return std::numeric_limits<double>::infinity();
+            }
+        }
+    }
+    if (!isFinite(box.centre) || !isFinite(box.half)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return length(box.half) * 1.00001 + 0.002;
+}
+
+// False only when the ray from the eye along the sun, 0 to sunRayLength metres, passes
+// the box's centre farther than its radius, with room for the rounding of this
+// distance: then sunRayMeetsBox is false for the box. Values that are not finite give
+// true.
+bool mayShade(const ShadeReach& reach, const Vec3& eye, const Vec3& sun, double sunSquared)
+{
+    const Vec3 w = reach.centre - eye;
+    const double t = std::clamp(dot(w, sun) / sunSquared, 0.0, sunRayLength);
+    const Vec3 q = w - sun * t;
+    const double limit =
+        reach.radius + 1e-12 * (std::fabs(w.x) + std::fabs(w.y) + std::fabs(w.z) + sunRayLength);
+    return !(dot(q, q) > limit * limit);
+}
+
+// The shade boxes of every part in list order, made from keptPartPoses and kept per
+// thread while it gives the same list again: it does so only while the parts are byte
+// for byte those it was made from, and holding the list keeps its address from being
+// taken by another.
+struct ShadeKeeper {
+    std::shared_ptr<const std::vector<PartPose>> poses;
+    std::vector<ShadeBox> boxes;
+    std::vector<ShadeReach> reaches;
+    // Runs of groupSize boxes in list order (mostly parts of one build, near each
+    // other), each with a reach holding every reach of its boxes.
+    std::vector<ShadeReach> groups;
+    static constexpr std::size_t groupSize = 16;
+
+    void check(const World& world)
+    {
+        std::shared_ptr<const std::vector<PartPose>> now = keptPartPoses(world);
+        if (now == poses) {
+            return;
+        }
+        poses = std::move(now);
+        boxes.clear();
+        reaches.clear();
+        for (std::size_t i = 0; i < world.parts.size() && i < poses->size(); ++i) {
+            appendBoxes(world.parts[i], (*poses)[i]);
+        }
+        for (const ShadeBox& box : boxes) {
+            reaches.push_back(ShadeReach{box.centre, shadeRadius(box)});
+        }
+        groups.clear();
+        for (std::size_t first = 0; first < reaches.size(); first += groupSize) {
+            groups.push_back(enclosing(first, std::min(reaches.size(), first + groupSize)));
+        }
+    }
+
+    // A reach around those of boxes first..last-1: their centres' box midpoint, the
+    // farthest of their spheres from it, rounded up; +inf unless all are finite.
+    ShadeReach enclosing(std::size_t first, std::size_t last) const
+    {
+        Vec3 low = reaches[first].centre;
+        Vec3 high = low;
+        for (std::size_t i = first; i < last; ++i) {
+            const Vec3& c = reaches[i].centre;
+            low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+            high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+        }
+        ShadeReach group{(low + high) * 0.5, 0.0};
+        for (std::size_t i = first; i < last; ++i) {
+            const double far = length(reaches[i].centre - group.centre) + reaches[i].radius;
+            if (!(far < std::numeric_limits<double>::infinity())) {
+                group.radius = std::numeric_limits<double>::infinity();
+                return group;
+            }
+            group.radius = std::max(group.radius, far);
+        }
+        group.radius = group.radius * (1.0 + 1e-9) + 1e-6;
+        return group;
+    }
+
+    // The boxes partShades tries for the part, with the very same values.
+    void appendBoxes(const Part& part, const PartPose& pose)
+    {
+        if (part.kind != softTopKind) {
+            boxes.push_back(ShadeBox{pose.origin, {pose.xAxis, pose.yAxis, pose.zAxis}, partSize(part) * 0.5});
+            return;
+        }
+        const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+        for (const LocalBox& box : *shape) {
+            const Vec3 centre =
+                pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
+            boxes.push_back(ShadeBox{centre, {pose.xAxis, pose.yAxis, pose.zAxis}, box.size * 0.5});
+        }
+    }
+};
+
+thread_local ShadeKeeper shadeKeeper;
 
 const InventoryEntry* findPackEntry(const World& world, int32_t id)
 {
@@ -308,7 +433,7 @@ bool World::drinkFrom(std::string& message, const LiquidEndpoint& vessel)
     return true;
 }
 
-bool World::hasOverheadCover() const
+bool overheadSunDirection(float timeOfDay, Vec3& sun)
 {
     const float a = (timeOfDay - 6.0f) * pi / 12.0f;
     const float rise = std::sin(a);
@@ -322,13 +447,51 @@ bool World::hasOverheadCover() const
     const double sz = sunZ;
     const float squared = static_cast<float>(sx * sx + sy * sy + sz * sz);
     const float r = 1.0f / std::sqrt(squared);
-    const Vec3 sun{sx * r, sy * r, -sz * r};
-    const Vec3 eye = eyeOf(*this);
+    sun = Vec3{sx * r, sy * r, -sz * r};
+    return true;
+}
 
-    const std::shared_ptr<const std::vector<PartPose>> kept = keptPartPoses(*this);
-    const std::vector<PartPose>& poses = *kept;
-    for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
-        if (partShades(parts[i], poses[i], eye, sun)) {
+// Any part box meeting the sun ray shades, so the boxes ruled out by the quick scan
+// change nothing. A ray that meets a box passes within the box's reach of its centre,
+// and so within its group's reach of the group's centre.
+bool World::hasOverheadCover() const
+{
+    Vec3 sun;
+    if (!overheadSunDirection(timeOfDay, sun)) {
+        return false;
+    }
+    const Vec3 eye = eyeOf(*this);
+    ShadeKeeper& kept = shadeKeeper;
+    kept.check(*this);
+    const double sunSquared = dot(sun, sun);
+    for (std::size_t g = 0; g < kept.groups.size(); ++g) {
+        if (!mayShade(kept.groups[g], eye, sun, sunSquared)) {
+            continue;
+        }
+        const std::size_t last = std::min(kept.boxes.size(), (g + 1) * ShadeKeeper::groupSize);
+        for (std::size_t i = g * ShadeKeeper::groupSize; i < last; ++i) {
+            if (!mayShade(kept.reaches[i], eye, sun, sunSquared)) {
+                continue;
+            }
+            const ShadeBox& box = kept.boxes[i];
+            if (sunRayMeetsBox(eye, sun, box.centre, box.axes, box.half)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool overheadCoverAfresh(const World& world)
+{
+    Vec3 sun;
+    if (!overheadSunDirection(world.timeOfDay, sun)) {
+        return false;
+    }
+    const Vec3 eye = eyeOf(world);
+    const std::vector<PartPose> poses = world.computePartPoses();
+    for (std::size_t i = 0; i < world.parts.size() && i < poses.size(); ++i) {
+        if (partShades(world.parts[i], poses[i], eye, sun)) {
             return true;
         }
     }

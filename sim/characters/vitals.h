@@ -2,10 +2,14 @@
 
 #include <cstdint>
 
+#include "world/vec.h"
+
 // Hunger, thirst and health of the acting player are World members (world/world.h):
 // drainVitals, advanceVitals, eatCarried, drinkFrom and hasOverheadCover.
 
 namespace korvale {
+
+struct World;
 
 // Sources of World::eatCarried.
 constexpr int32_t eatFromPack = 0;    // id = pack entry id
@@ -29,5 +33,13 @@ float foodValue(int32_t itemKind);
 // Length of a day in seconds for a day-length setting in minutes, clamped to
 // 10..96 minutes (anything else, NaN included, below 10 counts as 10).
 float dayLengthSeconds(float dayMinutes);
+
+// The unit direction towards the sun that World::hasOverheadCover follows at this hour
+// (0..24); false, sun unchanged, while the sun is not above the horizon.
+bool overheadSunDirection(float timeOfDay, Vec3& sun);
+
+// World::hasOverheadCover worked out afresh: poses computed anew and every part's boxes
+// tried, nothing kept between calls. The member gives the same answer.
+bool overheadCoverAfresh(const World& world);
 
 }  // namespace korvale

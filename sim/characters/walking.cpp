@@ -38,6 +38,9 @@ constexpr double groundedSlack = 0.012;
 constexpr double contactGap = 0.0015;  // metres kept between the body and what it touches
 constexpr double platformProbe = 0.035;
 constexpr float platformCarryLimit = 8.0f;  // metres the platform may move the player at once
+// Metres around the feet as gathered within which a substep's body tests, swept, try
+// only the boxes near: a step, a snap or a fall of a substep stays within it.
+constexpr double regionSlack = 0.75;
 
 struct Body {
     double halfX = 0.0;
@@ -50,47 +53,57 @@ bool isWalkable(const Vec3& normal)
     return normal.y >= walkableNormalY;
 }
 
-SweepHit sweepOne(const CollisionBox& box, const Body& body, const Vec3& feet, const Vec3& motion)
-{
-    return bodySweepAgainstCollider(box, feet, motion, body.halfX, body.halfHeight, body.halfZ);
-}
+// The colliders one substep gathered, prepared for the body tests run against them:
+// those that stay within regionSlack of the feet as gathered try only the boxes near.
+struct Nearby {
+    std::vector<CollisionBox> boxes;
+    BodyTestList tests;
+
+    void gather(const World& world, const Body& body, const Vec3& feet)
+    {
+        boxes = world.gatherColliders(nullptr, true, colliderRadius, feet);
+        prepareBodyTests(boxes, feet, body.halfX, body.halfHeight, body.halfZ, regionSlack, tests);
+    }
+};
 
 // The earliest hit along the motion; the first in list order on ties.
-SweepHit earliestHit(const std::vector<CollisionBox>& boxes, const Body& body, const Vec3& feet, const Vec3& motion)
+SweepHit earliestHit(const Nearby& nearby, const Body& body, const Vec3& feet, const Vec3& motion)
 {
     SweepHit best;
     bool found = false;
-    for (const CollisionBox& box : boxes) {
-        const SweepHit hit = sweepOne(box, body, feet, motion);
-        if (hit.hit && (!found || hit.fraction < best.fraction)) {
+    SweepHit hit;
+    for (std::size_t i = 0;; ++i) {
+        i = nextBodySweepHit(nearby.boxes, nearby.tests, i, feet, motion, body.halfX, body.halfHeight, body.halfZ,
+                             hit);
+        if (i == nearby.boxes.size()) {
+            return best;
+        }
+        if (!found || hit.fraction < best.fraction) {
             best = hit;
             found = true;
         }
     }
-    return best;
 }
 
-bool overlapsAny(const std::vector<CollisionBox>& boxes, const Body& body, const Vec3& feet)
+bool overlapsAny(const Nearby& nearby, const Body& body, const Vec3& feet)
 {
     Vec3 push;
-    for (const CollisionBox& box : boxes) {
-        if (Collider::bodyPenetration(box, feet, body.halfX, body.halfHeight, body.halfZ, push)) {
-            return true;
-        }
-    }
-    return false;
+    return nextBodyPenetration(nearby.boxes, nearby.tests, 0, feet, body.halfX, body.halfHeight, body.halfZ, push) !=
+           nearby.boxes.size();
 }
 
 // Moves the feet out of what they overlap by at most the budget, a few scans at most.
-void pushOut(const std::vector<CollisionBox>& boxes, const Body& body, Vec3& feet)
+void pushOut(const Nearby& nearby, const Body& body, Vec3& feet)
 {
     double budget = pushOutBudget;
     for (int scan = 0; scan < maxPushOutScans && budget > 0.0; ++scan) {
         bool overlapped = false;
-        for (const CollisionBox& box : boxes) {
-            Vec3 push;
-            if (!Collider::bodyPenetration(box, feet, body.halfX, body.halfHeight, body.halfZ, push)) {
-                continue;
+        Vec3 push;
+        for (std::size_t i = 0;; ++i) {
+            i = nextBodyPenetration(nearby.boxes, nearby.tests, i, feet, body.halfX, body.halfHeight, body.halfZ,
+                                    push);
+            if (i == nearby.boxes.size()) {
+                break;
             }
             overlapped = true;
             const double size = length(push);
@@ -117,18 +130,18 @@ double travelBefore(float fraction, double motionLength)
 
 // Up a ledge the body walked into: up 0.22 m, along the remainder, down onto a
 // walkable top. False, feet unchanged, when any of it is blocked.
-bool stepUp(const std::vector<CollisionBox>& boxes, const Body& body, Vec3& feet, const Vec3& remainder)
+bool stepUp(const Nearby& nearby, const Body& body, Vec3& feet, const Vec3& remainder)
 {
     const Vec3 raise{0.0, stepUpHeight, 0.0};
-    if (earliestHit(boxes, body, feet, raise).hit) {
+    if (earliestHit(nearby, body, feet, raise).hit) {
         return false;
     }
     const Vec3 raised = feet + raise;
-    if (overlapsAny(boxes, body, raised) || earliestHit(boxes, body, raised, remainder).hit) {
+    if (overlapsAny(nearby, body, raised) || earliestHit(nearby, body, raised, remainder).hit) {
         return false;
     }
     const Vec3 across = raised + remainder;
-    const SweepHit down = earliestHit(boxes, body, across, Vec3{0.0, -stepDownProbe, 0.0});
+    const SweepHit down = earliestHit(nearby, body, across, Vec3{0.0, -stepDownProbe, 0.0});
     if (!down.hit || !isWalkable(down.normal)) {
         return false;
     }
@@ -136,8 +149,7 @@ bool stepUp(const std::vector<CollisionBox>& boxes, const Body& body, Vec3& feet
     return true;
 }
 
-void moveHorizontally(const std::vector<CollisionBox>& boxes, const Body& body, bool grounded, Vec3& feet,
-                      const Vec3& motion)
+void moveHorizontally(const Nearby& nearby, const Body& body, bool grounded, Vec3& feet, const Vec3& motion)
 {
     Vec3 remaining = motion;
     for (int sweep = 0; sweep < 5; ++sweep) {
@@ -145,7 +157,7 @@ void moveHorizontally(const std::vector<CollisionBox>& boxes, const Body& body, 
         if (size < 1e-5) {
             return;
         }
-        const SweepHit hit = earliestHit(boxes, body, feet, remaining);
+        const SweepHit hit = earliestHit(nearby, body, feet, remaining);
         if (!hit.hit) {
             feet = feet + remaining;
             return;
@@ -155,7 +167,7 @@ void moveHorizontally(const std::vector<CollisionBox>& boxes, const Body& body, 
         remaining = remaining * (1.0 - travelled);
 
         const bool walkable = isWalkable(hit.normal);
-        if (!walkable && grounded && stepUp(boxes, body, feet, remaining)) {
+        if (!walkable && grounded && stepUp(nearby, body, feet, remaining)) {
             return;
         }
         Vec3 normal = hit.normal;
@@ -175,8 +187,7 @@ void moveHorizontally(const std::vector<CollisionBox>& boxes, const Body& body, 
     }
 }
 
-void moveVertically(const std::vector<CollisionBox>& boxes, const Body& body, float& verticalSpeed, Vec3& feet,
-                    float h)
+void moveVertically(const Nearby& nearby, const Body& body, float& verticalSpeed, Vec3& feet, float h)
 {
     Vec3 motion{0.0, static_cast<double>(verticalSpeed * h), 0.0};
     for (int sweep = 1; sweep <= 4; ++sweep) {
@@ -184,7 +195,7 @@ void moveVertically(const std::vector<CollisionBox>& boxes, const Body& body, fl
         if (size < 1e-6) {
             return;
         }
-        const SweepHit hit = earliestHit(boxes, body, feet, motion);
+        const SweepHit hit = earliestHit(nearby, body, feet, motion);
         if (!hit.hit) {
             feet = feet + motion;
             return;
@@ -214,7 +225,7 @@ Body actingBody(const World& world)
 // Links the player to the build or jeep under its feet, or to none. gathered, when
 // given, holds the colliders within colliderRadius of playerPosition as gathered from
 // this World as it stands; else they are gathered here.
-void linkToPlatform(World& world, const std::vector<CollisionBox>* gathered)
+void linkToPlatform(World& world, const Nearby* gathered)
 {
     world.platformOwner = -1;
     if (world.verticalSpeed > 0.05f || world.isPlayerSeated()) {
@@ -223,20 +234,25 @@ void linkToPlatform(World& world, const std::vector<CollisionBox>* gathered)
     const Body body = actingBody(world);
     const Vec3 feet = world.playerPosition;
     const Vec3 probe{0.0, -platformProbe, 0.0};
-    std::vector<CollisionBox> own;
+    Nearby own;
     if (gathered == nullptr) {
-        own = world.gatherColliders(nullptr, true, colliderRadius, feet);
+        own.gather(world, body, feet);
         gathered = &own;
     }
     bool found = false;
     float bestFraction = 1.0f;
     int32_t owner = -1;
-    for (const CollisionBox& box : *gathered) {
-        const SweepHit hit = sweepOne(box, body, feet, probe);
-        if (hit.hit && isWalkable(hit.normal) && hit.fraction < 1.0f && (!found || hit.fraction < bestFraction)) {
+    SweepHit hit;
+    for (std::size_t i = 0;; ++i) {
+        i = nextBodySweepHit(gathered->boxes, gathered->tests, i, feet, probe, body.halfX, body.halfHeight,
+                             body.halfZ, hit);
+        if (i == gathered->boxes.size()) {
+            break;
+        }
+        if (isWalkable(hit.normal) && hit.fraction < 1.0f && (!found || hit.fraction < bestFraction)) {
             found = true;
             bestFraction = hit.fraction;
-            owner = box.ownerId;
+            owner = gathered->boxes[i].ownerId;
         }
     }
     world.platformOwner = owner;
@@ -308,12 +324,12 @@ void World::stepWalking(const PlayerInput& input, float dt)
     Vec3 feet = playerPosition;
     // The last substep's colliders serve the platform search when the feet end where
     // they were gathered: walking changes nothing they are gathered from.
-    std::vector<CollisionBox> boxes;
+    Nearby nearby;
     Vec3 gatheredAt;
     for (int k = 0; k < substeps; ++k) {
         gatheredAt = feet;
-        boxes = gatherColliders(nullptr, true, colliderRadius, feet);
-        pushOut(boxes, body, feet);
+        nearby.gather(*this, body, feet);
+        pushOut(nearby, body, feet);
 
         double ground = groundHeight(feet.x, feet.z);
         feet.y = std::max(feet.y, ground);
@@ -323,7 +339,7 @@ void World::stepWalking(const PlayerInput& input, float dt)
             if (feet.y - ground <= groundedSlack) {
                 grounded = true;
             } else {
-                const SweepHit below = earliestHit(boxes, body, feet, Vec3{0.0, -groundedProbe, 0.0});
+                const SweepHit below = earliestHit(nearby, body, feet, Vec3{0.0, -groundedProbe, 0.0});
                 grounded = below.hit && isWalkable(below.normal);
             }
         }
@@ -332,16 +348,16 @@ void World::stepWalking(const PlayerInput& input, float dt)
             grounded = false;
         }
 
-        moveHorizontally(boxes, body, grounded, feet, walk);
+        moveHorizontally(nearby, body, grounded, feet, walk);
 
         ground = groundHeight(feet.x, feet.z);
         feet.y = std::max(feet.y, ground);
 
         verticalSpeed = std::max(verticalSpeed - gravity * h, -maxFallSpeed);
-        moveVertically(boxes, body, verticalSpeed, feet, h);
+        moveVertically(nearby, body, verticalSpeed, feet, h);
 
         if (!(verticalSpeed > 0.0f) && grounded) {
-            const SweepHit below = earliestHit(boxes, body, feet, Vec3{0.0, -groundSnapProbe, 0.0});
+            const SweepHit below = earliestHit(nearby, body, feet, Vec3{0.0, -groundSnapProbe, 0.0});
             if (below.hit && isWalkable(below.normal)) {
                 feet.y -= std::max(0.0, groundSnapProbe * static_cast<double>(below.fraction) - contactGap);
                 verticalSpeed = 0.0f;
@@ -357,7 +373,7 @@ void World::stepWalking(const PlayerInput& input, float dt)
         heightAboveGround = static_cast<float>(std::max(0.0, feet.y - ground));
     }
     playerPosition = feet;
-    linkToPlatform(*this, sameBits(feet, gatheredAt) ? &boxes : nullptr);
+    linkToPlatform(*this, sameBits(feet, gatheredAt) ? &nearby : nullptr);
 }
 
 void World::carryPlayerWithPlatform()

@@ -7,6 +7,7 @@
 #include "sim/collision/colliders.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -92,6 +93,18 @@ double worldExtent(const OrientedBox& box, int k)
     return extent;
 }
 
+// The world-axis shortcut's test along one axis: the separation of the centres, the
+// travel along the axis and the summed reach of the two shapes along it.
+bool apartOnAxis(double apart, double travel, double reach)
+{
+    return apart - travel - reach > 1e-4 + 1e-5 * (apart + travel + reach);
+}
+
+bool isFiniteBody(const Vec3& motion, double ex, double h, double ez)
+{
+    return isFinite(motion) && std::isfinite(ex) && std::isfinite(h) && std::isfinite(ez);
+}
+
 // True when the body (centre offset from the box centre, half extents ex, h, ez along
 // world x, y, z) swept along the motion and the box lie apart along one world axis by
 // more than the single-precision rounding of the full test could close. The full test
@@ -100,17 +113,26 @@ double worldExtent(const OrientedBox& box, int k)
 bool clearlyApartAlongWorldAxis(const OrientedBox& box, const Vec3& offset, const Vec3& motion, double ex, double h,
                                 double ez)
 {
-    if (!isFinite(offset) || !isFinite(motion) || !isFinite(box.halfExtents) || !isFinite(box.axes[0]) ||
-        !isFinite(box.axes[1]) || !isFinite(box.axes[2]) || !std::isfinite(ex) || !std::isfinite(h) ||
-        !std::isfinite(ez)) {
+    if (!isFinite(offset) || !isFiniteBody(motion, ex, h, ez) || !isFinite(box.halfExtents) ||
+        !isFinite(box.axes[0]) || !isFinite(box.axes[1]) || !isFinite(box.axes[2])) {
         return false;
     }
     const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
     for (int k = 0; k < 3; ++k) {
-        const double apart = std::fabs((&offset.x)[k]);
-        const double travel = std::fabs((&motion.x)[k]);
-        const double reach = body[k] + worldExtent(box, k);
-        if (apart - travel - reach > 1e-4 + 1e-5 * (apart + travel + reach)) {
+        if (apartOnAxis(std::fabs((&offset.x)[k]), std::fabs((&motion.x)[k]), body[k] + worldExtent(box, k))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// clearlyApartAlongWorldAxis for the list forms, every value known to be finite and
+// the box's extents worked out (reach): body and travel hold the magnitudes of the
+// body's half extents and of the motion.
+bool apartAlongWorldAxis(const Vec3& offset, const double* travel, const double* body, const WorldReach& reach)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (apartOnAxis(std::fabs((&offset.x)[k]), travel[k], body[k] + reach.extent[k])) {
             return true;
         }
     }
@@ -191,6 +213,50 @@ Sweep boxSweep(const OrientedBox& box, const Vec3& motion, const OrientedBox& co
     return sweepAgainst(box.centre, motion, box.axes, collider, [&box](const Vec3& n) { return boxRadius(box, n); });
 }
 
+// Collider::bodyPenetration past its world-axis shortcut; offset is the body centre
+// less the box centre.
+bool bodyPenetrationOnAxes(const OrientedBox& box, const Vec3& offset, double halfX, double halfHeight, double halfZ,
+                           Vec3& pushOut)
+{
+    bool found = false;
+    float best = 0.0f;
+    Vec3 bestAxis;
+    CandidateAxes axes{worldAxes, box.axes};
+    Vec3 a;
+    while (axes.next(a)) {
+        const float along = static_cast<float>(dot(offset, a));
+        const float depth = bodyRadius(a, halfX, halfHeight, halfZ) + boxRadius(box, a) - std::fabs(along);
+        if (!(depth > 1e-4f)) {
+            return false;
+        }
+        if (!found || depth < best) {
+            found = true;
+            best = depth;
+            bestAxis = along < 0.0f ? -a : a;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    pushOut = bestAxis * (static_cast<double>(best) + 0.0015);
+    return true;
+}
+
+// bodySweepAgainstCollider past its world-axis shortcut; centre is the body's.
+SweepHit bodySweepOnAxes(const OrientedBox& box, const Vec3& centre, const Vec3& motion, double ex, double h,
+                         double ez)
+{
+    const Sweep sweep =
+        sweepAgainst(centre, motion, worldAxes, box, [&](const Vec3& n) { return bodyRadius(n, ex, h, ez); });
+    SweepHit hit;
+    if (sweep.touches()) {
+        hit.hit = true;
+        hit.fraction = std::max(sweep.entry, 0.0f);
+        hit.normal = sweep.entryAxis;
+    }
+    return hit;
+}
+
 }  // namespace
 
 std::vector<Collider> toColliders(const std::vector<CollisionBox>& boxes)
@@ -262,28 +328,7 @@ bool Collider::bodyPenetration(const CollisionBox& collider, const Vec3& feet, d
     if (clearlyApartAlongWorldAxis(collider.box, offset, Vec3{}, halfX, halfHeight, halfZ)) {
         return false;
     }
-    bool found = false;
-    float best = 0.0f;
-    Vec3 bestAxis;
-    CandidateAxes axes{worldAxes, collider.box.axes};
-    Vec3 a;
-    while (axes.next(a)) {
-        const float along = static_cast<float>(dot(offset, a));
-        const float depth = bodyRadius(a, halfX, halfHeight, halfZ) + boxRadius(collider.box, a) - std::fabs(along);
-        if (!(depth > 1e-4f)) {
-            return false;
-        }
-        if (!found || depth < best) {
-            found = true;
-            best = depth;
-            bestAxis = along < 0.0f ? -a : a;
-        }
-    }
-    if (!found) {
-        return false;
-    }
-    pushOut = bestAxis * (static_cast<double>(best) + 0.0015);
-    return true;
+    return bodyPenetrationOnAxes(collider.box, offset, halfX, halfHeight, halfZ, pushOut);
 }
 
 bool boxMotionHitsWall(const OrientedBox& box, const Vec3& motion, const std::vector<Collider>& colliders)
@@ -440,15 +485,165 @@ SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet
     if (clearlyApartAlongWorldAxis(collider.box, centre - collider.box.centre, motion, ex, h, ez)) {
         return SweepHit{};
     }
-    const Sweep sweep =
-        sweepAgainst(centre, motion, worldAxes, collider.box, [&](const Vec3& n) { return bodyRadius(n, ex, h, ez); });
-    SweepHit hit;
-    if (sweep.touches()) {
-        hit.hit = true;
-        hit.fraction = std::max(sweep.entry, 0.0f);
-        hit.normal = sweep.entryAxis;
+    return bodySweepOnAxes(collider.box, centre, motion, ex, h, ez);
+}
+
+// Each product of an axis component and a half extent goes into an extent, and is
+// finite only when both factors are (zero times infinity is not a number): finite
+// extents and centre show every value finite at a glance. A sum that does not is
+// looked into value by value.
+WorldReach worldReachOf(const OrientedBox& box)
+{
+    WorldReach reach;
+    for (int k = 0; k < 3; ++k) {
+        reach.extent[k] = worldExtent(box, k);
     }
-    return hit;
+    const Vec3& c = box.centre;
+    const double glance =
+        reach.extent[0] + reach.extent[1] + reach.extent[2] + (c.x - c.x) + (c.y - c.y) + (c.z - c.z);
+    reach.finite = std::isfinite(glance) ||
+                   (isFinite(box.centre) && isFinite(box.halfExtents) && isFinite(box.axes[0]) &&
+                    isFinite(box.axes[1]) && isFinite(box.axes[2]));
+    if (!reach.finite) {
+        reach.extent = {};
+    }
+    return reach;
+}
+
+namespace {
+
+// True when the box (reach: worldReachOf it) lies so far clear, along one world axis, of
+// a body (half extents body, centre within slack of centre) swept no further than slack
+// that the shortcut above rules the box out for every such test. Along that axis the
+// test's separation less its travel is at least apart - slack, and its sum of
+// separation and travel at most apart + slack; the margins here, 1e-3 against the
+// shortcut's 1e-4 and 1e-4 against its 1e-5 relative, leave far more than the rounding
+// of either side, however far from the origin.
+bool clearOfRegion(const OrientedBox& box, const WorldReach& reach, const Vec3& centre, const double* body,
+                   double slack)
+{
+    if (!reach.finite) {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double at = (&centre.x)[k];
+        const double other = (&box.centre.x)[k];
+        const double apart = std::fabs(at - other);
+        const double sum = body[k] + reach.extent[k];
+        if (apart < 1e300 && apart - slack - sum >
+                                 1e-3 + 1e-4 * (apart + slack + sum) + 1e-12 * (std::fabs(at) + std::fabs(other))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The test's body is the list's and, swept, stays within the list's slack of its place.
+bool withinRegion(const BodyTestList& list, const Vec3& centre, const double* travel, double ex, double h, double ez)
+{
+    if (!(ex == list.ex && h == list.h && ez == list.ez)) {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs((&centre.x)[k] - (&list.centre.x)[k]) + travel[k] <= list.slack)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Calls test(i) for the boxes from index from on, only the near ones when the body test
+// stays within the list's region, until it returns true; the index it stopped at, or
+// count.
+template <typename Test>
+std::size_t scanList(const BodyTestList& list, std::size_t count, std::size_t from, bool inside, Test test)
+{
+    if (inside) {
+        for (auto at = std::lower_bound(list.near.begin(), list.near.end(), from); at != list.near.end(); ++at) {
+            if (test(*at)) {
+                return *at;
+            }
+        }
+        return count;
+    }
+    for (std::size_t i = from; i < count; ++i) {
+        if (test(i)) {
+            return i;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void prepareBodyTests(const std::vector<CollisionBox>& boxes, const Vec3& feet, double ex, double h, double ez,
+                      double slack, BodyTestList& list)
+{
+    assert(boxes.size() <= std::numeric_limits<uint32_t>::max());
+    list.reaches.clear();
+    list.reaches.reserve(boxes.size());
+    list.near.clear();
+    list.centre = feet + Vec3{0.0, h, 0.0};
+    list.ex = ex;
+    list.h = h;
+    list.ez = ez;
+    list.slack = slack;
+    const bool finiteRegion = isFiniteBody(list.centre, ex, h, ez) && std::isfinite(slack);
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const WorldReach reach = worldReachOf(boxes[i].box);
+        list.reaches.push_back(reach);
+        if (!(finiteRegion && clearOfRegion(boxes[i].box, reach, list.centre, body, slack))) {
+            list.near.push_back(static_cast<uint32_t>(i));
+        }
+    }
+}
+
+// The list forms weigh the body's finiteness and magnitudes once for the whole list;
+// per box they run the one-box tests' very arithmetic.
+std::size_t nextBodyPenetration(const std::vector<CollisionBox>& boxes, const BodyTestList& list, std::size_t from,
+                                const Vec3& feet, double ex, double h, double ez, Vec3& push)
+{
+    assert(list.reaches.size() == boxes.size());
+    const Vec3 centre = feet + Vec3{0.0, h, 0.0};
+    const bool finiteBody = isFiniteBody(Vec3{}, ex, h, ez);
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    const double still[3] = {0.0, 0.0, 0.0};
+    const bool inside = withinRegion(list, centre, still, ex, h, ez);
+    return scanList(list, boxes.size(), from, inside, [&](std::size_t i) {
+        const OrientedBox& box = boxes[i].box;
+        const WorldReach& reach = list.reaches[i];
+        const Vec3 offset = centre - box.centre;
+        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, still, body, reach)) {
+            return false;
+        }
+        return bodyPenetrationOnAxes(box, offset, ex, h, ez, push);
+    });
+}
+
+std::size_t nextBodySweepHit(const std::vector<CollisionBox>& boxes, const BodyTestList& list, std::size_t from,
+                             const Vec3& feet, const Vec3& motion, double ex, double h, double ez, SweepHit& hit)
+{
+    assert(list.reaches.size() == boxes.size());
+    const Vec3 centre = feet + Vec3{0.0, h, 0.0};
+    const bool finiteBody = isFiniteBody(motion, ex, h, ez);
+    const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
+    const double travel[3] = {std::fabs(motion.x), std::fabs(motion.y), std::fabs(motion.z)};
+    const bool inside = withinRegion(list, centre, travel, ex, h, ez);
+    return scanList(list, boxes.size(), from, inside, [&](std::size_t i) {
+        const OrientedBox& box = boxes[i].box;
+        const WorldReach& reach = list.reaches[i];
+        const Vec3 offset = centre - box.centre;
+        if (finiteBody && reach.finite && isFinite(offset) && apartAlongWorldAxis(offset, travel, body, reach)) {
+            return false;
+        }
+        const SweepHit found = bodySweepOnAxes(box, centre, motion, ex, h, ez);
+        if (!found.hit) {
+            return false;
+        }
+        hit = found;
+        return true;
+    });
 }
 
 }  // namespace korvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -90,5 +91,46 @@ BoxContact boxContactAgainstColliders(const OrientedBox& box, const std::vector<
 // swept along the motion against one box.
 SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet, const Vec3& motion, double ex,
                                   double h, double ez);
+
+// A box's reach along the world axes, worked out once for the many body tests a walking
+// substep runs against one gathered list.
+struct WorldReach {
+    std::array<double, 3> extent{};  // half extent along world x, y, z (metres)
+    bool finite = false;             // centre, half extents and axes all finite
+};
+
+WorldReach worldReachOf(const OrientedBox& box);
+
+// A gathered list prepared for the many tests of one body about one place: each box's
+// world reach, and the boxes that a test may find while its body, swept, stays within
+// slack metres of the place along every world axis. The others lie so far clear of
+// that region that the one-box tests' world-axis shortcut rules each of them out for
+// any such test.
+struct BodyTestList {
+    std::vector<WorldReach> reaches;  // one per box, in order
+    std::vector<uint32_t> near;       // indices of the boxes not ruled out, ascending
+    Vec3 centre;                      // the body's centre at the place
+    double ex = 0.0;                  // the body's half extents, as for bodySweepAgainstCollider
+    double h = 0.0;
+    double ez = 0.0;
+    double slack = 0.0;               // metres
+};
+
+// Prepares list for the boxes and a body with feet at feet, replacing what it held (its
+// storage is kept).
+void prepareBodyTests(const std::vector<CollisionBox>& boxes, const Vec3& feet, double ex, double h, double ez,
+                      double slack, BodyTestList& list);
+
+// The first box at index from or later (list prepared from boxes) that
+// Collider::bodyPenetration finds the body in, push set as it sets it; boxes.size(), push
+// unchanged, when none. Answers as the one-box test bit for bit, wherever the feet are.
+std::size_t nextBodyPenetration(const std::vector<CollisionBox>& boxes, const BodyTestList& list, std::size_t from,
+                                const Vec3& feet, double ex, double h, double ez, Vec3& push);
+
+// The first box at index from or later that bodySweepAgainstCollider finds a hit on,
+// with that hit; boxes.size(), hit unchanged, when none. Answers as the one-box sweep
+// bit for bit, wherever the feet are and however far the motion.
+std::size_t nextBodySweepHit(const std::vector<CollisionBox>& boxes, const BodyTestList& list, std::size_t from,
+                             const Vec3& feet, const Vec3& motion, double ex, double h, double ez, SweepHit& hit);
 
 }  // namespace korvale

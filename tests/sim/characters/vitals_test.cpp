@@ -3,14 +3,19 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "sim/characters/player_input.h"
+#include "sim/collision/posture_tables.h"
+#include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "sim/vehicles/part_pose.h"
 #include "sim/vehicles/seats.h"
 #include "tests/support/collider_worlds.h"
 #include "tests/support/liquid_worlds.h"
@@ -527,6 +532,186 @@ TEST(HasOverheadCover, ScatteredAnswersStayAsTheyWere)
     EXPECT_LT(covered, 2700);
     std::printf("shade digest %016llx (%d)\n", static_cast<unsigned long long>(digest), covered);
     EXPECT_EQ(digest, 0x98a52e93bf7bb3edULL);
+}
+
+// A shade scene: a plain roof, a turned roof and a soft top on a build, and a panel
+// on the jeep, and a block.
+World shadeScene()
+{
+    World world = lowRoofWorld();
+    const Part roof = world.parts.front();
+    Assembly build;
+    build.id = world.nextAssemblyId++;
+    build.position = roof.position + Vec3{4.0, 0.0, -3.0};
+    build.yaw = 0.6f;
+    world.assemblies.push_back(build);
+    Part turned = roof;
+    turned.id = world.nextPartId++;
+    turned.assemblyId = build.id;
+    turned.position = {0.0, 0.8, 0.0};
+    turned.size = {2.0, 0.08, 1.2};
+    turned.pitch = 0.3f;
+    world.parts.push_back(turned);
+    Part top = roof;
+    top.id = world.nextPartId++;
+    top.kind = kindValue(PartKind::RoadsterSoftTop);
+    top.assemblyId = build.id;
+    top.size = {};
+    top.position = {-1.5, 0.2, 2.5};
+    top.openAnimation = 0.2f;
+    world.parts.push_back(top);
+    world.jeepPresent = true;
+    world.jeepPosition = roof.position + Vec3{-5.0, -1.2, 2.0};
+    Part panel = roof;
+    panel.id = world.nextPartId++;
+    panel.onJeep = true;
+    panel.position = {0.0, 1.6, 0.0};
+    panel.size = {1.4, 0.05, 2.2};
+    world.parts.push_back(panel);
+    // A block whose corner the noon ray can graze square to the line from its centre:
+    // half extents 0.2 and 0.41667 against the ray's 0.9016 up and 0.4328 across.
+    Part block = roof;
+    block.id = world.nextPartId++;
+    block.position = roof.position + Vec3{-3.0, 1.0, -4.0};
+    block.size = {2.0, 0.4, 0.83333};
+    world.parts.push_back(block);
+    return world;
+}
+
+struct ShadeProbe {
+    float hour;
+    Vec3 feet;
+};
+
+// Eyes sighting the sun past every corner of every plain part box, exactly and a
+// hair to either side, near and far; eyes scattered about; one far off and one not a
+// number.
+std::vector<ShadeProbe> shadeProbes(const World& world)
+{
+    const double eyeHeight = eyeHeightForPosture(static_cast<uint32_t>(world.character.posture));
+    const std::vector<PartPose> poses = world.computePartPoses();
+    std::vector<ShadeProbe> probes;
+    for (const float hour : {6.02f, 9.0f, 12.0f, 15.5f, 17.97f}) {
+        Vec3 sun;
+        if (!overheadSunDirection(hour, sun)) {
+            ADD_FAILURE() << "no sun at " << hour;
+            continue;
+        }
+        for (std::size_t i = 0; i < world.parts.size(); ++i) {
+            if (world.parts[i].kind == kindValue(PartKind::RoadsterSoftTop)) {
+                continue;
+            }
+            const Vec3 half = partSize(world.parts[i]) * 0.5;
+            const PartPose& pose = poses[i];
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vec3 at = pose.origin + pose.xAxis * (corner & 1 ? half.x : -half.x) +
+                                pose.yAxis * (corner & 2 ? half.y : -half.y) +
+                                pose.zAxis * (corner & 4 ? half.z : -half.z);
+                for (const double along : {0.002, 0.6, 40.0, 120.0}) {
+                    for (const double aside : {0.0, 1e-9, -1e-9, 1e-6, -1e-6, 2e-3, -2e-3}) {
+                        const Vec3 eye = at - sun * along + Vec3{aside, 0.0, corner & 1 ? aside : -aside};
+                        probes.push_back({hour, eye - Vec3{0.0, eyeHeight, 0.0}});
+                    }
+                }
+                // At noon the ray is within 1e-6 of parallel to world x, so an
+                // unturned box takes it in along its whole length from an eye on its
+                // x face while it drifts out past that face: it meets the box up to
+                // 1.5e-5 m outside. Eyes on the face far down the ray, just inside
+                // the corner on the other two axes.
+                if (hour == 12.0f && pose.xAxis == Vec3{1.0, 0.0, 0.0} && pose.yAxis == Vec3{0.0, 1.0, 0.0}) {
+                    for (const double inside : {1e-9, 1e-7, 1e-6}) {
+                        Vec3 eye = at - sun * 400.0;
+                        eye.x = at.x;
+                        eye.y += corner & 2 ? -inside : inside;
+                        eye.z += corner & 4 ? -inside : inside;
+                        probes.push_back({hour, eye - Vec3{0.0, eyeHeight, 0.0}});
+                    }
+                }
+            }
+        }
+    }
+    uint64_t state = 5;
+    const auto next = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    const Vec3 feet = world.playerPosition;
+    for (int i = 0; i < 400; ++i) {
+        const float hour = static_cast<float>(next(6.0, 18.0));
+        probes.push_back({hour, feet + Vec3{next(-9.0, 9.0), next(-2.0, 2.5), next(-9.0, 9.0)}});
+    }
+    probes.push_back({12.0f, feet + Vec3{1.0e5, 0.0, -2.0e5}});
+    probes.push_back({12.0f, Vec3{std::numeric_limits<double>::quiet_NaN(), feet.y, feet.z}});
+    return probes;
+}
+
+TEST(HasOverheadCover, KeptShadeBoxesAnswerAsAFreshLook)
+{
+    // The shade boxes are kept between queries and most are ruled out by distance from
+    // the ray; every answer must be that of fresh poses with every box tried, before and
+    // after each edit that moves, reshapes, adds or removes a box. Each edit changes
+    // some answers, so boxes kept from before it would show.
+    World world = shadeScene();
+    const std::vector<ShadeProbe> probes = shadeProbes(world);
+    int covered = 0;
+    const auto answers = [&](World& w, const char* stage) {
+        std::vector<bool> out;
+        for (const ShadeProbe& probe : probes) {
+            w.timeOfDay = probe.hour;
+            w.playerPosition = probe.feet;
+            const bool kept = w.hasOverheadCover();
+            const bool fresh = overheadCoverAfresh(w);
+            if (kept != fresh) {
+                ADD_FAILURE() << stage << ": hour " << probe.hour << " feet " << probe.feet.x << " "
+                              << probe.feet.y << " " << probe.feet.z << " kept " << kept;
+                return out;
+            }
+            covered += kept ? 1 : 0;
+            out.push_back(kept);
+        }
+        return out;
+    };
+    std::vector<bool> before = answers(world, "as built");
+    const int32_t buildId = world.assemblies.front().id;
+    const Vec3 roofAt = world.parts[0].position;
+    const std::pair<const char*, std::function<void(World&)>> edits[] = {
+        {"roof moved", [](World& w) { w.parts[0].position.x += 0.5; }},
+        {"roof resized", [](World& w) { w.parts[0].size = {2.0, 0.4, 3.5}; }},
+        {"build moved", [](World& w) { w.assemblies.front().position.z += 0.7; }},
+        {"build turned", [](World& w) { w.assemblies.front().yaw += 0.4f; }},
+        {"soft top folded", [](World& w) { w.parts[2].openAnimation = 0.9f; }},
+        {"jeep moved", [](World& w) { w.jeepPosition.x += 0.6; }},
+        {"roof became a soft top", [&](World& w) {
+             w.parts[0].kind = kindValue(PartKind::RoadsterSoftTop);
+             w.parts[0].assemblyId = buildId;
+             w.parts[0].position = {1.0, 1.0, -1.0};
+         }},
+        {"panel removed", [](World& w) { w.parts.pop_back(); }},
+        {"panel added", [&](World& w) {
+             Part panel = w.parts[1];
+             panel.id = w.nextPartId++;
+             panel.assemblyId = 0;
+             panel.position = roofAt + Vec3{0.0, 0.6, 0.0};
+             w.parts.push_back(panel);
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit(world);
+        const std::vector<bool> after = answers(world, name);
+        EXPECT_NE(after, before);
+        before = after;
+    }
+    // Parts reordered, and another World asked in between: the same answers again.
+    std::swap(world.parts[0], world.parts[2]);
+    EXPECT_EQ(answers(world, "reordered"), before);
+    World other = shadeScene();
+    const std::vector<bool> first = answers(other, "other world");
+    EXPECT_NE(first, before);
+    EXPECT_EQ(answers(world, "back to the first world"), before);
+    EXPECT_EQ(answers(other, "back to the other world"), first);
+    EXPECT_GT(covered, 2000);
+    std::printf("shade probes: %zu per round, %d covered\n", probes.size(), covered);
 }
 
 }  // namespace

@@ -442,6 +442,189 @@ TEST(BodyTests, EdgeResultsMatchTheFullAxisTests)
     EXPECT_EQ(digest.value(), 0xbd8fb6edc91731a6ULL);
 }
 
+bool sameBits(const Vec3& a, const Vec3& b)
+{
+    return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
+           std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
+           std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z);
+}
+
+bool sameBits(const SweepHit& a, const SweepHit& b)
+{
+    return a.hit == b.hit && std::bit_cast<uint32_t>(a.fraction) == std::bit_cast<uint32_t>(b.fraction) &&
+           sameBits(a.normal, b.normal);
+}
+
+// A gathered list as walking meets it: boxes touching, grazing, overlapping and clear of
+// the body at feet {origin, origin - 0.9, origin} along each axis and on each side, turned
+// or not, edge-aligned with the body on two axes at once, flat, far, and with values
+// that are not finite.
+std::vector<CollisionBox> walkingList(double origin, Scatter& scatter)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double gaps[] = {-0.01, -1e-4, -1e-5, 0.0, 1e-6, 1e-5, 5e-5, 1e-4, 1.2e-4, 2e-4, 1e-3, 0.03, 0.3,
+                            0.45, 0.7, 0.749, 0.7495, 0.751, 0.76, 1.0, 5.0};
+    const Vec3 centre{origin, origin, origin};
+    std::vector<CollisionBox> boxes;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const double side : {-1.0, 1.0}) {
+            for (const double gap : gaps) {
+                CollisionBox box = collisionBox(cube(centre, 0.5));
+                if (scatter.next() % 3 == 0) {
+                    box.box.axes = scatter.axes();
+                }
+                // The body reaches 0.28 (0.35 for the wide footprint) across and 0.9 up.
+                (&box.box.centre.x)[axis] += side * (0.5 + (axis == 1 ? 0.9 : 0.28) + gap);
+                boxes.push_back(box);
+            }
+        }
+    }
+    // Corners and edges flush with the body's.
+    for (const double dx : {-0.78, 0.78}) {
+        for (const double dy : {-1.4, 1.4}) {
+            boxes.push_back(collisionBox(cube(centre + Vec3{dx, dy, 0.78}, 0.5)));
+            boxes.push_back(collisionBox(cube(centre + Vec3{dx, 0.0, 0.78}, 0.5)));
+        }
+    }
+    // Without extent, inside and just beside the body; a floor under it; far away.
+    OrientedBox flat = cube(centre, 0.0);
+    boxes.push_back(collisionBox(flat));
+    flat.centre.x += 0.28;
+    boxes.push_back(collisionBox(flat));
+    boxes.push_back(collisionBox(OrientedBox{centre - Vec3{0.0, 0.95, 0.0}, Vec3{3.0, 0.05, 3.0}}));
+    boxes.push_back(collisionBox(cube(centre + Vec3{7.5, -0.2, -6.0}, 0.4)));
+    for (const double bad : {nan, inf, -inf}) {
+        CollisionBox badCentre = collisionBox(cube(centre + Vec3{0.7, 0.0, 0.0}));
+        badCentre.box.centre.z = bad;
+        CollisionBox badExtent = collisionBox(cube(centre + Vec3{0.0, 0.0, 9.0}));
+        badExtent.box.halfExtents.y = bad;
+        CollisionBox badAxis = collisionBox(cube(centre + Vec3{0.0, 3.0, 0.0}));
+        badAxis.box.axes[2].y = bad;
+        boxes.insert(boxes.end(), {badCentre, badExtent, badAxis});
+    }
+    return boxes;
+}
+
+TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
+{
+    // A prepared list weighs each box's world reach once and leaves out the boxes far
+    // clear of the region about its place; every answer, the index found, the hit and
+    // the push (left alone when nothing is found) must be those of the one-box tests run
+    // box after box, for tests inside the region (near its edge too) and outside it.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Scatter scatter{23};
+    int sweepHits = 0;
+    int penetrations = 0;
+    int probes = 0;
+    BodyTestList list;
+    const auto check = [&](const std::vector<CollisionBox>& boxes, const Vec3& feet, const Vec3& motion, double ex,
+                           double h, double ez) {
+        ++probes;
+        const SweepHit untouched{true, -3.0f, Vec3{5.0, 6.0, 7.0}};
+        const Vec3 unpushed{-5.0, -6.0, -7.0};
+        for (std::size_t from = 0;;) {
+            std::size_t expected = from;
+            while (expected < boxes.size() && !bodySweepAgainstCollider(boxes[expected], feet, motion, ex, h, ez).hit) {
+                ++expected;
+            }
+            SweepHit hit = untouched;
+            const std::size_t found = nextBodySweepHit(boxes, list, from, feet, motion, ex, h, ez, hit);
+            ASSERT_EQ(found, expected) << "sweep from " << from;
+            if (found == boxes.size()) {
+                EXPECT_TRUE(sameBits(hit, untouched));
+                break;
+            }
+            EXPECT_TRUE(sameBits(hit, bodySweepAgainstCollider(boxes[found], feet, motion, ex, h, ez))) << found;
+            ++sweepHits;
+            from = found + 1;
+        }
+        for (std::size_t from = 0;;) {
+            std::size_t expected = from;
+            Vec3 wanted = unpushed;
+            while (expected < boxes.size() && !Collider::bodyPenetration(boxes[expected], feet, ex, h, ez, wanted)) {
+                ++expected;
+            }
+            Vec3 push = unpushed;
+            const std::size_t found = nextBodyPenetration(boxes, list, from, feet, ex, h, ez, push);
+            ASSERT_EQ(found, expected) << "penetration from " << from;
+            EXPECT_TRUE(sameBits(push, wanted)) << found;
+            if (found == boxes.size()) {
+                break;
+            }
+            ++penetrations;
+            from = found + 1;
+        }
+    };
+    struct Body {
+        double ex, h, ez;
+    };
+    const Body bodies[] = {{0.28f, 0.9, 0.28f}, {0.35, 0.9, 0.2}, {0.2, 0.6, 0.35}};
+    for (const double origin : {0.0, 1.0e4, -3.0e6}) {
+        const std::vector<CollisionBox> boxes = walkingList(origin, scatter);
+        const Vec3 feet{origin, origin - 0.9, origin};
+        const Vec3 motions[] = {Vec3{},
+                                Vec3{0.0, -0.015, 0.0},
+                                Vec3{0.0, -0.035, 0.0},
+                                Vec3{0.0, -0.23, 0.0},
+                                Vec3{0.0, 0.22, 0.0},
+                                Vec3{0.05, 0.0, -0.03},
+                                Vec3{-0.4, 0.0, 0.0},
+                                Vec3{0.0, 0.0, 1e-8},
+                                scatter.motion()};
+        // Probes about the place: there, and moved most of the slack towards a side.
+        const Vec3 shifts[] = {Vec3{}, Vec3{0.7, 0.0, 0.0}, Vec3{0.0, -0.7, 0.0}, Vec3{0.0, 0.0, 0.7},
+                               Vec3{-0.45, 0.2, -0.45}};
+        for (const Body& body : bodies) {
+            for (const double slack : {0.75, 0.05}) {
+                prepareBodyTests(boxes, feet, body.ex, body.h, body.ez, slack, list);
+                ASSERT_EQ(list.reaches.size(), boxes.size());
+                EXPECT_LT(list.near.size(), boxes.size());
+                for (const Vec3& shift : shifts) {
+                    for (const Vec3& motion : motions) {
+                        check(boxes, feet + shift * (slack / 0.75), motion, body.ex, body.h, body.ez);
+                    }
+                }
+            }
+        }
+        // Another body than the list's, and values that are not finite.
+        prepareBodyTests(boxes, feet, 0.28f, 0.9, 0.28f, 0.75, list);
+        check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.3, 0.9, 0.28f);
+        check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, 1.1);
+        check(boxes, feet - Vec3{0.0, 0.9, 0.0}, Vec3{0.0, -0.2, 0.0}, 0.28f, 1.8, 0.28f);
+        for (const double bad : {nan, inf}) {
+            check(boxes, feet, Vec3{0.0, bad, 0.0}, 0.28f, 0.9, 0.28f);
+            check(boxes, feet, Vec3{bad, 0.0, 0.0}, 0.28f, 0.9, 0.28f);
+            check(boxes, feet + Vec3{bad, 0.0, 0.0}, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+            check(boxes, feet, Vec3{0.0, -0.2, 0.0}, bad, 0.9, 0.28f);
+            check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, bad, 0.28f);
+            check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, bad);
+        }
+        for (const double bad : {nan, inf}) {
+            prepareBodyTests(boxes, feet + Vec3{0.0, bad, 0.0}, 0.28f, 0.9, 0.28f, 0.75, list);
+            EXPECT_EQ(list.near.size(), boxes.size());
+            check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+            prepareBodyTests(boxes, feet, 0.28f, 0.9, 0.28f, bad, list);
+            check(boxes, feet, Vec3{0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+        }
+    }
+    // Far beyond any finite sum: the offsets overflow.
+    const std::vector<CollisionBox> far{collisionBox(cube({1.7e308, 0.0, 0.0})), collisionBox(cube({0.5, 0.0, 0.0}))};
+    for (const Vec3& place : {Vec3{-1.7e308, -0.9, 0.0}, Vec3{0.0, -0.9, 0.0}}) {
+        prepareBodyTests(far, place, 0.28f, 0.9, 0.28f, 0.75, list);
+        check(far, {-1.7e308, -0.9, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+        check(far, {0.0, -0.9, 0.0}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+    }
+    // An empty list finds nothing.
+    prepareBodyTests({}, {}, 0.28f, 0.9, 0.28f, 0.75, list);
+    EXPECT_TRUE(list.reaches.empty());
+    check({}, {}, {0.0, -0.2, 0.0}, 0.28f, 0.9, 0.28f);
+    EXPECT_GT(sweepHits, 2000);
+    EXPECT_GT(penetrations, 1000);
+    std::printf("list forms: %d probes, %d sweep hits, %d penetrations\n", probes, sweepHits, penetrations);
+}
+
 TEST(ToColliders, SwapsOwnerAndPartKeepingOrder)
 {
     const std::vector<CollisionBox> boxes{CollisionBox{cube({1.0, 0.0, 0.0}), 7, 12},
