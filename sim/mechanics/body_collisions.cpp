@@ -178,8 +178,9 @@ void World::moveContactGroup(ContactGroup& group, const Vec3& offset)
             build->position = build->position + offset;
         }
     }
-    for (Collider& collider : group.colliders) {
-        collider.box.centre = collider.box.centre + offset;
+    std::vector<Collider>& list = *group.colliderList;
+    for (const uint32_t index : group.colliders) {
+        list[index].box.centre = list[index].box.centre + offset;
     }
     group.boundsMin = group.boundsMin + offset;
     group.boundsMax = group.boundsMax + offset;
@@ -273,6 +274,7 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         group.key = key;
         group.boundsMin = {inf, inf, inf};
         group.boundsMax = {-inf, -inf, -inf};
+        group.colliderList = &colliders;
         group.colliders.reserve(count);
     }
     ContactGroup* lastGroup = nullptr;
@@ -285,7 +287,7 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
             lastGroup = &groups.at(keys[i]);
         }
         ContactGroup& group = *lastGroup;
-        group.colliders.push_back(collider);
+        group.colliders.push_back(static_cast<uint32_t>(i));
         const Vec3& c = collider.box.centre;
         const Vec3 reach{worldReach(collider.box, 0), worldReach(collider.box, 1), worldReach(collider.box, 2)};
         group.boundsMin = {std::min(group.boundsMin.x, c.x - reach.x), std::min(group.boundsMin.y, c.y - reach.y),
@@ -426,14 +428,15 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         if (!overlaps(sweptBounds(a), sweptBounds(b))) {
             continue;
         }
-        placedB = b.colliders;
-        for (Collider& collider : placedB) {
-            collider.box.centre = collider.box.centre - b.displacement;
+        placedB.clear();
+        for (const uint32_t index : b.colliders) {
+            placedB.push_back(colliders[index]);
+            placedB.back().box.centre = placedB.back().box.centre - b.displacement;
         }
         const Vec3 relative = a.displacement - b.displacement;
         BoxContact best;
-        for (const Collider& collider : a.colliders) {
-            OrientedBox box = collider.box;
+        for (const uint32_t index : a.colliders) {
+            OrientedBox box = colliders[index].box;
             box.centre = box.centre - a.displacement;
             const BoxContact contact = boxContactAgainstColliders(box, placedB, relative);
             if (contact.hit
