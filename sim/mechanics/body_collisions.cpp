@@ -223,8 +223,9 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     // that large made afresh each time costs the allocator's page faults.
     thread_local std::vector<Collider> colliders;
     allCollidersInto(colliders);
+    // Bytes rather than bits: the flag is read and written once per collider.
     std::vector<int32_t> keys(colliders.size(), 0);
-    std::vector<bool> kept(colliders.size(), false);
+    std::vector<uint8_t> kept(colliders.size(), 0);
     std::map<int32_t, std::size_t> counts;
     // A build's colliders come one after another, so the lookups of the last owner and
     // the last key serve most of them.
@@ -261,7 +262,7 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
             key = lastBodyKey;
         }
         keys[i] = key;
-        kept[i] = true;
+        kept[i] = 1;
         if (lastCount == nullptr || key != lastCountKey) {
             lastCount = &counts[key];
             lastCountKey = key;
@@ -279,7 +280,7 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     }
     ContactGroup* lastGroup = nullptr;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
-        if (!kept[i]) {
+        if (kept[i] == 0) {
             continue;
         }
         const Collider& collider = colliders[i];
