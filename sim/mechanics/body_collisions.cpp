@@ -217,7 +217,14 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
 {
     const RootMap roots = towRoots(*this);
 
-    std::map<int32_t, ContactGroup> groups;
+    // In ascending key order, the order pairs and cells are visited in; made whole before
+    // any group is looked up, so pointers into it stay valid.
+    std::vector<ContactGroup> groups;
+    auto groupOf = [&groups](int32_t key) -> ContactGroup* {
+        const auto found = std::lower_bound(groups.begin(), groups.end(), key,
+                                            [](const ContactGroup& group, int32_t k) { return group.key < k; });
+        return found != groups.end() && found->key == key ? &*found : nullptr;
+    };
     // The group key of each collider first, so each group's list is sized once.
     // Kept by the thread: the stock's colliders are gathered every substep, and a list
     // that large made afresh each time costs the allocator's page faults.
@@ -269,8 +276,9 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         }
         ++*lastCount;
     }
+    groups.reserve(counts.size());
     for (const auto& [key, count] : counts) {
-        ContactGroup& group = groups[key];
+        ContactGroup& group = groups.emplace_back();
         constexpr double inf = std::numeric_limits<double>::infinity();
         group.key = key;
         group.boundsMin = {inf, inf, inf};
@@ -285,7 +293,7 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         }
         const Collider& collider = colliders[i];
         if (lastGroup == nullptr || lastGroup->key != keys[i]) {
-            lastGroup = &groups.at(keys[i]);
+            lastGroup = groupOf(keys[i]);
         }
         ContactGroup& group = *lastGroup;
         group.colliders.push_back(static_cast<uint32_t>(i));
@@ -317,22 +325,22 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         }
     }
 
-    if (const auto jeep = groups.find(0); jeep != groups.end()) {
-        jeep->second.members.push_back(0);
-        jeep->second.dynamic = true;
-        jeep->second.velocity = jeepVelocity;
-        jeep->second.angularVelocity = jeepAngularVelocity;
+    if (ContactGroup* jeep = groupOf(0)) {
+        jeep->members.push_back(0);
+        jeep->dynamic = true;
+        jeep->velocity = jeepVelocity;
+        jeep->angularVelocity = jeepAngularVelocity;
     }
     for (const Assembly& build : assemblies) {
         const auto root = roots.find(build.id);
         if (root == roots.end()) {
             continue;
         }
-        const auto found = groups.find(root->second);
-        if (found == groups.end()) {
+        ContactGroup* const found = groupOf(root->second);
+        if (found == nullptr) {
             continue;
         }
-        ContactGroup& group = found->second;
+        ContactGroup& group = *found;
         group.members.push_back(build.id);
         if (build.simulated || wheeledRoots.count(root->second) != 0) {
             group.dynamic = true;
@@ -343,7 +351,8 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         }
     }
 
-    for (auto& [key, group] : groups) {
+    for (ContactGroup& group : groups) {
+        const int32_t key = group.key;
         if (key >= 0) {
             const auto before = positionsBefore.find(key);
             if (before != positionsBefore.end()) {
@@ -374,7 +383,8 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     std::map<Cell, std::vector<int32_t>> grid;
     std::map<int32_t, CellSpan> spans;
     std::vector<int32_t> wide;
-    for (const auto& [key, group] : groups) {
+    for (const ContactGroup& group : groups) {
+        const int32_t key = group.key;
         const SweptBounds swept = sweptBounds(group);
         const CellSpan span{cellIndex(swept.low.x), cellIndex(swept.high.x), cellIndex(swept.low.z),
                             cellIndex(swept.high.z)};
@@ -395,7 +405,8 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
             pairs.insert({std::min(a, b), std::max(a, b)});
         }
     };
-    for (const auto& [key, group] : groups) {
+    for (const ContactGroup& group : groups) {
+        const int32_t key = group.key;
         if (!group.dynamic) {
             continue;
         }
@@ -424,8 +435,8 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
 
     std::vector<Collider> placedB;
     for (const auto& [keyA, keyB] : pairs) {
-        ContactGroup& a = groups.at(keyA);
-        ContactGroup& b = groups.at(keyB);
+        ContactGroup& a = *groupOf(keyA);
+        ContactGroup& b = *groupOf(keyB);
         if (!overlaps(sweptBounds(a), sweptBounds(b))) {
             continue;
         }
