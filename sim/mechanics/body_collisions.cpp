@@ -78,14 +78,18 @@ int32_t freePartKey(int32_t partId)
     return static_cast<int32_t>(o >= 0 ? -(2 * o + 1) : 2 * o - 2);
 }
 
-// Half the box's reach along world axis k.
-double worldReach(const OrientedBox& box, int k)
+// Half the box's reach along each world axis: the sum over its own axes, in their order,
+// of the half extent times that axis's share. Written out whole so the three are
+// computed side by side.
+Vec3 worldReach(const OrientedBox& box)
 {
-    double reach = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        reach += std::fabs((&box.axes[i].x)[k]) * (&box.halfExtents.x)[i];
-    }
-    return reach;
+    const Vec3& u = box.axes[0];
+    const Vec3& v = box.axes[1];
+    const Vec3& w = box.axes[2];
+    const Vec3& h = box.halfExtents;
+    return {0.0 + std::fabs(u.x) * h.x + std::fabs(v.x) * h.y + std::fabs(w.x) * h.z,
+            0.0 + std::fabs(u.y) * h.x + std::fabs(v.y) * h.y + std::fabs(w.y) * h.z,
+            0.0 + std::fabs(u.z) * h.x + std::fabs(v.z) * h.y + std::fabs(w.z) * h.z};
 }
 
 struct SweptBounds {
@@ -298,7 +302,7 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         ContactGroup& group = *lastGroup;
         group.colliders.push_back(static_cast<uint32_t>(i));
         const Vec3& c = collider.box.centre;
-        const Vec3 reach{worldReach(collider.box, 0), worldReach(collider.box, 1), worldReach(collider.box, 2)};
+        const Vec3 reach = worldReach(collider.box);
         group.boundsMin = {std::min(group.boundsMin.x, c.x - reach.x), std::min(group.boundsMin.y, c.y - reach.y),
                            std::min(group.boundsMin.z, c.z - reach.z)};
         group.boundsMax = {std::max(group.boundsMax.x, c.x + reach.x), std::max(group.boundsMax.y, c.y + reach.y),
