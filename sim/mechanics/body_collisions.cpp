@@ -78,14 +78,18 @@ int32_t freePartKey(int32_t partId)
     return static_cast<int32_t>(o >= 0 ? -(2 * o + 1) : 2 * o - 2);
 }
 
-// Half the box's reach along world axis k.
-double worldReach(const OrientedBox& box, int k)
+// Half the box's reach along each world axis: the sum over its own axes, in their order,
+// of the half extent times that axis's share. Written out whole so the three are
+// computed side by side.
+Vec3 worldReach(const OrientedBox& box)
 {
-    double reach = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        reach += std::fabs((&box.axes[i].x)[k]) * (&box.halfExtents.x)[i];
-    }
-    return reach;
+    const Vec3& u = box.axes[0];
+    const Vec3& v = box.axes[1];
+    const Vec3& w = box.axes[2];
+    const Vec3& h = box.halfExtents;
+    return {0.0 + std::fabs(u.x) * h.x + std::fabs(v.x) * h.y + std::fabs(w.x) * h.z,
+            0.0 + std::fabs(u.y) * h.x + std::fabs(v.y) * h.y + std::fabs(w.y) * h.z,
+            0.0 + std::fabs(u.z) * h.x + std::fabs(v.z) * h.y + std::fabs(w.z) * h.z};
 }
 
 struct SweptBounds {
@@ -178,8 +182,9 @@ void World::moveContactGroup(ContactGroup& group, const Vec3& offset)
             build->position = build->position + offset;
         }
     }
-    for (Collider& collider : group.colliders) {
-        collider.box.centre = collider.box.centre + offset;
+    std::vector<Collider>& list = *group.colliderList;
+    for (const uint32_t index : group.colliders) {
+        list[index].box.centre = list[index].box.centre + offset;
     }
     group.boundsMin = group.boundsMin + offset;
     group.boundsMax = group.boundsMax + offset;
@@ -216,14 +221,22 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
 {
     const RootMap roots = towRoots(*this);
 
-    std::map<int32_t, ContactGroup> groups;
+    // In ascending key order, the order pairs and cells are visited in; made whole before
+    // any group is looked up, so pointers into it stay valid.
+    std::vector<ContactGroup> groups;
+    auto groupOf = [&groups](int32_t key) -> ContactGroup* {
+        const auto found = std::lower_bound(groups.begin(), groups.end(), key,
+                                            [](const ContactGroup& group, int32_t k) { return group.key < k; });
+        return found != groups.end() && found->key == key ? &*found : nullptr;
+    };
     // The group key of each collider first, so each group's list is sized once.
     // Kept by the thread: the stock's colliders are gathered every substep, and a list
     // that large made afresh each time costs the allocator's page faults.
     thread_local std::vector<Collider> colliders;
     allCollidersInto(colliders);
+    // Bytes rather than bits: the flag is read and written once per collider.
     std::vector<int32_t> keys(colliders.size(), 0);
-    std::vector<bool> kept(colliders.size(), false);
+    std::vector<uint8_t> kept(colliders.size(), 0);
     std::map<int32_t, std::size_t> counts;
     // A build's colliders come one after another, so the lookups of the last owner and
     // the last key serve most of them.
@@ -260,34 +273,36 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
             key = lastBodyKey;
         }
         keys[i] = key;
-        kept[i] = true;
+        kept[i] = 1;
         if (lastCount == nullptr || key != lastCountKey) {
             lastCount = &counts[key];
             lastCountKey = key;
         }
         ++*lastCount;
     }
+    groups.reserve(counts.size());
     for (const auto& [key, count] : counts) {
-        ContactGroup& group = groups[key];
+        ContactGroup& group = groups.emplace_back();
         constexpr double inf = std::numeric_limits<double>::infinity();
         group.key = key;
         group.boundsMin = {inf, inf, inf};
         group.boundsMax = {-inf, -inf, -inf};
+        group.colliderList = &colliders;
         group.colliders.reserve(count);
     }
     ContactGroup* lastGroup = nullptr;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
-        if (!kept[i]) {
+        if (kept[i] == 0) {
             continue;
         }
         const Collider& collider = colliders[i];
         if (lastGroup == nullptr || lastGroup->key != keys[i]) {
-            lastGroup = &groups.at(keys[i]);
+            lastGroup = groupOf(keys[i]);
         }
         ContactGroup& group = *lastGroup;
-        group.colliders.push_back(collider);
+        group.colliders.push_back(static_cast<uint32_t>(i));
         const Vec3& c = collider.box.centre;
-        const Vec3 reach{worldReach(collider.box, 0), worldReach(collider.box, 1), worldReach(collider.box, 2)};
+        const Vec3 reach = worldReach(collider.box);
         group.boundsMin = {std::min(group.boundsMin.x, c.x - reach.x), std::min(group.boundsMin.y, c.y - reach.y),
                            std::min(group.boundsMin.z, c.z - reach.z)};
         group.boundsMax = {std::max(group.boundsMax.x, c.x + reach.x), std::max(group.boundsMax.y, c.y + reach.y),
@@ -314,22 +329,22 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         }
     }
 
-    if (const auto jeep = groups.find(0); jeep != groups.end()) {
-        jeep->second.members.push_back(0);
-        jeep->second.dynamic = true;
-        jeep->second.velocity = jeepVelocity;
-        jeep->second.angularVelocity = jeepAngularVelocity;
+    if (ContactGroup* jeep = groupOf(0)) {
+        jeep->members.push_back(0);
+        jeep->dynamic = true;
+        jeep->velocity = jeepVelocity;
+        jeep->angularVelocity = jeepAngularVelocity;
     }
     for (const Assembly& build : assemblies) {
         const auto root = roots.find(build.id);
         if (root == roots.end()) {
             continue;
         }
-        const auto found = groups.find(root->second);
-        if (found == groups.end()) {
+        ContactGroup* const found = groupOf(root->second);
+        if (found == nullptr) {
             continue;
         }
-        ContactGroup& group = found->second;
+        ContactGroup& group = *found;
         group.members.push_back(build.id);
         if (build.simulated || wheeledRoots.count(root->second) != 0) {
             group.dynamic = true;
@@ -340,7 +355,8 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
         }
     }
 
-    for (auto& [key, group] : groups) {
+    for (ContactGroup& group : groups) {
+        const int32_t key = group.key;
         if (key >= 0) {
             const auto before = positionsBefore.find(key);
             if (before != positionsBefore.end()) {
@@ -371,7 +387,8 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     std::map<Cell, std::vector<int32_t>> grid;
     std::map<int32_t, CellSpan> spans;
     std::vector<int32_t> wide;
-    for (const auto& [key, group] : groups) {
+    for (const ContactGroup& group : groups) {
+        const int32_t key = group.key;
         const SweptBounds swept = sweptBounds(group);
         const CellSpan span{cellIndex(swept.low.x), cellIndex(swept.high.x), cellIndex(swept.low.z),
                             cellIndex(swept.high.z)};
@@ -392,7 +409,8 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
             pairs.insert({std::min(a, b), std::max(a, b)});
         }
     };
-    for (const auto& [key, group] : groups) {
+    for (const ContactGroup& group : groups) {
+        const int32_t key = group.key;
         if (!group.dynamic) {
             continue;
         }
@@ -421,19 +439,20 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
 
     std::vector<Collider> placedB;
     for (const auto& [keyA, keyB] : pairs) {
-        ContactGroup& a = groups.at(keyA);
-        ContactGroup& b = groups.at(keyB);
+        ContactGroup& a = *groupOf(keyA);
+        ContactGroup& b = *groupOf(keyB);
         if (!overlaps(sweptBounds(a), sweptBounds(b))) {
             continue;
         }
-        placedB = b.colliders;
-        for (Collider& collider : placedB) {
-            collider.box.centre = collider.box.centre - b.displacement;
+        placedB.clear();
+        for (const uint32_t index : b.colliders) {
+            placedB.push_back(colliders[index]);
+            placedB.back().box.centre = placedB.back().box.centre - b.displacement;
         }
         const Vec3 relative = a.displacement - b.displacement;
         BoxContact best;
-        for (const Collider& collider : a.colliders) {
-            OrientedBox box = collider.box;
+        for (const uint32_t index : a.colliders) {
+            OrientedBox box = colliders[index].box;
             box.centre = box.centre - a.displacement;
             const BoxContact contact = boxContactAgainstColliders(box, placedB, relative);
             if (contact.hit

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/characters/player_input.h"
 #include "sim/construction/part.h"
+#include "tests/support/camp_worlds.h"
 #include "tests/support/contact_worlds.h"
+#include "tests/support/world_digest.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -266,6 +269,74 @@ TEST(StepVehicleAssemblies, PairsResolveInKeyOrderAndSeeEarlierChanges)
     EXPECT_NEAR(world.assemblies[2].position.x, contactX + 1.8 + 0.05, 1e-6);
     step(again);
     EXPECT_TRUE(world == again);
+}
+
+// Bodies on the ground near the contact spot: a row of awake wheeled boxes and a parked
+// one, free panels among them, and the jeep behind the row; velocities given along x,
+// neighbours spacing metres apart (under 1 overlaps them).
+World pileUpWorld(double rowSpeed, double jeepSpeed, double spacing)
+{
+    World world = emptyContactWorld();
+    const double ground = static_cast<double>(world.groundHeight(contactX, contactZ));
+    const Vec3 base{contactX, ground + 0.6, contactZ};
+    for (int i = 0; i < 4; ++i) {
+        const int32_t id = addBoxBuild(world, base + Vec3{spacing * i, 0.0, 0.1 * i}, unitBox, true, true);
+        world.findAssembly(id)->velocity = {i % 2 == 0 ? rowSpeed : -rowSpeed, 0.0, 0.0};
+    }
+    addBoxBuild(world, base + Vec3{4.3, 0.1, 0.0}, {1.0, 1.2, 2.0}, false, false);
+    addFreePanel(world, base + Vec3{0.5, 0.8, 0.0}, {0.6, 0.1, 0.6});
+    addFreePanel(world, base + Vec3{5.4, 0.0, 0.5}, unitBox);
+    world.jeepPresent = true;
+    world.jeepPosition = base + Vec3{-3.5, 0.2, 0.0};
+    world.jeepYaw = -1.5707964f;
+    world.jeepVelocity = {jeepSpeed, 0.0, 0.0};
+    world.playerPosition = base + Vec3{0.0, 0.0, 12.0};
+    return world;
+}
+
+TEST(StepVehicleAssemblies, RecordedRunsRepeatToTheBit)
+{
+    // Digests recorded from the plain contact step over whole updates; a faster step must
+    // meet the same contacts in the same order: the camp's stock at rest, the jeep driven
+    // into it, builds settling onto the ground and each other, and builds and the jeep
+    // driven into each other, with and without a body left out.
+    struct Case {
+        const char* name;
+        World world;
+        PlayerInput input;
+        bool whole;  // whole single-player updates, else the vehicle ring alone
+        std::set<int32_t> excluded;
+        int frames;
+        uint64_t digest;
+    };
+    World driven = newCampWorld();
+    driven.inDriverSeat = true;
+    driven.seatAssemblyId = 0;
+    driven.seatPartId = 0;
+    PlayerInput throttle;
+    throttle.forward = 1.0f;
+    throttle.steer = 0.3f;
+    Case cases[] = {
+        {"camp at rest", newCampWorld(), PlayerInput{}, true, {}, 60, 1871487790691748219ull},
+        {"jeep driven about the camp", driven, throttle, true, {}, 240, 4489554278852233407ull},
+        {"settling pile", pileUpWorld(0.0, 0.0, 0.9), PlayerInput{}, false, {}, 120, 2944597990942509528ull},
+        {"driven into each other", pileUpWorld(3.0, 8.0, 1.05), PlayerInput{}, false, {}, 120, 12029236913172065486ull},
+        {"one left out", pileUpWorld(3.0, 8.0, 1.05), PlayerInput{}, false, {2}, 60, 3176389254183199026ull},
+    };
+    constexpr float tick = 1.0f / 60.0f;
+    for (Case& c : cases) {
+        for (int f = 0; f < c.frames; ++f) {
+            if (c.whole) {
+                c.world.stepPlayerSimple(c.input, tick);
+                continue;
+            }
+            const std::map<int32_t, Vec3> before = c.world.vehiclePositions();
+            c.world.stepJeep(c.input, tick);
+            c.world.stepBuildVehicles(c.input, nullptr, true, -1, tick);
+            c.world.stepVehicleAssemblies(before, c.excluded);
+        }
+        EXPECT_EQ(worldDigest(c.world), c.digest) << c.name;
+    }
 }
 
 }  // namespace
