@@ -562,10 +562,25 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, bodywork,
         [&](auto& k) {
-            putItems(k, world);
+            // Of the parts and loose items only what names a finish and the finish: a
+            // build or an item settling by a hair leaves the section as it was.
             putValue(k, world.jeepBodyFinish);
             putValue(k, world.jeepComponentFinish);
-            putRecords(k, world.parts);
+            putValue(k, world.parts.size());
+            for (const Part& p : world.parts) {
+                putValue(k, p.id);
+                putValue(k, p.kind);
+                putValue(k, p.finish);
+            }
+            putGrid(k, world.pack);
+            putValue(k, world.hotbar);
+            putStorages(k, world.storages);
+            putValue(k, world.looseItems.size());
+            for (const LooseItem& item : world.looseItems) {
+                putValue(k, item.id);
+                putValue(k, item.item.kind);
+                putValue(k, item.item.finish);
+            }
         },
         always(writeBodyworkSection, world));
     writeVehicles(out, world);
