@@ -165,9 +165,16 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
     const LineTable& baseTable = *table;
     const std::vector<LineTable::Line>& lines = baseTable.lines;
 
-    LineTable next;  // the body's, for its turn as a base
+    // The body's table, for its turn as a base, is made in the buffers of the last one
+    // dropped: a server makes one every snapshot, all about the same size.
+    thread_local LineTable spare;
+    LineTable next = std::move(spare);
+    spare = LineTable{};
     next.text.assign(body);
-    std::vector<Operation> operations;
+    next.lines.clear();
+    next.lines.reserve(lines.size() + lines.size() / 8 + 16);
+    thread_local std::vector<Operation> operations;
+    operations.clear();
     std::size_t expected = 0;  // the base line expected to match the next body line
     for (std::size_t at = 0; at < body.size();) {
         const std::size_t length = lineLength(body, at);
@@ -200,6 +207,7 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
     for (std::size_t i = 0; i < kept.size(); ++i) {
         keptBytes += kept[i].text.size();
         if (i > 0 && (i >= keptLineTables || keptBytes > keptLineTableBytes)) {
+            spare = std::move(kept.back());
             kept.resize(i);
             break;
         }

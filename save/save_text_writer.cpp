@@ -61,7 +61,7 @@ void writeQuotedName(std::ostream& out, const std::string& name)
     out << '"';
 }
 
-void writeHeaderAndPlayer(std::ostream& out, const World& w)
+void writeHeader(std::ostream& out, const World& w)
 {
     out << "KORVALE_SAVE " << SAVE_REVISION << '\n';
     out << "game 0.7.43\n";
@@ -70,6 +70,10 @@ void writeHeaderAndPlayer(std::ostream& out, const World& w)
     out << "player";
     writeVector(out, w.playerPosition);
     out << ' ' << w.playerYaw << ' ' << w.playerPitch << '\n';
+}
+
+void writeJeep(std::ostream& out, const World& w)
+{
     out << "vehicle";
     writeVector(out, w.jeepPosition);
     out << ' ' << w.jeepYaw << ' ' << w.jeepSpeed << ' ' << w.jeepOdometer << ' ' << w.jeepComponentMask << ' '
@@ -79,6 +83,10 @@ void writeHeaderAndPlayer(std::ostream& out, const World& w)
     writeVector(out, w.jeepVelocity);
     writeVector(out, w.jeepAngularVelocity);
     out << ' ' << flag(w.jeepMotionValid) << ' ' << w.jeepGroundedWheels << ' ' << flag(w.jeepOnGround) << '\n';
+}
+
+void writePlayerState(std::ostream& out, const World& w)
+{
     out << "driving " << flag(w.inDriverSeat) << '\n';
     out << "bed " << flag(w.bedSet);
     writeVector(out, w.bedPosition);
@@ -202,7 +210,7 @@ void writeAssembliesAndDrops(std::ostream& out, const World& w)
     }
 }
 
-void writeBodyAndSettings(std::ostream& out, const World& w)
+void writeBody(std::ostream& out, const World& w)
 {
     out << "vitals " << w.hunger << ' ' << w.thirst << ' ' << w.bodyTemperature << '\n';
     out << "character 2 " << static_cast<int32_t>(w.character.posture) << ' ' << flag(w.outfitChestAdded);
@@ -213,6 +221,10 @@ void writeBodyAndSettings(std::ostream& out, const World& w)
         out << ' ' << condition;
     }
     out << '\n';
+}
+
+void writeCampAndJeepCondition(std::ostream& out, const World& w)
+{
     out << "start " << flag(w.campEnabled) << ' ' << flag(w.jeepPresent);
     writeVector(out, w.campPosition);
     out << '\n';
@@ -221,6 +233,10 @@ void writeBodyAndSettings(std::ostream& out, const World& w)
         out << ' ' << condition;
     }
     out << '\n';
+}
+
+void writeSettings(std::ostream& out, const World& w)
+{
     out << "custom_driver " << w.seatAssemblyId << ' ' << w.seatPartId << ' ' << w.seatSlot << '\n';
     out << "links " << w.mechanicalLinks.size() << '\n';
     for (const MechanicalLink& link : w.mechanicalLinks) {
@@ -447,8 +463,8 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
 
 std::string writeText(const World& world, std::string& message, bool afresh)
 {
-    thread_local KeptSection parts, inventories, history, drops, wildlife, bodywork, layout, loose, controls,
-        fluids, service;
+    thread_local KeptSection jeep, parts, inventories, history, drops, camp, wildlife, bodywork, layout, loose,
+        controls, fluids, service;
     const auto always = [](auto writer, const World& w) {
         return [writer, &w](std::ostream& o) {
             writer(o, w);
@@ -463,7 +479,30 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     room.reserve(lastLength + lastLength / 8);
     out.str(std::move(room));
     out.precision(partLinePrecision);
-    writeHeaderAndPlayer(out, world);
+    writeHeader(out, world);
+    // The jeep's lines are the same in every player's text, and the same at rest.
+    writeSection(
+        out, afresh, jeep,
+        [&](auto& k) {
+            putValue(k, world.jeepPosition);
+            putValue(k, world.jeepYaw);
+            putValue(k, world.jeepSpeed);
+            putValue(k, world.jeepOdometer);
+            putValue(k, world.jeepComponentMask);
+            putValue(k, world.jeepPitch);
+            putValue(k, world.jeepRoll);
+            putValue(k, world.jeepWheelSpin);
+            putValue(k, world.jeepSteer);
+            putValue(k, world.jeepHeadlights);
+            putValue(k, world.jeepRadioChannel);
+            putValue(k, world.jeepVelocity);
+            putValue(k, world.jeepAngularVelocity);
+            putValue(k, world.jeepMotionValid);
+            putValue(k, world.jeepGroundedWheels);
+            putValue(k, world.jeepOnGround);
+        },
+        always(writeJeep, world));
+    writePlayerState(out, world);
     writeSection(out, afresh, parts, [&](auto& k) { putRecords(k, world.parts); },
                  [&](std::ostream& o) {
                      writeParts(o, world, afresh);
@@ -501,7 +540,17 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             putValue(k, world.nextLooseItemId);
         },
         always(writeAssembliesAndDrops, world));
-    writeBodyAndSettings(out, world);
+    writeBody(out, world);
+    writeSection(
+        out, afresh, camp,
+        [&](auto& k) {
+            putValue(k, world.campEnabled);
+            putValue(k, world.jeepPresent);
+            putValue(k, world.campPosition);
+            putValue(k, world.jeepComponentCondition);
+        },
+        always(writeCampAndJeepCondition, world));
+    writeSettings(out, world);
     writeSection(
         out, afresh, wildlife,
         [&](auto& k) {
@@ -513,10 +562,25 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, bodywork,
         [&](auto& k) {
-            putItems(k, world);
+            // Of the parts and loose items only what names a finish and the finish: a
+            // build or an item settling by a hair leaves the section as it was.
             putValue(k, world.jeepBodyFinish);
             putValue(k, world.jeepComponentFinish);
-            putRecords(k, world.parts);
+            putValue(k, world.parts.size());
+            for (const Part& p : world.parts) {
+                putValue(k, p.id);
+                putValue(k, p.kind);
+                putValue(k, p.finish);
+            }
+            putGrid(k, world.pack);
+            putValue(k, world.hotbar);
+            putStorages(k, world.storages);
+            putValue(k, world.looseItems.size());
+            for (const LooseItem& item : world.looseItems) {
+                putValue(k, item.id);
+                putValue(k, item.item.kind);
+                putValue(k, item.item.finish);
+            }
         },
         always(writeBodyworkSection, world));
     writeVehicles(out, world);

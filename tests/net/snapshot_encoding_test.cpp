@@ -414,6 +414,9 @@ struct SnapshotScene {
         case 10:
             traveller.position.x += 2000.0;  // beyond the loose items' range
             break;
+        case 13:
+            w.jeepHeadlights = !w.jeepHeadlights;
+            break;
         case 16:
             rig.player(1).hotbar[4] = korvale::test::itemOf(looserig::cannedFood, 2);
             break;
@@ -462,6 +465,9 @@ struct SnapshotScene {
             break;
         case 45:
             rig.player(1).hotbar[3].condition = 60.0f;
+            break;
+        case 47:
+            w.jeepComponentCondition[0] -= 5.0f;
             break;
         default:
             break;
