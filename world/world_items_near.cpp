@@ -32,10 +32,12 @@
 #include "sim/vehicles/part_pose.h"
 #include "world/cell_content.h"
 #include "world/fixed_items.h"
+#include "world/generated_content_inputs.h"
 #include "world/pickup_placement.h"
 #include "world/points_of_interest.h"
 #include "world/random.h"
 #include "world/resource_history.h"
+#include "world/same_bits.h"
 #include "world/terrain.h"
 #include "world/world.h"
 #include "world/world_pickups.h"
@@ -655,12 +657,6 @@ struct SpotKeeper {
 
 thread_local SpotKeeper spotKeeper;
 
-bool samePointBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
-{
-    static_assert(sizeof(Vec3) == 3 * sizeof(double));
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
-}
-
 std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
 {
     const bool sameParts = spotKeeper.parts.matches(world.parts);
@@ -669,8 +665,8 @@ std::shared_ptr<const OccupiedSpotIndex> keptSpotIndex(const World& world)
         return spotKeeper.index;
     }
     OccupiedSpots spots = world.occupiedSpots(false);
-    if (!spotKeeper.index || !samePointBits(spots.points, spotKeeper.spots.points) ||
-        !samePointBits(spots.beacons, spotKeeper.spots.beacons)) {
+    if (!spotKeeper.index || !sameBits(spots.points, spotKeeper.spots.points) ||
+        !sameBits(spots.beacons, spotKeeper.spots.beacons)) {
         spotKeeper.index = std::make_shared<const OccupiedSpotIndex>(indexOccupiedSpots(spots));
         spotKeeper.spots = std::move(spots);
     }
@@ -830,13 +826,6 @@ KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec
     return {std::move(before), std::move(after)};
 }
 
-template <typename T>
-bool sameBits(const T& a, const T& b)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // Longer taken and suppressed histories are compared no more: walking them would cost
 // more than the query it saves.
 constexpr std::size_t keptHistoryLimit = 2048;
@@ -850,37 +839,17 @@ constexpr std::size_t keptItemsLimit = 1024;
 // loose items; the occupied spots are the spot keeper's index, which stands for the
 // same spots bit for bit for as long as it is handed out.
 struct ItemInputs {
-    uint32_t seed = 0;
-    int32_t generation = 0;
-    int32_t contentRevision = 0;
-    bool campEnabled = false;
-    Vec3 campPosition;
-    uint64_t collectedMask = 0;
-    std::vector<uint64_t> removed;
-    std::vector<uint64_t> suppressed;
+    GeneratedContentInputs content;
     std::shared_ptr<const OccupiedSpotIndex> spots;
 
     bool matches(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& worldSpots) const
     {
-        return spots == worldSpots && seed == world.seed && generation == world.generation &&
-               contentRevision == world.contentRevision && campEnabled == world.campEnabled &&
-               sameBits(campPosition, world.campPosition) && collectedMask == world.collectedMask &&
-               removed.size() == world.removedResources.size() &&
-               std::equal(removed.begin(), removed.end(), world.removedResources.begin()) &&
-               suppressed.size() == world.suppressedSites.size() &&
-               std::equal(suppressed.begin(), suppressed.end(), world.suppressedSites.begin());
+        return spots == worldSpots && content.matches(world);
     }
 
     void keep(const World& world, std::shared_ptr<const OccupiedSpotIndex> worldSpots)
     {
-        seed = world.seed;
-        generation = world.generation;
-        contentRevision = world.contentRevision;
-        campEnabled = world.campEnabled;
-        campPosition = world.campPosition;
-        collectedMask = world.collectedMask;
-        removed.assign(world.removedResources.begin(), world.removedResources.end());
-        suppressed.assign(world.suppressedSites.begin(), world.suppressedSites.end());
+        content.keep(world);
         spots = std::move(worldSpots);
     }
 };

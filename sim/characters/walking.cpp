@@ -7,13 +7,13 @@
 #include "sim/characters/walking.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "sim/characters/player_input.h"
 #include "sim/collision/colliders.h"
 #include "sim/collision/posture_tables.h"
+#include "world/same_bits.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -262,13 +262,6 @@ void linkToPlatform(World& world, const Nearby* gathered)
     world.platformLocalPosition = world.worldPointToAssembly(owner == 0, owner, feet);
     const Assembly* build = owner > 0 ? world.assemblyById(owner) : nullptr;
     world.platformYaw = build != nullptr ? build->yaw : world.jeepYaw;
-}
-
-bool sameBits(const Vec3& a, const Vec3& b)
-{
-    return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
-           std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
-           std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z);
 }
 
 bool isPositiveFinite(float dt)

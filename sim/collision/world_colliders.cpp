@@ -28,19 +28,19 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "sim/collision/colliders.h"
 #include "sim/collision/part_colliders.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/building_layout.h"
+#include "world/generated_content_inputs.h"
 #include "world/oasis_water.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
+#include "world/same_bits.h"
 #include "world/static_boxes.h"
 #include "world/trees_boulders.h"
 #include "world/world.h"
@@ -530,27 +530,10 @@ void appendPassing(const std::vector<KeptFeature>& features, const std::vector<C
     }
 }
 
-bool sameBits(const Vec3& a, const Vec3& b)
-{
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
-}
-
-bool samePointBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
-}
-
 struct FeatureKeeper {
     // What the kept squares were gathered from besides the generators.
     bool known = false;
-    uint32_t seed = 0;
-    int32_t generation = 0;
-    int32_t contentRevision = 0;
-    Vec3 campPosition;
-    bool campEnabled = false;
-    uint64_t collectedMask = 0;
-    std::set<uint64_t> removedResources;
-    std::set<uint64_t> suppressedSites;
+    GeneratedContentInputs content;
     OccupiedSpots spots;
     // What the spots were last found the same for: keptPartPoses' list (held, so its
     // address names those parts and frames alone) and the placements.
@@ -560,26 +543,11 @@ struct FeatureKeeper {
 
     std::map<std::pair<int64_t, int64_t>, SquareFeatures> squares;
 
-    bool settingsMatch(const World& world) const
-    {
-        return known && seed == world.seed && generation == world.generation &&
-               contentRevision == world.contentRevision && sameBits(campPosition, world.campPosition) &&
-               campEnabled == world.campEnabled && collectedMask == world.collectedMask &&
-               removedResources == world.removedResources && suppressedSites == world.suppressedSites;
-    }
-
     // Forgets the squares unless everything they were gathered from is unchanged.
     void check(const World& world, std::shared_ptr<const std::vector<PartPose>> nowPoses)
     {
-        if (!settingsMatch(world)) {
-            seed = world.seed;
-            generation = world.generation;
-            contentRevision = world.contentRevision;
-            campPosition = world.campPosition;
-            campEnabled = world.campEnabled;
-            collectedMask = world.collectedMask;
-            removedResources = world.removedResources;
-            suppressedSites = world.suppressedSites;
+        if (!known || !content.matches(world)) {
+            content.keep(world);
             spots = world.occupiedSpots(true);
             poses = std::move(nowPoses);
             placementsOf(world, placements);
@@ -594,7 +562,7 @@ struct FeatureKeeper {
         placements.swap(scratch);
         poses = std::move(nowPoses);
         OccupiedSpots now = world.occupiedSpots(true);
-        if (!samePointBits(now.points, spots.points) || !samePointBits(now.beacons, spots.beacons)) {
+        if (!sameBits(now.points, spots.points) || !sameBits(now.beacons, spots.beacons)) {
             spots = std::move(now);
             squares.clear();
         }

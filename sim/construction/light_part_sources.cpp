@@ -1,7 +1,6 @@
 #include "sim/construction/light_part_sources.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "sim/construction/part.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/rotation.h"
+#include "world/same_bits.h"
 #include "world/world.h"
 
 // Each light is remembered in steps, each with its inputs: its pose within its build
@@ -183,12 +183,6 @@ bool sameState(const Part& part, const Key& key)
 {
     return differenceFrom<poseWords>(part, key, std::make_index_sequence<keyWords - poseWords>()) == 0;
 }
-
-bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-
-bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
-bool sameBits(const Vec3& a, const Vec3& b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
 
 // The frame a part's pose within its build is turned into the world with.
 struct FrameKey {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -14,6 +13,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/random.h"
+#include "world/same_bits.h"
 #include "world/world.h"
 
 // Building lights are not records: a building's fixtures come from its kind's table
@@ -163,8 +163,6 @@ LightSource listedLight(int32_t partId, const PointOfInterest& structure, int32_
                        .carried = false};
 }
 
-bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-
 // What a site's fixture lights were made from: the site and its stored lighting, as
 // far as the lights read it.
 struct SiteKey {
@@ -295,8 +293,8 @@ struct NearLights {
     bool known = false;
     uint64_t siteStamp = 0;
     uint64_t listStamp = 0;
-    uint32_t r2 = 0;                  // bits
-    std::array<uint64_t, 3> point{};  // bits
+    float r2 = 0.0f;  // compared as bits
+    Vec3 point;       // compared as bits
     Runs sites;                       // of SiteLights::lights
     Runs parts;                       // of the part light list
     std::size_t count = 0;
@@ -306,17 +304,15 @@ const NearLights& nearLights(const SiteLights& siteLights, const std::vector<Lig
                              uint64_t listStamp, float r2, const Vec3& point)
 {
     thread_local NearLights near;
-    const std::array<uint64_t, 3> pointBits{std::bit_cast<uint64_t>(point.x), std::bit_cast<uint64_t>(point.y),
-                                            std::bit_cast<uint64_t>(point.z)};
-    if (near.known && near.siteStamp == siteLights.stamp && near.listStamp == listStamp
-        && near.r2 == std::bit_cast<uint32_t>(r2) && near.point == pointBits) {
+    if (near.known && near.siteStamp == siteLights.stamp && near.listStamp == listStamp && sameBits(near.r2, r2)
+        && sameBits(near.point, point)) {
         return near;
     }
     near.known = true;
     near.siteStamp = siteLights.stamp;
     near.listStamp = listStamp;
-    near.r2 = std::bit_cast<uint32_t>(r2);
-    near.point = pointBits;
+    near.r2 = r2;
+    near.point = point;
     near.count = nearRuns(siteLights.lights, r2, point, near.sites) + nearRuns(partLights, r2, point, near.parts);
     return near;
 }
