@@ -583,19 +583,6 @@ OccupiedSpots World::occupiedSpots(bool staticOnly) const
 
 namespace {
 
-// Plain values' bytes one after another, into room made beforehand.
-struct ByteWriter {
-    unsigned char* at;
-
-    template <typename T>
-    void put(const T& value)
-    {
-        static_assert(std::is_trivially_copyable_v<T>);
-        std::memcpy(at, &value, sizeof(T));
-        at += sizeof(T);
-    }
-};
-
 constexpr std::size_t storageInputSize = sizeof(Storage::id) + sizeof(Storage::minCorner) +
                                          sizeof(Storage::maxCorner) + sizeof(Storage::yaw) + sizeof(Storage::pitch) +
                                          sizeof(Storage::roll) + sizeof(Storage::onJeep) +
@@ -615,7 +602,7 @@ void spotInputBytes(const World& world, std::vector<unsigned char>& out)
     appendFrameBytes(world, out);
     const std::size_t frames = out.size();
     out.resize(frames + world.storages.size() * storageInputSize + world.beacons.size() * beaconInputSize);
-    ByteWriter w{out.data() + frames};
+    ValueByteWriter w{out.data() + frames};
     // Field by field, as their part proxies (storageAsPart, radioBeaconAsPart) take them:
     // a proxy's padding bytes are not its value.
     for (const Storage& s : world.storages) {

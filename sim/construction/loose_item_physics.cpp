@@ -34,6 +34,7 @@
 #include "sim/construction/item_size.h"
 #include "sim/construction/loose_item.h"
 #include "sim/construction/loose_items.h"
+#include "sim/construction/part_bytes.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
@@ -84,22 +85,15 @@ public:
     float penetration(const World& world, const LooseItem& item, const Vec3& size, double drop, MakeBox makeBox)
     {
         Key key;
-        unsigned char* at = key.data();
-        const auto put = [&at](const auto& value) {
-            std::memcpy(at, &value, sizeof value);
-            at += sizeof value;
-        };
-        put(world.seed);
-        put(world.generation);
-        put(drop);
-        for (const Vec3* v : {&item.position, &size}) {
-            put(v->x);
-            put(v->y);
-            put(v->z);
-        }
-        put(item.yaw);
-        put(item.pitch);
-        put(item.roll);
+        ValueByteWriter w{key.data()};
+        w.put(world.seed);
+        w.put(world.generation);
+        w.put(drop);
+        w.put(item.position);
+        w.put(size);
+        w.put(item.yaw);
+        w.put(item.pitch);
+        w.put(item.roll);
         if (const auto found = kept.find(key); found != kept.end()) {
             return found->second;
         }
@@ -113,7 +107,7 @@ public:
 
 private:
     static_assert(sizeof(World::seed) == 4 && sizeof(World::generation) == 4 && sizeof(LooseItem::yaw) == 4
-                  && sizeof(Vec3::x) == 8);
+                  && sizeof(Vec3) == 3 * 8);
     using Key = std::array<unsigned char, 4 + 4 + 8 + 6 * 8 + 3 * 4>;
     struct KeyHash {
         std::size_t operator()(const Key& key) const

@@ -80,6 +80,20 @@ void appendValueBytes(std::vector<unsigned char>& out, const T& value)
     out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
+// Writes plain values' bytes one after another into room made beforehand, for keys of a
+// fixed length.
+struct ValueByteWriter {
+    unsigned char* at;
+
+    template <typename T>
+    void put(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::memcpy(at, &value, sizeof(T));
+        at += sizeof(T);
+    }
+};
+
 // A byte copy of a whole part list, for results kept while the list stays byte for
 // byte the same.
 class PartListBytes {
