@@ -113,17 +113,23 @@ void worldItemsNear24Warm(benchmark::State& state)
 }
 BENCHMARK(worldItemsNear24Warm)->Unit(benchmark::kMicrosecond);
 
-// A player walking around the diner: every call asks about a point not asked before.
-void worldItemsNear24Walking(benchmark::State& state)
+// A player walking a 12 m circle round centre: every call asks about a point not asked
+// before.
+void walkAround(benchmark::State& state, const World& world, const Vec3& centre)
 {
-    const World world = dinerWorld();
     int step = 0;
     for (auto _ : state) {
         const double a = 0.01 * static_cast<double>(step % 628);
-        const Vec3 at = world.playerPosition + Vec3{12.0 * std::cos(a), 0.0, 12.0 * std::sin(a)};
+        const Vec3 at = centre + Vec3{12.0 * std::cos(a), 0.0, 12.0 * std::sin(a)};
         benchmark::DoNotOptimize(world.worldItemsNear(24.0f, at));
         ++step;
     }
+}
+
+void worldItemsNear24Walking(benchmark::State& state)
+{
+    const World world = dinerWorld();
+    walkAround(state, world, world.playerPosition);
 }
 BENCHMARK(worldItemsNear24Walking)->Unit(benchmark::kMicrosecond);
 
@@ -132,13 +138,7 @@ void worldItemsNear24WalkingAtCamp(benchmark::State& state)
 {
     World world;
     world.setUpNewWorld(true);
-    int step = 0;
-    for (auto _ : state) {
-        const double a = 0.01 * static_cast<double>(step % 628);
-        const Vec3 at = world.campPosition + Vec3{12.0 * std::cos(a), 0.0, 12.0 * std::sin(a)};
-        benchmark::DoNotOptimize(world.worldItemsNear(24.0f, at));
-        ++step;
-    }
+    walkAround(state, world, world.campPosition);
 }
 BENCHMARK(worldItemsNear24WalkingAtCamp)->Unit(benchmark::kMicrosecond);
 
