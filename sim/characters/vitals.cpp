@@ -22,6 +22,7 @@
 #include "sim/vehicles/seats.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"
+#include "world/same_bits.h"
 #include "world/storage.h"
 #include "world/world.h"
 
@@ -188,12 +189,37 @@ bool mayShade(const ShadeReach& reach, const Vec3& eye, const Vec3& sun, double 
     return !(dot(q, q) > limit * limit);
 }
 
+bool sameBits(const ShadeBox& a, const ShadeBox& b)
+{
+    return sameBits(a.centre, b.centre) && sameBits(a.axes[0], b.axes[0]) && sameBits(a.axes[1], b.axes[1])
+           && sameBits(a.axes[2], b.axes[2]) && sameBits(a.half, b.half);
+}
+
+bool samePose(const PartPose& a, const PartPose& b)
+{
+    return sameBits(a.origin, b.origin) && sameBits(a.xAxis, b.xAxis) && sameBits(a.yAxis, b.yAxis)
+           && sameBits(a.zAxis, b.zAxis);
+}
+
 // The shade boxes of every part in list order, made from keptPartPoses and kept per
 // thread while it gives the same list again: it does so only while the parts are byte
 // for byte those it was made from, and holding the list keeps its address from being
-// taken by another.
+// taken by another. A new list mostly moves a few parts (a creeping vehicle), so each
+// part's boxes are made again and compared as bits with those kept; only boxes that
+// differ take a new reach and only their groups a new enclosing reach, which leaves
+// everything as a fresh build would.
 struct ShadeKeeper {
+    // Where a part's boxes lie in the lists and, for a soft top, the pose and shape they
+    // were cut from (the shape held so that an equal pointer is the very same shape).
+    struct PartBoxes {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::shared_ptr<const std::vector<LocalBox>> shape;
+        PartPose pose;
+    };
+
     std::shared_ptr<const std::vector<PartPose>> poses;
+    std::vector<PartBoxes> parts;
     std::vector<ShadeBox> boxes;
     std::vector<ShadeReach> reaches;
     // Runs of groupSize boxes in list order (mostly parts of one build, near each
@@ -207,11 +233,23 @@ struct ShadeKeeper {
         if (now == poses) {
             return;
         }
+        const bool narrow = poses != nullptr && std::min(world.parts.size(), now->size()) == parts.size();
         poses = std::move(now);
+        if (!narrow || !remake(world)) {
+            rebuild(world);
+        }
+    }
+
+    void rebuild(const World& world)
+    {
+        parts.clear();
         boxes.clear();
         reaches.clear();
         for (std::size_t i = 0; i < world.parts.size() && i < poses->size(); ++i) {
-            appendBoxes(world.parts[i], (*poses)[i]);
+            PartBoxes placed{boxes.size(), 0, nullptr, (*poses)[i]};
+            appendBoxes(world.parts[i], (*poses)[i], placed.shape);
+            placed.count = boxes.size() - placed.first;
+            parts.push_back(std::move(placed));
         }
         for (const ShadeBox& box : boxes) {
             reaches.push_back(ShadeReach{box.centre, shadeRadius(box)});
@@ -220,6 +258,61 @@ struct ShadeKeeper {
         for (std::size_t first = 0; first < reaches.size(); first += groupSize) {
             groups.push_back(enclosing(first, std::min(reaches.size(), first + groupSize)));
         }
+    }
+
+    // Makes each part's boxes again in place for a list of as many parts; false, with
+    // the lists to be rebuilt, once a part has another number of boxes than before.
+    bool remake(const World& world)
+    {
+        std::size_t dirtyGroup = groups.size();  // first group left to refresh
+        std::vector<std::size_t>& changed = changedScratch;
+        changed.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Part& part = world.parts[i];
+            const PartPose& pose = (*poses)[i];
+            PartBoxes& placed = parts[i];
+            if (part.kind != softTopKind) {
+                if (placed.count != 1) {
+                    return false;
+                }
+                const ShadeBox box{pose.origin, {pose.xAxis, pose.yAxis, pose.zAxis}, partSize(part) * 0.5};
+                if (!sameBits(box, boxes[placed.first])) {
+                    boxes[placed.first] = box;
+                    changed.push_back(placed.first);
+                }
+                if (placed.shape != nullptr) {
+                    placed.shape = nullptr;
+                }
+                continue;
+            }
+            std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+            if (shape == placed.shape && samePose(pose, placed.pose)) {
+                continue;
+            }
+            if (shape->size() != placed.count) {
+                return false;
+            }
+            for (std::size_t k = 0; k < shape->size(); ++k) {
+                const ShadeBox box = softTopBox(pose, (*shape)[k]);
+                if (!sameBits(box, boxes[placed.first + k])) {
+                    boxes[placed.first + k] = box;
+                    changed.push_back(placed.first + k);
+                }
+            }
+            placed.shape = std::move(shape);
+            placed.pose = pose;
+        }
+        for (const std::size_t i : changed) {
+            reaches[i] = ShadeReach{boxes[i].centre, shadeRadius(boxes[i])};
+        }
+        for (const std::size_t i : changed) {
+            const std::size_t g = i / groupSize;
+            if (g != dirtyGroup) {
+                dirtyGroup = g;
+                groups[g] = enclosing(g * groupSize, std::min(reaches.size(), (g + 1) * groupSize));
+            }
+        }
+        return true;
     }
 
     // A reach around those of boxes first..last-1: their centres' box midpoint, the
@@ -246,20 +339,27 @@ struct ShadeKeeper {
         return group;
     }
 
+    static ShadeBox softTopBox(const PartPose& pose, const LocalBox& box)
+    {
+        const Vec3 centre =
+            pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
+        return ShadeBox{centre, {pose.xAxis, pose.yAxis, pose.zAxis}, box.size * 0.5};
+    }
+
     // The boxes partShades tries for the part, with the very same values.
-    void appendBoxes(const Part& part, const PartPose& pose)
+    void appendBoxes(const Part& part, const PartPose& pose, std::shared_ptr<const std::vector<LocalBox>>& shape)
     {
         if (part.kind != softTopKind) {
             boxes.push_back(ShadeBox{pose.origin, {pose.xAxis, pose.yAxis, pose.zAxis}, partSize(part) * 0.5});
             return;
         }
-        const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+        shape = keptBodyPartColliderBoxes(part);
         for (const LocalBox& box : *shape) {
-            const Vec3 centre =
-                pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
-            boxes.push_back(ShadeBox{centre, {pose.xAxis, pose.yAxis, pose.zAxis}, box.size * 0.5});
+            boxes.push_back(softTopBox(pose, box));
         }
     }
+
+    std::vector<std::size_t> changedScratch;
 };
 
 thread_local ShadeKeeper shadeKeeper;
