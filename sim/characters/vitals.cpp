@@ -63,6 +63,9 @@ constexpr float sunZ = 0.48f;
 constexpr double sunRayLength = 500.0;
 constexpr double shadeMargin = 0.003;
 constexpr double parallelLimit = 1e-6;
+// An eye's list of boxes that may shade it serves while the sun stays within this
+// distance (unit vectors, about radians) of the sun it was made for.
+constexpr double sunDrift = 1e-3;
 
 const char* const chooseFoodSentence = "Choose carried food or water.";
 
@@ -227,6 +230,30 @@ struct ShadeKeeper {
     std::vector<ShadeReach> groups;
     static constexpr std::size_t groupSize = 16;
 
+    // Advances with every rebuild; box indices keep their meaning within one.
+    uint64_t layout = 0;
+    // Boxes that took new values since the last rebuild, each once (moved flags them);
+    // a rebuild follows once they are more than movedLimit.
+    std::vector<std::size_t> movedBoxes;
+    std::vector<unsigned char> moved;
+    static constexpr std::size_t movedLimit = 64;
+
+    // For one eye (its bits) and a sun: every box that may shade the eye under any sun
+    // within sunDrift of it, as the boxes stood in the layout when it was made. A box
+    // meeting the ray passes its reach within reach.radius of the centre at some
+    // distance t <= sunRayLength, and the ray along a sun sunDrift away passes that
+    // point within t * sunDrift, so the reach widened by sunRayLength * sunDrift holds
+    // every box that can meet the nearby ray; boxes since moved are tried as well.
+    struct EyeBoxes {
+        Vec3 eye;
+        Vec3 sun;
+        uint64_t layout = 0;  // 0 = unused
+        std::vector<std::size_t> boxes;
+    };
+    std::vector<EyeBoxes> eyes = std::vector<EyeBoxes>(eyeSlots);
+    std::size_t nextEyeSlot = 0;
+    static constexpr std::size_t eyeSlots = 16;
+
     void check(const World& world)
     {
         std::shared_ptr<const std::vector<PartPose>> now = keptPartPoses(world);
@@ -258,6 +285,9 @@ struct ShadeKeeper {
         for (std::size_t first = 0; first < reaches.size(); first += groupSize) {
             groups.push_back(enclosing(first, std::min(reaches.size(), first + groupSize)));
         }
+        ++layout;
+        movedBoxes.clear();
+        moved.assign(boxes.size(), 0);
     }
 
     // Makes each part's boxes again in place for a list of as many parts; false, with
@@ -301,6 +331,15 @@ struct ShadeKeeper {
             }
             placed.shape = std::move(shape);
             placed.pose = pose;
+        }
+        for (const std::size_t i : changed) {
+            if (moved[i] == 0) {
+                if (movedBoxes.size() == movedLimit) {
+                    return false;
+                }
+                moved[i] = 1;
+                movedBoxes.push_back(i);
+            }
         }
         for (const std::size_t i : changed) {
             reaches[i] = ShadeReach{boxes[i].centre, shadeRadius(boxes[i])};
@@ -357,6 +396,59 @@ struct ShadeKeeper {
         for (const LocalBox& box : *shape) {
             boxes.push_back(softTopBox(pose, box));
         }
+    }
+
+    bool meets(std::size_t i, const Vec3& eye, const Vec3& sun, double sunSquared) const
+    {
+        const ShadeBox& box = boxes[i];
+        return mayShade(reaches[i], eye, sun, sunSquared) && sunRayMeetsBox(eye, sun, box.centre, box.axes, box.half);
+    }
+
+    bool covered(const Vec3& eye, const Vec3& sun)
+    {
+        const double sunSquared = dot(sun, sun);
+        const EyeBoxes& near = boxesFor(eye, sun, sunSquared);
+        for (const std::size_t i : near.boxes) {
+            if (meets(i, eye, sun, sunSquared)) {
+                return true;
+            }
+        }
+        for (const std::size_t i : movedBoxes) {
+            if (meets(i, eye, sun, sunSquared)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const EyeBoxes& boxesFor(const Vec3& eye, const Vec3& sun, double sunSquared)
+    {
+        for (const EyeBoxes& kept : eyes) {
+            const Vec3 drift = sun - kept.sun;
+            if (kept.layout == layout && sameBits(kept.eye, eye) && dot(drift, drift) <= sunDrift * sunDrift) {
+                return kept;
+            }
+        }
+        EyeBoxes& made = eyes[nextEyeSlot];
+        nextEyeSlot = (nextEyeSlot + 1) % eyeSlots;
+        made.eye = eye;
+        made.sun = sun;
+        made.layout = layout;
+        made.boxes.clear();
+        // Rounding of the widening and of the drift is far inside the added micrometre.
+        const double widen = sunRayLength * sunDrift * (1.0 + 1e-6) + 1e-6;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (!mayShade(ShadeReach{groups[g].centre, groups[g].radius + widen}, eye, sun, sunSquared)) {
+                continue;
+            }
+            const std::size_t last = std::min(boxes.size(), (g + 1) * groupSize);
+            for (std::size_t i = g * groupSize; i < last; ++i) {
+                if (mayShade(ShadeReach{reaches[i].centre, reaches[i].radius + widen}, eye, sun, sunSquared)) {
+                    made.boxes.push_back(i);
+                }
+            }
+        }
+        return made;
     }
 
     std::vector<std::size_t> changedScratch;
@@ -553,7 +645,8 @@ bool overheadSunDirection(float timeOfDay, Vec3& sun)
 
 // Any part box meeting the sun ray shades, so the boxes ruled out by the quick scan
 // change nothing. A ray that meets a box passes within the box's reach of its centre,
-// and so within its group's reach of the group's centre.
+// and so within its group's reach of the group's centre; the eye's kept list holds
+// every box that can pass that test under this sun, and moved boxes are tried anew.
 bool World::hasOverheadCover() const
 {
     Vec3 sun;
@@ -563,23 +656,7 @@ bool World::hasOverheadCover() const
     const Vec3 eye = eyeOf(*this);
     ShadeKeeper& kept = shadeKeeper;
     kept.check(*this);
-    const double sunSquared = dot(sun, sun);
-    for (std::size_t g = 0; g < kept.groups.size(); ++g) {
-        if (!mayShade(kept.groups[g], eye, sun, sunSquared)) {
-            continue;
-        }
-        const std::size_t last = std::min(kept.boxes.size(), (g + 1) * ShadeKeeper::groupSize);
-        for (std::size_t i = g * ShadeKeeper::groupSize; i < last; ++i) {
-            if (!mayShade(kept.reaches[i], eye, sun, sunSquared)) {
-                continue;
-            }
-            const ShadeBox& box = kept.boxes[i];
-            if (sunRayMeetsBox(eye, sun, box.centre, box.axes, box.half)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return kept.covered(eye, sun);
 }
 
 bool overheadCoverAfresh(const World& world)
