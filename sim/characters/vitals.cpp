@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "sim/characters/player_input.h"
@@ -198,11 +201,14 @@ bool sameBits(const ShadeBox& a, const ShadeBox& b)
            && sameBits(a.axes[2], b.axes[2]) && sameBits(a.half, b.half);
 }
 
-bool samePose(const PartPose& a, const PartPose& b)
+// Equal as bits, the whole record at once (records of doubles alone: no padding).
+template <typename T>
+bool sameBytes(const T& a, const T& b)
 {
-    return sameBits(a.origin, b.origin) && sameBits(a.xAxis, b.xAxis) && sameBits(a.yAxis, b.yAxis)
-           && sameBits(a.zAxis, b.zAxis);
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(double) == 0);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
+static_assert(sizeof(PartPose) == 4 * sizeof(Vec3));
 
 // The shade boxes of every part in list order, made from keptPartPoses and kept per
 // thread while it gives the same list again: it does so only while the parts are byte
@@ -212,13 +218,16 @@ bool samePose(const PartPose& a, const PartPose& b)
 // differ take a new reach and only their groups a new enclosing reach, which leaves
 // everything as a fresh build would.
 struct ShadeKeeper {
-    // Where a part's boxes lie in the lists and, for a soft top, the pose and shape they
-    // were cut from (the shape held so that an equal pointer is the very same shape).
+    // Where a part's boxes lie in the lists and what they were made from: the part's
+    // kind and size as recorded, its pose and, for a soft top, its shape (held so that
+    // an equal pointer is the very same shape).
     struct PartBoxes {
         std::size_t first = 0;
         std::size_t count = 0;
         std::shared_ptr<const std::vector<LocalBox>> shape;
         PartPose pose;
+        int32_t kind = 0;
+        Vec3 size;
     };
 
     std::shared_ptr<const std::vector<PartPose>> poses;
@@ -273,7 +282,7 @@ struct ShadeKeeper {
         boxes.clear();
         reaches.clear();
         for (std::size_t i = 0; i < world.parts.size() && i < poses->size(); ++i) {
-            PartBoxes placed{boxes.size(), 0, nullptr, (*poses)[i]};
+            PartBoxes placed{boxes.size(), 0, nullptr, (*poses)[i], world.parts[i].kind, world.parts[i].size};
             appendBoxes(world.parts[i], (*poses)[i], placed.shape);
             placed.count = boxes.size() - placed.first;
             parts.push_back(std::move(placed));
@@ -302,6 +311,10 @@ struct ShadeKeeper {
             const PartPose& pose = (*poses)[i];
             PartBoxes& placed = parts[i];
             if (part.kind != softTopKind) {
+                // A plain box is its pose and partSize, which reads the kind and size alone.
+                if (part.kind == placed.kind && sameBytes(part.size, placed.size) && sameBytes(pose, placed.pose)) {
+                    continue;
+                }
                 if (placed.count != 1) {
                     return false;
                 }
@@ -310,13 +323,14 @@ struct ShadeKeeper {
                     boxes[placed.first] = box;
                     changed.push_back(placed.first);
                 }
-                if (placed.shape != nullptr) {
-                    placed.shape = nullptr;
-                }
+                placed.shape = nullptr;
+                placed.pose = pose;
+                placed.kind = part.kind;
+                placed.size = part.size;
                 continue;
             }
             std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
-            if (shape == placed.shape && samePose(pose, placed.pose)) {
+            if (shape == placed.shape && sameBytes(pose, placed.pose)) {
                 continue;
             }
             if (shape->size() != placed.count) {
@@ -331,6 +345,8 @@ struct ShadeKeeper {
             }
             placed.shape = std::move(shape);
             placed.pose = pose;
+            placed.kind = part.kind;
+            placed.size = part.size;
         }
         for (const std::size_t i : changed) {
             if (moved[i] == 0) {

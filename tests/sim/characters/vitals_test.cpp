@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 #include <limits>
@@ -783,7 +784,17 @@ TEST(HasOverheadCover, KeptAnswersFollowTheSunAndCreepingParts)
     }
     // Eyes scattered about the scene, eight at a time, each asked at hours across the
     // day, the sun jumping far past the drift a kept answer allows, and at each hour
-    // with the jeep's panel carried metres across the eyes' rays.
+    // again after each of these edits in turn: the jeep's panel carried metres across
+    // the eyes' rays, the roof's size cleared (its kind's size holds) and its kind
+    // changed to one of another size.
+    const std::function<void(World&)> edits[] = {
+        [](World&) {},
+        [&](World& w) { w.jeepPosition = scene.jeepPosition + Vec3{2.0, 0.0, -1.5}; },
+        [&](World& w) { w.jeepPosition = scene.jeepPosition + Vec3{-1.8, 0.3, 2.2}; },
+        [](World& w) { w.parts[0].size = {}; },
+        [](World& w) { w.parts[0].kind = kindValue(PartKind::CorrugatedMetalSheet); },
+    };
+    ASSERT_EQ(scene.parts[0].kind, kindValue(PartKind::WeatheredPlank));
     World world = scene;
     uint64_t state = 11;
     const auto next = [&state](double low, double high) {
@@ -798,14 +809,15 @@ TEST(HasOverheadCover, KeptAnswersFollowTheSunAndCreepingParts)
         }
         std::vector<int> before(feet.size(), -1);
         for (int hour = 0; hour < 40; ++hour) {
+            world = scene;
             world.timeOfDay = 6.1f + 0.29f * static_cast<float>(hour);
-            for (const Vec3& jeepShift : {Vec3{}, Vec3{2.0, 0.0, -1.5}, Vec3{-1.8, 0.3, 2.2}}) {
-                world.jeepPosition = scene.jeepPosition + jeepShift;
+            for (std::size_t edit = 0; edit < std::size(edits); ++edit) {
+                edits[edit](world);
                 for (std::size_t e = 0; e < feet.size(); ++e) {
                     world.playerPosition = feet[e];
                     const bool kept = world.hasOverheadCover();
                     ASSERT_EQ(kept, overheadCoverAfresh(world))
-                        << "batch " << batch << " eye " << e << " hour " << hour << " jeep " << jeepShift.x;
+                        << "batch " << batch << " eye " << e << " hour " << hour << " edit " << edit;
                     scatteredFlips += before[e] >= 0 && before[e] != (kept ? 1 : 0) ? 1 : 0;
                     before[e] = kept ? 1 : 0;
                 }
