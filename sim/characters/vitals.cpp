@@ -303,7 +303,7 @@ struct ShadeKeeper {
     // the lists to be rebuilt, once a part has another number of boxes than before.
     bool remake(const World& world)
     {
-        std::size_t dirtyGroup = groups.size();  // first group left to refresh
+        std::size_t dirtyGroup = groups.size();  // the group refreshed last (none yet)
         std::vector<std::size_t>& changed = changedScratch;
         changed.clear();
         for (std::size_t i = 0; i < parts.size(); ++i) {
