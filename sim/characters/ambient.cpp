@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
 #include "sim/construction/sky_light.h"
 #include "world/building_layout.h"
+#include "world/generated_content_inputs.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
+#include "world/same_bits.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -69,6 +72,60 @@ bool insideSiteRoom(int32_t kind, float dx, float dy, float dz)
     }
 }
 
+// Whether a generated site's room or building holds q. The sites near q and their
+// buildings follow from the World's generated-content inputs alone.
+bool siteShelters(const World& world, const Vec3& q)
+{
+    for (const PointOfInterest& site : world.pointsOfInterestNear(siteSearchRadius, q)) {
+        const float dx = static_cast<float>(q.x - site.x);
+        const float dy = static_cast<float>(q.y - site.y);
+        const float dz = static_cast<float>(q.z - site.z);
+        if (insideSiteRoom(site.kind, dx, dy, dz) || isInsideBuilding(world, site, q.x, q.y, q.z)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// siteShelters answers kept per thread by q's bits while the generated-content inputs
+// are those they were found under: players stand still far more often than not.
+struct SiteShelterKeeper {
+    struct Answer {
+        Vec3 q;
+        bool sheltered = false;
+    };
+    bool known = false;
+    GeneratedContentInputs content;
+    std::vector<Answer> answers;
+    std::size_t next = 0;
+    static constexpr std::size_t limit = 16;
+
+    bool shelters(const World& world, const Vec3& q)
+    {
+        if (!known || !content.matches(world)) {
+            content.keep(world);
+            answers.clear();
+            next = 0;
+            known = true;
+        }
+        for (const Answer& answer : answers) {
+            if (sameBits(answer.q, q)) {
+                return answer.sheltered;
+            }
+        }
+        const Answer made{q, siteShelters(world, q)};
+        if (answers.size() < limit) {
+            answers.push_back(made);
+        } else {
+            answers[next] = made;
+            next = (next + 1) % limit;
+        }
+        return made.sheltered;
+    }
+};
+
+thread_local SiteShelterKeeper siteShelterKeeper;
+
 }  // namespace
 
 float World::ambientTemperature() const
@@ -114,13 +171,8 @@ bool World::isPlayerSheltered() const
         && campPosition.y + shelterHeight > q.y) {
         return true;
     }
-    for (const PointOfInterest& site : pointsOfInterestNear(siteSearchRadius, q)) {
-        const float dx = static_cast<float>(q.x - site.x);
-        const float dy = static_cast<float>(q.y - site.y);
-        const float dz = static_cast<float>(q.z - site.z);
-        if (insideSiteRoom(site.kind, dx, dy, dz) || isInsideBuilding(*this, site, q.x, q.y, q.z)) {
-            return true;
-        }
+    if (siteShelterKeeper.shelters(*this, q)) {
+        return true;
     }
     return hasOverheadCover();
 }

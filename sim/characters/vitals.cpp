@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "sim/characters/player_input.h"
@@ -22,6 +25,7 @@
 #include "sim/vehicles/seats.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"
+#include "world/same_bits.h"
 #include "world/storage.h"
 #include "world/world.h"
 
@@ -62,6 +66,9 @@ constexpr float sunZ = 0.48f;
 constexpr double sunRayLength = 500.0;
 constexpr double shadeMargin = 0.003;
 constexpr double parallelLimit = 1e-6;
+// An eye's list of boxes that may shade it serves while the sun stays within this
+// distance (unit vectors, about radians) of the sun it was made for.
+constexpr double sunDrift = 1e-3;
 
 const char* const chooseFoodSentence = "Choose carried food or water.";
 
@@ -188,12 +195,43 @@ bool mayShade(const ShadeReach& reach, const Vec3& eye, const Vec3& sun, double 
     return !(dot(q, q) > limit * limit);
 }
 
+bool sameBits(const ShadeBox& a, const ShadeBox& b)
+{
+    return sameBits(a.centre, b.centre) && sameBits(a.axes[0], b.axes[0]) && sameBits(a.axes[1], b.axes[1])
+           && sameBits(a.axes[2], b.axes[2]) && sameBits(a.half, b.half);
+}
+
+// Equal as bits, the whole record at once (records of doubles alone: no padding).
+template <typename T>
+bool sameBytes(const T& a, const T& b)
+{
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(double) == 0);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+static_assert(sizeof(PartPose) == 4 * sizeof(Vec3));
+
 // The shade boxes of every part in list order, made from keptPartPoses and kept per
 // thread while it gives the same list again: it does so only while the parts are byte
 // for byte those it was made from, and holding the list keeps its address from being
-// taken by another.
+// taken by another. A new list mostly moves a few parts (a creeping vehicle), so each
+// part's boxes are made again and compared as bits with those kept; only boxes that
+// differ take a new reach and only their groups a new enclosing reach, which leaves
+// everything as a fresh build would.
 struct ShadeKeeper {
+    // Where a part's boxes lie in the lists and what they were made from: the part's
+    // kind and size as recorded, its pose and, for a soft top, its shape (held so that
+    // an equal pointer is the very same shape).
+    struct PartBoxes {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::shared_ptr<const std::vector<LocalBox>> shape;
+        PartPose pose;
+        int32_t kind = 0;
+        Vec3 size;
+    };
+
     std::shared_ptr<const std::vector<PartPose>> poses;
+    std::vector<PartBoxes> parts;
     std::vector<ShadeBox> boxes;
     std::vector<ShadeReach> reaches;
     // Runs of groupSize boxes in list order (mostly parts of one build, near each
@@ -201,17 +239,53 @@ struct ShadeKeeper {
     std::vector<ShadeReach> groups;
     static constexpr std::size_t groupSize = 16;
 
+    // Advances with every rebuild; box indices keep their meaning within one.
+    uint64_t layout = 0;
+    // Boxes that took new values since the last rebuild, each once (moved flags them);
+    // a rebuild follows once they are more than movedLimit.
+    std::vector<std::size_t> movedBoxes;
+    std::vector<unsigned char> moved;
+    static constexpr std::size_t movedLimit = 64;
+
+    // For one eye (its bits) and a sun: every box that may shade the eye under any sun
+    // within sunDrift of it, as the boxes stood in the layout when it was made. A box
+    // meeting the ray passes its reach within reach.radius of the centre at some
+    // distance t <= sunRayLength, and the ray along a sun sunDrift away passes that
+    // point within t * sunDrift, so the reach widened by sunRayLength * sunDrift holds
+    // every box that can meet the nearby ray; boxes since moved are tried as well.
+    struct EyeBoxes {
+        Vec3 eye;
+        Vec3 sun;
+        uint64_t layout = 0;  // 0 = unused
+        std::vector<std::size_t> boxes;
+    };
+    std::vector<EyeBoxes> eyes = std::vector<EyeBoxes>(eyeSlots);
+    std::size_t nextEyeSlot = 0;
+    static constexpr std::size_t eyeSlots = 16;
+
     void check(const World& world)
     {
         std::shared_ptr<const std::vector<PartPose>> now = keptPartPoses(world);
         if (now == poses) {
             return;
         }
+        const bool narrow = poses != nullptr && std::min(world.parts.size(), now->size()) == parts.size();
         poses = std::move(now);
+        if (!narrow || !remake(world)) {
+            rebuild(world);
+        }
+    }
+
+    void rebuild(const World& world)
+    {
+        parts.clear();
         boxes.clear();
         reaches.clear();
         for (std::size_t i = 0; i < world.parts.size() && i < poses->size(); ++i) {
-            appendBoxes(world.parts[i], (*poses)[i]);
+            PartBoxes placed{boxes.size(), 0, nullptr, (*poses)[i], world.parts[i].kind, world.parts[i].size};
+            appendBoxes(world.parts[i], (*poses)[i], placed.shape);
+            placed.count = boxes.size() - placed.first;
+            parts.push_back(std::move(placed));
         }
         for (const ShadeBox& box : boxes) {
             reaches.push_back(ShadeReach{box.centre, shadeRadius(box)});
@@ -220,6 +294,80 @@ struct ShadeKeeper {
         for (std::size_t first = 0; first < reaches.size(); first += groupSize) {
             groups.push_back(enclosing(first, std::min(reaches.size(), first + groupSize)));
         }
+        ++layout;
+        movedBoxes.clear();
+        moved.assign(boxes.size(), 0);
+    }
+
+    // Makes each part's boxes again in place for a list of as many parts; false, with
+    // the lists to be rebuilt, once a part has another number of boxes than before.
+    bool remake(const World& world)
+    {
+        std::size_t dirtyGroup = groups.size();  // the group refreshed last (none yet)
+        std::vector<std::size_t>& changed = changedScratch;
+        changed.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Part& part = world.parts[i];
+            const PartPose& pose = (*poses)[i];
+            PartBoxes& placed = parts[i];
+            if (part.kind != softTopKind) {
+                // A plain box is its pose and partSize, which reads the kind and size alone.
+                if (part.kind == placed.kind && sameBytes(part.size, placed.size) && sameBytes(pose, placed.pose)) {
+                    continue;
+                }
+                if (placed.count != 1) {
+                    return false;
+                }
+                const ShadeBox box{pose.origin, {pose.xAxis, pose.yAxis, pose.zAxis}, partSize(part) * 0.5};
+                if (!sameBits(box, boxes[placed.first])) {
+                    boxes[placed.first] = box;
+                    changed.push_back(placed.first);
+                }
+                placed.shape = nullptr;
+                placed.pose = pose;
+                placed.kind = part.kind;
+                placed.size = part.size;
+                continue;
+            }
+            std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+            if (shape == placed.shape && sameBytes(pose, placed.pose)) {
+                continue;
+            }
+            if (shape->size() != placed.count) {
+                return false;
+            }
+            for (std::size_t k = 0; k < shape->size(); ++k) {
+                const ShadeBox box = softTopBox(pose, (*shape)[k]);
+                if (!sameBits(box, boxes[placed.first + k])) {
+                    boxes[placed.first + k] = box;
+                    changed.push_back(placed.first + k);
+                }
+            }
+            placed.shape = std::move(shape);
+            placed.pose = pose;
+            placed.kind = part.kind;
+            placed.size = part.size;
+        }
+        for (const std::size_t i : changed) {
+            if (moved[i] == 0) {
+                if (movedBoxes.size() == movedLimit) {
+                    return false;
+                }
+                moved[i] = 1;
+                movedBoxes.push_back(i);
+            }
+        }
+        for (const std::size_t i : changed) {
+            reaches[i] = ShadeReach{boxes[i].centre, shadeRadius(boxes[i])};
+        }
+        for (const std::size_t i : changed) {
+            const std::size_t g = i / groupSize;
+            if (g != dirtyGroup) {
+                dirtyGroup = g;
+                groups[g] = enclosing(g * groupSize, std::min(reaches.size(), (g + 1) * groupSize));
+            }
+        }
+        return true;
     }
 
     // A reach around those of boxes first..last-1: their centres' box midpoint, the
@@ -246,20 +394,80 @@ struct ShadeKeeper {
         return group;
     }
 
+    static ShadeBox softTopBox(const PartPose& pose, const LocalBox& box)
+    {
+        const Vec3 centre =
+            pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
+        return ShadeBox{centre, {pose.xAxis, pose.yAxis, pose.zAxis}, box.size * 0.5};
+    }
+
     // The boxes partShades tries for the part, with the very same values.
-    void appendBoxes(const Part& part, const PartPose& pose)
+    void appendBoxes(const Part& part, const PartPose& pose, std::shared_ptr<const std::vector<LocalBox>>& shape)
     {
         if (part.kind != softTopKind) {
             boxes.push_back(ShadeBox{pose.origin, {pose.xAxis, pose.yAxis, pose.zAxis}, partSize(part) * 0.5});
             return;
         }
-        const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
+        shape = keptBodyPartColliderBoxes(part);
         for (const LocalBox& box : *shape) {
-            const Vec3 centre =
-                pose.origin + pose.xAxis * box.centre.x + pose.yAxis * box.centre.y + pose.zAxis * box.centre.z;
-            boxes.push_back(ShadeBox{centre, {pose.xAxis, pose.yAxis, pose.zAxis}, box.size * 0.5});
+            boxes.push_back(softTopBox(pose, box));
         }
     }
+
+    bool meets(std::size_t i, const Vec3& eye, const Vec3& sun, double sunSquared) const
+    {
+        const ShadeBox& box = boxes[i];
+        return mayShade(reaches[i], eye, sun, sunSquared) && sunRayMeetsBox(eye, sun, box.centre, box.axes, box.half);
+    }
+
+    bool covered(const Vec3& eye, const Vec3& sun)
+    {
+        const double sunSquared = dot(sun, sun);
+        const EyeBoxes& near = boxesFor(eye, sun, sunSquared);
+        for (const std::size_t i : near.boxes) {
+            if (meets(i, eye, sun, sunSquared)) {
+                return true;
+            }
+        }
+        for (const std::size_t i : movedBoxes) {
+            if (meets(i, eye, sun, sunSquared)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const EyeBoxes& boxesFor(const Vec3& eye, const Vec3& sun, double sunSquared)
+    {
+        for (const EyeBoxes& kept : eyes) {
+            const Vec3 drift = sun - kept.sun;
+            if (kept.layout == layout && sameBits(kept.eye, eye) && dot(drift, drift) <= sunDrift * sunDrift) {
+                return kept;
+            }
+        }
+        EyeBoxes& made = eyes[nextEyeSlot];
+        nextEyeSlot = (nextEyeSlot + 1) % eyeSlots;
+        made.eye = eye;
+        made.sun = sun;
+        made.layout = layout;
+        made.boxes.clear();
+        // Rounding of the widening and of the drift is far inside the added micrometre.
+        const double widen = sunRayLength * sunDrift * (1.0 + 1e-6) + 1e-6;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (!mayShade(ShadeReach{groups[g].centre, groups[g].radius + widen}, eye, sun, sunSquared)) {
+                continue;
+            }
+            const std::size_t last = std::min(boxes.size(), (g + 1) * groupSize);
+            for (std::size_t i = g * groupSize; i < last; ++i) {
+                if (mayShade(ShadeReach{reaches[i].centre, reaches[i].radius + widen}, eye, sun, sunSquared)) {
+                    made.boxes.push_back(i);
+                }
+            }
+        }
+        return made;
+    }
+
+    std::vector<std::size_t> changedScratch;
 };
 
 thread_local ShadeKeeper shadeKeeper;
@@ -453,7 +661,8 @@ bool overheadSunDirection(float timeOfDay, Vec3& sun)
 
 // Any part box meeting the sun ray shades, so the boxes ruled out by the quick scan
 // change nothing. A ray that meets a box passes within the box's reach of its centre,
-// and so within its group's reach of the group's centre.
+// and so within its group's reach of the group's centre; the eye's kept list holds
+// every box that can pass that test under this sun, and moved boxes are tried anew.
 bool World::hasOverheadCover() const
 {
     Vec3 sun;
@@ -463,23 +672,7 @@ bool World::hasOverheadCover() const
     const Vec3 eye = eyeOf(*this);
     ShadeKeeper& kept = shadeKeeper;
     kept.check(*this);
-    const double sunSquared = dot(sun, sun);
-    for (std::size_t g = 0; g < kept.groups.size(); ++g) {
-        if (!mayShade(kept.groups[g], eye, sun, sunSquared)) {
-            continue;
-        }
-        const std::size_t last = std::min(kept.boxes.size(), (g + 1) * ShadeKeeper::groupSize);
-        for (std::size_t i = g * ShadeKeeper::groupSize; i < last; ++i) {
-            if (!mayShade(kept.reaches[i], eye, sun, sunSquared)) {
-                continue;
-            }
-            const ShadeBox& box = kept.boxes[i];
-            if (sunRayMeetsBox(eye, sun, box.centre, box.axes, box.half)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return kept.covered(eye, sun);
 }
 
 bool overheadCoverAfresh(const World& world)

@@ -1,7 +1,12 @@
 #include "sim/characters/ambient.h"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,8 +14,9 @@
 #include "tests/support/collider_worlds.h"
 #include "tests/support/lighting_worlds.h"
 #include "tests/support/vitals_worlds.h"
-#include "world/points_of_interest.h"
+#include "world/building_layout.h"
 #include "world/new_world.h"
+#include "world/points_of_interest.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -137,6 +143,99 @@ TEST(IsPlayerSheltered, InsideEachSiteKindsRoom)
         world.playerPosition = origin + c.outside;
         EXPECT_FALSE(world.isPlayerSheltered());
     }
+}
+
+// The World's answer worked out on a thread of its own, where nothing is kept yet.
+bool shelteredAfresh(const World& world)
+{
+    bool sheltered = false;
+    std::thread look([&] { sheltered = world.isPlayerSheltered(); });
+    look.join();
+    return sheltered;
+}
+
+// The first generated site of a building kind that holds the point 1 m over its
+// position, searched along the x axis; shacks only when shack is true.
+PointOfInterest buildingSite(const World& world, bool shack)
+{
+    for (double x = 0.0; x < 40000.0; x += 2000.0) {
+        for (const PointOfInterest& site : world.pointsOfInterestNear(maxFeatureQueryRadius, {x, 0.0, 0.0})) {
+            if ((site.kind == palletShackSiteKind) == shack && site.id != 0 &&
+                isInsideBuilding(world, site, site.x, site.y + 1.0, site.z)) {
+                return site;
+            }
+        }
+    }
+    ADD_FAILURE() << "no building site found";
+    return {};
+}
+
+TEST(IsPlayerSheltered, KeptSiteAnswersFollowTheGeneratedContent)
+{
+    // Site answers are kept per standing point while the World's generated-content
+    // inputs stay the same. Points inside a shack, another building and a landmark's
+    // room, and beside each, are asked before and after every edit that changes which
+    // sites stand or what is left of them; each answer must be a fresh thread's.
+    World world;
+    world.timeOfDay = 0.0f;  // night: no overhead cover
+    world.campPosition = {-9000.0, 0.0, -9000.0};
+    const PointOfInterest shack = buildingSite(world, true);
+    const PointOfInterest building = buildingSite(world, false);
+    const PointOfInterest landmark = test::landmarkOfKind(world, 1);
+    const std::vector<Vec3> points = {
+        {shack.x, shack.y + 1.0, shack.z},
+        {shack.x + 6.0, shack.y + 1.0, shack.z},
+        {building.x, building.y + 1.0, building.z},
+        {building.x, building.y + 1.0, building.z + 15.0},
+        Vec3{landmark.x, landmark.y, landmark.z} + Vec3{7.5, 3.0, 4.5},
+        Vec3{landmark.x, landmark.y, landmark.z} + Vec3{7.5, 3.5, 4.5},
+    };
+    int sheltered = 0;
+    const auto answers = [&](const char* stage) {
+        std::vector<bool> out;
+        for (const Vec3& point : points) {
+            world.playerPosition = point;
+            const bool kept = world.isPlayerSheltered();
+            EXPECT_EQ(kept, shelteredAfresh(world)) << stage << " at " << point.x << " " << point.z;
+            sheltered += kept ? 1 : 0;
+            out.push_back(kept);
+        }
+        return out;
+    };
+    std::vector<bool> before = answers("as generated");
+    EXPECT_EQ(before, (std::vector<bool>{true, false, true, false, true, false}));
+    std::vector<uint64_t> roofPieces;
+    for (const WorldProp& piece : buildingLayout(world, shack)) {
+        if (piece.kind == shackRoofPropKind) {
+            roofPieces.push_back(piece.id);
+        }
+    }
+    const int32_t revision = world.contentRevision;
+    struct Edit {
+        const char* name;
+        std::function<void(World&)> apply;
+        bool changesAnswers;  // so that answers kept from before it would show
+    };
+    const Edit edits[] = {
+        {"shack suppressed", [&](World& w) { w.suppressedSites.insert(shack.id); }, true},
+        {"shack back", [&](World& w) { w.suppressedSites.erase(shack.id); }, true},
+        {"shack roof taken", [&](World& w) { w.removedResources.insert(roofPieces.begin(), roofPieces.end()); }, true},
+        {"camp moved beside the building", [&](World& w) { w.campPosition = {building.x + 20.0, 0.0, building.z}; },
+         true},
+        {"camp moved away", [](World& w) { w.campPosition = {-9000.0, 0.0, -9000.0}; }, true},
+        {"other content revision", [&](World& w) { w.contentRevision = revision == 0 ? 3 : 0; }, false},
+        {"other generation", [](World& w) { w.generation = 3; }, true},
+        {"other seed", [](World& w) { w.seed ^= 0x5a5a5a5au; }, true},
+    };
+    for (const Edit& edit : edits) {
+        edit.apply(world);
+        const std::vector<bool> after = answers(edit.name);
+        if (edit.changesAnswers) {
+            EXPECT_NE(after, before) << edit.name;
+        }
+        before = after;
+    }
+    EXPECT_GT(sheltered, 8);
 }
 
 TEST(IsPlayerSheltered, FallsThroughToOverheadCover)

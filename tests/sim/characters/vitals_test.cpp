@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 #include <limits>
@@ -712,6 +713,121 @@ TEST(HasOverheadCover, KeptShadeBoxesAnswerAsAFreshLook)
     EXPECT_EQ(answers(other, "back to the other world"), first);
     EXPECT_GT(covered, 2000);
     std::printf("shade probes: %zu per round, %d covered\n", probes.size(), covered);
+}
+
+TEST(HasOverheadCover, KeptAnswersFollowTheSunAndCreepingParts)
+{
+    // Eyes at the corners of every plain box, asked again and again as the sun drifts a
+    // few micro-radians a step while the jeep creeps, a roof is nudged and a part is
+    // added: the answers flip as the ray crosses the corners, and each must be that of
+    // fresh poses. Eyes go in batches of eight, as players do, so kept answers per eye
+    // are reused; one batch of twenty asks more eyes than are kept.
+    const World scene = shadeScene();
+    const double eyeHeight = eyeHeightForPosture(static_cast<uint32_t>(scene.character.posture));
+    const std::vector<PartPose> poses = scene.computePartPoses();
+    struct Eye {
+        float hour;
+        Vec3 feet;
+    };
+    std::vector<Eye> eyes;
+    for (const float hour : {9.0f, 12.0f, 15.5f}) {
+        Vec3 sun;
+        ASSERT_TRUE(overheadSunDirection(hour, sun));
+        for (std::size_t i = 0; i < scene.parts.size(); ++i) {
+            if (scene.parts[i].kind == kindValue(PartKind::RoadsterSoftTop)) {
+                continue;
+            }
+            const Vec3 half = partSize(scene.parts[i]) * 0.5;
+            const PartPose& pose = poses[i];
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vec3 at = pose.origin + pose.xAxis * (corner & 1 ? half.x : -half.x) +
+                                pose.yAxis * (corner & 2 ? half.y : -half.y) +
+                                pose.zAxis * (corner & 4 ? half.z : -half.z);
+                for (const double along : {0.6, 40.0}) {
+                    eyes.push_back({hour, at - sun * along - Vec3{0.0, eyeHeight, 0.0}});
+                }
+            }
+        }
+    }
+    constexpr int steps = 120;
+    constexpr float hourStep = 8e-5f;  // the sun moves about 2e-5 a step
+    int flips = 0;
+    int covered = 0;
+    for (std::size_t first = 0; first < eyes.size();) {
+        const std::size_t batch = first == 0 ? 20 : 8;
+        const std::size_t last = std::min(eyes.size(), first + batch);
+        World world = scene;
+        std::vector<int> before(last - first, -1);
+        for (int step = 0; step < steps; ++step) {
+            world.jeepPosition.x += 1e-4;
+            if (step == 40) {
+                world.parts[0].position.y += 2e-3;
+            }
+            if (step == 80) {
+                Part copy = world.parts[0];
+                copy.id = world.nextPartId++;
+                copy.position = copy.position + Vec3{0.01, 0.01, 0.01};
+                world.parts.push_back(copy);
+            }
+            for (std::size_t e = first; e < last; ++e) {
+                world.timeOfDay = eyes[e].hour + static_cast<float>(step - steps / 2) * hourStep;
+                world.playerPosition = eyes[e].feet;
+                const bool kept = world.hasOverheadCover();
+                const bool fresh = overheadCoverAfresh(world);
+                ASSERT_EQ(kept, fresh) << "eye " << e << " step " << step;
+                flips += before[e - first] >= 0 && before[e - first] != (kept ? 1 : 0) ? 1 : 0;
+                covered += kept ? 1 : 0;
+                before[e - first] = kept ? 1 : 0;
+            }
+        }
+        first = last;
+    }
+    // Eyes scattered about the scene, eight at a time, each asked at hours across the
+    // day, the sun jumping far past the drift a kept answer allows, and at each hour
+    // again after each of these edits in turn: the jeep's panel carried metres across
+    // the eyes' rays, the roof's size cleared (its kind's size holds) and its kind
+    // changed to one of another size.
+    const std::function<void(World&)> edits[] = {
+        [](World&) {},
+        [&](World& w) { w.jeepPosition = scene.jeepPosition + Vec3{2.0, 0.0, -1.5}; },
+        [&](World& w) { w.jeepPosition = scene.jeepPosition + Vec3{-1.8, 0.3, 2.2}; },
+        [](World& w) { w.parts[0].size = {}; },
+        [](World& w) { w.parts[0].kind = kindValue(PartKind::CorrugatedMetalSheet); },
+    };
+    ASSERT_EQ(scene.parts[0].kind, kindValue(PartKind::WeatheredPlank));
+    World world = scene;
+    uint64_t state = 11;
+    const auto next = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    int scatteredFlips = 0;
+    for (int batch = 0; batch < 12; ++batch) {
+        std::vector<Vec3> feet;
+        for (int e = 0; e < 8; ++e) {
+            feet.push_back(scene.playerPosition + Vec3{next(-6.0, 6.0), next(-1.5, 1.0), next(-6.0, 6.0)});
+        }
+        std::vector<int> before(feet.size(), -1);
+        for (int hour = 0; hour < 40; ++hour) {
+            world = scene;
+            world.timeOfDay = 6.1f + 0.29f * static_cast<float>(hour);
+            for (std::size_t edit = 0; edit < std::size(edits); ++edit) {
+                edits[edit](world);
+                for (std::size_t e = 0; e < feet.size(); ++e) {
+                    world.playerPosition = feet[e];
+                    const bool kept = world.hasOverheadCover();
+                    ASSERT_EQ(kept, overheadCoverAfresh(world))
+                        << "batch " << batch << " eye " << e << " hour " << hour << " edit " << edit;
+                    scatteredFlips += before[e] >= 0 && before[e] != (kept ? 1 : 0) ? 1 : 0;
+                    before[e] = kept ? 1 : 0;
+                }
+            }
+        }
+    }
+    std::printf("eyes %zu, %d flips, %d covered; scattered %d flips\n", eyes.size(), flips, covered, scatteredFlips);
+    EXPECT_GT(flips, 100);
+    EXPECT_GT(covered, 1000);
+    EXPECT_GT(scatteredFlips, 20);
 }
 
 }  // namespace
