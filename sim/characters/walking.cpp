@@ -318,8 +318,9 @@ void World::stepWalking(const PlayerInput& input, float dt)
 
     Vec3 feet = playerPosition;
     // The last substep's colliders serve the platform search when the feet end where
-    // they were gathered: walking changes nothing they are gathered from.
-    Nearby nearby;
+    // they were gathered: walking changes nothing they are gathered from. The lists are
+    // the thread's, so that hundreds of boxes a gathering do not grow fresh lists.
+    thread_local Nearby nearby;
     Vec3 gatheredAt;
     for (int k = 0; k < substeps; ++k) {
         gatheredAt = feet;
