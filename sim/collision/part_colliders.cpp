@@ -127,27 +127,40 @@ struct PartBoxes {
         nextBoxes.clear();
         nextBoxReaches.clear();
         const bool withBoxReaches = boxReaches.size() == boxes.size() && !boxes.empty();
+        // The kept boxes of consecutive parts that keep them are copied as one run.
+        uint32_t runFrom = 0;
+        uint32_t runTo = 0;
+        auto copyRun = [&] {
+            nextBoxes.insert(nextBoxes.end(), boxes.begin() + runFrom, boxes.begin() + runTo);
+            if (withBoxReaches) {
+                nextBoxReaches.insert(nextBoxReaches.end(), boxReaches.begin() + runFrom,
+                                      boxReaches.begin() + runTo);
+            }
+            runFrom = runTo;
+        };
         const std::vector<PartPose>& now = *from;
         for (std::size_t i = 0; i < world.parts.size(); ++i) {
             const Part& part = world.parts[i];
             if (i < parts.size() && std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
                 std::memcmp(&(*poses)[i], &now[i], sizeof(PartPose)) == 0) {
                 const uint32_t first = i == 0 ? 0 : reaches[i - 1].end;
-                nextBoxes.insert(nextBoxes.end(), boxes.begin() + first, boxes.begin() + reaches[i].end);
-                if (withBoxReaches) {
-                    nextBoxReaches.insert(nextBoxReaches.end(), boxReaches.begin() + first,
-                                          boxReaches.begin() + reaches[i].end);
+                if (first != runTo) {
+                    copyRun();
+                    runFrom = first;
                 }
+                runTo = reaches[i].end;
                 nextReaches.push_back(Reach{reaches[i].origin, reaches[i].halfDiagonal,
-                                            static_cast<uint32_t>(nextBoxes.size())});
+                                            static_cast<uint32_t>(nextBoxes.size() + (runTo - runFrom))});
                 continue;
             }
+            copyRun();
             appendPartShape(part, now[i], nextBoxes);
             if (withBoxReaches) {
                 appendReachesOf(nextBoxes, nextBoxReaches);
             }
             nextReaches.push_back(Reach{now[i].origin, halfDiagonal(part), static_cast<uint32_t>(nextBoxes.size())});
         }
+        copyRun();
         reaches.swap(nextReaches);
         boxes.swap(nextBoxes);
         boxReaches.swap(nextBoxReaches);
