@@ -12,6 +12,7 @@
 
 #include "sim/characters/player_input.h"
 #include "sim/collision/colliders.h"
+#include "sim/collision/part_colliders.h"
 #include "sim/collision/posture_tables.h"
 #include "world/same_bits.h"
 #include "world/world.h"
@@ -59,10 +60,11 @@ struct Nearby {
     std::vector<CollisionBox> boxes;
     BodyTestList tests;
 
+    // The boxes kept between gatherings bring their world reaches along.
     void gather(const World& world, const Body& body, const Vec3& feet)
     {
-        boxes = world.gatherColliders(nullptr, true, colliderRadius, feet);
-        prepareBodyTests(boxes, feet, body.halfX, body.halfHeight, body.halfZ, regionSlack, tests);
+        gatherCollidersWithReaches(world, colliderRadius, feet, boxes, tests.reaches);
+        prepareBodyTestsWithReaches(boxes, feet, body.halfX, body.halfHeight, body.halfZ, regionSlack, tests);
     }
 };
 
@@ -316,8 +318,9 @@ void World::stepWalking(const PlayerInput& input, float dt)
 
     Vec3 feet = playerPosition;
     // The last substep's colliders serve the platform search when the feet end where
-    // they were gathered: walking changes nothing they are gathered from.
-    Nearby nearby;
+    // they were gathered: walking changes nothing they are gathered from. The lists are
+    // the thread's, so that hundreds of boxes a gathering do not grow fresh lists.
+    thread_local Nearby nearby;
     Vec3 gatheredAt;
     for (int k = 0; k < substeps; ++k) {
         gatheredAt = feet;

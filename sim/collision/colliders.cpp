@@ -510,6 +510,14 @@ WorldReach worldReachOf(const OrientedBox& box)
     return reach;
 }
 
+void appendReachesOf(const std::vector<CollisionBox>& boxes, std::vector<WorldReach>& reaches)
+{
+    assert(reaches.size() <= boxes.size());
+    for (std::size_t i = reaches.size(); i < boxes.size(); ++i) {
+        reaches.push_back(worldReachOf(boxes[i].box));
+    }
+}
+
 namespace {
 
 // True when the box (reach: worldReachOf it) lies so far clear, along one world axis, of
@@ -579,9 +587,19 @@ std::size_t scanList(const BodyTestList& list, std::size_t count, std::size_t fr
 void prepareBodyTests(const std::vector<CollisionBox>& boxes, const Vec3& feet, double ex, double h, double ez,
                       double slack, BodyTestList& list)
 {
-    assert(boxes.size() <= std::numeric_limits<uint32_t>::max());
     list.reaches.clear();
     list.reaches.reserve(boxes.size());
+    for (const CollisionBox& box : boxes) {
+        list.reaches.push_back(worldReachOf(box.box));
+    }
+    prepareBodyTestsWithReaches(boxes, feet, ex, h, ez, slack, list);
+}
+
+void prepareBodyTestsWithReaches(const std::vector<CollisionBox>& boxes, const Vec3& feet, double ex, double h,
+                                 double ez, double slack, BodyTestList& list)
+{
+    assert(boxes.size() <= std::numeric_limits<uint32_t>::max());
+    assert(list.reaches.size() == boxes.size());
     list.near.clear();
     list.centre = feet + Vec3{0.0, h, 0.0};
     list.ex = ex;
@@ -591,9 +609,7 @@ void prepareBodyTests(const std::vector<CollisionBox>& boxes, const Vec3& feet, 
     const bool finiteRegion = isFiniteBody(list.centre, ex, h, ez) && std::isfinite(slack);
     const double body[3] = {std::fabs(ex), std::fabs(h), std::fabs(ez)};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const WorldReach reach = worldReachOf(boxes[i].box);
-        list.reaches.push_back(reach);
-        if (!(finiteRegion && clearOfRegion(boxes[i].box, reach, list.centre, body, slack))) {
+        if (!(finiteRegion && clearOfRegion(boxes[i].box, list.reaches[i], list.centre, body, slack))) {
             list.near.push_back(static_cast<uint32_t>(i));
         }
     }

@@ -101,6 +101,10 @@ struct WorldReach {
 
 WorldReach worldReachOf(const OrientedBox& box);
 
+// Appends worldReachOf of the boxes from index reaches.size() on, so that a gathering
+// whose kept boxes bring their reaches works out only those of the boxes made afresh.
+void appendReachesOf(const std::vector<CollisionBox>& boxes, std::vector<WorldReach>& reaches);
+
 // A gathered list prepared for the many tests of one body about one place: each box's
 // world reach, and the boxes that a test may find while its body, swept, stays within
 // slack metres of the place along every world axis. The others lie so far clear of
@@ -120,6 +124,10 @@ struct BodyTestList {
 // storage is kept).
 void prepareBodyTests(const std::vector<CollisionBox>& boxes, const Vec3& feet, double ex, double h, double ez,
                       double slack, BodyTestList& list);
+// prepareBodyTests for a list whose reaches a gathering gave already: list.reaches holds
+// worldReachOf of each box, in order, and is kept.
+void prepareBodyTestsWithReaches(const std::vector<CollisionBox>& boxes, const Vec3& feet, double ex, double h,
+                                 double ez, double slack, BodyTestList& list);
 
 // The first box at index from or later (list prepared from boxes) that
 // Collider::bodyPenetration finds the body in, push set as it sets it; boxes.size(), push

@@ -111,6 +111,9 @@ struct PartBoxes {
     std::vector<Part> parts;     // as they were placed, for reusing a part's boxes
     std::vector<Reach> reaches;  // one per part, in list order
     std::vector<CollisionBox> boxes;
+    // worldReachOf of each box once a gathering has asked for them; else empty. Placed
+    // anew, a part keeps its boxes' reaches with its boxes.
+    std::vector<WorldReach> boxReaches;
 
     // Placed anew each time the poses change, a part keeps its boxes while its record
     // and pose are byte for byte those it was placed with: most stand still while one
@@ -119,45 +122,81 @@ struct PartBoxes {
     {
         thread_local std::vector<Reach> nextReaches;
         thread_local std::vector<CollisionBox> nextBoxes;
+        thread_local std::vector<WorldReach> nextBoxReaches;
         nextReaches.clear();
         nextBoxes.clear();
+        nextBoxReaches.clear();
+        const bool withBoxReaches = boxReaches.size() == boxes.size() && !boxes.empty();
+        // The kept boxes of consecutive parts that keep them are copied as one run.
+        uint32_t runFrom = 0;
+        uint32_t runTo = 0;
+        auto copyRun = [&] {
+            nextBoxes.insert(nextBoxes.end(), boxes.begin() + runFrom, boxes.begin() + runTo);
+            if (withBoxReaches) {
+                nextBoxReaches.insert(nextBoxReaches.end(), boxReaches.begin() + runFrom,
+                                      boxReaches.begin() + runTo);
+            }
+            runFrom = runTo;
+        };
         const std::vector<PartPose>& now = *from;
         for (std::size_t i = 0; i < world.parts.size(); ++i) {
             const Part& part = world.parts[i];
             if (i < parts.size() && std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
                 std::memcmp(&(*poses)[i], &now[i], sizeof(PartPose)) == 0) {
                 const uint32_t first = i == 0 ? 0 : reaches[i - 1].end;
-                nextBoxes.insert(nextBoxes.end(), boxes.begin() + first, boxes.begin() + reaches[i].end);
+                if (first != runTo) {
+                    copyRun();
+                    runFrom = first;
+                }
+                runTo = reaches[i].end;
                 nextReaches.push_back(Reach{reaches[i].origin, reaches[i].halfDiagonal,
-                                            static_cast<uint32_t>(nextBoxes.size())});
+                                            static_cast<uint32_t>(nextBoxes.size() + (runTo - runFrom))});
                 continue;
             }
+            copyRun();
             appendPartShape(part, now[i], nextBoxes);
+            if (withBoxReaches) {
+                appendReachesOf(nextBoxes, nextBoxReaches);
+            }
             nextReaches.push_back(Reach{now[i].origin, halfDiagonal(part), static_cast<uint32_t>(nextBoxes.size())});
         }
+        copyRun();
         reaches.swap(nextReaches);
         boxes.swap(nextBoxes);
+        boxReaches.swap(nextBoxReaches);
         parts = world.parts;
         poses = std::move(from);
     }
 
     // The near parts' boxes in list order; consecutive parts' boxes are copied as one run.
-    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out) const
+    // outReaches, when given, gets their reaches alongside.
+    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out,
+                    std::vector<WorldReach>* outReaches)
     {
+        if (outReaches != nullptr && boxReaches.size() != boxes.size()) {
+            boxReaches.clear();
+            appendReachesOf(boxes, boxReaches);
+        }
         uint32_t first = 0;
         uint32_t runStart = 0;
         uint32_t runEnd = 0;
+        auto copyRun = [&] {
+            out.insert(out.end(), boxes.begin() + runStart, boxes.begin() + runEnd);
+            if (outReaches != nullptr) {
+                outReaches->insert(outReaches->end(), boxReaches.begin() + runStart, boxReaches.begin() + runEnd);
+            }
+        };
         for (const Reach& reach : reaches) {
             if (isPartNear(reach.origin, reach.halfDiagonal, radius, position)) {
                 if (runEnd != first) {
-                    out.insert(out.end(), boxes.begin() + runStart, boxes.begin() + runEnd);
+                    copyRun();
                     runStart = first;
                 }
                 runEnd = reach.end;
             }
             first = reach.end;
         }
-        out.insert(out.end(), boxes.begin() + runStart, boxes.begin() + runEnd);
+        copyRun();
     }
 };
 
@@ -348,6 +387,7 @@ struct StorageBoxes {
     struct Kept {
         CollisionBox box;
         float halfDiagonal = 0.0f;
+        WorldReach reach;
     };
     std::shared_ptr<const std::vector<PartPose>> poses;  // held, as PartBoxes::poses
     std::vector<Placement> placements;
@@ -383,16 +423,20 @@ struct StorageBoxes {
                         world.partVectorToWorld(proxy, {0.0, 1.0, 0.0}),
                         world.partVectorToWorld(proxy, {0.0, 0.0, 1.0})};
             kept.push_back(Kept{CollisionBox{box, ownerOf(proxy.onJeep, proxy.assemblyId), 0},
-                                static_cast<float>(length(box.halfExtents))});
+                                static_cast<float>(length(box.halfExtents)), worldReachOf(box)});
         }
     }
 
-    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out) const
+    void appendNear(float radius, const Vec3& position, std::vector<CollisionBox>& out,
+                    std::vector<WorldReach>* outReaches) const
     {
         for (const Kept& storage : kept) {
             const float reach = storage.halfDiagonal + radius;
             if (reach > static_cast<float>(length(storage.box.box.centre - position))) {
                 out.push_back(storage.box);
+                if (outReaches != nullptr) {
+                    outReaches->push_back(storage.reach);
+                }
             }
         }
     }
@@ -413,46 +457,74 @@ std::vector<CollisionBox> World::gatherColliders(const std::vector<PartPose>* po
     return out;
 }
 
-void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<PartPose>* poses, bool includeWorld,
-                            float radius, const Vec3& position) const
+namespace {
+
+// World::appendColliders; reaches, when given, gets worldReachOf of each box appended,
+// the kept boxes bringing theirs.
+void appendCollidersTo(const World& world, std::vector<CollisionBox>& out, std::vector<WorldReach>* reaches,
+                       const std::vector<PartPose>* poses, bool includeWorld, float radius, const Vec3& position)
 {
-    assert(poses == nullptr || poses->size() == parts.size());
+    assert(poses == nullptr || poses->size() == world.parts.size());
+    assert(reaches == nullptr || reaches->size() == out.size());
     std::shared_ptr<const std::vector<PartPose>> kept;
-    if (!parts.empty()) {
-        kept = keptPartPoses(*this);
+    if (!world.parts.empty()) {
+        kept = keptPartPoses(world);
         if (poses == nullptr || samePoseBits(*poses, *kept)) {
             if (partBoxes.poses != kept) {
-                partBoxes.place(*this, kept);
+                partBoxes.place(world, kept);
             }
-            partBoxes.appendNear(radius, position, out);
+            partBoxes.appendNear(radius, position, out, reaches);
         } else {
-            for (std::size_t i = 0; i < parts.size(); ++i) {
+            for (std::size_t i = 0; i < world.parts.size(); ++i) {
                 const PartPose& pose = (*poses)[i];
-                if (isPartNear(pose.origin, halfDiagonal(parts[i]), radius, position)) {
-                    appendPartShape(parts[i], pose, out);
+                if (isPartNear(pose.origin, halfDiagonal(world.parts[i]), radius, position)) {
+                    appendPartShape(world.parts[i], pose, out);
                 }
             }
+            if (reaches != nullptr) {
+                appendReachesOf(out, *reaches);
+            }
         }
     }
 
-    if (!storages.empty()) {
+    if (!world.storages.empty()) {
         if (!kept) {
-            kept = keptPartPoses(*this);
+            kept = keptPartPoses(world);
         }
-        storageBoxes.check(*this, kept);
-        storageBoxes.appendNear(radius, position, out);
+        storageBoxes.check(world, kept);
+        storageBoxes.appendNear(radius, position, out, reaches);
     }
 
-    if (jeepPresent && length(jeepPosition - position) < 4.0 + static_cast<double>(radius)) {
-        appendJeepBoxes(*this, out);
+    if (world.jeepPresent && length(world.jeepPosition - position) < 4.0 + static_cast<double>(radius)) {
+        appendJeepBoxes(world, out);
+        if (reaches != nullptr) {
+            appendReachesOf(out, *reaches);
+        }
     }
 
     if (includeWorld) {
         if (!kept) {
-            kept = keptPartPoses(*this);
+            kept = keptPartPoses(world);
         }
-        appendWorldCollidersNear(*this, radius, position, out, std::move(kept));
+        appendWorldCollidersNear(world, radius, position, out, std::move(kept), reaches);
     }
+}
+
+}  // namespace
+
+void World::appendColliders(std::vector<CollisionBox>& out, const std::vector<PartPose>* poses, bool includeWorld,
+                            float radius, const Vec3& position) const
+{
+    appendCollidersTo(*this, out, nullptr, poses, includeWorld, radius, position);
+}
+
+void gatherCollidersWithReaches(const World& world, float radius, const Vec3& position,
+                                std::vector<CollisionBox>& boxes, std::vector<WorldReach>& reaches)
+{
+    boxes.clear();
+    reaches.clear();
+    appendCollidersTo(world, boxes, &reaches, nullptr, true, radius, position);
+    assert(reaches.size() == boxes.size());
 }
 
 namespace {

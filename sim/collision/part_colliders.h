@@ -20,12 +20,20 @@ struct World;
 struct Part;
 struct PartPose;
 struct LocalBox;
+struct CollisionBox;
+struct WorldReach;
 
 // World::computePartPoses of world, kept per thread and given again while the parts
 // (byte for byte), the builds' ids and poses and the jeep's pose are those they were
 // computed from: equal to a fresh computation. Walking and shade queries ask for them
 // many times a tick. (The poses in the builds' frames: keptPartPosesInAssemblies.)
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world);
+
+// World::gatherColliders(nullptr, true, radius, position) into boxes, replacing what it
+// held, and worldReachOf of each box into reaches, for the body tests of one place
+// (prepareBodyTestsWithReaches): the boxes kept between gatherings bring their reaches.
+void gatherCollidersWithReaches(const World& world, float radius, const Vec3& position,
+                                std::vector<CollisionBox>& boxes, std::vector<WorldReach>& reaches);
 
 // What every part's world pose is taken from besides the parts themselves, byte for
 // byte: each build's id and pose in list order, then the jeep's pose. With the parts'

@@ -4,10 +4,11 @@
 // the shapes derived from them are computed in single precision), widened to double;
 // only the sums with a site or camp position are formed in double.
 //
-// Three caches, none holding a World: the canopy roof relative to the camp point is
-// built once per process (static local initialisation) and only read afterwards; the
-// palm boxes of recent oases and the trees and boulders of recent squares live per
-// thread, so no lock is taken.
+// Caches, none holding a World: the canopy roof relative to the camp point is built
+// once per process (static local initialisation) and only read afterwards; the roof
+// placed over the last camp point (keyed on its bits, with the boxes' world reaches once
+// a gathering asks for them), the palm boxes of recent oases and the trees and boulders
+// of recent squares live per thread, so no lock is taken.
 //
 // Trees and boulders are the costly part of a query, and the points asked about creep
 // from tick to tick. So for a query of radius up to keptRadiusLimit from a gathering
@@ -436,16 +437,52 @@ const std::vector<CollisionBox>& canopyRoof()
     return roof;
 }
 
-void appendCanopy(const World& world, std::vector<CollisionBox>& list)
+// The roof placed over one camp point, with each box's world reach once a gathering
+// asks for them; kept per thread while the camp point is the same bits.
+struct PlacedRoof {
+    bool known = false;
+    Vec3 camp;
+    std::vector<CollisionBox> boxes;
+    std::vector<WorldReach> reaches;  // empty until asked for
+
+    const PlacedRoof& at(const Vec3& point)
+    {
+        if (!known || !sameBits(point, camp)) {
+            boxes = canopyRoof();
+            for (CollisionBox& box : boxes) {
+                box.box.centre = box.box.centre + point;
+            }
+            reaches.clear();
+            camp = point;
+            known = true;
+        }
+        return *this;
+    }
+
+    const std::vector<WorldReach>& withReaches()
+    {
+        if (reaches.size() != boxes.size()) {
+            reaches.clear();
+            appendReachesOf(boxes, reaches);
+        }
+        return reaches;
+    }
+};
+
+thread_local PlacedRoof placedRoof;
+
+void appendCanopy(const World& world, std::vector<CollisionBox>& list, std::vector<WorldReach>* reaches)
 {
     const Vec3& camp = world.campPosition;
+    PlacedRoof& roof = placedRoof;
+    roof.at(camp);
     // Appended in place: a copy of the roof per query made every step near the camp
     // allocate and free tens of kilobytes.
     list.reserve(list.size() + canopyRoofBoxCount + 6);
-    const std::size_t first = list.size();
-    list.insert(list.end(), canopyRoof().begin(), canopyRoof().end());
-    for (std::size_t i = first; i < list.size(); ++i) {
-        list[i].box.centre = list[i].box.centre + camp;
+    list.insert(list.end(), roof.boxes.begin(), roof.boxes.end());
+    if (reaches != nullptr) {
+        const std::vector<WorldReach>& kept = roof.withReaches();
+        reaches->insert(reaches->end(), kept.begin(), kept.end());
     }
     const Vec3 post = widened(0.09f, 2.6f, 0.09f);
     appendBoxCollider(list, camp, widened(-4.0f, 1.3f, -3.0f), post);
@@ -670,7 +707,7 @@ void appendWorldCollidersNear(const World& world, float radius, const Vec3& posi
 }
 
 void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list,
-                              std::shared_ptr<const std::vector<PartPose>> keptPoses)
+                              std::shared_ptr<const std::vector<PartPose>> keptPoses, std::vector<WorldReach>* reaches)
 {
     for (const PointOfInterest& site : world.pointsOfInterestNear(radius + 24.0f, position)) {
         if (site.kind == oasisSiteKind) {
@@ -691,18 +728,24 @@ void appendWorldCollidersNear(const World& world, float radius, const Vec3& posi
 
     if (std::fabs(position.x - world.campPosition.x) < 6.0 + static_cast<double>(radius) &&
         std::fabs(position.z - world.campPosition.z) < 5.0 + static_cast<double>(radius)) {
-        appendCanopy(world, list);
+        if (reaches != nullptr) {
+            appendReachesOf(list, *reaches);
+        }
+        appendCanopy(world, list, reaches);
     }
 
     if (keptPoses && keptSquaresServe(radius, position)) {
         appendKeptTreesAndBoulders(world, radius, position, std::move(keptPoses), list);
-        return;
+    } else {
+        for (const WorldTree& tree : world.treesNear(radius + 3.0f, position)) {
+            appendTreeBoxes(world, list, tree);
+        }
+        for (const Boulder& boulder : world.bouldersNear(radius, position)) {
+            appendBoulderBoxes(list, boulder);
+        }
     }
-    for (const WorldTree& tree : world.treesNear(radius + 3.0f, position)) {
-        appendTreeBoxes(world, list, tree);
-    }
-    for (const Boulder& boulder : world.bouldersNear(radius, position)) {
-        appendBoulderBoxes(list, boulder);
+    if (reaches != nullptr) {
+        appendReachesOf(list, *reaches);
     }
 }
 

@@ -11,6 +11,7 @@ struct CollisionBox;
 struct PartPose;
 struct World;
 struct WorldTree;
+struct WorldReach;
 
 // The solid generated and fixed world near a point is gathered by World members:
 // World::worldCollidersNear (CollisionBox records), World::staticCollidersNear (the
@@ -23,9 +24,11 @@ struct WorldTree;
 void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list);
 // The same for a caller holding keptPartPoses(world) already, which lets the trees and
 // boulders come from the kept squares; null gathers them directly, since asking for the
-// poses costs more than it saves while builds move.
+// poses costs more than it saves while builds move. reaches, when given, is brought up
+// to list's length with worldReachOf of each box it lacks (the kept canopy brings its own).
 void appendWorldCollidersNear(const World& world, float radius, const Vec3& position, std::vector<CollisionBox>& list,
-                              std::shared_ptr<const std::vector<PartPose>> keptPoses);
+                              std::shared_ptr<const std::vector<PartPose>> keptPoses,
+                              std::vector<WorldReach>* reaches = nullptr);
 
 // Boxes in the camp canopy's roof.
 constexpr int canopyRoofBoxCount = 317;

@@ -607,6 +607,118 @@ TEST(GatherColliders, KeptPartBoxesServeNoOtherWorldOrPoses)
     EXPECT_FALSE(sameColliderBits(given, first.collidersNearWithPoses(first.computePartPoses(), 3.0f, at)));
 }
 
+bool sameReachBits(const std::vector<WorldReach>& a, const std::vector<WorldReach>& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].finite != b[i].finite ||
+            std::memcmp(a[i].extent.data(), b[i].extent.data(), sizeof(a[i].extent)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The gathering with reaches on this thread (with whatever it kept, also from the plain
+// gatherings in between) against the plain gathering and each box's reach worked out on
+// a new thread, which has kept nothing, over points at the parts, the chests, the jeep
+// and the camp and radii from none past the kept squares' limit; then the body tests
+// prepared from those reaches against those prepared from the boxes alone.
+void expectReachesEqualFresh(const World& world)
+{
+    std::vector<Vec3> points{world.jeepPosition, world.campPosition, world.campPosition + Vec3{1.0, 0.0, 8.0},
+                             {30.0, 0.0, 30.0}};
+    for (const PartPose& pose : world.computePartPoses()) {
+        points.push_back(pose.origin + Vec3{0.7, -0.4, 0.9});
+    }
+    for (const Storage& storage : world.storages) {
+        points.push_back(world.storagePointToWorld(storage, storage.minCorner));
+    }
+    const float radii[] = {0.0f, 1.5f, 8.0f, 12.5f};
+    std::vector<std::vector<CollisionBox>> freshBoxes;
+    std::vector<std::vector<WorldReach>> freshReaches;
+    std::thread([&] {
+        for (const Vec3& at : points) {
+            for (const float radius : radii) {
+                freshBoxes.push_back(world.gatherColliders(nullptr, true, radius, at));
+                std::vector<WorldReach>& reaches = freshReaches.emplace_back();
+                for (const CollisionBox& box : freshBoxes.back()) {
+                    reaches.push_back(worldReachOf(box.box));
+                }
+            }
+        }
+    }).join();
+    std::vector<CollisionBox> boxes;
+    std::vector<WorldReach> reaches;
+    std::size_t gathered = 0;
+    std::size_t i = 0;
+    for (const Vec3& at : points) {
+        for (const float radius : radii) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << " at " << at.x << ", " << at.z);
+            std::vector<Collider> all;
+            world.allCollidersInto(all);  // places the kept parts without reaches in between
+            gatherCollidersWithReaches(world, radius, at, boxes, reaches);
+            ASSERT_TRUE(sameBoxBits(boxes, freshBoxes[i]));
+            ASSERT_TRUE(sameReachBits(reaches, freshReaches[i]));
+            ASSERT_TRUE(sameBoxBits(world.gatherColliders(nullptr, true, radius, at), freshBoxes[i]));
+            gathered += boxes.size();
+            ++i;
+
+            BodyTestList given;
+            given.reaches = reaches;
+            prepareBodyTestsWithReaches(boxes, at, 0.28, 0.9, 0.28, 0.75, given);
+            BodyTestList worked;
+            prepareBodyTests(boxes, at, 0.28, 0.9, 0.28, 0.75, worked);
+            EXPECT_EQ(given.near, worked.near);
+            EXPECT_TRUE(sameReachBits(given.reaches, worked.reaches));
+        }
+    }
+    EXPECT_GT(gathered, 0u);
+}
+
+TEST(GatherColliders, ReachesFollowEveryChangeOfTheBoxesTheyAreKeptWith)
+{
+    // furnishedWorld's parts and chests with the camp's canopy beside them and the jeep
+    // among them; a build carries the plank and its chest.
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}},
+        {"a part moved", [](World& w) { w.parts[6].position.x += 0.75; }},
+        {"a part nudged by one bit", [](World& w) { w.parts[7].position.z = std::nextafter(w.parts[7].position.z, 1.0); }},
+        {"a part resized", [](World& w) { w.parts[2].size = {2.0, 0.1, 0.5}; }},
+        {"a part turned", [](World& w) { w.parts[5].yaw += 0.5f; }},
+        {"a part removed", [](World& w) { w.parts.erase(w.parts.begin() + 3); notePartListChanged(w); }},
+        {"its build turned", [](World& w) { w.assemblies[0].yaw = 0.5f; }},
+        {"a chest moved", [](World& w) { storage(w, furnished::freeChest).minCorner.x -= 0.5; }},
+        {"a chest turned", [](World& w) { storage(w, furnished::freeChest).yaw = 0.6f; }},
+        {"the jeep crept", [](World& w) { w.jeepPosition.x += 1e-4; }},
+        {"the jeep turned", [](World& w) { w.jeepYaw += 0.3f; }},
+        {"the camp moved", [](World& w) { w.campPosition.z += 1.5; }},
+        {"the camp nudged by one bit", [](World& w) { w.campPosition.x = std::nextafter(w.campPosition.x, 100.0); }},
+        {"the camp's zero to negative zero", [](World& w) { w.campPosition.y = -0.0; }},
+        {"the camp's crate taken", [](World& w) { ASSERT_TRUE(w.markResourceRemoved(0x2020000100000654)); }},
+        {"parts cleared", [](World& w) { w.parts.clear(); notePartListChanged(w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = furnishedWorld();
+        world.parts[8].assemblyId = test::addBuild(world, 5, {0.0, 0.0, 0.0}).id;
+        storage(world, 100 + furnished::plank).assemblyId = world.parts[8].assemblyId;
+        notePartListChanged(world);
+        world.campPosition = {9.0, 0.0, 6.0};
+        world.jeepPresent = true;
+        world.jeepPosition = {6.0, 0.0, -3.0};
+        expectReachesEqualFresh(world);
+        c.edit(world);
+        expectReachesEqualFresh(world);
+    }
+}
+
 TEST(GatherColliders, WorldCollidersFollowOnRequest)
 {
     World world;
