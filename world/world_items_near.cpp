@@ -884,10 +884,11 @@ struct ItemsKeeper {
 
 thread_local ItemsKeeper itemsKeeper;
 
-// r is already clamped; the position already passed validItemsQuery.
-KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& position)
+// r is already clamped; the position already passed validItemsQuery; spots is the
+// spot keeper's index for the World as it stands.
+KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& position,
+                                   std::shared_ptr<const OccupiedSpotIndex> spots)
 {
-    std::shared_ptr<const OccupiedSpotIndex> spots = keptSpotIndex(world);
     if (world.removedResources.size() + world.suppressedSites.size() > keptHistoryLimit) {
         return computeItemsBesidesDropped(world, r, position, std::move(spots), nullptr, nullptr);
     }
@@ -948,7 +949,22 @@ KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const 
     if (!validItemsQuery(radius, position)) {
         return {std::make_shared<const std::vector<WorldItem>>(), std::make_shared<const std::vector<WorldItem>>()};
     }
-    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position);
+    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position,
+                               keptSpotIndex(world));
+}
+
+std::shared_ptr<const OccupiedSpotIndex> keptOccupiedSpotIndex(const World& world)
+{
+    return keptSpotIndex(world);
+}
+
+KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const Vec3& position,
+                                        std::shared_ptr<const OccupiedSpotIndex> spots)
+{
+    if (!validItemsQuery(radius, position)) {
+        return {std::make_shared<const std::vector<WorldItem>>(), std::make_shared<const std::vector<WorldItem>>()};
+    }
+    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position, std::move(spots));
 }
 
 std::vector<WorldItem> worldItemsNearUnkept(const World& world, float radius, const Vec3& position)
@@ -980,7 +996,7 @@ std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position)
         return {};
     }
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
-    return joined(itemsBesidesDropped(*this, r, position), *this, r, position);
+    return joined(itemsBesidesDropped(*this, r, position, keptSpotIndex(*this)), *this, r, position);
 }
 
 }  // namespace korvale
