@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -151,6 +152,34 @@ void prepareHullTests(const std::vector<Collider>& colliders, HullTestList& list
             reach.high = {endless, endless, endless};
         }
     }
+}
+
+namespace {
+
+static_assert(sizeof(Collider) == sizeof(OrientedBox) + 2 * sizeof(int32_t) && sizeof(OrientedBox) == 15 * sizeof(double),
+              "colliders are compared as bytes");
+
+// The list prepared for the colliders last asked about on this thread, with a byte copy
+// of them: a parked jeep meets the same colliders tick after tick.
+struct HullTestKeeper {
+    std::vector<Collider> colliders;
+    HullTestList list;
+};
+
+thread_local HullTestKeeper hullTestKeeper;
+
+}  // namespace
+
+HullTestList& keptHullTests(const std::vector<Collider>& colliders)
+{
+    HullTestKeeper& keeper = hullTestKeeper;
+    const std::size_t size = colliders.size() * sizeof(Collider);
+    if (keeper.colliders.size() != colliders.size() ||
+        (size != 0 && std::memcmp(keeper.colliders.data(), colliders.data(), size) != 0)) {
+        keeper.colliders = colliders;
+        prepareHullTests(colliders, keeper.list);
+    }
+    return keeper.list;
 }
 
 // The box test rules a collider out when, along some world axis, its reach and the
@@ -602,14 +631,14 @@ void World::stepJeep(const PlayerInput& input, float dt)
     const std::vector<Collider> colliders =
         staticCollidersNear(static_cast<float>(length(jeepVelocity)) * clamped + 8.0f, jeepPosition);
     std::vector<HullBox> hull;
-    HullTestList tests;
+    HullTestList* tests = nullptr;
     if (!colliders.empty()) {
         hull = jeepHullBoxes(*this);
-        prepareHullTests(colliders, tests);
+        tests = &keptHullTests(colliders);
     }
     step.colliders = &colliders;
     step.hull = &hull;
-    step.tests = &tests;
+    step.tests = tests;
     for (int i = 0; i < count; ++i) {
         runSubstep(*this, input, step);
     }

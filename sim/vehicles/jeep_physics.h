@@ -55,6 +55,10 @@ struct HullTestList {
 // Arranges the list for the colliders, replacing what it held (its storage is kept).
 void prepareHullTests(const std::vector<Collider>& colliders, HullTestList& list);
 
+// prepareHullTests for the colliders through this thread's keeper, which holds the list
+// for as long as the colliders stay bit for bit the same.
+HullTestList& keptHullTests(const std::vector<Collider>& colliders);
+
 // jeepHullContact, answer for answer, against colliders with list prepared from them.
 BoxContact jeepHullContact(const World& world, const std::vector<HullBox>& hull,
                            const std::vector<Collider>& colliders, HullTestList& list, const Vec3& origin,

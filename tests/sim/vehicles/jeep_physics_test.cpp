@@ -1,8 +1,10 @@
 #include "sim/vehicles/jeep_physics.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -520,6 +522,62 @@ TEST(JeepHullContact, ListedFormMatchesTheWholeList)
     // The table holds touching and missing colliders alike.
     EXPECT_GT(hits, 0);
     EXPECT_GT(misses, 0);
+}
+
+TEST(JeepHullContact, KeptListFollowsEveryChangeOfTheColliders)
+{
+    // Each step changes the list asked about; the kept list must be what a fresh
+    // preparation gives, bit for bit.
+    const auto box = [](double x, double y, double z, double half) {
+        Collider c;
+        c.box.centre = {x, y, z};
+        c.box.halfExtents = {half, half * 2.0, half * 0.5};
+        return c;
+    };
+    std::vector<Collider> colliders{box(1.0, 0.0, 2.0, 0.5), box(-3.0, 1.0, 4.0, 0.25), box(7.0, -2.0, 0.5, 1.0)};
+    struct Step {
+        const char* name;
+        std::function<void(std::vector<Collider>&)> edit;
+    };
+    const Step steps[] = {
+        {"the same again", [](std::vector<Collider>&) {}},
+        {"a centre one bit along",
+         [](std::vector<Collider>& c) { c[1].box.centre.x = std::nextafter(c[1].box.centre.x, 10.0); }},
+        {"a half extent grown", [](std::vector<Collider>& c) { c[2].box.halfExtents.z += 0.5; }},
+        {"a box turned",
+         [](std::vector<Collider>& c) {
+             c[0].box.axes = {Vec3{0.6, 0.0, -0.8}, Vec3{0.0, 1.0, 0.0}, Vec3{0.8, 0.0, 0.6}};
+         }},
+        {"two swapped", [](std::vector<Collider>& c) { std::swap(c[0], c[2]); }},
+        {"one added", [&](std::vector<Collider>& c) { c.push_back(box(40.0, 0.0, -40.0, 2.0)); }},
+        {"a centre not a number",
+         [](std::vector<Collider>& c) { c[3].box.centre.y = std::numeric_limits<double>::quiet_NaN(); }},
+        {"one removed", [](std::vector<Collider>& c) { c.erase(c.begin() + 1); }},
+        {"none", [](std::vector<Collider>& c) { c.clear(); }},
+        {"one back", [&](std::vector<Collider>& c) { c.push_back(box(1.0, 0.0, 2.0, 0.5)); }},
+    };
+    const auto sameLists = [](const HullTestList& a, const HullTestList& b) {
+        if (a.reaches.size() != b.reaches.size() || !sameBits(a.scale, b.scale)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.reaches.size(); ++i) {
+            if (!sameBits(a.reaches[i].low, b.reaches[i].low) || !sameBits(a.reaches[i].high, b.reaches[i].high)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    HullTestList fresh;
+    prepareHullTests(colliders, fresh);
+    ASSERT_TRUE(sameLists(keptHullTests(colliders), fresh));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const HullTestList before = fresh;
+        step.edit(colliders);
+        prepareHullTests(colliders, fresh);
+        EXPECT_TRUE(sameLists(keptHullTests(colliders), fresh));
+        EXPECT_EQ(sameLists(before, fresh), std::string(step.name) == "the same again");
+    }
 }
 
 TEST(JeepQueries, StopTippedAndNormal)
