@@ -152,6 +152,25 @@ void prepareHullTests(const std::vector<Collider>& colliders, HullTestList& list
             reach.high = {endless, endless, endless};
         }
     }
+    list.byLowX.clear();
+    list.unbounded.clear();
+    list.widthX = 0.0;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        const HullTestList::Reach& reach = list.reaches[i];
+        if (std::isfinite(reach.low.x)) {
+            list.byLowX.push_back(static_cast<uint32_t>(i));
+            list.widthX = std::max(list.widthX, reach.high.x - reach.low.x);
+        } else {
+            list.unbounded.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    std::sort(list.byLowX.begin(), list.byLowX.end(), [&list](uint32_t a, uint32_t b) {
+        return list.reaches[a].low.x < list.reaches[b].low.x || (list.reaches[a].low.x == list.reaches[b].low.x && a < b);
+    });
+    list.lowX.clear();
+    for (const uint32_t i : list.byLowX) {
+        list.lowX.push_back(list.reaches[i].low.x);
+    }
 }
 
 namespace {
@@ -223,15 +242,33 @@ BoxContact jeepHullContact(const World& world, const std::vector<HullBox>& hull,
     if (!std::isfinite(glance) || hull.empty() || list.reaches.size() != colliders.size()) {
         return jeepHullContact(world, hull, colliders, origin, motion);
     }
-    list.passing.clear();
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        const Vec3& from = list.reaches[i].low;
-        const Vec3& to = list.reaches[i].high;
-        const bool clear = from.x - high[0] > slack[0] || low[0] - to.x > slack[0] || from.z - high[2] > slack[2]
-            || low[2] - to.z > slack[2] || from.y - high[1] > slack[1] || low[1] - to.y > slack[1];
+    // Only the colliders whose low x lies in this range can fail to be ruled out: a box
+    // starting past high x + 2 slack, or ending (no wider than widthX) before low x -
+    // slack by another 2 slack, is ruled out along x whatever the rounding.
+    const double from = low[0] - 3.0 * slack[0] - list.widthX;
+    const double to = high[0] + 2.0 * slack[0];
+    const auto first = std::lower_bound(list.lowX.begin(), list.lowX.end(), from);
+    const auto last = std::upper_bound(first, list.lowX.end(), to);
+    list.near.clear();
+    const auto test = [&](uint32_t i) {
+        const Vec3& a = list.reaches[i].low;
+        const Vec3& b = list.reaches[i].high;
+        const bool clear = a.x - high[0] > slack[0] || low[0] - b.x > slack[0] || a.z - high[2] > slack[2]
+            || low[2] - b.z > slack[2] || a.y - high[1] > slack[1] || low[1] - b.y > slack[1];
         if (!clear) {
-            list.passing.push_back(colliders[i]);
+            list.near.push_back(i);
         }
+    };
+    for (auto at = first; at != last; ++at) {
+        test(list.byLowX[static_cast<std::size_t>(at - list.lowX.begin())]);
+    }
+    for (const uint32_t i : list.unbounded) {
+        test(i);
+    }
+    std::sort(list.near.begin(), list.near.end());
+    list.passing.clear();
+    for (const uint32_t i : list.near) {
+        list.passing.push_back(colliders[i]);
     }
     if (list.passing.empty()) {
         return BoxContact{};

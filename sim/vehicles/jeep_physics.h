@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "world/vec.h"
@@ -47,9 +48,14 @@ struct HullTestList {
         Vec3 low;   // metres, world axes
         Vec3 high;
     };
-    std::vector<Reach> reaches;     // one per collider, in order
+    std::vector<Reach> reaches;        // one per collider, in order
     double scale = 0.0;
-    std::vector<Collider> passing;  // scratch of the tests
+    std::vector<uint32_t> byLowX;      // the colliders of finite reach, by low x
+    std::vector<double> lowX;          // their low x, ascending
+    double widthX = 0.0;               // their largest reach along x (metres)
+    std::vector<uint32_t> unbounded;   // the others, ascending
+    std::vector<uint32_t> near;        // scratch of the tests
+    std::vector<Collider> passing;     // scratch of the tests
 };
 
 // Arranges the list for the colliders, replacing what it held (its storage is kept).

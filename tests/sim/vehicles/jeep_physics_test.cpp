@@ -451,14 +451,21 @@ TEST(JeepHullContact, ListedFormMatchesTheWholeList)
         return c;
     };
     std::vector<Collider> colliders;
+    // Facing the box that reaches farthest each way, centred on it along the other axes.
     for (const double gap : {-0.0005, 0.0005, 0.002, -0.3, 6.0}) {
         for (int k = 0; k < 3; ++k) {
-            Vec3 above = origin + (low + high) * 0.5;
-            Vec3 below = above;
-            (&above.x)[k] = (&origin.x)[k] + (&high.x)[k] + 0.5 + gap;
-            (&below.x)[k] = (&origin.x)[k] + (&low.x)[k] - 0.5 - gap;
-            colliders.push_back(cube(above));
-            colliders.push_back(cube(below));
+            for (const double side : {1.0, -1.0}) {
+                const HullBox* far = &hull.front();
+                for (const HullBox& b : hull) {
+                    const double face = (&b.centre.x)[k] + side * (&b.half.x)[k];
+                    if (side * face > side * ((&far->centre.x)[k] + side * (&far->half.x)[k])) {
+                        far = &b;
+                    }
+                }
+                Vec3 at = origin + far->centre;
+                (&at.x)[k] += side * ((&far->half.x)[k] + 0.5 + gap);
+                colliders.push_back(cube(at));
+            }
         }
     }
     Collider turnedBox = cube(origin + Vec3{high.x + 0.6, 0.5, 0.0});
@@ -472,6 +479,12 @@ TEST(JeepHullContact, ListedFormMatchesTheWholeList)
     endless.box.halfExtents.z = std::numeric_limits<double>::infinity();
     colliders.push_back(endless);
     colliders.push_back(cube(Vec3{9e5, 0.0, -9e5}));
+    // Long boxes starting far off along x whose far end reaches the hull, or just not.
+    for (const double gap : {-0.0005, 0.0005}) {
+        Collider beam = cube(origin + Vec3{low.x - 20.0 - gap, 0.5, 0.0});
+        beam.box.halfExtents.x = 20.0;
+        colliders.push_back(beam);
+    }
     for (const double away : {0.0, 3.0}) {
         Collider bent = cube(origin + Vec3{high.x + away, 0.5, 0.0});
         bent.box.axes[1].x = std::numeric_limits<double>::quiet_NaN();
