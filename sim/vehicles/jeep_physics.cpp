@@ -165,7 +165,9 @@ void prepareHullTests(const std::vector<Collider>& colliders, HullTestList& list
         }
     }
     std::sort(list.byLowX.begin(), list.byLowX.end(), [&list](uint32_t a, uint32_t b) {
-        return list.reaches[a].low.x < list.reaches[b].low.x || (list.reaches[a].low.x == list.reaches[b].low.x && a < b);
+        const double x = list.reaches[a].low.x;
+        const double y = list.reaches[b].low.x;
+        return x < y || (x == y && a < b);
     });
     list.lowX.clear();
     for (const uint32_t i : list.byLowX) {
@@ -175,8 +177,8 @@ void prepareHullTests(const std::vector<Collider>& colliders, HullTestList& list
 
 namespace {
 
-static_assert(sizeof(Collider) == sizeof(OrientedBox) + 2 * sizeof(int32_t) && sizeof(OrientedBox) == 15 * sizeof(double),
-              "colliders are compared as bytes");
+static_assert(sizeof(OrientedBox) == 15 * sizeof(double), "colliders are compared as bytes");
+static_assert(sizeof(Collider) == sizeof(OrientedBox) + 2 * sizeof(int32_t), "colliders are compared as bytes");
 
 // The list prepared for the colliders last asked about on this thread, with a byte copy
 // of them: a parked jeep meets the same colliders tick after tick.
