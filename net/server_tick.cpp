@@ -18,6 +18,7 @@
 #include "net/diagnostics_log.h"
 #include "net/game_server_impl.h"
 #include "sim/characters/player_input.h"
+#include "sim/construction/loose_items.h"
 #include "sim/creatures/bandit.h"
 #include "sim/creatures/wildlife.h"
 #include "sim/mechanics/hinge_animation.h"
@@ -332,9 +333,12 @@ void GameServer::tick(float dt)
     s.timingRings[10].record(std::max(0.0, playersMs - sums.movementMs - sums.combatMs - sums.survivalMs));
     s.timingRings[5].record(playersMs);
 
+    std::vector<Vec3> pickupCentres;
+    pickupCentres.reserve(joined.size());
     for (const int32_t id : joined) {
-        world.materializePickupsNear(pickupRadius, s.roster.at(id).position);
+        pickupCentres.push_back(s.roster.at(id).position);
     }
+    materializePickupsNearEach(world, pickupRadius, pickupCentres);
 
     std::vector<WildlifeObserver> observers;
     std::vector<WildlifeBiteTarget> exposures;

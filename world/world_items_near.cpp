@@ -593,16 +593,40 @@ constexpr std::size_t beaconInputSize = sizeof(RadioBeacon::position) + sizeof(R
                                         sizeof(RadioBeacon::yaw) + sizeof(RadioBeacon::pitch) +
                                         sizeof(RadioBeacon::roll) + sizeof(RadioBeacon::onRotatingFace);
 
+constexpr std::size_t buildInputSize =
+    sizeof(Assembly::id) + sizeof(Assembly::position) + sizeof(Assembly::yaw) + sizeof(Assembly::pitch) +
+    sizeof(Assembly::roll);
+constexpr std::size_t jeepInputSize = sizeof(World::jeepPosition) + sizeof(World::jeepYaw) +
+                                      sizeof(World::jeepPitch) + sizeof(World::jeepRoll);
+
 // Everything the occupied spots are taken from besides the parts, byte for byte, in
-// place of out: the builds' and jeep's poses, then each storage's and each beacon's
-// placement.
+// place of out: the counts, the builds' poses, the jeep's pose while a beacon rides on
+// the jeep (the spots leave out the parts and storages on the jeep, so nothing else
+// reads it, and a parked jeep that creeps keeps the spots), then each storage's and each
+// beacon's placement.
 void spotInputBytes(const World& world, std::vector<unsigned char>& out)
 {
-    out.clear();
-    appendFrameBytes(world, out);
-    const std::size_t frames = out.size();
-    out.resize(frames + world.storages.size() * storageInputSize + world.beacons.size() * beaconInputSize);
-    ValueByteWriter w{out.data() + frames};
+    const bool jeepRead = std::any_of(world.beacons.begin(), world.beacons.end(),
+                                      [](const RadioBeacon& b) { return b.onJeep; });
+    out.resize(3 * sizeof(uint64_t) + world.assemblies.size() * buildInputSize + (jeepRead ? jeepInputSize : 0) +
+               world.storages.size() * storageInputSize + world.beacons.size() * beaconInputSize);
+    ValueByteWriter w{out.data()};
+    w.put(static_cast<uint64_t>(world.assemblies.size()));
+    w.put(static_cast<uint64_t>(world.storages.size()));
+    w.put(static_cast<uint64_t>(world.beacons.size()));
+    for (const Assembly& build : world.assemblies) {
+        w.put(build.id);
+        w.put(build.position);
+        w.put(build.yaw);
+        w.put(build.pitch);
+        w.put(build.roll);
+    }
+    if (jeepRead) {
+        w.put(world.jeepPosition);
+        w.put(world.jeepYaw);
+        w.put(world.jeepPitch);
+        w.put(world.jeepRoll);
+    }
     // Field by field, as their part proxies (storageAsPart, radioBeaconAsPart) take them:
     // a proxy's padding bytes are not its value.
     for (const Storage& s : world.storages) {
@@ -632,7 +656,7 @@ void spotInputBytes(const World& world, std::vector<unsigned char>& out)
 
 // The index of World::occupiedSpots(false) for the World last asked about on this
 // thread, with a byte copy of its parts and the rest of its inputs. Inputs that differ
-// while the spots come out the same bit for bit (the jeep moving with no beacon on it)
+// while the spots come out the same bit for bit (a build moving with none of them on it)
 // keep the index, so that answers kept for it stay usable.
 struct SpotKeeper {
     PartListBytes parts;
@@ -860,10 +884,11 @@ struct ItemsKeeper {
 
 thread_local ItemsKeeper itemsKeeper;
 
-// r is already clamped; the position already passed validItemsQuery.
-KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& position)
+// r is already clamped; the position already passed validItemsQuery; spots is the
+// spot keeper's index for the World as it stands.
+KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& position,
+                                   std::shared_ptr<const OccupiedSpotIndex> spots)
 {
-    std::shared_ptr<const OccupiedSpotIndex> spots = keptSpotIndex(world);
     if (world.removedResources.size() + world.suppressedSites.size() > keptHistoryLimit) {
         return computeItemsBesidesDropped(world, r, position, std::move(spots), nullptr, nullptr);
     }
@@ -924,7 +949,22 @@ KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const 
     if (!validItemsQuery(radius, position)) {
         return {std::make_shared<const std::vector<WorldItem>>(), std::make_shared<const std::vector<WorldItem>>()};
     }
-    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position);
+    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position,
+                               keptSpotIndex(world));
+}
+
+std::shared_ptr<const OccupiedSpotIndex> keptOccupiedSpotIndex(const World& world)
+{
+    return keptSpotIndex(world);
+}
+
+KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const Vec3& position,
+                                        std::shared_ptr<const OccupiedSpotIndex> spots)
+{
+    if (!validItemsQuery(radius, position)) {
+        return {std::make_shared<const std::vector<WorldItem>>(), std::make_shared<const std::vector<WorldItem>>()};
+    }
+    return itemsBesidesDropped(world, std::clamp(radius, 0.0f, maxFeatureQueryRadius), position, std::move(spots));
 }
 
 std::vector<WorldItem> worldItemsNearUnkept(const World& world, float radius, const Vec3& position)
@@ -956,7 +996,7 @@ std::vector<WorldItem> World::worldItemsNear(float radius, const Vec3& position)
         return {};
     }
     const float r = std::clamp(radius, 0.0f, maxFeatureQueryRadius);
-    return joined(itemsBesidesDropped(*this, r, position), *this, r, position);
+    return joined(itemsBesidesDropped(*this, r, position, keptSpotIndex(*this)), *this, r, position);
 }
 
 }  // namespace korvale

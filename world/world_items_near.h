@@ -44,6 +44,15 @@ struct KeptWorldItems {
 };
 KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const Vec3& position);
 
+// The occupied-spot index that worldItemsBesidesDropped reads for the World as it
+// stands, from this thread's keeper.
+std::shared_ptr<const OccupiedSpotIndex> keptOccupiedSpotIndex(const World& world);
+
+// worldItemsBesidesDropped with the index taken by keptOccupiedSpotIndex, for several
+// queries between which the World's parts, storages, beacons, builds and jeep stay put.
+KeptWorldItems worldItemsBesidesDropped(const World& world, float radius, const Vec3& position,
+                                        std::shared_ptr<const OccupiedSpotIndex> spots);
+
 // World::worldItemsNear worked out afresh, with nothing kept.
 std::vector<WorldItem> worldItemsNearUnkept(const World& world, float radius, const Vec3& position);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -431,14 +432,21 @@ void World::releaseCargoOnPart(int32_t partId)
     }
 }
 
-void World::materializePickupsNear(float radius, const Vec3& centre)
+namespace {
+
+// One call of World::materializePickupsNear; spots, when empty, is taken here and kept
+// for the calls after it.
+void materializeNear(World& world, float radius, const Vec3& centre, std::shared_ptr<const OccupiedSpotIndex>& spots)
 {
-    if (contentRevision < 3 || looseItems.size() >= looseItemMaterializeLimit || nextLooseItemId < 1
-        || nextLooseItemId > lastMaterializeId) {
+    if (world.contentRevision < 3 || world.looseItems.size() >= looseItemMaterializeLimit
+        || world.nextLooseItemId < 1 || world.nextLooseItemId > lastMaterializeId) {
         return;
     }
+    if (!spots) {
+        spots = keptOccupiedSpotIndex(world);
+    }
     // Dropped items are never made again, so the query's dropped items are not asked for.
-    const KeptWorldItems pickups = worldItemsBesidesDropped(*this, radius, centre);
+    const KeptWorldItems pickups = worldItemsBesidesDropped(world, radius, centre, spots);
     std::size_t made = 0;
     for (const std::vector<WorldItem>* list : {pickups.before.get(), pickups.after.get()}) {
         for (const WorldItem& pickup : *list) {
@@ -455,13 +463,13 @@ void World::materializePickupsNear(float radius, const Vec3& centre)
                 continue;
             }
             // A pickup that cannot be recorded as taken would come back and be made twice.
-            if (!markResourceRemoved(pickup.id)) {
+            if (!world.markResourceRemoved(pickup.id)) {
                 continue;
             }
             LooseItem item;
-            item.id = nextLooseItemId++;
+            item.id = world.nextLooseItemId++;
             item.item = record;
-            if (isAuthoredPickup(pickup.id)) {
+            if (world.isAuthoredPickup(pickup.id)) {
                 item.position = {pickup.x, pickup.y, pickup.z};
                 item.yaw = pickup.yaw;
                 item.pitch = pickup.pitch;
@@ -477,9 +485,27 @@ void World::materializePickupsNear(float radius, const Vec3& centre)
                 item.angularVelocity = {static_cast<double>(0.2f), static_cast<double>(0.15f),
                                         static_cast<double>(-0.17f)};
             }
-            looseItems.push_back(item);
+            world.looseItems.push_back(item);
             ++made;
         }
+    }
+}
+
+}  // namespace
+
+void World::materializePickupsNear(float radius, const Vec3& centre)
+{
+    std::shared_ptr<const OccupiedSpotIndex> spots;
+    materializeNear(*this, radius, centre, spots);
+}
+
+// Making pickups changes only the loose items and the taken history, never the parts,
+// storages, beacons, builds or jeep the occupied spots stand for: one index serves all.
+void materializePickupsNearEach(World& world, float radius, const std::vector<Vec3>& centres)
+{
+    std::shared_ptr<const OccupiedSpotIndex> spots;
+    for (const Vec3& centre : centres) {
+        materializeNear(world, radius, centre, spots);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/collision/colliders.h"
 #include "world/vec.h"
@@ -25,5 +26,8 @@ float groundPenetration(const World& world, const OrientedBox& box);
 // shallowest axis and that unit axis as normal, pointing from b towards a; both
 // outputs untouched when they are apart.
 bool boxContact(const OrientedBox& a, const Collider& b, Vec3& normal, float& depth);
+
+// World::materializePickupsNear at each centre in turn, with the same results.
+void materializePickupsNearEach(World& world, float radius, const std::vector<Vec3>& centres);
 
 }  // namespace korvale

@@ -3,13 +3,18 @@
 // (terrain or a collider under the tyre), drag and rolling resistance, integration,
 // body corners against the terrain, then, only when world colliders are near, the
 // wheels and the hull against them, the braked hold, the odometer, the speed limits
-// and the wheel spin. World colliders and the hull are gathered once per call.
+// and the wheel spin. World colliders, their reaches along the world axes and the hull
+// are gathered once per call; a hull test passes only the colliders whose reach comes
+// near the hull's to the box tests.
 
 #include "sim/vehicles/jeep_physics.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -102,11 +107,8 @@ std::vector<HullBox> jeepHullBoxes(const World& world)
     return hull;
 }
 
-namespace {
-
-// The earliest contact of the hull placed at origin and moved along motion.
-BoxContact hullContact(const World& world, const std::vector<HullBox>& hull, const std::vector<Collider>& colliders,
-                       const Vec3& origin, const Vec3& motion)
+BoxContact jeepHullContact(const World& world, const std::vector<HullBox>& hull,
+                           const std::vector<Collider>& colliders, const Vec3& origin, const Vec3& motion)
 {
     const std::array<Vec3, 3> axes{turned(world, {1.0, 0.0, 0.0}), turned(world, {0.0, 1.0, 0.0}),
                                    turned(world, {0.0, 0.0, 1.0})};
@@ -126,6 +128,158 @@ BoxContact hullContact(const World& world, const std::vector<HullBox>& hull, con
     return best;
 }
 
+void prepareHullTests(const std::vector<Collider>& colliders, HullTestList& list)
+{
+    list.reaches.resize(colliders.size());
+    list.scale = 0.0;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        const OrientedBox& box = colliders[i].box;
+        const Vec3& h = box.halfExtents;
+        const std::array<Vec3, 3>& a = box.axes;
+        const Vec3 extent{std::fabs(a[0].x) * h.x + std::fabs(a[1].x) * h.y + std::fabs(a[2].x) * h.z,
+                          std::fabs(a[0].y) * h.x + std::fabs(a[1].y) * h.y + std::fabs(a[2].y) * h.z,
+                          std::fabs(a[0].z) * h.x + std::fabs(a[1].z) * h.y + std::fabs(a[2].z) * h.z};
+        HullTestList::Reach& reach = list.reaches[i];
+        reach.low = box.centre - extent;
+        reach.high = box.centre + extent;
+        const double glance = std::fabs(reach.low.x) + std::fabs(reach.high.x) + std::fabs(reach.low.y)
+            + std::fabs(reach.high.y) + std::fabs(reach.low.z) + std::fabs(reach.high.z);
+        if (std::isfinite(glance)) {
+            list.scale = std::max(list.scale, glance);
+        } else {
+            constexpr double endless = std::numeric_limits<double>::infinity();
+            reach.low = {-endless, -endless, -endless};
+            reach.high = {endless, endless, endless};
+        }
+    }
+    list.byLowX.clear();
+    list.unbounded.clear();
+    list.widthX = 0.0;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        const HullTestList::Reach& reach = list.reaches[i];
+        if (std::isfinite(reach.low.x)) {
+            list.byLowX.push_back(static_cast<uint32_t>(i));
+            list.widthX = std::max(list.widthX, reach.high.x - reach.low.x);
+        } else {
+            list.unbounded.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    std::sort(list.byLowX.begin(), list.byLowX.end(), [&list](uint32_t a, uint32_t b) {
+        const double x = list.reaches[a].low.x;
+        const double y = list.reaches[b].low.x;
+        return x < y || (x == y && a < b);
+    });
+    list.lowX.clear();
+    for (const uint32_t i : list.byLowX) {
+        list.lowX.push_back(list.reaches[i].low.x);
+    }
+}
+
+namespace {
+
+static_assert(sizeof(OrientedBox) == 15 * sizeof(double), "colliders are compared as bytes");
+static_assert(sizeof(Collider) == sizeof(OrientedBox) + 2 * sizeof(int32_t), "colliders are compared as bytes");
+
+// The list prepared for the colliders last asked about on this thread, with a byte copy
+// of them: a parked jeep meets the same colliders tick after tick.
+struct HullTestKeeper {
+    std::vector<Collider> colliders;
+    HullTestList list;
+};
+
+thread_local HullTestKeeper hullTestKeeper;
+
+}  // namespace
+
+HullTestList& keptHullTests(const std::vector<Collider>& colliders)
+{
+    HullTestKeeper& keeper = hullTestKeeper;
+    const std::size_t size = colliders.size() * sizeof(Collider);
+    if (keeper.colliders.size() != colliders.size() ||
+        (size != 0 && std::memcmp(keeper.colliders.data(), colliders.data(), size) != 0)) {
+        keeper.colliders = colliders;
+        prepareHullTests(colliders, keeper.list);
+    }
+    return keeper.list;
+}
+
+// The box test rules a collider out when, along some world axis, its reach and the
+// box's reach swept along the motion do not meet. A collider whose reach misses the
+// reach of the whole hull so swept, by more than a millimetre and far more than the
+// rounding of either test, is ruled out for every box: it is left out of their tests.
+// A non-finite reach keeps the collider, and non-finite hull values keep every one, as
+// they keep the box test going.
+BoxContact jeepHullContact(const World& world, const std::vector<HullBox>& hull,
+                           const std::vector<Collider>& colliders, HullTestList& list, const Vec3& origin,
+                           const Vec3& motion)
+{
+    const std::array<Vec3, 3> axes{turned(world, {1.0, 0.0, 0.0}), turned(world, {0.0, 1.0, 0.0}),
+                                   turned(world, {0.0, 0.0, 1.0})};
+    std::array<double, 3> low;
+    std::array<double, 3> high;
+    low.fill(std::numeric_limits<double>::infinity());
+    high.fill(-std::numeric_limits<double>::infinity());
+    double glance = 0.0;
+    for (const HullBox& local : hull) {
+        const Vec3 centre = origin + turned(world, local.centre);
+        for (int k = 0; k < 3; ++k) {
+            double extent = 0.0;
+            for (int j = 0; j < 3; ++j) {
+                extent += std::fabs((&axes[j].x)[k]) * (&local.half.x)[j];
+            }
+            const double c = (&centre.x)[k];
+            low[k] = std::min(low[k], c - extent);
+            high[k] = std::max(high[k], c + extent);
+            glance += c + extent;
+        }
+    }
+    std::array<double, 3> slack;
+    for (int k = 0; k < 3; ++k) {
+        const double m = (&motion.x)[k];
+        low[k] += std::min(m, 0.0);
+        high[k] += std::max(m, 0.0);
+        glance += m;
+        slack[k] = 1e-3 + 1e-9 * (list.scale + std::fabs(low[k]) + std::fabs(high[k]));
+    }
+    if (!std::isfinite(glance) || hull.empty() || list.reaches.size() != colliders.size()) {
+        return jeepHullContact(world, hull, colliders, origin, motion);
+    }
+    // Only the colliders whose low x lies in this range can fail to be ruled out: a box
+    // starting past high x + 2 slack, or ending (no wider than widthX) before low x -
+    // slack by another 2 slack, is ruled out along x whatever the rounding.
+    const double from = low[0] - 3.0 * slack[0] - list.widthX;
+    const double to = high[0] + 2.0 * slack[0];
+    const auto first = std::lower_bound(list.lowX.begin(), list.lowX.end(), from);
+    const auto last = std::upper_bound(first, list.lowX.end(), to);
+    list.near.clear();
+    const auto test = [&](uint32_t i) {
+        const Vec3& a = list.reaches[i].low;
+        const Vec3& b = list.reaches[i].high;
+        const bool clear = a.x - high[0] > slack[0] || low[0] - b.x > slack[0] || a.z - high[2] > slack[2]
+            || low[2] - b.z > slack[2] || a.y - high[1] > slack[1] || low[1] - b.y > slack[1];
+        if (!clear) {
+            list.near.push_back(i);
+        }
+    };
+    for (auto at = first; at != last; ++at) {
+        test(list.byLowX[static_cast<std::size_t>(at - list.lowX.begin())]);
+    }
+    for (const uint32_t i : list.unbounded) {
+        test(i);
+    }
+    std::sort(list.near.begin(), list.near.end());
+    list.passing.clear();
+    for (const uint32_t i : list.near) {
+        list.passing.push_back(colliders[i]);
+    }
+    if (list.passing.empty()) {
+        return BoxContact{};
+    }
+    return jeepHullContact(world, hull, list.passing, origin, motion);
+}
+
+namespace {
+
 // The impulse denominator term n . ((A(r x n)) x r).
 double angularResponse(const World& world, float mass, const Vec3& r, const Vec3& n)
 {
@@ -137,6 +291,7 @@ struct Substep {
     float mass = 0.0f;
     const std::vector<Collider>* colliders = nullptr;
     const std::vector<HullBox>* hull = nullptr;
+    HullTestList* tests = nullptr;
 };
 
 void runSubstep(World& world, const PlayerInput& input, const Substep& step)
@@ -375,7 +530,8 @@ void runSubstep(World& world, const PlayerInput& input, const Substep& step)
         Vec3 motion = world.jeepPosition - startPosition;
         bool settled = false;
         for (int iteration = 0; iteration < 3; ++iteration) {
-            const BoxContact hit = hullContact(world, *step.hull, *step.colliders, origin, motion);
+            const BoxContact hit =
+                jeepHullContact(world, *step.hull, *step.colliders, *step.tests, origin, motion);
             if (!hit.hit) {
                 world.jeepPosition = origin + motion;
                 settled = true;
@@ -514,11 +670,14 @@ void World::stepJeep(const PlayerInput& input, float dt)
     const std::vector<Collider> colliders =
         staticCollidersNear(static_cast<float>(length(jeepVelocity)) * clamped + 8.0f, jeepPosition);
     std::vector<HullBox> hull;
+    HullTestList* tests = nullptr;
     if (!colliders.empty()) {
         hull = jeepHullBoxes(*this);
+        tests = &keptHullTests(colliders);
     }
     step.colliders = &colliders;
     step.hull = &hull;
+    step.tests = tests;
     for (int i = 0; i < count; ++i) {
         runSubstep(*this, input, step);
     }

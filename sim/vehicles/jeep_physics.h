@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "world/vec.h"
@@ -12,6 +13,8 @@
 namespace korvale {
 
 struct World;
+struct Collider;
+struct BoxContact;
 
 // Physical constants of the jeep.
 constexpr float jeepBaseMass = 420.0f;               // kg
@@ -31,6 +34,41 @@ struct HullBox {
 // The hull: chassis, floor, cowl and the two rear sides, then the installed engine,
 // seats (cushion and back each), bonnet (where it is swung to) and roll bar.
 std::vector<HullBox> jeepHullBoxes(const World& world);
+
+// The earliest contact of the hull, turned to the jeep's current angles, placed at origin
+// and moved along motion (metres) against the colliders: the smallest fraction, on a
+// tie the deeper, on a full tie the first box's.
+BoxContact jeepHullContact(const World& world, const std::vector<HullBox>& hull,
+                           const std::vector<Collider>& colliders, const Vec3& origin, const Vec3& motion);
+
+// A collider list arranged for the many hull tests of one step: each collider's reach
+// along the world axes (unbounded where not finite) and the largest finite magnitude.
+struct HullTestList {
+    struct Reach {
+        Vec3 low;   // metres, world axes
+        Vec3 high;
+    };
+    std::vector<Reach> reaches;        // one per collider, in order
+    double scale = 0.0;
+    std::vector<uint32_t> byLowX;      // the colliders of finite reach, by low x
+    std::vector<double> lowX;          // their low x, ascending
+    double widthX = 0.0;               // their largest reach along x (metres)
+    std::vector<uint32_t> unbounded;   // the others, ascending
+    std::vector<uint32_t> near;        // scratch of the tests
+    std::vector<Collider> passing;     // scratch of the tests
+};
+
+// Arranges the list for the colliders, replacing what it held (its storage is kept).
+void prepareHullTests(const std::vector<Collider>& colliders, HullTestList& list);
+
+// prepareHullTests for the colliders through this thread's keeper, which holds the list
+// for as long as the colliders stay bit for bit the same.
+HullTestList& keptHullTests(const std::vector<Collider>& colliders);
+
+// jeepHullContact, answer for answer, against colliders with list prepared from them.
+BoxContact jeepHullContact(const World& world, const std::vector<HullBox>& hull,
+                           const std::vector<Collider>& colliders, HullTestList& list, const Vec3& origin,
+                           const Vec3& motion);
 
 // Angular acceleration (rad/s^2, world axes) turning a vehicle back towards its
 // ground: zero with fewer than two grounded wheels, a steep or weak normal sum, or an

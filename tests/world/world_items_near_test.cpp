@@ -272,6 +272,54 @@ TEST(WorldItemsNear, KeptSpotsFollowTheJeepOnlyWhereABeaconRidesIt)
     }
 }
 
+TEST(WorldItemsNear, KeptSpotsFollowABeaconOntoAndOffTheCreepingJeep)
+{
+    // One World through a run of edits, asked after each: the jeep creeps between them,
+    // as a parked one does, so only the beacon riding it makes its pose matter.
+    World world;
+    const std::vector<WorldItem> items = world.worldItemsNear(60.0f, world.campPosition);
+    const WorldItem* planter = findById(items, campThingId(itemTag, campPlanter));
+    ASSERT_NE(planter, nullptr);
+    const Vec3 onPlanter{planter->x, planter->y, planter->z};
+    struct Step {
+        const char* name;
+        std::function<void(World&)> edit;
+    };
+    const Step steps[] = {
+        {"creeps", [](World&) {}},
+        {"a beacon set on the jeep over the planter",
+         [&](World& w) {
+             RadioBeacon beacon;
+             beacon.id = w.nextBeaconId++;
+             beacon.onJeep = true;
+             beacon.position = w.worldPointToAssembly(true, 0, onPlanter);
+             w.beacons.push_back(beacon);
+         }},
+        {"the jeep drives off with it", [](World& w) { w.jeepPosition.x += 4.0; }},
+        {"the jeep comes back", [](World& w) { w.jeepPosition.x -= 4.0; }},
+        {"the jeep turns", [](World& w) { w.jeepYaw += 1.0f; }},
+        {"the beacon taken off where it stands",
+         [](World& w) {
+             w.beacons.back().position = w.assemblyPointToWorld(true, 0, w.beacons.back().position);
+             w.beacons.back().onJeep = false;
+         }},
+        {"the jeep drives off without it", [](World& w) { w.jeepPosition.x += 4.0; }},
+        {"the beacon lifted", [](World& w) { w.beacons.clear(); }},
+    };
+    std::vector<std::vector<WorldItem>> seen;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit(world);
+        world.jeepPosition.z += 1e-4;
+        const std::vector<WorldItem> warm = world.worldItemsNear(60.0f, world.campPosition);
+        EXPECT_EQ(itemBits(warm), itemBits(worldItemsNearUnkept(world, 60.0f, world.campPosition)));
+        seen.push_back(warm);
+    }
+    EXPECT_EQ(itemBits(seen[0]), itemBits(seen[7]));
+    EXPECT_NE(itemBits(seen[1]), itemBits(seen[2]));
+    EXPECT_NE(itemBits(seen[2]), itemBits(seen[3]));
+}
+
 TEST(WorldItemsNear, CoveredSpotsHideGeneratedItemsAndMoveCampItems)
 {
     const World open;

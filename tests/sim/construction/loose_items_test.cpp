@@ -406,6 +406,74 @@ TEST(MaterializePickups, KeptQueriesMakeWhatFreshThreadsMake)
     EXPECT_GT(warm.looseItems.size(), 8u);
 }
 
+TEST(MaterializePickups, EachCentreInTurnMakesWhatSingleCallsMake)
+{
+    // One batch per tick against single calls on a copy. Centres repeat and overlap, so
+    // later ones see what earlier ones took; between ticks a storage, a beacon and the
+    // jeep move what the occupied spots stand for, which each batch must see afresh.
+    World batch = dinerWorld();
+    const Vec3 diner = landmarkDinerPosition;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto onNextPickup = [](const World& w) {
+        for (const WorldItem& p : w.worldItemsNear(24.0f, landmarkDinerPosition)) {
+            if (!w.isResourceRemoved(p.id) && !w.isAuthoredPickup(p.id) && identityTag(p.id) != droppedItemTag) {
+                return Vec3{p.x, p.y, p.z};
+            }
+        }
+        return Vec3{};
+    };
+    struct Tick {
+        const char* name;
+        std::function<void(World&)> edit;
+        std::vector<Vec3> centres;
+    };
+    const Tick ticks[] = {
+        {"first arrivals", [](World&) {}, {diner}},
+        {"a chest set on a pickup",
+         [&](World& w) {
+             Storage chest;
+             chest.id = w.nextStorageId++;
+             chest.minCorner = onNextPickup(w) - Vec3{0.3, 0.0, 0.3};
+             chest.maxCorner = chest.minCorner + Vec3{0.6, 0.6, 0.6};
+             w.storages.push_back(chest);
+         },
+         {diner, diner, diner + Vec3{9.0, 0.0, 4.0}, Vec3{nan, 0.0, 0.0}}},
+        {"a beacon on the jeep over a pickup",
+         [&](World& w) {
+             RadioBeacon beacon;
+             beacon.id = w.nextBeaconId++;
+             beacon.onJeep = true;
+             beacon.position = w.worldPointToAssembly(true, 0, onNextPickup(w));
+             w.beacons.push_back(beacon);
+         },
+         {diner + Vec3{-6.0, 0.0, 0.0}, diner}},
+        {"the jeep drives off with it", [](World& w) { w.jeepPosition.x += 40.0; }, {diner, diner, diner}},
+        {"the items near their limit",
+         [](World& w) {
+             while (w.looseItems.size() + 5 < looseItemMaterializeLimit) {
+                 w.looseItems.push_back(restingItem(w, w.nextLooseItemId++, cannedFood, 0.0, 0.0));
+             }
+         },
+         {diner, diner + Vec3{5.0, 0.0, 5.0}}},
+    };
+    World single = batch;
+    std::size_t made = 0;
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(tick.name);
+        tick.edit(batch);
+        tick.edit(single);
+        const std::size_t before = batch.looseItems.size();
+        materializePickupsNearEach(batch, 24.0f, tick.centres);
+        for (const Vec3& centre : tick.centres) {
+            single.materializePickupsNear(24.0f, centre);
+        }
+        made += batch.looseItems.size() - before;
+        ASSERT_EQ(worldDigest(batch), worldDigest(single));
+        ASSERT_TRUE(batch == single);
+    }
+    EXPECT_GT(made, 24u);
+}
+
 TEST(LooseItemGeometry, BoxPenetrationAndContact)
 {
     const World world = looseGroundWorld();

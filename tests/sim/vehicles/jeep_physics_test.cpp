@@ -1,16 +1,20 @@
 #include "sim/vehicles/jeep_physics.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "sim/characters/player_input.h"
+#include "sim/collision/colliders.h"
 #include "sim/construction/part.h"
 #include "sim/vehicles/jeep_speed.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
+#include "world/same_bits.h"
 #include "world/world.h"
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/vec_checks.h"
@@ -42,6 +46,12 @@ bool sameJeepMotion(const World& a, const World& b)
         && a.jeepRoll == b.jeepRoll && a.jeepVelocity == b.jeepVelocity
         && a.jeepAngularVelocity == b.jeepAngularVelocity && a.jeepOdometer == b.jeepOdometer
         && a.jeepWheelSpin == b.jeepWheelSpin && a.jeepSpeed == b.jeepSpeed;
+}
+
+bool sameContact(const BoxContact& a, const BoxContact& b)
+{
+    return a.hit == b.hit && sameBits(a.fraction, b.fraction) && sameBits(a.depth, b.depth)
+        && sameBits(a.normal, b.normal) && sameBits(a.point, b.point);
 }
 
 double groundUnderJeep(const World& world)
@@ -415,6 +425,172 @@ TEST(JeepHullBoxes, FollowComponentsAndTheBonnet)
     const std::vector<HullBox> open = jeepHullBoxes(world);
     EXPECT_EQ(open[10].centre, world.jeepBonnetAsPart().position);
     EXPECT_GT(open[10].centre.y, closed[10].centre.y + 0.3);
+}
+
+TEST(JeepHullContact, ListedFormMatchesTheWholeList)
+{
+    // Cubes of 0.5 m half side about the hull's reach at the jeep's origin: past each
+    // face by a gap (negative: into the hull), and reached only along the motion.
+    World world = parkedJeepWorld();
+    world.jeepComponentMask = maxJeepComponentMask;
+    const std::vector<HullBox> hull = jeepHullBoxes(world);
+    Vec3 low{1e9, 1e9, 1e9};
+    Vec3 high{-1e9, -1e9, -1e9};
+    for (const HullBox& box : hull) {
+        for (int k = 0; k < 3; ++k) {
+            (&low.x)[k] = std::min((&low.x)[k], (&box.centre.x)[k] - (&box.half.x)[k]);
+            (&high.x)[k] = std::max((&high.x)[k], (&box.centre.x)[k] + (&box.half.x)[k]);
+        }
+    }
+    const Vec3 origin{40.0, 3.0, -20.0};
+    const Vec3 nowhere{std::numeric_limits<double>::quiet_NaN(), 3.0, -20.0};
+    const auto cube = [](const Vec3& centre) {
+        Collider c;
+        c.box.centre = centre;
+        c.box.halfExtents = {0.5, 0.5, 0.5};
+        return c;
+    };
+    std::vector<Collider> colliders;
+    // Facing the box that reaches farthest each way, centred on it along the other axes.
+    for (const double gap : {-0.0005, 0.0005, 0.002, -0.3, 6.0}) {
+        for (int k = 0; k < 3; ++k) {
+            for (const double side : {1.0, -1.0}) {
+                const HullBox* far = &hull.front();
+                for (const HullBox& b : hull) {
+                    const double face = (&b.centre.x)[k] + side * (&b.half.x)[k];
+                    if (side * face > side * ((&far->centre.x)[k] + side * (&far->half.x)[k])) {
+                        far = &b;
+                    }
+                }
+                Vec3 at = origin + far->centre;
+                (&at.x)[k] += side * ((&far->half.x)[k] + 0.5 + gap);
+                colliders.push_back(cube(at));
+            }
+        }
+    }
+    Collider turnedBox = cube(origin + Vec3{high.x + 0.6, 0.5, 0.0});
+    turnedBox.box.axes = {Vec3{std::cos(0.6), 0.0, -std::sin(0.6)}, Vec3{0.0, 1.0, 0.0},
+                          Vec3{std::sin(0.6), 0.0, std::cos(0.6)}};
+    colliders.push_back(turnedBox);
+    Collider notANumber = cube(origin);
+    notANumber.box.centre.y = std::numeric_limits<double>::quiet_NaN();
+    colliders.push_back(notANumber);
+    Collider endless = cube(origin + Vec3{0.0, 0.5, 50.0});
+    endless.box.halfExtents.z = std::numeric_limits<double>::infinity();
+    colliders.push_back(endless);
+    colliders.push_back(cube(Vec3{9e5, 0.0, -9e5}));
+    // Long boxes starting far off along x whose far end reaches the hull, or just not.
+    for (const double gap : {-0.0005, 0.0005}) {
+        Collider beam = cube(origin + Vec3{low.x - 20.0 - gap, 0.5, 0.0});
+        beam.box.halfExtents.x = 20.0;
+        colliders.push_back(beam);
+    }
+    for (const double away : {0.0, 3.0}) {
+        Collider bent = cube(origin + Vec3{high.x + away, 0.5, 0.0});
+        bent.box.axes[1].x = std::numeric_limits<double>::quiet_NaN();
+        colliders.push_back(bent);
+        Collider wide = cube(origin + Vec3{high.x + away, 0.5, 0.0});
+        wide.box.halfExtents.y = std::numeric_limits<double>::infinity();
+        colliders.push_back(wide);
+    }
+
+    struct Pose {
+        float yaw, pitch, roll;
+    };
+    const Pose poses[] = {{0.0f, 0.0f, 0.0f}, {0.7f, 0.1f, -0.05f}, {-2.5f, -0.3f, 1.2f}};
+    const Vec3 motions[] = {{},
+                            {0.05, 0.0, 0.0},
+                            {-0.004, 0.0, 0.0},
+                            {0.0, -0.004, 0.0},
+                            {0.0, 0.0, 0.004},
+                            {1.5, -0.8, 2.0},
+                            {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0}};
+    HullTestList list;
+    prepareHullTests(colliders, list);
+    HullTestList oneList;
+    int hits = 0;
+    int misses = 0;
+    for (const Vec3& start : {origin, nowhere}) {
+        for (const Pose& pose : poses) {
+            world.jeepYaw = pose.yaw;
+            world.jeepPitch = pose.pitch;
+            world.jeepRoll = pose.roll;
+            for (const Vec3& motion : motions) {
+                const BoxContact whole = jeepHullContact(world, hull, colliders, start, motion);
+                EXPECT_TRUE(
+                    sameContact(jeepHullContact(world, hull, colliders, list, start, motion), whole));
+                for (std::size_t i = 0; i < colliders.size(); ++i) {
+                    const std::vector<Collider> one{colliders[i]};
+                    prepareHullTests(one, oneList);
+                    const BoxContact alone = jeepHullContact(world, hull, one, start, motion);
+                    (alone.hit ? hits : misses) += 1;
+                    EXPECT_TRUE(
+                        sameContact(jeepHullContact(world, hull, one, oneList, start, motion), alone))
+                        << "collider " << i << " start " << start.x << " yaw " << pose.yaw << " motion " << motion.x
+                        << "," << motion.y << "," << motion.z;
+                }
+            }
+        }
+    }
+    // The table holds touching and missing colliders alike.
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(misses, 0);
+}
+
+TEST(JeepHullContact, KeptListFollowsEveryChangeOfTheColliders)
+{
+    // Each step changes the list asked about; the kept list must be what a fresh
+    // preparation gives, bit for bit.
+    const auto box = [](double x, double y, double z, double half) {
+        Collider c;
+        c.box.centre = {x, y, z};
+        c.box.halfExtents = {half, half * 2.0, half * 0.5};
+        return c;
+    };
+    std::vector<Collider> colliders{box(1.0, 0.0, 2.0, 0.5), box(-3.0, 1.0, 4.0, 0.25), box(7.0, -2.0, 0.5, 1.0)};
+    struct Step {
+        const char* name;
+        std::function<void(std::vector<Collider>&)> edit;
+    };
+    const Step steps[] = {
+        {"the same again", [](std::vector<Collider>&) {}},
+        {"a centre one bit along",
+         [](std::vector<Collider>& c) { c[1].box.centre.x = std::nextafter(c[1].box.centre.x, 10.0); }},
+        {"a half extent grown", [](std::vector<Collider>& c) { c[2].box.halfExtents.z += 0.5; }},
+        {"a box turned",
+         [](std::vector<Collider>& c) {
+             c[0].box.axes = {Vec3{0.6, 0.0, -0.8}, Vec3{0.0, 1.0, 0.0}, Vec3{0.8, 0.0, 0.6}};
+         }},
+        {"two swapped", [](std::vector<Collider>& c) { std::swap(c[0], c[2]); }},
+        {"one added", [&](std::vector<Collider>& c) { c.push_back(box(40.0, 0.0, -40.0, 2.0)); }},
+        {"a centre not a number",
+         [](std::vector<Collider>& c) { c[3].box.centre.y = std::numeric_limits<double>::quiet_NaN(); }},
+        {"one removed", [](std::vector<Collider>& c) { c.erase(c.begin() + 1); }},
+        {"none", [](std::vector<Collider>& c) { c.clear(); }},
+        {"one back", [&](std::vector<Collider>& c) { c.push_back(box(1.0, 0.0, 2.0, 0.5)); }},
+    };
+    const auto sameLists = [](const HullTestList& a, const HullTestList& b) {
+        if (a.reaches.size() != b.reaches.size() || !sameBits(a.scale, b.scale)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.reaches.size(); ++i) {
+            if (!sameBits(a.reaches[i].low, b.reaches[i].low) || !sameBits(a.reaches[i].high, b.reaches[i].high)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    HullTestList fresh;
+    prepareHullTests(colliders, fresh);
+    ASSERT_TRUE(sameLists(keptHullTests(colliders), fresh));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const HullTestList before = fresh;
+        step.edit(colliders);
+        prepareHullTests(colliders, fresh);
+        EXPECT_TRUE(sameLists(keptHullTests(colliders), fresh));
+        EXPECT_EQ(sameLists(before, fresh), std::string(step.name) == "the same again");
+    }
 }
 
 TEST(JeepQueries, StopTippedAndNormal)
