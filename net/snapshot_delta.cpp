@@ -1,6 +1,7 @@
 #include "net/snapshot_delta.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,43 @@ std::uint64_t hashLine(std::string_view line)
     }
     h = (h ^ tail) * 0xc4ceb9fe1a85ec53ULL;
     return h ^ (h >> 29);
+}
+
+// How many leading bytes of a and b (n each) are equal. Long equal stretches are
+// compared in growing blocks; a differing block is halved until it is small enough to
+// scan a word at a time.
+std::size_t commonPrefixLength(const char* a, const char* b, std::size_t n)
+{
+    constexpr std::size_t smallest = 64;
+    constexpr std::size_t largest = 4096;
+    std::size_t same = 0;
+    std::size_t block = smallest;
+    while (n - same > smallest) {
+        if (block <= n - same && std::memcmp(a + same, b + same, block) == 0) {
+            same += block;
+            block = std::min(block * 2, largest);
+        } else if (block > smallest) {
+            block /= 2;
+        } else {
+            break;
+        }
+    }
+    for (; n - same >= sizeof(std::uint64_t); same += sizeof(std::uint64_t)) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + same, sizeof x);
+        std::memcpy(&y, b + same, sizeof y);
+        if (x != y) {
+            const std::uint64_t differ = x ^ y;
+            const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                         : std::countl_zero(differ);
+            return same + static_cast<std::size_t>(bits / 8);
+        }
+    }
+    while (same < n && a[same] == b[same]) {
+        ++same;
+    }
+    return same;
 }
 
 constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -176,7 +214,37 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
     thread_local std::vector<Operation> operations;
     operations.clear();
     std::size_t expected = 0;  // the base line expected to match the next body line
+    const auto addOperation = [](Operation candidate) {
+        if (!operations.empty() && operations.back().copy == candidate.copy
+            && operations.back().offset + operations.back().length == candidate.offset) {
+            operations.back().length += candidate.length;
+        } else {
+            operations.push_back(candidate);
+        }
+    };
     for (std::size_t at = 0; at < body.size();) {
+        // Where the body goes on repeating the base from the expected line, every base
+        // line wholly inside the equal bytes is the next body line; a last base line
+        // without its line feed only when the body ends with it too.
+        if (expected < lines.size()) {
+            const std::size_t start = lines[expected].offset;
+            const std::size_t equalEnd =
+                start + commonPrefixLength(body.data() + at, base.data() + start,
+                                           std::min(body.size() - at, base.size() - start));
+            for (; expected < lines.size() && lines[expected].offset + lines[expected].length <= equalEnd;
+                 ++expected) {
+                const LineTable::Line& line = lines[expected];
+                if (base[line.offset + line.length - 1] != '\n' && at + line.length != body.size()) {
+                    break;
+                }
+                next.lines.push_back({at, line.length, line.hash, 0});
+                addOperation({true, lines[line.first].offset, line.length});
+                at += line.length;
+            }
+            if (at >= body.size()) {
+                break;
+            }
+        }
         const std::size_t length = lineLength(body, at);
         const std::string_view text = body.substr(at, length);
         std::size_t match = none;
@@ -192,13 +260,7 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
             expected = match == none ? expected + 1 : match + 1;
         }
         next.lines.push_back({at, length, hash, 0});
-        Operation candidate{match != none, match != none ? lines[match].offset : at, length};
-        if (!operations.empty() && operations.back().copy == candidate.copy
-            && operations.back().offset + operations.back().length == candidate.offset) {
-            operations.back().length += candidate.length;
-        } else {
-            operations.push_back(candidate);
-        }
+        addOperation({match != none, match != none ? lines[match].offset : at, length});
         at += length;
     }
     next.index();
