@@ -30,7 +30,7 @@ std::size_t lineLength(std::string_view text, std::size_t offset)
 }
 
 // A line's bytes mixed eight at a time: only a quick filter before the bytes compare.
-std::uint64_t hashLine(std::string_view line)
+std::uint32_t hashLine(std::string_view line)
 {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ line.size();
     std::size_t i = 0;
@@ -45,7 +45,7 @@ std::uint64_t hashLine(std::string_view line)
         tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(line[i])) << shift;
     }
     h = (h ^ tail) * 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 29);
+    return static_cast<std::uint32_t>(h ^ (h >> 29));
 }
 
 // How many leading bytes of a and b (n each) are equal. Long equal stretches are
@@ -88,27 +88,30 @@ std::size_t commonPrefixLength(const char* a, const char* b, std::size_t n)
 constexpr std::size_t none = static_cast<std::size_t>(-1);
 
 // The lines of one text in an open-addressed table by their bytes, the first occurrence
-// of a line winning.
+// of a line winning. Positions are 32-bit, as in the delta itself.
 struct LineTable {
     struct Line {
-        std::size_t offset = 0;
-        std::size_t length = 0;
-        std::uint64_t hash = 0;
-        std::size_t first = 0;  // index of the first line with these bytes
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t first = 0;  // index of the first line with these bytes
     };
-    std::string text;  // the text indexed, byte for byte
+    std::string copy;    // the text indexed, byte for byte, unless shared
+    SharedText shared;   // the text indexed, when its owner shares it
     std::vector<Line> lines;
     std::vector<std::uint32_t> slots;  // line index + 1; 0 = empty
     std::size_t mask = 0;
 
+    std::string_view text() const { return shared.text ? std::string_view(*shared.text) : std::string_view(copy); }
+
     bool sameBytes(const Line& line, std::string_view other) const
     {
-        return line.length == other.size() && std::memcmp(text.data() + line.offset, other.data(), other.size()) == 0;
+        return line.length == other.size() && std::memcmp(text().data() + line.offset, other.data(), other.size()) == 0;
     }
 
     // The index of the first line holding bytes (whose hash is given), or none; slot is
     // then the empty slot where it would go.
-    std::size_t find(std::string_view bytes, std::uint64_t hash, std::size_t& slot) const
+    std::size_t find(std::string_view bytes, std::uint32_t hash, std::size_t& slot) const
     {
         for (slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
             const Line& line = lines[slots[slot] - 1];
@@ -128,15 +131,16 @@ struct LineTable {
         }
         mask = capacity - 1;
         slots.assign(capacity, 0);
+        const std::string_view all = text();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             Line& line = lines[i];
             std::size_t slot = 0;
-            const std::size_t found = find(std::string_view(text).substr(line.offset, line.length), line.hash, slot);
+            const std::size_t found = find(all.substr(line.offset, line.length), line.hash, slot);
             if (found == none) {
                 slots[slot] = static_cast<std::uint32_t>(i + 1);
-                line.first = i;
+                line.first = static_cast<std::uint32_t>(i);
             } else {
-                line.first = found;
+                line.first = static_cast<std::uint32_t>(found);
             }
         }
     }
@@ -180,20 +184,33 @@ std::uint64_t readBigEndian64(std::string_view bytes)
     return value;
 }
 
-std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, std::string_view body)
+namespace {
+
+// The delta of body against base; a shared base is found among the kept tables by its
+// handle and a shared body kept by it, other texts by their bytes.
+std::string buildDelta(std::string_view base, const SharedText* sharedBase, std::uint64_t baseSequence,
+                       std::string_view body, const SharedText* sharedBody)
 {
     // A body line is first compared with the base line after the last one matched,
     // since a snapshot's lines mostly follow its base's in order; only when that fails
     // is it looked up. Either way it is copied from the first occurrence of its bytes,
     // so the operations do not depend on the shortcut or on which tables are kept.
     thread_local std::vector<LineTable> kept;  // most recent first
-    auto table = std::find_if(kept.begin(), kept.end(), [base](const LineTable& t) { return t.text == base; });
+    auto table = sharedBase != nullptr
+                     ? std::find_if(kept.begin(), kept.end(),
+                                    [sharedBase](const LineTable& t) { return t.shared.text == sharedBase->text; })
+                     : std::find_if(kept.begin(), kept.end(), [base](const LineTable& t) { return t.text() == base; });
     if (table == kept.end()) {
         LineTable made;
-        made.text.assign(base);
+        if (sharedBase != nullptr) {
+            made.shared = *sharedBase;
+        } else {
+            made.copy.assign(base);
+        }
         for (std::size_t at = 0; at < base.size();) {
             const std::size_t length = lineLength(base, at);
-            made.lines.push_back({at, length, hashLine(base.substr(at, length)), 0});
+            made.lines.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length),
+                                  hashLine(base.substr(at, length)), 0});
             at += length;
         }
         made.index();
@@ -208,12 +225,16 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
     thread_local LineTable spare;
     LineTable next = std::move(spare);
     spare = LineTable{};
-    next.text.assign(body);
+    if (sharedBody != nullptr) {
+        next.shared = *sharedBody;
+        next.copy.clear();
+    } else {
+        next.copy.assign(body);
+    }
     next.lines.clear();
     next.lines.reserve(lines.size() + lines.size() / 8 + 16);
     thread_local std::vector<Operation> operations;
     operations.clear();
-    std::size_t expected = 0;  // the base line expected to match the next body line
     const auto addOperation = [](Operation candidate) {
         if (!operations.empty() && operations.back().copy == candidate.copy
             && operations.back().offset + operations.back().length == candidate.offset) {
@@ -222,6 +243,7 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
             operations.push_back(candidate);
         }
     };
+    std::size_t expected = 0;  // the base line expected to match the next body line
     for (std::size_t at = 0; at < body.size();) {
         // Where the body goes on repeating the base from the expected line, every base
         // line wholly inside the equal bytes is the next body line; a last base line
@@ -237,7 +259,7 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
                 if (base[line.offset + line.length - 1] != '\n' && at + line.length != body.size()) {
                     break;
                 }
-                next.lines.push_back({at, line.length, line.hash, 0});
+                next.lines.push_back({static_cast<std::uint32_t>(at), line.length, line.hash, 0});
                 addOperation({true, lines[line.first].offset, line.length});
                 at += line.length;
             }
@@ -248,7 +270,7 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
         const std::size_t length = lineLength(body, at);
         const std::string_view text = body.substr(at, length);
         std::size_t match = none;
-        std::uint64_t hash = 0;
+        std::uint32_t hash = 0;
         if (expected < lines.size() && baseTable.sameBytes(lines[expected], text)) {
             match = lines[expected].first;
             hash = lines[expected].hash;
@@ -259,7 +281,7 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
             match = baseTable.find(text, hash, slot);
             expected = match == none ? expected + 1 : match + 1;
         }
-        next.lines.push_back({at, length, hash, 0});
+        next.lines.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length), hash, 0});
         addOperation({match != none, match != none ? lines[match].offset : at, length});
         at += length;
     }
@@ -267,9 +289,10 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
     kept.insert(kept.begin(), std::move(next));
     std::size_t keptBytes = 0;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        keptBytes += kept[i].text.size();
+        keptBytes += kept[i].text().size();
         if (i > 0 && (i >= keptLineTables || keptBytes > keptLineTableBytes)) {
             spare = std::move(kept.back());
+            spare.shared = {};
             kept.resize(i);
             break;
         }
@@ -291,6 +314,21 @@ std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, st
         }
     }
     return delta;
+}
+
+}  // namespace
+
+std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, std::string_view body)
+{
+    return buildDelta(base, nullptr, baseSequence, body, nullptr);
+}
+
+std::string buildLineDelta(const SharedText& base, std::uint64_t baseSequence, const SharedText& body)
+{
+    // A text without its string is empty, and an empty text is found by its bytes.
+    const SharedText* sharedBase = base.text ? &base : nullptr;
+    const SharedText* sharedBody = body.text ? &body : nullptr;
+    return buildDelta(base, sharedBase, baseSequence, body, sharedBody);
 }
 
 bool applyLineDelta(std::string_view base, std::uint64_t expectedBaseSequence, std::string_view delta,
