@@ -275,12 +275,18 @@ TEST(LineDelta, SharedTextsGiveTheDeltasOfTheirBytes)
         {"empty body", "a\n", ""},
         {"empty base", "", "a\nb"},
         {"equal sizes, other bytes", "abc\ndef\n", "abd\ndef\n"},
+        {"new lines repeated", "a\nb\n", "n\na\nn\nm\nb\nm\nn"},
         {"long texts, scattered edits", longText(1, 900, 0), longText(2, 900, 20)},
         {"long texts, one line longer", longText(3, 700, 0), longText(3, 700, 0) + "tail\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectSharedDeltaByRule(shared(c.base), 9, shared(c.body));
+        const SharedText base = shared(c.base);
+        const SharedText body = shared(c.body);
+        expectSharedDeltaByRule(base, 9, body);
+        // The body's table, made while its delta was, now serves as the base.
+        expectSharedDeltaByRule(body, 10, shared(c.body));
+        expectSharedDeltaByRule(body, 11, base);
     }
 
     // A text without its string is an empty base.
