@@ -101,6 +101,23 @@ struct LineTable {
     std::vector<Line> lines;
     std::vector<std::uint32_t> slots;  // line index + 1; 0 = empty
     std::size_t mask = 0;
+    // Two bits set per line by its hash. Most lines looked up in a base are new to it,
+    // and this small map turns them away without touching the large slots.
+    std::vector<std::uint64_t> seen;
+    unsigned seenShift = 0;  // 32 - log2 of the bit count
+
+    std::pair<std::uint32_t, std::uint32_t> seenBits(std::uint32_t hash) const
+    {
+        const std::uint32_t mixed = hash * 0x9e3779b1u;
+        const std::uint32_t bits = std::uint32_t{1} << (32 - seenShift);
+        return {mixed >> seenShift, (mixed ^ (mixed >> 13)) & (bits - 1)};
+    }
+
+    bool maybeHolds(std::uint32_t hash) const
+    {
+        const auto [a, b] = seenBits(hash);
+        return ((seen[a / 64] >> (a % 64)) & (seen[b / 64] >> (b % 64)) & 1u) != 0;
+    }
 
     std::string_view text() const { return shared.text ? std::string_view(*shared.text) : std::string_view(copy); }
 
@@ -131,9 +148,15 @@ struct LineTable {
         }
         mask = capacity - 1;
         slots.assign(capacity, 0);
+        // Four bits per slot: some eight per line.
+        seenShift = 32 - static_cast<unsigned>(std::countr_zero(capacity * 4));
+        seen.assign(capacity * 4 / 64, 0);
         const std::string_view all = text();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             Line& line = lines[i];
+            const auto [a, b] = seenBits(line.hash);
+            seen[a / 64] |= std::uint64_t{1} << (a % 64);
+            seen[b / 64] |= std::uint64_t{1} << (b % 64);
             std::size_t slot = 0;
             const std::size_t found = find(all.substr(line.offset, line.length), line.hash, slot);
             if (found == none) {
@@ -278,7 +301,7 @@ std::string buildDelta(std::string_view base, const SharedText* sharedBase, std:
         } else {
             std::size_t slot = 0;
             hash = hashLine(text);
-            match = baseTable.find(text, hash, slot);
+            match = baseTable.maybeHolds(hash) ? baseTable.find(text, hash, slot) : none;
             expected = match == none ? expected + 1 : match + 1;
         }
         next.lines.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length), hash, 0});
