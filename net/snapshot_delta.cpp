@@ -17,9 +17,9 @@ namespace {
 
 void appendBigEndian32(std::string& out, std::uint32_t value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<char>((value >> shift) & 0xFFu));
-    }
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    out.append(bytes, sizeof bytes);
 }
 
 // The length of the line starting at offset: through the next line feed, or to the end.
