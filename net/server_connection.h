@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/connection.h"
+#include "net/snapshot_delta.h"
 
 namespace korvale::net {
 
@@ -27,7 +28,7 @@ struct ServerConnection {
     uint64_t snapshotSequence = 0;
     uint64_t combatEffectCursor = 0;  // set at join, never advanced
     uint64_t vehicleCrashCursor = 0;  // set at join, never advanced
-    std::string lastFullSnapshot;     // base of line deltas
+    SharedText lastFullSnapshot;      // base of line deltas
     float fullSnapshotAge = 0.0f;     // seconds
     std::deque<double> chatTimes;     // server uptime of each chat line of the last 5 s
     double lastChatWarning = -5.0;    // server uptime

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,18 @@ constexpr std::uint32_t maxSnapshotBodyBytes = 8388608;
 // bytes) operations, all integers 32-bit big-endian except the 64-bit base sequence.
 // New-body lines found in the base are copied from their first occurrence there.
 std::string buildLineDelta(std::string_view base, std::uint64_t baseSequence, std::string_view body);
+
+// A text its owner never changes, shared with the line tables a thread keeps of recent
+// bodies: they find it again by its handle instead of comparing, or copying, its bytes.
+// Without a string it reads as empty.
+struct SharedText {
+    std::shared_ptr<const std::string> text;
+    operator std::string_view() const { return text ? std::string_view(*text) : std::string_view(); }
+    bool operator==(std::string_view other) const { return std::string_view(*this) == other; }
+};
+
+// The same delta as for the texts' bytes.
+std::string buildLineDelta(const SharedText& base, std::uint64_t baseSequence, const SharedText& body);
 
 // Rebuilds the body a delta describes against base. False, with body left empty, when
 // the delta is shorter than its header, names another base sequence than

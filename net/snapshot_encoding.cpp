@@ -224,16 +224,33 @@ bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Ro
     return true;
 }
 
-SnapshotForm chooseSnapshotForm(uint64_t previousSequence, float fullSnapshotAge, std::string_view base,
-                                std::string_view body)
+namespace {
+
+template <typename Text>
+SnapshotForm chooseForm(uint64_t previousSequence, float fullSnapshotAge, const Text& base, const Text& body)
 {
+    const std::string_view bytes = body;
     if (previousSequence != 0 && fullSnapshotAge < fullSnapshotSeconds) {
         std::string delta = buildLineDelta(base, previousSequence, body);
-        if (delta.size() < body.size() * 9 / 10) {
+        if (delta.size() < bytes.size() * 9 / 10) {
             return {'D', std::move(delta)};
         }
     }
-    return {'S', std::string(body)};
+    return {'S', std::string(bytes)};
+}
+
+}  // namespace
+
+SnapshotForm chooseSnapshotForm(uint64_t previousSequence, float fullSnapshotAge, std::string_view base,
+                                std::string_view body)
+{
+    return chooseForm(previousSequence, fullSnapshotAge, base, body);
+}
+
+SnapshotForm chooseSnapshotForm(uint64_t previousSequence, float fullSnapshotAge, const SharedText& base,
+                                const SharedText& body)
+{
+    return chooseForm(previousSequence, fullSnapshotAge, base, body);
 }
 
 std::string snapshotPayload(uint64_t sequence, double uptimeSeconds, std::string_view data)
@@ -272,8 +289,10 @@ void GameServer::sendSnapshot(ServerConnection& connection, const std::set<int32
         s.pendingLog = "Snapshot failed: " + message;
         return;
     }
+    // The body is shared with the line table kept for its turn as this connection's base.
+    const SharedText kept{std::make_shared<const std::string>(std::move(body))};
     SnapshotForm form =
-        chooseSnapshotForm(connection.snapshotSequence, connection.fullSnapshotAge, connection.lastFullSnapshot, body);
+        chooseSnapshotForm(connection.snapshotSequence, connection.fullSnapshotAge, connection.lastFullSnapshot, kept);
     connection.snapshotSequence += 1;
     const std::string payload = snapshotPayload(connection.snapshotSequence, s.uptime, form.data);
 
@@ -295,7 +314,7 @@ void GameServer::sendSnapshot(ServerConnection& connection, const std::set<int32
         connection.lastMetricsTime = t1;
     }
     connection.connection.queueFrame(form.kind, payload);
-    connection.lastFullSnapshot = std::move(body);
+    connection.lastFullSnapshot = kept;
     connection.snapshotDue = false;
     if (form.kind == 'S') {
         connection.fullSnapshotAge = 0.0f;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "net/player_state.h"
+#include "net/snapshot_delta.h"
 
 namespace korvale {
 struct World;
@@ -52,6 +53,9 @@ struct SnapshotForm {
 };
 SnapshotForm chooseSnapshotForm(uint64_t previousSequence, float fullSnapshotAge, std::string_view base,
                                 std::string_view body);
+// The same form for texts shared with the kept line tables.
+SnapshotForm chooseSnapshotForm(uint64_t previousSequence, float fullSnapshotAge, const SharedText& base,
+                                const SharedText& body);
 
 // The 'S' or 'D' payload: sequence and server uptime in whole microseconds, both 64-bit
 // big-endian, then data.

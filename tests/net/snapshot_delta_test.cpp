@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,122 @@ TEST(LineDelta, DeltasFollowTheRuleOverManyEditedBodies)
         }
         const std::string body = texts.text(chains[chain]);
         expectDeltaByRule(bases[chain], static_cast<std::uint64_t>(round), body);
+        bases[chain] = body;
+    }
+}
+
+SharedText shared(const std::string& text)
+{
+    return {std::make_shared<const std::string>(text)};
+}
+
+// A shared body's delta, checked like a plain one, and the same bytes as the plain
+// form gives for the texts' bytes.
+void expectSharedDeltaByRule(const SharedText& base, std::uint64_t sequence, const SharedText& body)
+{
+    const std::string baseBytes(static_cast<std::string_view>(base));
+    const std::string bodyBytes(static_cast<std::string_view>(body));
+    const std::string delta = buildLineDelta(base, sequence, body);
+    ASSERT_GE(delta.size(), 16u);
+    EXPECT_EQ(readBigEndian64(delta), sequence);
+    EXPECT_EQ(u32(delta, 8), bodyBytes.size());
+    EXPECT_EQ(operationsOf(delta), operationsByRule(baseBytes, bodyBytes));
+    EXPECT_EQ(delta, buildLineDelta(std::string_view(baseBytes), sequence, std::string_view(bodyBytes)));
+}
+
+// Long texts with scattered edits, so that runs of repeated lines span many blocks of
+// the byte comparison and end anywhere inside a line.
+std::string longText(std::uint32_t seed, std::size_t lines, std::uint32_t edits)
+{
+    std::uint32_t random = seed;
+    const auto next = [&random](std::uint32_t bound) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % bound;
+    };
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string line = "item " + std::to_string(i % 97) + ' ' + std::string(i * 7 % 150, 'a' + static_cast<char>(i % 26));
+        if (edits > 0 && next(static_cast<std::uint32_t>(lines)) < edits) {
+            line[next(static_cast<std::uint32_t>(line.size()))] = '#';
+        }
+        text += line + '\n';
+    }
+    return text;
+}
+
+// Bodies shared with the kept tables are found again by their handle: the deltas must
+// not change with which handle, table or bytes a base had before.
+TEST(LineDelta, SharedTextsGiveTheDeltasOfTheirBytes)
+{
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"identical", "a\nbb\nccc", "a\nbb\nccc"},
+        {"repeated lines", "x\ny\nx\nx\n", "x\nx\ny\nx\n"},
+        {"reordered lines", "a\nb\nc\nd\n", "d\nc\nb\na\n"},
+        {"base without its last line feed", "a\nb", "a\nb\n"},
+        {"body without its last line feed", "a\nb\n", "a\nb"},
+        {"body ending inside a base line", "a\nbcd\n", "a\nbc"},
+        {"empty body", "a\n", ""},
+        {"empty base", "", "a\nb"},
+        {"equal sizes, other bytes", "abc\ndef\n", "abd\ndef\n"},
+        {"new lines repeated", "a\nb\n", "n\na\nn\nm\nb\nm\nn"},
+        {"long texts, scattered edits", longText(1, 900, 0), longText(2, 900, 20)},
+        {"long texts, one line longer", longText(3, 700, 0), longText(3, 700, 0) + "tail\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SharedText base = shared(c.base);
+        const SharedText body = shared(c.body);
+        expectSharedDeltaByRule(base, 9, body);
+        // The body's table, made while its delta was, now serves as the base.
+        expectSharedDeltaByRule(body, 10, shared(c.body));
+        expectSharedDeltaByRule(body, 11, base);
+    }
+
+    // A text without its string is an empty base.
+    expectSharedDeltaByRule(SharedText{}, 0, shared("first\nbody"));
+
+    // Eight chains taking turns as a server's connections do, each body the base of its
+    // chain's next one; now and then a body is given again under a new handle, a base is
+    // replaced by other bytes of the same size, or so many bodies pass that the base's
+    // table is dropped.
+    EditedTexts texts;
+    std::vector<std::vector<std::string>> chains(8);
+    std::vector<SharedText> bases(8);
+    for (std::size_t chain = 0; chain < chains.size(); ++chain) {
+        chains[chain] = texts.fresh();
+        bases[chain] = shared(texts.text(chains[chain]));
+    }
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t chain = static_cast<std::size_t>(round) % chains.size();
+        texts.edit(chains[chain]);
+        SharedText body = shared(texts.text(chains[chain]));
+        switch (texts.next(12)) {
+        case 0:
+            bases[chain] = shared(std::string(bases[chain]));
+            break;
+        case 1: {
+            std::string other(bases[chain]);
+            if (!other.empty()) {
+                other[texts.next(static_cast<std::uint32_t>(other.size()))] ^= 1;
+            }
+            bases[chain] = shared(other);
+            break;
+        }
+        case 2:
+            for (int passing = 0; passing < 40; ++passing) {
+                buildLineDelta(shared("other\n"), 1, shared("other " + std::to_string(passing) + "\n"));
+            }
+            break;
+        default:
+            break;
+        }
+        expectSharedDeltaByRule(bases[chain], static_cast<std::uint64_t>(round), body);
         bases[chain] = body;
     }
 }
