@@ -492,12 +492,18 @@ SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet
 // finite only when both factors are (zero times infinity is not a number): finite
 // extents and centre show every value finite at a glance. A sum that does not is
 // looked into value by value.
+// The extents are worldExtent's sums, written out whole (same terms, same order) so the
+// three are worked side by side: this runs for every gathered box of every walking substep.
 WorldReach worldReachOf(const OrientedBox& box)
 {
+    const Vec3& u = box.axes[0];
+    const Vec3& v = box.axes[1];
+    const Vec3& w = box.axes[2];
+    const Vec3& e = box.halfExtents;
     WorldReach reach;
-    for (int k = 0; k < 3; ++k) {
-        reach.extent[k] = worldExtent(box, k);
-    }
+    reach.extent = {0.0 + std::fabs(u.x) * e.x + std::fabs(v.x) * e.y + std::fabs(w.x) * e.z,
+                    0.0 + std::fabs(u.y) * e.x + std::fabs(v.y) * e.y + std::fabs(w.y) * e.z,
+                    0.0 + std::fabs(u.z) * e.x + std::fabs(v.z) * e.y + std::fabs(w.z) * e.z};
     const Vec3& c = box.centre;
     const double glance =
         reach.extent[0] + reach.extent[1] + reach.extent[2] + (c.x - c.x) + (c.y - c.y) + (c.z - c.z);
