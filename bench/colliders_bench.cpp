@@ -36,7 +36,7 @@ void gatherCollidersBusySiteCreeping(benchmark::State& state)
 }
 BENCHMARK(gatherCollidersBusySiteCreeping);
 
-// Every part, storage and the jeep as the contact step gathers them each substep.
+// Every part, storage and the jeep as one list of colliders.
 void allCollidersBusySite(benchmark::State& state)
 {
     const BusySite busy = busySite();

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace korvale {
@@ -488,16 +490,38 @@ SweepHit bodySweepAgainstCollider(const CollisionBox& collider, const Vec3& feet
     return bodySweepOnAxes(collider.box, centre, motion, ex, h, ez);
 }
 
+namespace {
+
+// Two doubles worked element by element, each rounded as it would be alone.
+using DoublePair = double __attribute__((vector_size(16)));
+using BitsPair = uint64_t __attribute__((vector_size(16)));
+
+// The magnitudes of an axis's x and y.
+DoublePair magnitudesXY(const Vec3& axis)
+{
+    DoublePair pair;
+    std::memcpy(&pair, &axis.x, sizeof pair);
+    constexpr uint64_t magnitudeBits = ~(uint64_t{1} << 63);
+    return reinterpret_cast<DoublePair>(reinterpret_cast<BitsPair>(pair) & BitsPair{magnitudeBits, magnitudeBits});
+}
+
+}  // namespace
+
+// The extents are worldExtent's sums, written out whole (same terms, same order), those
+// along x and y as a pair: this runs for every gathered box of every walking substep.
 // Each product of an axis component and a half extent goes into an extent, and is
 // finite only when both factors are (zero times infinity is not a number): finite
 // extents and centre show every value finite at a glance. A sum that does not is
 // looked into value by value.
 WorldReach worldReachOf(const OrientedBox& box)
 {
+    const Vec3& u = box.axes[0];
+    const Vec3& v = box.axes[1];
+    const Vec3& w = box.axes[2];
+    const Vec3& e = box.halfExtents;
+    const DoublePair xy = DoublePair{0.0, 0.0} + magnitudesXY(u) * e.x + magnitudesXY(v) * e.y + magnitudesXY(w) * e.z;
     WorldReach reach;
-    for (int k = 0; k < 3; ++k) {
-        reach.extent[k] = worldExtent(box, k);
-    }
+    reach.extent = {xy[0], xy[1], 0.0 + std::fabs(u.z) * e.x + std::fabs(v.z) * e.y + std::fabs(w.z) * e.z};
     const Vec3& c = box.centre;
     const double glance =
         reach.extent[0] + reach.extent[1] + reach.extent[2] + (c.x - c.x) + (c.y - c.y) + (c.z - c.z);

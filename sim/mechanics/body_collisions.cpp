@@ -1,8 +1,10 @@
 #include "sim/mechanics/body_collisions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -90,6 +92,94 @@ Vec3 worldReach(const OrientedBox& box)
     return {0.0 + std::fabs(u.x) * h.x + std::fabs(v.x) * h.y + std::fabs(w.x) * h.z,
             0.0 + std::fabs(u.y) * h.x + std::fabs(v.y) * h.y + std::fabs(w.y) * h.z,
             0.0 + std::fabs(u.z) * h.x + std::fabs(v.z) * h.y + std::fabs(w.z) * h.z};
+}
+
+// Boxes gathered one after another with the same owner and, standing free, the same
+// part: they join one contact group together. The bounds are the run's own, each side
+// folded from infinity as a group folds its: the first least (greatest) value wins and a
+// value that is not a number never does, so folding the runs' bounds in order gives a
+// group the very bounds its boxes would one by one.
+struct ColliderRun {
+    uint32_t first = 0;
+    uint32_t end = 0;
+    Vec3 low;
+    Vec3 high;
+};
+
+bool sameRunOwner(const CollisionBox& a, const CollisionBox& b)
+{
+    return a.ownerId == b.ownerId && (a.ownerId >= 0 || a.partId == b.partId);
+}
+
+void foldRunBounds(const std::vector<CollisionBox>& boxes, ColliderRun& run)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Vec3 low{inf, inf, inf};
+    Vec3 high{-inf, -inf, -inf};
+    for (uint32_t i = run.first; i < run.end; ++i) {
+        const OrientedBox& box = boxes[i].box;
+        const Vec3& c = box.centre;
+        const Vec3 reach = worldReach(box);
+        low = {std::min(low.x, c.x - reach.x), std::min(low.y, c.y - reach.y), std::min(low.z, c.z - reach.z)};
+        high = {std::max(high.x, c.x + reach.x), std::max(high.y, c.y + reach.y), std::max(high.z, c.z + reach.z)};
+    }
+    run.low = low;
+    run.high = high;
+}
+
+// The last gathering that no contact moved, with its runs: the stock at rest gathers
+// the same boxes substep after substep, and a run whose boxes are byte for byte those
+// in the same places last time has the same bounds. The step gathers into the other
+// list, so nothing is copied.
+struct RunKeeper {
+    std::array<std::vector<CollisionBox>, 2> lists;
+    std::vector<ColliderRun> runs;  // of lists[kept]
+    int kept = -1;                  // -1: none
+    std::vector<ColliderRun> fresh;
+};
+
+thread_local RunKeeper runKeeper;
+
+static_assert(sizeof(CollisionBox) == sizeof(OrientedBox) + 2 * sizeof(int32_t) &&
+                  sizeof(OrientedBox) == 15 * sizeof(double),
+              "gathered boxes are compared as bytes");
+
+// Splits the gathered boxes into runs, reusing the kept bounds of a run found unchanged.
+void findRuns(RunKeeper& keeper, int now)
+{
+    const std::vector<CollisionBox>& boxes = keeper.lists[now];
+    const std::vector<CollisionBox>* before = keeper.kept >= 0 ? &keeper.lists[keeper.kept] : nullptr;
+    const std::size_t count = boxes.size();
+    const std::size_t comparable = before != nullptr ? std::min(count, before->size()) : 0;
+    std::vector<ColliderRun>& runs = keeper.fresh;
+    runs.clear();
+    std::size_t old = 0;
+    for (std::size_t first = 0; first < count;) {
+        std::size_t end = first + 1;
+        while (end < count && sameRunOwner(boxes[end], boxes[first])) {
+            ++end;
+        }
+        ColliderRun& run = runs.emplace_back();
+        run.first = static_cast<uint32_t>(first);
+        run.end = static_cast<uint32_t>(end);
+        bool known = false;
+        if (end <= comparable) {
+            while (old < keeper.runs.size() && keeper.runs[old].first < first) {
+                ++old;
+            }
+            known = old < keeper.runs.size() && keeper.runs[old].first == first && keeper.runs[old].end == end &&
+                    std::memcmp(&(*before)[first], &boxes[first], (end - first) * sizeof(CollisionBox)) == 0;
+        }
+        if (known) {
+            run.low = keeper.runs[old].low;
+            run.high = keeper.runs[old].high;
+        } else {
+            foldRunBounds(boxes, run);
+        }
+        first = end;
+    }
+    keeper.runs.swap(runs);
+    keeper.kept = now;
 }
 
 struct SweptBounds {
@@ -182,9 +272,11 @@ void World::moveContactGroup(ContactGroup& group, const Vec3& offset)
             build->position = build->position + offset;
         }
     }
-    std::vector<Collider>& list = *group.colliderList;
-    for (const uint32_t index : group.colliders) {
-        list[index].box.centre = list[index].box.centre + offset;
+    std::vector<CollisionBox>& list = *group.colliderList;
+    for (const auto& [first, end] : group.colliders) {
+        for (uint32_t i = first; i < end; ++i) {
+            list[i].box.centre = list[i].box.centre + offset;
+        }
     }
     group.boundsMin = group.boundsMin + offset;
     group.boundsMax = group.boundsMax + offset;
@@ -229,25 +321,28 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
                                             [](const ContactGroup& group, int32_t k) { return group.key < k; });
         return found != groups.end() && found->key == key ? &*found : nullptr;
     };
-    // The group key of each collider first, so each group's list is sized once.
-    // Kept by the thread: the stock's colliders are gathered every substep, and a list
-    // that large made afresh each time costs the allocator's page faults.
-    thread_local std::vector<Collider> colliders;
-    allCollidersInto(colliders);
-    // Bytes rather than bits: the flag is read and written once per collider.
-    std::vector<int32_t> keys(colliders.size(), 0);
-    std::vector<uint8_t> kept(colliders.size(), 0);
-    std::map<int32_t, std::size_t> counts;
-    // A build's colliders come one after another, so the lookups of the last owner and
-    // the last key serve most of them.
+    // Every part, storage and the jeep, as allColliders gathers them, into the list the
+    // keeper does not hold: kept by the thread, since a list that large made afresh each
+    // substep costs the allocator's page faults.
+    RunKeeper& keeper = runKeeper;
+    const int now = keeper.kept == 0 ? 1 : 0;
+    std::vector<CollisionBox>& colliders = keeper.lists[now];
+    colliders.clear();
+    appendColliders(colliders, nullptr, false, std::numeric_limits<float>::infinity(), Vec3{});
+    findRuns(keeper, now);
+    const std::vector<ColliderRun>& runs = keeper.runs;
+
+    // The group key of each run, or none for a body left out; a build's runs come one
+    // after another, so the lookup of the last owner serves most of them.
+    constexpr int64_t leftOut = std::numeric_limits<int64_t>::min();  // below every key
+    std::vector<int64_t> runKeys(runs.size(), leftOut);
+    std::vector<int32_t> keys;
     int32_t lastBody = 0;
     bool lastBodyKnown = false;
     bool lastBodyKept = false;
     int32_t lastBodyKey = 0;
-    std::size_t* lastCount = nullptr;
-    int32_t lastCountKey = 0;
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        const Collider& collider = colliders[i];
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const CollisionBox& collider = colliders[runs[r].first];
         const int32_t body = collider.ownerId;
         int32_t key = 0;
         if (body < 0) {
@@ -272,41 +367,38 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
             }
             key = lastBodyKey;
         }
-        keys[i] = key;
-        kept[i] = 1;
-        if (lastCount == nullptr || key != lastCountKey) {
-            lastCount = &counts[key];
-            lastCountKey = key;
+        runKeys[r] = key;
+        if (keys.empty() || keys.back() != key) {
+            keys.push_back(key);
         }
-        ++*lastCount;
     }
-    groups.reserve(counts.size());
-    for (const auto& [key, count] : counts) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    groups.reserve(keys.size());
+    for (const int32_t key : keys) {
         ContactGroup& group = groups.emplace_back();
         constexpr double inf = std::numeric_limits<double>::infinity();
         group.key = key;
         group.boundsMin = {inf, inf, inf};
         group.boundsMax = {-inf, -inf, -inf};
         group.colliderList = &colliders;
-        group.colliders.reserve(count);
     }
     ContactGroup* lastGroup = nullptr;
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        if (kept[i] == 0) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runKeys[r] == leftOut) {
             continue;
         }
-        const Collider& collider = colliders[i];
-        if (lastGroup == nullptr || lastGroup->key != keys[i]) {
-            lastGroup = groupOf(keys[i]);
+        const ColliderRun& run = runs[r];
+        const auto key = static_cast<int32_t>(runKeys[r]);
+        if (lastGroup == nullptr || lastGroup->key != key) {
+            lastGroup = groupOf(key);
         }
         ContactGroup& group = *lastGroup;
-        group.colliders.push_back(static_cast<uint32_t>(i));
-        const Vec3& c = collider.box.centre;
-        const Vec3 reach = worldReach(collider.box);
-        group.boundsMin = {std::min(group.boundsMin.x, c.x - reach.x), std::min(group.boundsMin.y, c.y - reach.y),
-                           std::min(group.boundsMin.z, c.z - reach.z)};
-        group.boundsMax = {std::max(group.boundsMax.x, c.x + reach.x), std::max(group.boundsMax.y, c.y + reach.y),
-                           std::max(group.boundsMax.z, c.z + reach.z)};
+        group.colliders.emplace_back(run.first, run.end);
+        group.boundsMin = {std::min(group.boundsMin.x, run.low.x), std::min(group.boundsMin.y, run.low.y),
+                           std::min(group.boundsMin.z, run.low.z)};
+        group.boundsMax = {std::max(group.boundsMax.x, run.high.x), std::max(group.boundsMax.y, run.high.y),
+                           std::max(group.boundsMax.z, run.high.z)};
     }
     if (groups.empty()) {
         return;
@@ -445,25 +537,33 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
             continue;
         }
         placedB.clear();
-        for (const uint32_t index : b.colliders) {
-            placedB.push_back(colliders[index]);
-            placedB.back().box.centre = placedB.back().box.centre - b.displacement;
+        for (const auto& [first, end] : b.colliders) {
+            for (uint32_t i = first; i < end; ++i) {
+                const CollisionBox& collider = colliders[i];
+                placedB.push_back(Collider{collider.box, collider.partId, collider.ownerId});
+                placedB.back().box.centre = placedB.back().box.centre - b.displacement;
+            }
         }
         const Vec3 relative = a.displacement - b.displacement;
         BoxContact best;
-        for (const uint32_t index : a.colliders) {
-            OrientedBox box = colliders[index].box;
-            box.centre = box.centre - a.displacement;
-            const BoxContact contact = boxContactAgainstColliders(box, placedB, relative);
-            if (contact.hit
-                && (!best.hit || contact.fraction < best.fraction
-                    || (contact.fraction == best.fraction && contact.depth > best.depth))) {
-                best = contact;
+        for (const auto& [first, end] : a.colliders) {
+            for (uint32_t i = first; i < end; ++i) {
+                OrientedBox box = colliders[i].box;
+                box.centre = box.centre - a.displacement;
+                const BoxContact contact = boxContactAgainstColliders(box, placedB, relative);
+                if (contact.hit
+                    && (!best.hit || contact.fraction < best.fraction
+                        || (contact.fraction == best.fraction && contact.depth > best.depth))) {
+                    best = contact;
+                }
             }
         }
         if (!best.hit) {
             continue;
         }
+        // The gathered boxes are moved from here on: the next step must not take them
+        // for what it gathers.
+        keeper.kept = -1;
         for (ContactGroup* group : {&a, &b}) {
             if (group->dynamic && !group->massKnown) {
                 computeMass(*this, *group);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sim/collision/colliders.h"
@@ -20,10 +21,10 @@ struct ContactGroup {
     // this id supplies the group's velocities.
     int32_t key = 0;
     std::vector<int32_t> members;     // bodies moved: 0 the jeep, build ids; empty for a free part
-    // The step's gathered colliders, and this group's among them in gathered order;
-    // moving the group moves those in the list.
-    std::vector<Collider>* colliderList = nullptr;
-    std::vector<uint32_t> colliders;
+    // The step's gathered colliders, and this group's among them: runs [first, end) in
+    // gathered order. Moving the group moves those in the list.
+    std::vector<CollisionBox>* colliderList = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> colliders;
     Vec3 boundsMin;                   // world axis-aligned bounds of the colliders
     Vec3 boundsMax;
     Vec3 displacement;     // m the root moved this substep; zero for negative keys

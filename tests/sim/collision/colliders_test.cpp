@@ -2,6 +2,8 @@
 #include "tests/support/bit_digest.h"
 #include "tests/support/vec_checks.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -623,6 +625,55 @@ TEST(BodyTests, ListFormsAnswerAsTheOneBoxTests)
     EXPECT_GT(sweepHits, 2000);
     EXPECT_GT(penetrations, 1000);
     std::printf("list forms: %d probes, %d sweep hits, %d penetrations\n", probes, sweepHits, penetrations);
+}
+
+TEST(WorldReach, ReachesTheFarthestCornerAndFlagsValuesThatAreNotFinite)
+{
+    // Along each world axis a box reaches as far from its centre as its farthest corner;
+    // unequal half extents on turned axes show any term taken from the wrong axis.
+    Scatter scatter{41};
+    for (int i = 0; i < 200; ++i) {
+        OrientedBox box;
+        box.centre = scatter.inBox(50.0);
+        box.halfExtents = {scatter.uniform(0.01, 3.0), scatter.uniform(0.01, 3.0), scatter.uniform(0.01, 3.0)};
+        box.axes = scatter.axes();
+        const WorldReach reach = worldReachOf(box);
+        ASSERT_TRUE(reach.finite);
+        for (int k = 0; k < 3; ++k) {
+            double farthest = 0.0;
+            for (int corner = 0; corner < 8; ++corner) {
+                double along = 0.0;
+                for (int j = 0; j < 3; ++j) {
+                    const double side = (corner >> j & 1) != 0 ? 1.0 : -1.0;
+                    along += side * (&box.halfExtents.x)[j] * (&box.axes[j].x)[k];
+                }
+                farthest = std::max(farthest, along);
+            }
+            EXPECT_NEAR(reach.extent[k], farthest, 1e-12) << i << " axis " << k;
+        }
+    }
+    // One value that is not finite anywhere in the box, however the sums come out,
+    // leaves the reach unknown and zero.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf, -inf}) {
+        for (int at = 0; at < 15; ++at) {
+            OrientedBox box = diagonalBox({1.0, 2.0, 3.0}, {0.5, 0.0, 0.25});
+            (&box.centre.x)[at < 3 ? at : 0] = at < 3 ? bad : box.centre.x;
+            if (at >= 3 && at < 6) {
+                (&box.halfExtents.x)[at - 3] = bad;
+            } else if (at >= 6) {
+                (&box.axes[(at - 6) / 3].x)[(at - 6) % 3] = bad;
+            }
+            const WorldReach reach = worldReachOf(box);
+            EXPECT_FALSE(reach.finite) << at;
+            EXPECT_EQ(reach.extent, (std::array<double, 3>{})) << at;
+        }
+    }
+    const WorldReach flat = worldReachOf(diagonalBox({1.0, 2.0, 3.0}, {0.5, 0.0, 0.25}));
+    EXPECT_TRUE(flat.finite);
+    EXPECT_NEAR(flat.extent[0], 0.75 * quarterTurn, 1e-15);
+    EXPECT_EQ(flat.extent[1], 0.0);
 }
 
 TEST(ToColliders, SwapsOwnerAndPartKeepingOrder)

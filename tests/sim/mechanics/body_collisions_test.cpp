@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,32 @@ TEST(StepVehicleAssemblies, FarApartContainersAreOneGroupWithoutCostingTheGrid)
     EXPECT_GT(fast.jeepVelocity.z, -5.0);
 }
 
+TEST(StepVehicleAssemblies, FreePartsListedTogetherEachMeetABuildOnTheirOwn)
+{
+    // Two free panels one after the other in the list, each 0.05 m into a moving build
+    // from another side: two contacts, each pushing the build out of its panel.
+    auto make = [](bool ahead, bool beside) {
+        World world = emptyContactWorld();
+        const int32_t moving = addBoxBuild(world, origin, unitBox, true, true);
+        world.findAssembly(moving)->velocity = {1.0, 0.0, 1.0};
+        if (ahead) {
+            addFreePanel(world, origin + Vec3{0.65, 0.0, 0.0}, {0.4, 1.0, 1.0});
+        }
+        if (beside) {
+            addFreePanel(world, origin + Vec3{0.0, 0.0, 0.65}, {1.0, 1.0, 0.4});
+        }
+        step(world);
+        return world.assemblies[0].position;
+    };
+    const Vec3 ahead = make(true, false);
+    const Vec3 beside = make(false, true);
+    const Vec3 both = make(true, true);
+    EXPECT_LT(ahead.x, contactX - 0.04);
+    EXPECT_LT(beside.z, contactZ - 0.04);
+    EXPECT_EQ(both.x, ahead.x);
+    EXPECT_EQ(both.z, beside.z);
+}
+
 TEST(StepVehicleAssemblies, SeparatingBodiesAreStillPushedAndFlagged)
 {
     World world = emptyContactWorld();
@@ -337,6 +365,131 @@ TEST(StepVehicleAssemblies, RecordedRunsRepeatToTheBit)
         }
         EXPECT_EQ(worldDigest(c.world), c.digest) << c.name;
     }
+}
+
+// A step on a thread of its own starts with nothing kept from earlier steps.
+void stepOnFreshThread(World& world, const std::set<int32_t>& excluded = {})
+{
+    std::thread([&] { step(world, excluded); }).join();
+}
+
+// Bodies around a moving wheeled build, none touching it: a free panel listed first, a
+// parked build ahead of it, a third build, a free-standing chest and the jeep behind.
+World keptBoundsScene()
+{
+    World world = emptyContactWorld();
+    addFreePanel(world, origin + Vec3{-3.0, 0.0, 0.0}, {0.4, 1.0, 1.0});
+    const int32_t moving = addBoxBuild(world, origin, unitBox, true, true);
+    world.findAssembly(moving)->velocity = {4.0, 0.0, 1.0};
+    addBoxBuild(world, origin + Vec3{0.75, 0.0, 0.0}, {0.2, 1.0, 2.4}, false, false);
+    addBoxBuild(world, origin + Vec3{0.0, 0.0, 3.0}, {1.0, 1.0, 0.6}, false, true);
+    std::string message;
+    EXPECT_TRUE(world.addStorage(false, message, 0, 0.0f, 0.0f, 0.0f, origin + Vec3{-0.5, -0.5, -3.0},
+                                 origin + Vec3{0.5, 0.5, -2.2}))
+        << message;
+    world.jeepPresent = true;
+    world.jeepComponentMask = maxJeepComponentMask;
+    world.jeepPosition = origin + Vec3{0.0, -0.7, 9.0};
+    world.jeepVelocity = {0.0, 0.0, -2.0};
+    return world;
+}
+
+TEST(StepVehicleAssemblies, KeptBoundsAnswerAsAFreshStep)
+{
+    // The step keeps what it worked out of the last gathering; after any edit its world
+    // must be, bit for bit, the one a step that kept nothing makes. Each edit follows a
+    // step of the untouched scene on this thread, and all but the last two bring a body
+    // into contact with the moving build, so a bound kept too long changes the outcome.
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+        std::set<int32_t> excluded;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](World&) {}, {}, false},
+        {"parked build moved", [](World& w) { w.assemblies[1].position.x -= 0.3; }, {}, true},
+        {"parked build turned", [](World& w) { w.assemblies[1].yaw = 1.5707964f; }, {}, true},
+        {"parked build's panel grown", [](World& w) { w.parts[3].size.x = 0.6; }, {}, true},
+        {"a panel put in ahead of the rest",
+         [](World& w) {
+             Part panel = w.parts[0];
+             panel.id = w.nextPartId++;
+             panel.position = origin + Vec3{0.0, 0.0, 0.9};
+             w.parts.insert(w.parts.begin(), panel);
+             notePartListChanged(w);
+         },
+         {},
+         true},
+        {"the first panel taken out, the parked build moved",
+         [](World& w) {
+             w.parts.erase(w.parts.begin());
+             notePartListChanged(w);
+             w.assemblies[1].position.x -= 0.3;
+         },
+         {},
+         true},
+        {"the chest moved", [](World& w) { w.storages[0].maxCorner.z += 2.5; }, {}, true},
+        {"the jeep moved", [](World& w) { w.jeepPosition.z -= 6.7; }, {}, true},
+        {"the third build hitched behind, the parked one moved",
+         [](World& w) {
+             w.assemblies[2].hitched = true;
+             w.assemblies[2].towParentId = w.assemblies[0].id;
+             w.assemblies[1].position.x -= 0.3;
+         },
+         {},
+         true},
+        {"the moving build left out", [](World& w) { w.assemblies[1].position.x -= 0.3; }, {1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World kept = keptBoundsScene();
+        step(kept);
+        World untouched = keptBoundsScene();
+        stepOnFreshThread(untouched);
+        ASSERT_TRUE(kept == untouched);
+        c.edit(kept);
+        World fresh = kept;
+        const World edited = kept;
+        step(kept, c.excluded);
+        stepOnFreshThread(fresh, c.excluded);
+        EXPECT_TRUE(kept == fresh);
+        EXPECT_EQ(!(kept == edited), c.touches);
+    }
+
+    // A step's pushes move the boxes it gathered; the next gathering, equal to them bit
+    // for bit while nothing else moved the body, must not take the bounds from before.
+    {
+        World kept = keptBoundsScene();
+        kept.assemblies[1].position.x -= 0.3;
+        step(kept);
+        World fresh = kept;
+        for (World* world : {&kept, &fresh}) {
+            world->assemblies[2].position.z -= 2.25;  // the third build now strikes the pushed one
+        }
+        const World struck = kept;
+        step(kept);
+        stepOnFreshThread(fresh);
+        EXPECT_TRUE(kept == fresh);
+        EXPECT_FALSE(kept == struck);
+    }
+
+    // Bodies driven into each other substep after substep.
+    World kept = pileUpWorld(3.0, 8.0, 1.05);
+    World fresh = kept;
+    int touching = 0;
+    for (int substep = 0; substep < 40; ++substep) {
+        const std::map<int32_t, Vec3> before = kept.vehiclePositions();
+        for (World* world : {&kept, &fresh}) {
+            world->stepJeep(PlayerInput{}, 1.0f / 60.0f);
+            world->stepBuildVehicles(PlayerInput{}, nullptr, true, -1, 1.0f / 60.0f);
+        }
+        kept.stepVehicleAssemblies(before, {});
+        std::thread([&] { fresh.stepVehicleAssemblies(before, {}); }).join();
+        ASSERT_TRUE(kept == fresh) << substep;
+        touching += kept.vehicleImpacts.empty() ? 0 : 1;
+    }
+    EXPECT_GT(touching, 5);
 }
 
 }  // namespace
