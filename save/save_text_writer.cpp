@@ -399,12 +399,24 @@ void putIdentifiers(Sink& sink, const std::set<uint64_t>& ids)
     }
 }
 
-// Every item the World holds outside its parts: the loose items, the pack, the hotbar
-// and the storages.
+// The loose items as stacks at their ids: a resting item's support clock runs every
+// tick, and its place and motion are the drops' and loose physics' own inputs.
+template <typename Sink>
+void putLooseStacks(Sink& sink, const std::vector<LooseItem>& items)
+{
+    putValue(sink, items.size());
+    for (const LooseItem& item : items) {
+        putValue(sink, item.id);
+        putValue(sink, item.item);
+    }
+}
+
+// Every item the World holds outside its parts: the loose items' stacks, the pack, the
+// hotbar and the storages.
 template <typename Sink>
 void putItems(Sink& sink, const World& w)
 {
-    putRecords(sink, w.looseItems);
+    putLooseStacks(sink, w.looseItems);
     putGrid(sink, w.pack);
     putValue(sink, w.hotbar);
     putStorages(sink, w.storages);
@@ -534,8 +546,30 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, drops,
         [&](auto& k) {
-            putRecords(k, world.looseItems);
-            putRecords(k, world.assemblies);
+            // The builds' and items' fields the lines hold: an engine warming or an item's
+            // support clock leaves the section as it was.
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.position);
+                putValue(k, a.yaw);
+                putValue(k, a.pitch);
+                putValue(k, a.roll);
+                putValue(k, a.hitched);
+                putValue(k, a.towedWheelAngle);
+                putValue(k, a.velocity);
+                putValue(k, a.angularVelocity);
+                putValue(k, a.speed);
+                putValue(k, a.groundedWheels);
+                putValue(k, a.simulated);
+                putValue(k, a.settled);
+            }
+            putValue(k, world.looseItems.size());
+            for (const LooseItem& item : world.looseItems) {
+                putValue(k, item.id);
+                putValue(k, item.position);
+                putValue(k, item.item);
+            }
             putValue(k, world.nextAssemblyId);
             putValue(k, world.nextLooseItemId);
         },
@@ -591,13 +625,19 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             putStorages(k, world.storages);
         },
         always(writeInventoryLayout, world));
+    // The other players' texts of the same moment take it whole; the next moment's rest
+    // timers are written into the lines kept around them.
     writeSection(
         out, afresh, loose,
         [&](auto& k) {
             putRecords(k, world.looseItems);
-            putRecords(k, world.assemblies);
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.falling);
+            }
         },
-        always(writeLooseItemSections, world));
+        always(afresh ? writeLooseItemSections : writeLooseItemSectionsKept, world));
     writeGardeningSection(out, world);
     writeSection(
         out, afresh, controls,
