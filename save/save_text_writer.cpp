@@ -18,12 +18,14 @@
 #include "sim/construction/part_bytes.h"
 #include "sim/construction/gardening_section.h"
 #include "sim/construction/loose_items_section.h"
+#include "sim/creatures/bandit.h"
 #include "sim/creatures/bandits_section.h"
 #include "sim/creatures/wildlife_section.h"
 #include "sim/mechanics/engine_controls_section.h"
 #include "sim/mechanics/fluids_section.h"
 #include "sim/mechanics/fuel_line.h"
 #include "sim/mechanics/parking_brakes_section.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/mechanics/vehicle_animation_section.h"
 #include "sim/mechanics/vehicle_service_section.h"
 #include "sim/mechanics/vehicle_signals_section.h"
@@ -476,7 +478,7 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
 std::string writeText(const World& world, std::string& message, bool afresh)
 {
     thread_local KeptSection jeep, parts, inventories, history, drops, camp, wildlife, bodywork, layout, loose,
-        controls, fluids, service;
+        controls, fluids, fuelLines, bandits, service, instruments;
     const auto always = [](auto writer, const World& w) {
         return [writer, &w](std::ostream& o) {
             writer(o, w);
@@ -656,22 +658,101 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             putRecords(k, world.parts);
         },
         always(writeFluidsSection, world));
-    writeFuelLinesSection(out, world);
+    writeSection(
+        out, afresh, fuelLines,
+        [&](auto& k) {
+            putValue(k, world.fuelLines.size());
+            for (const FuelLine& line : world.fuelLines) {
+                putValue(k, line.tankPart);
+                putValue(k, line.enginePart);
+                putRecords(k, line.route);
+            }
+            putValue(k, world.fillHoses.size());
+            for (const FillHose& hose : world.fillHoses) {
+                putValue(k, hose.fillerPart);
+                putValue(k, hose.tankPart);
+                putRecords(k, hose.supports);
+            }
+        },
+        always(writeFuelLinesSection, world));
     writeWorkstations(out, world);
-    writeBanditsSection(out, world);
+    // The bandit clock runs every tick: its header line is written afresh.
+    if (afresh) {
+        writeBanditsSection(out, world);
+    } else {
+        writeBanditsHeader(out, world);
+        writeSection(
+            out, afresh, bandits,
+            [&](auto& k) {
+                putValue(k, world.bandits.size());
+                for (const Bandit& b : world.bandits) {
+                    putValue(k, b.id);
+                    putValue(k, b.homeSiteId);
+                    putValue(k, b.outfitVariant);
+                    putValue(k, b.state);
+                    putValue(k, b.targetId);
+                    putValue(k, b.position);
+                    putValue(k, b.home);
+                    putValue(k, b.goal);
+                    putValue(k, b.lastSeen);
+                    putValue(k, b.heading);
+                    putValue(k, b.health);
+                    putValue(k, b.actionTimer);
+                    putValue(k, b.searchTimer);
+                    putValue(k, b.gaitPhase);
+                    putValue(k, b.speed);
+                    putValue(k, b.corpseAge);
+                    putValue(k, b.speedAtDeath);
+                    putValue(k, b.lootDropped);
+                    putValue(k, b.weaveTimer);
+                    putValue(k, b.weaveTimeLeft);
+                    putValue(k, b.weaveSide);
+                    putValue(k, b.weaveCount);
+                }
+                putIdentifiers(k, world.banditSpawnRecord);
+            },
+            always(writeBanditRecords, world));
+    }
     // A World the service section cannot number gives no text, so the save fails and
     // the previous one stays whole.
-    const bool serviced = writeSection(
-        out, afresh, service,
-        [&](auto& k) {
-            putItems(k, world);
-            putRecords(k, world.assemblies);
-            putValue(k, world.jeepControls);
-            putRecords(k, world.parts);
-        },
-        [&](std::ostream& o) { return writeVehicleServiceSection(o, world, message); });
-    if (!serviced) {
-        return {};
+    if (afresh) {
+        if (!writeVehicleServiceSection(out, world, message)) {
+            return {};
+        }
+    } else {
+        // The batteries and the builds' instruments are kept apart from the jeep's line:
+        // the parked jeep's odometer creeps every tick.
+        const bool numbered = writeSection(
+            out, afresh, service,
+            [&](auto& k) {
+                putItems(k, world);
+                putValue(k, world.assemblies.size());
+                putRecords(k, world.parts);
+            },
+            [&](std::ostream& o) { return writeVehicleServiceBatteries(o, world, message); });
+        if (!numbered) {
+            return {};
+        }
+        writeVehicleServiceRecord(out, 0, world.jeepControls);
+        writeSection(
+            out, afresh, instruments,
+            [&](auto& k) {
+                putValue(k, world.assemblies.size());
+                for (const Assembly& a : world.assemblies) {
+                    putValue(k, a.id);
+                    putValue(k, a.controls.oilTemperature);
+                    putValue(k, a.controls.engineTemperature);
+                    putValue(k, a.controls.odometer);
+                    putValue(k, a.controls.tripDistance);
+                    putValue(k, a.controls.oilLevel);
+                }
+            },
+            [&](std::ostream& o) {
+                for (const Assembly& a : world.assemblies) {
+                    writeVehicleServiceRecord(o, a.id, a.controls);
+                }
+                return true;
+            });
     }
     writeParkingBrakesSection(out, world);
     writeStorageNames(out, world);
