@@ -434,6 +434,48 @@ struct KeptSection {
     std::size_t bytes = 0;  // of every kept key and text
 };
 
+// A number standing for a group of inputs that several sections read, so that each of
+// them compares a few bytes rather than the whole group: the same number for the same
+// bytes while they stay among the last few groups seen on this thread, and a number
+// never given before for any other.
+class Stamps {
+public:
+    template <typename PutKey>
+    uint64_t of(PutKey putKey)
+    {
+        for (auto entry = kept.begin(); entry != kept.end(); ++entry) {
+            KeyMatcher matcher{entry->key};
+            putKey(matcher);
+            if (matcher.matched()) {
+                std::rotate(kept.begin(), entry, entry + 1);
+                return kept.front().stamp;
+            }
+        }
+        kept.insert(kept.begin(), Entry{});
+        KeyBuilder builder{kept.front().key};
+        putKey(builder);
+        kept.front().stamp = ++lastStamp;
+        bytes += kept.front().key.size();
+        while (kept.size() > 1 && (kept.size() > keptTextsPerSection || bytes > keptBytesPerSection)) {
+            bytes -= kept.back().key.size();
+            kept.pop_back();
+        }
+        return kept.front().stamp;
+    }
+
+private:
+    struct Entry {
+        SectionKey key;
+        uint64_t stamp = 0;
+    };
+    std::vector<Entry> kept;  // most recently used first
+    std::size_t bytes = 0;    // of every kept key
+    // Shared by every group, so a number names one group's bytes only.
+    static thread_local uint64_t lastStamp;
+};
+
+thread_local uint64_t Stamps::lastStamp = 0;
+
 // Writes the section through write(stream) when afresh, else its kept text for the
 // inputs putKey(sink) gives, made by write into a stream of the same precision when
 // none is kept. write returns false (having written nothing kept) when the section
@@ -493,6 +535,28 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     room.reserve(lastLength + lastLength / 8);
     out.str(std::move(room));
     out.precision(partLinePrecision);
+    // The part list and the items are read by several sections each: they are compared
+    // once here, and those sections are keyed by their stamps.
+    thread_local Stamps partStamps, itemStamps;
+    const uint64_t partsStamp = afresh ? 0 : partStamps.of([&](auto& k) { putRecords(k, world.parts); });
+    const uint64_t itemsStamp = afresh ? 0 : itemStamps.of([&](auto& k) { putItems(k, world); });
+    // Of the parts the bodywork reads only what names a finish and the finish, so a build
+    // settling by a hair leaves it as it was; they are compared only when the parts change.
+    thread_local Stamps finishStamps;
+    thread_local uint64_t finishesOfParts = 0;  // the parts stamp the finishes were taken at
+    thread_local uint64_t finishesStamp = 0;
+    if (!afresh && partsStamp != finishesOfParts) {
+        finishesStamp = finishStamps.of([&](auto& k) {
+            putValue(k, world.parts.size());
+            for (const Part& p : world.parts) {
+                putValue(k, p.id);
+                putValue(k, p.kind);
+                putValue(k, p.finish);
+            }
+        });
+        finishesOfParts = partsStamp;
+    }
+    const uint64_t partFinishes = finishesStamp;
     writeHeader(out, world);
     // The jeep's lines are the same in every player's text, and the same at rest.
     writeSection(
@@ -517,7 +581,7 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         },
         always(writeJeep, world));
     writePlayerState(out, world);
-    writeSection(out, afresh, parts, [&](auto& k) { putRecords(k, world.parts); },
+    writeSection(out, afresh, parts, [&](auto& k) { putValue(k, partsStamp); },
                  [&](std::ostream& o) {
                      writeParts(o, world, afresh);
                      return true;
@@ -525,10 +589,8 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, inventories,
         [&](auto& k) {
-            putGrid(k, world.pack);
-            putValue(k, world.hotbar);
+            putValue(k, itemsStamp);
             putValue(k, world.nextStorageId);
-            putStorages(k, world.storages);
         },
         always(writeInventories, world));
     writeSection(
@@ -598,34 +660,16 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, bodywork,
         [&](auto& k) {
-            // Of the parts and loose items only what names a finish and the finish: a
-            // build or an item settling by a hair leaves the section as it was.
             putValue(k, world.jeepBodyFinish);
             putValue(k, world.jeepComponentFinish);
-            putValue(k, world.parts.size());
-            for (const Part& p : world.parts) {
-                putValue(k, p.id);
-                putValue(k, p.kind);
-                putValue(k, p.finish);
-            }
-            putGrid(k, world.pack);
-            putValue(k, world.hotbar);
-            putStorages(k, world.storages);
-            putValue(k, world.looseItems.size());
-            for (const LooseItem& item : world.looseItems) {
-                putValue(k, item.id);
-                putValue(k, item.item.kind);
-                putValue(k, item.item.finish);
-            }
+            putValue(k, partFinishes);
+            putValue(k, itemsStamp);
         },
         always(writeBodyworkSection, world));
     writeVehicles(out, world);
     writeSection(
         out, afresh, layout,
-        [&](auto& k) {
-            putGrid(k, world.pack);
-            putStorages(k, world.storages);
-        },
+        [&](auto& k) { putValue(k, itemsStamp); },
         always(writeInventoryLayout, world));
     // The other players' texts of the same moment take it whole; the next moment's rest
     // timers are written into the lines kept around them.
@@ -654,8 +698,8 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, fluids,
         [&](auto& k) {
-            putItems(k, world);
-            putRecords(k, world.parts);
+            putValue(k, itemsStamp);
+            putValue(k, partsStamp);
         },
         always(writeFluidsSection, world));
     writeSection(
@@ -725,9 +769,9 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         const bool numbered = writeSection(
             out, afresh, service,
             [&](auto& k) {
-                putItems(k, world);
+                putValue(k, itemsStamp);
+                putValue(k, partsStamp);
                 putValue(k, world.assemblies.size());
-                putRecords(k, world.parts);
             },
             [&](std::ostream& o) { return writeVehicleServiceBatteries(o, world, message); });
         if (!numbered) {
