@@ -520,7 +520,7 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
 std::string writeText(const World& world, std::string& message, bool afresh)
 {
     thread_local KeptSection jeep, parts, inventories, history, drops, camp, wildlife, bodywork, layout, loose,
-        controls, fluids, fuelLines, bandits, service, instruments;
+        controls, fluids, fuelLines, workstations, bandits, service, instruments, closing;
     const auto always = [](auto writer, const World& w) {
         return [writer, &w](std::ostream& o) {
             writer(o, w);
@@ -719,7 +719,8 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             }
         },
         always(writeFuelLinesSection, world));
-    writeWorkstations(out, world);
+    writeSection(out, afresh, workstations, [&](auto& k) { putValue(k, partsStamp); },
+                 always(writeWorkstations, world));
     // The bandit clock runs every tick: its header line is written afresh.
     if (afresh) {
         writeBanditsSection(out, world);
@@ -798,10 +799,31 @@ std::string writeText(const World& world, std::string& message, bool afresh)
                 return true;
             });
     }
-    writeParkingBrakesSection(out, world);
-    writeStorageNames(out, world);
-    writeVehicleAnimationSection(out, world);
-    writeVehicleSignalsSection(out, world);
+    writeSection(
+        out, afresh, closing,
+        [&](auto& k) {
+            putValue(k, world.jeepParkingBrake);
+            putValue(k, world.jeepBonnetOpen);
+            putValue(k, world.jeepBonnetAnimation);
+            putValue(k, world.jeepBrakeLamp);
+            putValue(k, world.jeepReverseLamp);
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.parkingBrake);
+                putValue(k, a.brakeLamp);
+                putValue(k, a.reverseLamp);
+            }
+            putValue(k, itemsStamp);
+            putValue(k, partsStamp);
+        },
+        [&](std::ostream& o) {
+            writeParkingBrakesSection(o, world);
+            writeStorageNames(o, world);
+            writeVehicleAnimationSection(o, world);
+            writeVehicleSignalsSection(o, world);
+            return true;
+        });
     out << "END\n";
     std::string text = std::move(out).str();
     lastLength = text.size();

@@ -541,6 +541,18 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"jeep gone", [](World& w) { w.jeepPresent = !w.jeepPresent; }},
         {"camp moved", [](World& w) { w.campPosition.x += 0.5; }},
         {"jeep worn", [](World& w) { w.jeepComponentCondition[10] = 33.0f; }},
+        {"jeep parking brake", [](World& w) { w.jeepParkingBrake.applied = !w.jeepParkingBrake.applied; }},
+        {"jeep parking brake pulled", [](World& w) { w.jeepParkingBrake.changes += 1; }},
+        {"jeep bonnet", [](World& w) { w.jeepBonnetOpen = !w.jeepBonnetOpen; }},
+        {"jeep bonnet swinging", [](World& w) { w.jeepBonnetAnimation = 0.5f; }},
+        {"jeep brake lamp", [](World& w) { w.jeepBrakeLamp = !w.jeepBrakeLamp; }},
+        {"jeep reverse lamp", [](World& w) { w.jeepReverseLamp = !w.jeepReverseLamp; }},
+        {"build parking brake", [](World& w) { w.assemblies[0].parkingBrake.applied = !w.assemblies[0].parkingBrake.applied; }},
+        {"build parking brake pulled", [](World& w) { w.assemblies[0].parkingBrake.changes += 2; }},
+        {"build reverse lamp", [](World& w) { w.assemblies[0].reverseLamp = !w.assemblies[0].reverseLamp; }},
+        {"part swinging", [](World& w) { w.parts[0].openAnimation = 0.25f; }},
+        {"workstation", [](World& w) { w.parts[0].workstationStorageB = w.storages[0].id; }},
+        {"storage renamed", [](World& w) { w.storages[0].name = "Tools"; }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
