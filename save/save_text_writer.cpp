@@ -237,9 +237,14 @@ void writeCampAndJeepCondition(std::ostream& out, const World& w)
     out << '\n';
 }
 
-void writeSettings(std::ostream& out, const World& w)
+void writeSeat(std::ostream& out, const World& w)
 {
     out << "custom_driver " << w.seatAssemblyId << ' ' << w.seatPartId << ' ' << w.seatSlot << '\n';
+}
+
+// The links and the building lights: the same in every player's text.
+void writeLinksAndLighting(std::ostream& out, const World& w)
+{
     out << "links " << w.mechanicalLinks.size() << '\n';
     for (const MechanicalLink& link : w.mechanicalLinks) {
         out << link.fromPartId << ' ' << link.toPartId << ' ' << link.type << '\n';
@@ -256,6 +261,10 @@ void writeSettings(std::ostream& out, const World& w)
             out << '\n';
         }
     }
+}
+
+void writeRules(std::ostream& out, const World& w)
+{
     out << "content " << w.contentRevision << '\n';
     out << "survival_rules 1 " << flag(w.hungerEnabled) << ' ' << flag(w.thirstEnabled) << '\n';
 }
@@ -520,7 +529,7 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
 std::string writeText(const World& world, std::string& message, bool afresh)
 {
     thread_local KeptSection jeep, parts, inventories, history, drops, camp, wildlife, bodywork, layout, loose,
-        controls, fluids, fuelLines, workstations, bandits, service, instruments, closing;
+        lighting, controls, weapons, fluids, fuelLines, workstations, bandits, service, instruments, closing;
     const auto always = [](auto writer, const World& w) {
         return [writer, &w](std::ostream& o) {
             writer(o, w);
@@ -648,7 +657,22 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             putValue(k, world.jeepComponentCondition);
         },
         always(writeCampAndJeepCondition, world));
-    writeSettings(out, world);
+    writeSeat(out, world);
+    writeSection(
+        out, afresh, lighting,
+        [&](auto& k) {
+            putRecords(k, world.mechanicalLinks);
+            putValue(k, world.campLampAdded);
+            putValue(k, world.buildingLights.size());
+            for (const auto& [key, light] : world.buildingLights) {
+                putValue(k, key);
+                putValue(k, light.on);
+                putValue(k, light.switchRemoved);
+                putRecords(k, light.fixtures);
+            }
+        },
+        always(writeLinksAndLighting, world));
+    writeRules(out, world);
     writeSection(
         out, afresh, wildlife,
         [&](auto& k) {
@@ -693,7 +717,19 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         },
         always(writeEngineControlsSection, world));
     writeRadioAttachments(out, world);
-    writeCombatSection(out, world);
+    if (afresh) {
+        writeCombatSection(out, world);
+    } else {
+        writeCombatStateLine(out, world);
+        writeSection(
+            out, afresh, weapons,
+            [&](auto& k) {
+                putValue(k, itemsStamp);
+                putValue(k, partsStamp);
+            },
+            always(writeLoadedWeapons, world));
+        writePracticeTargets(out, world);
+    }
     out << "day_night 1 " << world.nightShare << '\n';
     writeSection(
         out, afresh, fluids,

@@ -18,6 +18,7 @@
 #include "sim/creatures/bandit.h"
 #include "sim/creatures/wildlife.h"
 #include "sim/mechanics/fuel_line.h"
+#include "sim/vehicles/mechanical_link.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/engine_worlds.h"
@@ -553,6 +554,24 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"part swinging", [](World& w) { w.parts[0].openAnimation = 0.25f; }},
         {"workstation", [](World& w) { w.parts[0].workstationStorageB = w.storages[0].id; }},
         {"storage renamed", [](World& w) { w.storages[0].name = "Tools"; }},
+        {"link", [](World& w) { w.mechanicalLinks.push_back(MechanicalLink{w.parts[0].id, w.parts[1].id, 3}); }},
+        {"link retyped", [](World& w) { w.mechanicalLinks[0].type = 2; }},
+        {"camp lamp", [](World& w) { w.campLampAdded = !w.campLampAdded; }},
+        {"building light", [](World& w) { w.buildingLights[77].fixtures.resize(2); }},
+        {"building switch", [](World& w) { w.buildingLights[77].on = !w.buildingLights[77].on; }},
+        {"building switch taken", [](World& w) { w.buildingLights[77].switchRemoved = true; }},
+        {"building tube", [](World& w) { w.buildingLights[77].fixtures[1].tubeCondition[2] = 40.0f; }},
+        {"building fixture out", [](World& w) { w.buildingLights[77].fixtures[0].removed = true; }},
+        {"second building", [](World& w) { w.buildingLights[78] = w.buildingLights[77]; }},
+        {"seat", [](World& w) { w.seatPartId = w.parts[0].id; }},
+        {"content", [](World& w) { w.contentRevision += 1; }},
+        {"thirst rule", [](World& w) { w.thirstEnabled = !w.thirstEnabled; }},
+        {"shotgun", [](World& w) { w.hotbar[1] = w.pack.entries[0].item; w.hotbar[1].kind = 76; }},
+        {"shotgun loaded", [](World& w) { w.hotbar[1].loadedShells = 3; }},
+        {"placed shotgun", [](World& w) { w.parts[1].kind = static_cast<int32_t>(PartKind::PumpShotgun); }},
+        {"placed shotgun loaded", [](World& w) { w.parts[1].loadedShells = 2; }},
+        {"practice target", [](World& w) { w.practiceTargets[w.parts[1].id].totalHits = 3; }},
+        {"aiming", [](World& w) { w.character.combat.aiming = !w.character.combat.aiming; }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
