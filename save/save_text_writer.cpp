@@ -269,10 +269,15 @@ void writeRules(std::ostream& out, const World& w)
     out << "survival_rules 1 " << flag(w.hungerEnabled) << ' ' << flag(w.thirstEnabled) << '\n';
 }
 
-void writeVehicles(std::ostream& out, const World& w)
+void writeVehiclesHeader(std::ostream& out, const World& w)
 {
     out << "vehicles 1 " << flag(w.inPassengerSeat) << ' ' << flag(w.initialStockAdded) << ' '
         << w.discoveredVehicles.size() << '\n';
+}
+
+// The discovered vehicles and the towing lines: the same in every player's text.
+void writeVehicleRecords(std::ostream& out, const World& w)
+{
     for (uint64_t id : w.discoveredVehicles) {
         out << id << '\n';
     }
@@ -280,6 +285,12 @@ void writeVehicles(std::ostream& out, const World& w)
     for (const Assembly& a : w.assemblies) {
         out << a.id << ' ' << a.towParentId << ' ' << a.couplerPartId << ' ' << a.hitchBallPartId << '\n';
     }
+}
+
+void writeVehicles(std::ostream& out, const World& w)
+{
+    writeVehiclesHeader(out, w);
+    writeVehicleRecords(out, w);
 }
 
 void writeWorkstations(std::ostream& out, const World& w)
@@ -529,7 +540,7 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
 std::string writeText(const World& world, std::string& message, bool afresh)
 {
     thread_local KeptSection jeep, parts, inventories, history, drops, camp, wildlife, bodywork, layout, loose,
-        lighting, controls, weapons, fluids, fuelLines, workstations, bandits, service, instruments, closing;
+        lighting, towing, controls, weapons, fluids, fuelLines, workstations, bandits, service, instruments, closing;
     const auto always = [](auto writer, const World& w) {
         return [writer, &w](std::ostream& o) {
             writer(o, w);
@@ -690,7 +701,24 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             putValue(k, itemsStamp);
         },
         always(writeBodyworkSection, world));
-    writeVehicles(out, world);
+    if (afresh) {
+        writeVehicles(out, world);
+    } else {
+        writeVehiclesHeader(out, world);
+        writeSection(
+            out, afresh, towing,
+            [&](auto& k) {
+                putIdentifiers(k, world.discoveredVehicles);
+                putValue(k, world.assemblies.size());
+                for (const Assembly& a : world.assemblies) {
+                    putValue(k, a.id);
+                    putValue(k, a.towParentId);
+                    putValue(k, a.couplerPartId);
+                    putValue(k, a.hitchBallPartId);
+                }
+            },
+            always(writeVehicleRecords, world));
+    }
     writeSection(
         out, afresh, layout,
         [&](auto& k) { putValue(k, itemsStamp); },

@@ -572,6 +572,12 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"placed shotgun loaded", [](World& w) { w.parts[1].loadedShells = 2; }},
         {"practice target", [](World& w) { w.practiceTargets[w.parts[1].id].totalHits = 3; }},
         {"aiming", [](World& w) { w.character.combat.aiming = !w.character.combat.aiming; }},
+        {"vehicle discovered", [](World& w) { w.discoveredVehicles.insert(4242); }},
+        {"passenger", [](World& w) { w.inPassengerSeat = !w.inPassengerSeat; }},
+        {"stock added", [](World& w) { w.initialStockAdded = !w.initialStockAdded; }},
+        {"towed", [](World& w) { w.assemblies[0].towParentId = 9; }},
+        {"coupler", [](World& w) { w.assemblies[0].couplerPartId = w.parts[0].id; }},
+        {"hitch ball", [](World& w) { w.assemblies[0].hitchBallPartId = w.parts[1].id; }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
