@@ -70,13 +70,15 @@ const std::num_get<char>& classicGet()
     return std::use_facet<std::num_get<char>>(std::locale::classic());
 }
 
+// A single character goes through the iterator; longer runs in one call to the
+// buffer (std::copy does so for a stream buffer iterator).
 OutIter copyOut(OutIter out, const char* first, const char* last)
 {
-    for (; first != last; ++first) {
+    if (last - first == 1) {
         *out = *first;
-        ++out;
+        return ++out;
     }
-    return out;
+    return std::copy(first, last, out);
 }
 
 bool integerFastPath(const std::ios_base& io)

@@ -18,12 +18,14 @@
 #include "sim/construction/part_bytes.h"
 #include "sim/construction/gardening_section.h"
 #include "sim/construction/loose_items_section.h"
+#include "sim/creatures/bandit.h"
 #include "sim/creatures/bandits_section.h"
 #include "sim/creatures/wildlife_section.h"
 #include "sim/mechanics/engine_controls_section.h"
 #include "sim/mechanics/fluids_section.h"
 #include "sim/mechanics/fuel_line.h"
 #include "sim/mechanics/parking_brakes_section.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/mechanics/vehicle_animation_section.h"
 #include "sim/mechanics/vehicle_service_section.h"
 #include "sim/mechanics/vehicle_signals_section.h"
@@ -235,9 +237,14 @@ void writeCampAndJeepCondition(std::ostream& out, const World& w)
     out << '\n';
 }
 
-void writeSettings(std::ostream& out, const World& w)
+void writeSeat(std::ostream& out, const World& w)
 {
     out << "custom_driver " << w.seatAssemblyId << ' ' << w.seatPartId << ' ' << w.seatSlot << '\n';
+}
+
+// The links and the building lights: the same in every player's text.
+void writeLinksAndLighting(std::ostream& out, const World& w)
+{
     out << "links " << w.mechanicalLinks.size() << '\n';
     for (const MechanicalLink& link : w.mechanicalLinks) {
         out << link.fromPartId << ' ' << link.toPartId << ' ' << link.type << '\n';
@@ -254,14 +261,23 @@ void writeSettings(std::ostream& out, const World& w)
             out << '\n';
         }
     }
+}
+
+void writeRules(std::ostream& out, const World& w)
+{
     out << "content " << w.contentRevision << '\n';
     out << "survival_rules 1 " << flag(w.hungerEnabled) << ' ' << flag(w.thirstEnabled) << '\n';
 }
 
-void writeVehicles(std::ostream& out, const World& w)
+void writeVehiclesHeader(std::ostream& out, const World& w)
 {
     out << "vehicles 1 " << flag(w.inPassengerSeat) << ' ' << flag(w.initialStockAdded) << ' '
         << w.discoveredVehicles.size() << '\n';
+}
+
+// The discovered vehicles and the towing lines: the same in every player's text.
+void writeVehicleRecords(std::ostream& out, const World& w)
+{
     for (uint64_t id : w.discoveredVehicles) {
         out << id << '\n';
     }
@@ -269,6 +285,12 @@ void writeVehicles(std::ostream& out, const World& w)
     for (const Assembly& a : w.assemblies) {
         out << a.id << ' ' << a.towParentId << ' ' << a.couplerPartId << ' ' << a.hitchBallPartId << '\n';
     }
+}
+
+void writeVehicles(std::ostream& out, const World& w)
+{
+    writeVehiclesHeader(out, w);
+    writeVehicleRecords(out, w);
 }
 
 void writeWorkstations(std::ostream& out, const World& w)
@@ -399,12 +421,24 @@ void putIdentifiers(Sink& sink, const std::set<uint64_t>& ids)
     }
 }
 
-// Every item the World holds outside its parts: the loose items, the pack, the hotbar
-// and the storages.
+// The loose items as stacks at their ids: a resting item's support clock runs every
+// tick, and its place and motion are the drops' and loose physics' own inputs.
+template <typename Sink>
+void putLooseStacks(Sink& sink, const std::vector<LooseItem>& items)
+{
+    putValue(sink, items.size());
+    for (const LooseItem& item : items) {
+        putValue(sink, item.id);
+        putValue(sink, item.item);
+    }
+}
+
+// Every item the World holds outside its parts: the loose items' stacks, the pack, the
+// hotbar and the storages.
 template <typename Sink>
 void putItems(Sink& sink, const World& w)
 {
-    putRecords(sink, w.looseItems);
+    putLooseStacks(sink, w.looseItems);
     putGrid(sink, w.pack);
     putValue(sink, w.hotbar);
     putStorages(sink, w.storages);
@@ -419,6 +453,48 @@ struct KeptSection {
     std::vector<Text> texts;
     std::size_t bytes = 0;  // of every kept key and text
 };
+
+// A number standing for a group of inputs that several sections read, so that each of
+// them compares a few bytes rather than the whole group: the same number for the same
+// bytes while they stay among the last few groups seen on this thread, and a number
+// never given before for any other.
+class Stamps {
+public:
+    template <typename PutKey>
+    uint64_t of(PutKey putKey)
+    {
+        for (auto entry = kept.begin(); entry != kept.end(); ++entry) {
+            KeyMatcher matcher{entry->key};
+            putKey(matcher);
+            if (matcher.matched()) {
+                std::rotate(kept.begin(), entry, entry + 1);
+                return kept.front().stamp;
+            }
+        }
+        kept.insert(kept.begin(), Entry{});
+        KeyBuilder builder{kept.front().key};
+        putKey(builder);
+        kept.front().stamp = ++lastStamp;
+        bytes += kept.front().key.size();
+        while (kept.size() > 1 && (kept.size() > keptTextsPerSection || bytes > keptBytesPerSection)) {
+            bytes -= kept.back().key.size();
+            kept.pop_back();
+        }
+        return kept.front().stamp;
+    }
+
+private:
+    struct Entry {
+        SectionKey key;
+        uint64_t stamp = 0;
+    };
+    std::vector<Entry> kept;  // most recently used first
+    std::size_t bytes = 0;    // of every kept key
+    // Shared by every group, so a number names one group's bytes only.
+    static thread_local uint64_t lastStamp;
+};
+
+thread_local uint64_t Stamps::lastStamp = 0;
 
 // Writes the section through write(stream) when afresh, else its kept text for the
 // inputs putKey(sink) gives, made by write into a stream of the same precision when
@@ -464,7 +540,7 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
 std::string writeText(const World& world, std::string& message, bool afresh)
 {
     thread_local KeptSection jeep, parts, inventories, history, drops, camp, wildlife, bodywork, layout, loose,
-        controls, fluids, service;
+        lighting, towing, controls, weapons, fluids, fuelLines, workstations, bandits, service, instruments, closing;
     const auto always = [](auto writer, const World& w) {
         return [writer, &w](std::ostream& o) {
             writer(o, w);
@@ -479,6 +555,28 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     room.reserve(lastLength + lastLength / 8);
     out.str(std::move(room));
     out.precision(partLinePrecision);
+    // The part list and the items are read by several sections each: they are compared
+    // once here, and those sections are keyed by their stamps.
+    thread_local Stamps partStamps, itemStamps;
+    const uint64_t partsStamp = afresh ? 0 : partStamps.of([&](auto& k) { putRecords(k, world.parts); });
+    const uint64_t itemsStamp = afresh ? 0 : itemStamps.of([&](auto& k) { putItems(k, world); });
+    // Of the parts the bodywork reads only what names a finish and the finish, so a build
+    // settling by a hair leaves it as it was; they are compared only when the parts change.
+    thread_local Stamps finishStamps;
+    thread_local uint64_t finishesOfParts = 0;  // the parts stamp the finishes were taken at
+    thread_local uint64_t finishesStamp = 0;
+    if (!afresh && partsStamp != finishesOfParts) {
+        finishesStamp = finishStamps.of([&](auto& k) {
+            putValue(k, world.parts.size());
+            for (const Part& p : world.parts) {
+                putValue(k, p.id);
+                putValue(k, p.kind);
+                putValue(k, p.finish);
+            }
+        });
+        finishesOfParts = partsStamp;
+    }
+    const uint64_t partFinishes = finishesStamp;
     writeHeader(out, world);
     // The jeep's lines are the same in every player's text, and the same at rest.
     writeSection(
@@ -503,7 +601,7 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         },
         always(writeJeep, world));
     writePlayerState(out, world);
-    writeSection(out, afresh, parts, [&](auto& k) { putRecords(k, world.parts); },
+    writeSection(out, afresh, parts, [&](auto& k) { putValue(k, partsStamp); },
                  [&](std::ostream& o) {
                      writeParts(o, world, afresh);
                      return true;
@@ -511,10 +609,8 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, inventories,
         [&](auto& k) {
-            putGrid(k, world.pack);
-            putValue(k, world.hotbar);
+            putValue(k, itemsStamp);
             putValue(k, world.nextStorageId);
-            putStorages(k, world.storages);
         },
         always(writeInventories, world));
     writeSection(
@@ -534,8 +630,30 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, drops,
         [&](auto& k) {
-            putRecords(k, world.looseItems);
-            putRecords(k, world.assemblies);
+            // The builds' and items' fields the lines hold: an engine warming or an item's
+            // support clock leaves the section as it was.
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.position);
+                putValue(k, a.yaw);
+                putValue(k, a.pitch);
+                putValue(k, a.roll);
+                putValue(k, a.hitched);
+                putValue(k, a.towedWheelAngle);
+                putValue(k, a.velocity);
+                putValue(k, a.angularVelocity);
+                putValue(k, a.speed);
+                putValue(k, a.groundedWheels);
+                putValue(k, a.simulated);
+                putValue(k, a.settled);
+            }
+            putValue(k, world.looseItems.size());
+            for (const LooseItem& item : world.looseItems) {
+                putValue(k, item.id);
+                putValue(k, item.position);
+                putValue(k, item.item);
+            }
             putValue(k, world.nextAssemblyId);
             putValue(k, world.nextLooseItemId);
         },
@@ -550,7 +668,22 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             putValue(k, world.jeepComponentCondition);
         },
         always(writeCampAndJeepCondition, world));
-    writeSettings(out, world);
+    writeSeat(out, world);
+    writeSection(
+        out, afresh, lighting,
+        [&](auto& k) {
+            putRecords(k, world.mechanicalLinks);
+            putValue(k, world.campLampAdded);
+            putValue(k, world.buildingLights.size());
+            for (const auto& [key, light] : world.buildingLights) {
+                putValue(k, key);
+                putValue(k, light.on);
+                putValue(k, light.switchRemoved);
+                putRecords(k, light.fixtures);
+            }
+        },
+        always(writeLinksAndLighting, world));
+    writeRules(out, world);
     writeSection(
         out, afresh, wildlife,
         [&](auto& k) {
@@ -562,42 +695,47 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(
         out, afresh, bodywork,
         [&](auto& k) {
-            // Of the parts and loose items only what names a finish and the finish: a
-            // build or an item settling by a hair leaves the section as it was.
             putValue(k, world.jeepBodyFinish);
             putValue(k, world.jeepComponentFinish);
-            putValue(k, world.parts.size());
-            for (const Part& p : world.parts) {
-                putValue(k, p.id);
-                putValue(k, p.kind);
-                putValue(k, p.finish);
-            }
-            putGrid(k, world.pack);
-            putValue(k, world.hotbar);
-            putStorages(k, world.storages);
-            putValue(k, world.looseItems.size());
-            for (const LooseItem& item : world.looseItems) {
-                putValue(k, item.id);
-                putValue(k, item.item.kind);
-                putValue(k, item.item.finish);
-            }
+            putValue(k, partFinishes);
+            putValue(k, itemsStamp);
         },
         always(writeBodyworkSection, world));
-    writeVehicles(out, world);
+    if (afresh) {
+        writeVehicles(out, world);
+    } else {
+        writeVehiclesHeader(out, world);
+        writeSection(
+            out, afresh, towing,
+            [&](auto& k) {
+                putIdentifiers(k, world.discoveredVehicles);
+                putValue(k, world.assemblies.size());
+                for (const Assembly& a : world.assemblies) {
+                    putValue(k, a.id);
+                    putValue(k, a.towParentId);
+                    putValue(k, a.couplerPartId);
+                    putValue(k, a.hitchBallPartId);
+                }
+            },
+            always(writeVehicleRecords, world));
+    }
     writeSection(
         out, afresh, layout,
-        [&](auto& k) {
-            putGrid(k, world.pack);
-            putStorages(k, world.storages);
-        },
+        [&](auto& k) { putValue(k, itemsStamp); },
         always(writeInventoryLayout, world));
+    // The other players' texts of the same moment take it whole; the next moment's rest
+    // timers are written into the lines kept around them.
     writeSection(
         out, afresh, loose,
         [&](auto& k) {
             putRecords(k, world.looseItems);
-            putRecords(k, world.assemblies);
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.falling);
+            }
         },
-        always(writeLooseItemSections, world));
+        always(afresh ? writeLooseItemSections : writeLooseItemSectionsKept, world));
     writeGardeningSection(out, world);
     writeSection(
         out, afresh, controls,
@@ -607,36 +745,149 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         },
         always(writeEngineControlsSection, world));
     writeRadioAttachments(out, world);
-    writeCombatSection(out, world);
+    if (afresh) {
+        writeCombatSection(out, world);
+    } else {
+        writeCombatStateLine(out, world);
+        writeSection(
+            out, afresh, weapons,
+            [&](auto& k) {
+                putValue(k, itemsStamp);
+                putValue(k, partsStamp);
+            },
+            always(writeLoadedWeapons, world));
+        writePracticeTargets(out, world);
+    }
     out << "day_night 1 " << world.nightShare << '\n';
     writeSection(
         out, afresh, fluids,
         [&](auto& k) {
-            putItems(k, world);
-            putRecords(k, world.parts);
+            putValue(k, itemsStamp);
+            putValue(k, partsStamp);
         },
         always(writeFluidsSection, world));
-    writeFuelLinesSection(out, world);
-    writeWorkstations(out, world);
-    writeBanditsSection(out, world);
+    writeSection(
+        out, afresh, fuelLines,
+        [&](auto& k) {
+            putValue(k, world.fuelLines.size());
+            for (const FuelLine& line : world.fuelLines) {
+                putValue(k, line.tankPart);
+                putValue(k, line.enginePart);
+                putRecords(k, line.route);
+            }
+            putValue(k, world.fillHoses.size());
+            for (const FillHose& hose : world.fillHoses) {
+                putValue(k, hose.fillerPart);
+                putValue(k, hose.tankPart);
+                putRecords(k, hose.supports);
+            }
+        },
+        always(writeFuelLinesSection, world));
+    writeSection(out, afresh, workstations, [&](auto& k) { putValue(k, partsStamp); },
+                 always(writeWorkstations, world));
+    // The bandit clock runs every tick: its header line is written afresh.
+    if (afresh) {
+        writeBanditsSection(out, world);
+    } else {
+        writeBanditsHeader(out, world);
+        writeSection(
+            out, afresh, bandits,
+            [&](auto& k) {
+                putValue(k, world.bandits.size());
+                for (const Bandit& b : world.bandits) {
+                    putValue(k, b.id);
+                    putValue(k, b.homeSiteId);
+                    putValue(k, b.outfitVariant);
+                    putValue(k, b.state);
+                    putValue(k, b.targetId);
+                    putValue(k, b.position);
+                    putValue(k, b.home);
+                    putValue(k, b.goal);
+                    putValue(k, b.lastSeen);
+                    putValue(k, b.heading);
+                    putValue(k, b.health);
+                    putValue(k, b.actionTimer);
+                    putValue(k, b.searchTimer);
+                    putValue(k, b.gaitPhase);
+                    putValue(k, b.speed);
+                    putValue(k, b.corpseAge);
+                    putValue(k, b.speedAtDeath);
+                    putValue(k, b.lootDropped);
+                    putValue(k, b.weaveTimer);
+                    putValue(k, b.weaveTimeLeft);
+                    putValue(k, b.weaveSide);
+                    putValue(k, b.weaveCount);
+                }
+                putIdentifiers(k, world.banditSpawnRecord);
+            },
+            always(writeBanditRecords, world));
+    }
     // A World the service section cannot number gives no text, so the save fails and
     // the previous one stays whole.
-    const bool serviced = writeSection(
-        out, afresh, service,
-        [&](auto& k) {
-            putItems(k, world);
-            putRecords(k, world.assemblies);
-            putValue(k, world.jeepControls);
-            putRecords(k, world.parts);
-        },
-        [&](std::ostream& o) { return writeVehicleServiceSection(o, world, message); });
-    if (!serviced) {
-        return {};
+    if (afresh) {
+        if (!writeVehicleServiceSection(out, world, message)) {
+            return {};
+        }
+    } else {
+        // The batteries and the builds' instruments are kept apart from the jeep's line:
+        // the parked jeep's odometer creeps every tick.
+        const bool numbered = writeSection(
+            out, afresh, service,
+            [&](auto& k) {
+                putValue(k, itemsStamp);
+                putValue(k, partsStamp);
+                putValue(k, world.assemblies.size());
+            },
+            [&](std::ostream& o) { return writeVehicleServiceBatteries(o, world, message); });
+        if (!numbered) {
+            return {};
+        }
+        writeVehicleServiceRecord(out, 0, world.jeepControls);
+        writeSection(
+            out, afresh, instruments,
+            [&](auto& k) {
+                putValue(k, world.assemblies.size());
+                for (const Assembly& a : world.assemblies) {
+                    putValue(k, a.id);
+                    putValue(k, a.controls.oilTemperature);
+                    putValue(k, a.controls.engineTemperature);
+                    putValue(k, a.controls.odometer);
+                    putValue(k, a.controls.tripDistance);
+                    putValue(k, a.controls.oilLevel);
+                }
+            },
+            [&](std::ostream& o) {
+                for (const Assembly& a : world.assemblies) {
+                    writeVehicleServiceRecord(o, a.id, a.controls);
+                }
+                return true;
+            });
     }
-    writeParkingBrakesSection(out, world);
-    writeStorageNames(out, world);
-    writeVehicleAnimationSection(out, world);
-    writeVehicleSignalsSection(out, world);
+    writeSection(
+        out, afresh, closing,
+        [&](auto& k) {
+            putValue(k, world.jeepParkingBrake);
+            putValue(k, world.jeepBonnetOpen);
+            putValue(k, world.jeepBonnetAnimation);
+            putValue(k, world.jeepBrakeLamp);
+            putValue(k, world.jeepReverseLamp);
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.parkingBrake);
+                putValue(k, a.brakeLamp);
+                putValue(k, a.reverseLamp);
+            }
+            putValue(k, itemsStamp);
+            putValue(k, partsStamp);
+        },
+        [&](std::ostream& o) {
+            writeParkingBrakesSection(o, world);
+            writeStorageNames(o, world);
+            writeVehicleAnimationSection(o, world);
+            writeVehicleSignalsSection(o, world);
+            return true;
+        });
     out << "END\n";
     std::string text = std::move(out).str();
     lastLength = text.size();

@@ -150,17 +150,32 @@ bool readTarget(std::istream& in, int32_t& partId, PracticeTarget& target)
 
 void writeCombatSection(std::ostream& out, const World& world)
 {
+    writeCombatStateLine(out, world);
+    writeLoadedWeapons(out, world);
+    writePracticeTargets(out, world);
+}
+
+void writeCombatStateLine(std::ostream& out, const World& world)
+{
     const CombatState& c = world.character.combat;
     out << "combat_state " << sectionRevision << ' ' << (world.weaponsCratePlaced ? 1 : 0) << ' ' << c.weaponKind
         << ' ' << c.hotbarSlot << ' ' << (c.aiming ? 1 : 0) << ' ' << static_cast<int32_t>(c.phase) << ' '
         << c.phaseTime << ' ' << c.phaseDuration << ' ' << c.cooldown << ' ' << c.actionCounter << ' '
         << c.shotCounter << ' ' << (c.meleeHitDone ? 1 : 0) << ' ' << static_cast<int32_t>(c.lastAction) << '\n';
+}
+
+void writeLoadedWeapons(std::ostream& out, const World& world)
+{
     uint64_t shotguns = 0;
     forEachShotgun(world, [&](const ShotgunKey&, const int32_t&) { ++shotguns; });
     out << "loaded_weapons " << shotguns << '\n';
     forEachShotgun(world, [&](const ShotgunKey& key, const int32_t& shells) {
         out << std::get<0>(key) << ' ' << std::get<1>(key) << ' ' << std::get<2>(key) << ' ' << shells << '\n';
     });
+}
+
+void writePracticeTargets(std::ostream& out, const World& world)
+{
     out << "practice_targets " << static_cast<uint64_t>(world.practiceTargets.size()) << '\n';
     for (const auto& [partId, t] : world.practiceTargets) {
         out << partId << ' ' << t.flashTime << ' ' << t.lastDamage << ' ' << t.hitSequence << ' ' << t.totalHits

@@ -12,6 +12,11 @@ struct World;
 // ("loaded_weapons"), and the practice-target records with their marks
 // ("practice_targets"). Combat effects are not saved.
 void writeCombatSection(std::ostream& out, const World& world);
+// Its three parts in order: the "combat_state" line, the "loaded_weapons" records
+// (which read only the items and parts) and the "practice_targets" records.
+void writeCombatStateLine(std::ostream& out, const World& world);
+void writeLoadedWeapons(std::ostream& out, const World& world);
+void writePracticeTargets(std::ostream& out, const World& world);
 
 // Called after the keyword, once parts, pack, hotbar, storages and loose items are in
 // the World. False with "Combat, ammunition, or practice-target records are

@@ -7,15 +7,20 @@
 #include "sim/construction/loose_items_section.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <istream>
 #include <ostream>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "save/number_text.h"
 #include "sim/construction/loose_item.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_bytes.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -90,21 +95,105 @@ bool World::validateLooseItems(std::string& message) const
     return true;
 }
 
-void writeLooseItemSections(std::ostream& out, const World& world)
+namespace {
+
+// An item's loose_physics line up to its rest timer and the blank after the flag.
+void writeLineHead(std::ostream& out, const LooseItem& i)
 {
-    out << "loose_physics " << currentVersion << ' ' << static_cast<uint64_t>(world.looseItems.size()) << '\n';
-    for (const LooseItem& i : world.looseItems) {
-        out << i.id << ' ' << i.yaw << ' ' << i.pitch << ' ' << i.roll << ' ' << i.velocity.x << ' ' << i.velocity.y
-            << ' ' << i.velocity.z << ' ' << i.angularVelocity.x << ' ' << i.angularVelocity.y << ' '
-            << i.angularVelocity.z << ' ' << (i.resting ? 1 : 0) << ' ' << i.restTimer << ' ' << i.carrierPartId
-            << ' ' << i.carrierOffset.x << ' ' << i.carrierOffset.y << ' ' << i.carrierOffset.z << ' '
-            << i.carrierYaw << ' ' << i.carrierPitch << ' ' << i.carrierRoll << ' ' << (i.cargoCandidate ? 1 : 0)
-            << '\n';
-    }
+    out << i.id << ' ' << i.yaw << ' ' << i.pitch << ' ' << i.roll << ' ' << i.velocity.x << ' ' << i.velocity.y
+        << ' ' << i.velocity.z << ' ' << i.angularVelocity.x << ' ' << i.angularVelocity.y << ' '
+        << i.angularVelocity.z << ' ' << (i.resting ? 1 : 0) << ' ';
+}
+
+// The rest of the line after the rest timer.
+void writeLineTail(std::ostream& out, const LooseItem& i)
+{
+    out << ' ' << i.carrierPartId << ' ' << i.carrierOffset.x << ' ' << i.carrierOffset.y << ' '
+        << i.carrierOffset.z << ' ' << i.carrierYaw << ' ' << i.carrierPitch << ' ' << i.carrierRoll << ' '
+        << (i.cargoCandidate ? 1 : 0) << '\n';
+}
+
+void writeBuilds(std::ostream& out, const World& world)
+{
     out << "loose_builds " << static_cast<uint64_t>(world.assemblies.size()) << '\n';
     for (const Assembly& build : world.assemblies) {
         out << build.id << ' ' << (build.falling ? 1 : 0) << '\n';
     }
+}
+
+// A kept line: the bytes of every field it writes but the rest timer, and the stream
+// precision it was written at.
+using LineKey = std::array<unsigned char, sizeof(std::streamsize) + sizeof(int32_t) + 3 * sizeof(float)
+                                              + 2 * sizeof(Vec3) + sizeof(bool) + sizeof(int32_t) + sizeof(Vec3)
+                                              + 3 * sizeof(double) + sizeof(bool)>;
+
+LineKey lineKey(const LooseItem& i, std::streamsize precision)
+{
+    LineKey key;
+    ValueByteWriter w{key.data()};
+    w.put(precision);
+    w.put(i.id);
+    w.put(i.yaw);
+    w.put(i.pitch);
+    w.put(i.roll);
+    w.put(i.velocity);
+    w.put(i.angularVelocity);
+    w.put(i.resting);
+    w.put(i.carrierPartId);
+    w.put(i.carrierOffset);
+    w.put(i.carrierYaw);
+    w.put(i.carrierPitch);
+    w.put(i.carrierRoll);
+    w.put(i.cargoCandidate);
+    return key;
+}
+
+// Lines of two lists' worth of items; emptied whole beyond.
+constexpr std::size_t keptLineLimit = 2 * maxLooseItems;
+
+}  // namespace
+
+void writeLooseItemSections(std::ostream& out, const World& world)
+{
+    out << "loose_physics " << currentVersion << ' ' << static_cast<uint64_t>(world.looseItems.size()) << '\n';
+    for (const LooseItem& i : world.looseItems) {
+        writeLineHead(out, i);
+        out << i.restTimer;
+        writeLineTail(out, i);
+    }
+    writeBuilds(out, world);
+}
+
+void writeLooseItemSectionsKept(std::ostream& out, const World& world)
+{
+    struct Kept {
+        LineKey key;
+        std::string line;
+        std::size_t timerAt = 0;  // where the rest timer goes in the line
+    };
+    thread_local std::unordered_map<int32_t, Kept> kept;
+    thread_local detail::WorldTextOutput scratch;
+    out << "loose_physics " << currentVersion << ' ' << static_cast<uint64_t>(world.looseItems.size()) << '\n';
+    for (const LooseItem& i : world.looseItems) {
+        const LineKey key = lineKey(i, out.precision());
+        auto found = kept.find(i.id);
+        if (found == kept.end() || found->second.key != key) {
+            if (found == kept.end() && kept.size() >= keptLineLimit) {
+                kept.clear();
+            }
+            scratch.str(std::string());
+            scratch.precision(out.precision());
+            writeLineHead(scratch, i);
+            const auto timerAt = static_cast<std::size_t>(scratch.tellp());
+            writeLineTail(scratch, i);
+            found = kept.insert_or_assign(i.id, Kept{key, std::move(scratch).str(), timerAt}).first;
+        }
+        const Kept& line = found->second;
+        out.write(line.line.data(), static_cast<std::streamsize>(line.timerAt));
+        out << i.restTimer;
+        out.write(line.line.data() + line.timerAt, static_cast<std::streamsize>(line.line.size() - line.timerAt));
+    }
+    writeBuilds(out, world);
 }
 
 bool readLooseItemSections(std::istream& in, World& world, std::string& message)

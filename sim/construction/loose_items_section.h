@@ -11,6 +11,9 @@ struct World;
 // item, in list order) followed by the "loose_builds" section (each build's id and
 // falling flag). Positions and item records live in the general loose-item section.
 void writeLooseItemSections(std::ostream& out, const World& world);
+// The same text, each item's line kept per thread but for its rest timer (the support
+// clock a resting item winds every tick), written afresh between the kept pieces.
+void writeLooseItemSectionsKept(std::ostream& out, const World& world);
 
 // Called after the word "loose_physics", with the World's loose items and builds
 // already read; records are matched by id in any order. Version 1 (no cargo field) is

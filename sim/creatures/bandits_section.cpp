@@ -90,8 +90,18 @@ bool populationValid(const std::vector<Bandit>& bandits, const std::set<uint64_t
 
 void writeBanditsSection(std::ostream& out, const World& world)
 {
+    writeBanditsHeader(out, world);
+    writeBanditRecords(out, world);
+}
+
+void writeBanditsHeader(std::ostream& out, const World& world)
+{
     out << "bandits " << sectionRevision << ' ' << static_cast<uint64_t>(world.bandits.size()) << ' '
         << static_cast<uint64_t>(world.banditSpawnRecord.size()) << ' ' << world.banditClock << '\n';
+}
+
+void writeBanditRecords(std::ostream& out, const World& world)
+{
     for (const Bandit& b : world.bandits) {
         out << b.id << ' ' << b.homeSiteId << ' ' << b.outfitVariant << ' ' << static_cast<int32_t>(b.state) << ' '
             << b.targetId;

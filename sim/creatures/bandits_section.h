@@ -11,6 +11,9 @@ struct World;
 // bandit clock, one line per bandit, then the used site ids in ascending order. The
 // working fields (timers, collider cache, path) are not written.
 void writeBanditsSection(std::ostream& out, const World& world);
+// The section in two: the header line, which holds the clock, and the lines after it.
+void writeBanditsHeader(std::ostream& out, const World& world);
+void writeBanditRecords(std::ostream& out, const World& world);
 
 // Called after the keyword; also reads revision 1, whose bandits carry no lifecycle
 // values (a dead one loads as an older corpse that has dropped its loot). On success

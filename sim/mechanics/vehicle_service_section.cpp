@@ -163,7 +163,7 @@ void writeVehicleServiceRecord(std::ostream& out, int32_t vehicleId, const Vehic
         << controls.odometer << ' ' << controls.tripDistance << ' ' << controls.oilLevel << '\n';
 }
 
-bool writeVehicleServiceSection(std::ostream& out, const World& world, std::string& message)
+bool writeVehicleServiceBatteries(std::ostream& out, const World& world, std::string& message)
 {
     std::vector<BatteryRecord> batteries;
     forEachBattery(world, [&batteries](const BatteryRecord& record) { batteries.push_back(record); });
@@ -177,6 +177,14 @@ bool writeVehicleServiceSection(std::ostream& out, const World& world, std::stri
         out << record.location << ' ' << record.owner << ' ' << record.sub << ' ' << record.charge << '\n';
     }
     out << world.assemblies.size() + 1 << '\n';
+    return true;
+}
+
+bool writeVehicleServiceSection(std::ostream& out, const World& world, std::string& message)
+{
+    if (!writeVehicleServiceBatteries(out, world, message)) {
+        return false;
+    }
     writeVehicleServiceRecord(out, 0, world.jeepControls);
     for (const Assembly& build : world.assemblies) {
         writeVehicleServiceRecord(out, build.id, build.controls);

@@ -19,6 +19,10 @@ constexpr std::size_t maxBatteryRecords = 32768;
 // instruments of the jeep and of every build. False with one sentence, nothing
 // written, when the World holds more batteries than a save can record.
 bool writeVehicleServiceSection(std::ostream& out, const World& world, std::string& message);
+// The section up to its instrument lines: the header, the battery records and the count
+// of instrument lines (the jeep's, then each build's, written by the call below).
+// False as above.
+bool writeVehicleServiceBatteries(std::ostream& out, const World& world, std::string& message);
 // One instrument line: vehicle id, oil and engine temperature, odometer, trip, oil level.
 void writeVehicleServiceRecord(std::ostream& out, int32_t vehicleId, const VehicleControls& controls);
 

@@ -469,6 +469,13 @@ struct SnapshotScene {
         case 47:
             w.jeepComponentCondition[0] -= 5.0f;
             break;
+        case 48:
+            w.assemblies.back().controls.engineTemperature += 5.0f;
+            break;
+        case 49:
+            w.assemblies.back().parkingBrake.applied = !w.assemblies.back().parkingBrake.applied;
+            w.assemblies.back().parkingBrake.changes += 1;
+            break;
         default:
             break;
         }
