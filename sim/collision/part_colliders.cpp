@@ -120,6 +120,10 @@ struct PartBoxes {
     // build settles.
     void place(const World& world, std::shared_ptr<const std::vector<PartPose>> from)
     {
+        if (placeChangedInPlace(world, *from)) {
+            poses = std::move(from);
+            return;
+        }
         thread_local std::vector<Reach> nextReaches;
         thread_local std::vector<CollisionBox> nextBoxes;
         thread_local std::vector<WorldReach> nextBoxReaches;
@@ -166,6 +170,58 @@ struct PartBoxes {
         boxReaches.swap(nextBoxReaches);
         parts = world.parts;
         poses = std::move(from);
+    }
+
+    // With the same number of parts, each changed part that still has as many boxes
+    // overwrites its own: the jeep creeping moves its few parts, and the rest of the
+    // list stays where it is instead of being copied. False, with nothing changed, when
+    // a part's count of boxes differs.
+    bool placeChangedInPlace(const World& world, const std::vector<PartPose>& now)
+    {
+        if (!poses || parts.size() != world.parts.size() || reaches.size() != parts.size()) {
+            return false;
+        }
+        struct Changed {
+            std::size_t part;
+            uint32_t first;
+            uint32_t placedFrom;  // where its boxes start in placed
+        };
+        thread_local std::vector<Changed> changed;
+        thread_local std::vector<CollisionBox> placed;
+        changed.clear();
+        placed.clear();
+        const std::vector<PartPose>& before = *poses;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Part& part = world.parts[i];
+            if (std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
+                std::memcmp(&before[i], &now[i], sizeof(PartPose)) == 0) {
+                continue;
+            }
+            const uint32_t first = i == 0 ? 0 : reaches[i - 1].end;
+            const auto placedFrom = static_cast<uint32_t>(placed.size());
+            appendPartShape(part, now[i], placed);
+            if (placed.size() - placedFrom != reaches[i].end - first) {
+                return false;
+            }
+            changed.push_back(Changed{i, first, placedFrom});
+        }
+        const bool withBoxReaches = boxReaches.size() == boxes.size() && !boxes.empty();
+        if (!withBoxReaches) {
+            boxReaches.clear();
+        }
+        for (const Changed& c : changed) {
+            const Part& part = world.parts[c.part];
+            const uint32_t end = reaches[c.part].end;
+            for (uint32_t b = c.first, from = c.placedFrom; b < end; ++b, ++from) {
+                boxes[b] = placed[from];
+                if (withBoxReaches) {
+                    boxReaches[b] = worldReachOf(boxes[b].box);
+                }
+            }
+            reaches[c.part] = Reach{now[c.part].origin, halfDiagonal(part), end};
+            parts[c.part] = part;
+        }
+        return true;
     }
 
     // The near parts' boxes in list order; consecutive parts' boxes are copied as one run.

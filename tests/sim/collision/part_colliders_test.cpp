@@ -719,6 +719,42 @@ TEST(GatherColliders, ReachesFollowEveryChangeOfTheBoxesTheyAreKeptWith)
     }
 }
 
+TEST(GatherColliders, PartsChangedAmongTheSameListKeepTheRestInPlace)
+{
+    // everyShapeWorld's nine parts, the cot (6) with several boxes; each edit keeps the
+    // number of parts, so boxes are rewritten where they lie unless a part's count of
+    // boxes changes. The reaches were kept with the boxes before the edit.
+    struct Case {
+        const char* name;
+        void (*edit)(World&);
+    };
+    const Case cases[] = {
+        {"the first part moved", [](World& w) { w.parts[0].position.x += 0.5; }},
+        {"the last part turned", [](World& w) { w.parts[8].yaw += 0.25f; }},
+        {"two parts apart moved", [](World& w) { w.parts[1].position.y += 0.3; w.parts[7].position.z -= 0.2; }},
+        {"the cot moved by one bit", [](World& w) { w.parts[6].position.x = std::nextafter(w.parts[6].position.x, 100.0); }},
+        {"the cot became a plain part", [](World& w) { w.parts[6].kind = w.parts[0].kind; }},
+        {"a plain part became a cot", [](World& w) { w.parts[2].kind = kindValue(PartKind::CampCot); }},
+        {"a part moved and a later one changed shape", [](World& w) {
+             w.parts[1].position.x -= 0.4;
+             w.parts[6].kind = w.parts[0].kind;
+         }},
+        {"a part replaced by another", [](World& w) { w.parts[5] = w.parts[7]; w.parts[5].id = 41; notePartListChanged(w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = everyShapeWorld();
+        ASSERT_EQ(world.parts.size(), 9u);
+        expectReachesEqualFresh(world);
+        c.edit(world);
+        expectReachesEqualFresh(world);
+        expectGatheringEqualsFresh(world);
+        c.edit(world);  // once more: the second change is placed from the first
+        expectGatheringEqualsFresh(world);
+        expectReachesEqualFresh(world);
+    }
+}
+
 TEST(GatherColliders, WorldCollidersFollowOnRequest)
 {
     World world;
