@@ -196,6 +196,16 @@ TEST(KeptPartPoses, EqualAFreshComputationThroughAWalkOfFrameEdits)
         expectKeptEqualsFresh(other);
         expectKeptEqualsFresh(world);
     }
+
+    // Of two builds with one number, the parts ride the first in the list.
+    World twice = framesWalkWorld();
+    Assembly named = twice.assemblies[0];
+    named.id = 77;
+    twice.assemblies.push_back(named);
+    World once = twice;
+    named.yaw += 0.5f;
+    twice.assemblies.push_back(named);
+    EXPECT_TRUE(samePoses(twice.computePartPoses(), once.computePartPoses()));
 }
 
 TEST(KeptPartPoses, BodyShapesFollowThePartTheyAreAskedFor)
