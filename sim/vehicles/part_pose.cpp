@@ -573,10 +573,36 @@ std::vector<PartPose> partPosesInFrames(const std::vector<Part>& parts, const st
     return poses;
 }
 
+bool PartFrames::sameSlotsAs(const PartFrames& other) const
+{
+    return std::equal(builds.begin(), builds.end(), other.builds.begin(), other.builds.end(),
+                      [](const Build& a, const Build& b) { return a.id == b.id; });
+}
+
 void moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<PartPose>& inAssemblies,
                            const PartFrames& before, const PartFrames& now, std::vector<PartPose>& poses)
 {
     FrameMaker made(now);
+    if (now.sameSlotsAs(before)) {
+        // Every part keeps its slot, so only the parts riding a moved one are placed again.
+        std::vector<bool> moved(now.slots());
+        bool any = false;
+        for (std::size_t slot = 0; slot < now.slots(); ++slot) {
+            moved[slot] = !sameFramePose(before.pose(slot), now.pose(slot));
+            any = any || moved[slot];
+        }
+        for (std::size_t i = 0; any && i < parts.size(); ++i) {
+            const Part& part = parts[i];
+            if (part.assemblyId <= 0 && !part.onJeep) {
+                continue;
+            }
+            const std::size_t slot = now.slotOf(part);
+            if (slot != PartFrames::none && moved[slot]) {
+                placeInFrame(made.of(slot), inAssemblies[i], poses[i]);
+            }
+        }
+        return;
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::size_t was = before.slotOf(parts[i]);
         const std::size_t is = now.slotOf(parts[i]);

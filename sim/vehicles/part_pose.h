@@ -51,6 +51,8 @@ public:
     std::size_t slotOf(const Part& part) const;
     std::size_t slots() const { return builds.size() + 1; }
     const Pose& pose(std::size_t slot) const { return slot < builds.size() ? builds[slot].pose : jeep; }
+    // Whether every part rides the same slot here as in other: the builds' ids are the same.
+    bool sameSlotsAs(const PartFrames& other) const;
 
 private:
     struct Build {
