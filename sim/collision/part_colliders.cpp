@@ -359,10 +359,14 @@ struct PoseKeeper {
     PartListBytes parts;
     std::vector<unsigned char> frames;
     std::shared_ptr<const std::vector<PartPose>> inWorld;
+    // What inWorld was made from besides the parts: held while the parts are unchanged.
+    std::shared_ptr<const std::vector<PartPose>> inAssemblies;
+    PartFrames framesMadeIn;
     std::vector<unsigned char> scratch;  // the frames now, in storage kept between checks
 
-    // Forgets what no longer matches world.
-    void check(const World& world)
+    // Gives the poses of world, keeping those of the parts whose frame held still when only
+    // frames moved (a parked jeep creeps a little every tick while the builds stand).
+    std::shared_ptr<const std::vector<PartPose>> posesOf(const World& world)
     {
         if (!parts.matches(world.parts)) {
             parts.keep(world.parts);
@@ -372,8 +376,21 @@ struct PoseKeeper {
         appendFrameBytesTo(world, scratch);
         if (scratch != frames) {
             frames.swap(scratch);
-            inWorld.reset();
+            if (inWorld) {
+                PartFrames now(world);
+                auto moved = std::make_shared<std::vector<PartPose>>(*inWorld);
+                moveFramesOfPartPoses(world.parts, *inAssemblies, framesMadeIn, now, *moved);
+                inWorld = std::move(moved);
+                framesMadeIn = std::move(now);
+            }
         }
+        if (!inWorld) {
+            inAssemblies = keptPartPosesInAssemblies(world);
+            framesMadeIn = PartFrames(world);
+            inWorld = std::make_shared<const std::vector<PartPose>>(
+                partPosesInFrames(world.parts, *inAssemblies, framesMadeIn));
+        }
+        return inWorld;
     }
 };
 
@@ -427,11 +444,7 @@ bool samePlacements(const std::vector<Placement>& a, const std::vector<Placement
 
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
 {
-    poseKeeper.check(world);
-    if (!poseKeeper.inWorld) {
-        poseKeeper.inWorld = std::make_shared<const std::vector<PartPose>>(world.computePartPoses());
-    }
-    return poseKeeper.inWorld;
+    return poseKeeper.posesOf(world);
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstring>
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "sim/construction/part_bytes.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/rotation.h"
+#include "world/same_bits.h"
 #include "world/world.h"
 
 // Part poses follow the parent chain of a part up to its build (or the jeep, or the
@@ -490,36 +490,139 @@ std::vector<PartPose> posesOfParts(const World& world)
 
 }  // namespace
 
-std::vector<PartPose> World::computePartPoses() const
+namespace {
+
+bool sameFramePose(const PartFrames::Pose& a, const PartFrames::Pose& b)
 {
-    std::vector<PartPose> poses = partPosesInAssemblies();
-    std::map<int32_t, Frame> buildFrames;
-    for (const Assembly& assembly : assemblies) {
-        buildFrames.emplace(assembly.id, frameOf(assembly.position, assembly.yaw, assembly.pitch, assembly.roll));
+    return sameBits(a.origin, b.origin) && sameBits(a.yaw, b.yaw) && sameBits(a.pitch, b.pitch)
+           && sameBits(a.roll, b.roll);
+}
+
+Frame frameOf(const PartFrames::Pose& pose)
+{
+    return frameOf(pose.origin, pose.yaw, pose.pitch, pose.roll);
+}
+
+// A pose in its build's or the jeep's frame, placed in the world.
+void placeInFrame(const Frame& frame, const PartPose& inAssembly, PartPose& pose)
+{
+    pose.origin = frame.origin + inFrame(frame, inAssembly.origin);
+    pose.xAxis = inFrame(frame, inAssembly.xAxis);
+    pose.yAxis = inFrame(frame, inAssembly.yAxis);
+    pose.zAxis = inFrame(frame, inAssembly.zAxis);
+}
+
+// Each frame's axes, made once per call and only when a part asks for them.
+class FrameMaker {
+public:
+    explicit FrameMaker(const PartFrames& frames) : frames(frames), made(frames.slots()), have(frames.slots(), false) {}
+
+    const Frame& of(std::size_t slot)
+    {
+        if (!have[slot]) {
+            made[slot] = frameOf(frames.pose(slot));
+            have[slot] = true;
+        }
+        return made[slot];
     }
-    const Frame jeepFrame = frameOf(jeepPosition, jeepYaw, jeepPitch, jeepRoll);
+
+private:
+    const PartFrames& frames;
+    std::vector<Frame> made;
+    std::vector<bool> have;
+};
+
+}  // namespace
+
+PartFrames::PartFrames(const World& world)
+    : jeep{world.jeepPosition, world.jeepYaw, world.jeepPitch, world.jeepRoll}
+{
+    builds.reserve(world.assemblies.size());
+    for (const Assembly& assembly : world.assemblies) {
+        builds.push_back(Build{assembly.id, Pose{assembly.position, assembly.yaw, assembly.pitch, assembly.roll}});
+    }
+    // Stable, so unique keeps each id's first build, as a map's emplace would.
+    std::stable_sort(builds.begin(), builds.end(), [](const Build& a, const Build& b) { return a.id < b.id; });
+    builds.erase(std::unique(builds.begin(), builds.end(), [](const Build& a, const Build& b) { return a.id == b.id; }),
+                 builds.end());
+}
+
+std::size_t PartFrames::slotOf(const Part& part) const
+{
+    if (part.assemblyId > 0) {
+        const auto found = std::lower_bound(builds.begin(), builds.end(), part.assemblyId,
+                                            [](const Build& b, int32_t id) { return b.id < id; });
+        if (found != builds.end() && found->id == part.assemblyId) {
+            return static_cast<std::size_t>(found - builds.begin());
+        }
+    }
+    return part.onJeep ? builds.size() : none;
+}
+
+std::vector<PartPose> partPosesInFrames(const std::vector<Part>& parts, const std::vector<PartPose>& inAssemblies,
+                                        const PartFrames& frames)
+{
+    std::vector<PartPose> poses = inAssemblies;
+    FrameMaker made(frames);
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const Part& part = parts[i];
-        const Frame* frame = nullptr;
-        if (part.assemblyId > 0) {
-            const auto found = buildFrames.find(part.assemblyId);
-            if (found != buildFrames.end()) {
-                frame = &found->second;
-            }
+        const std::size_t slot = frames.slotOf(parts[i]);
+        if (slot != PartFrames::none) {
+            placeInFrame(made.of(slot), inAssemblies[i], poses[i]);
         }
-        if (frame == nullptr && part.onJeep) {
-            frame = &jeepFrame;
-        }
-        if (frame == nullptr) {
-            continue;
-        }
-        PartPose& pose = poses[i];
-        pose.origin = frame->origin + inFrame(*frame, pose.origin);
-        pose.xAxis = inFrame(*frame, pose.xAxis);
-        pose.yAxis = inFrame(*frame, pose.yAxis);
-        pose.zAxis = inFrame(*frame, pose.zAxis);
     }
     return poses;
+}
+
+bool PartFrames::sameSlotsAs(const PartFrames& other) const
+{
+    return std::equal(builds.begin(), builds.end(), other.builds.begin(), other.builds.end(),
+                      [](const Build& a, const Build& b) { return a.id == b.id; });
+}
+
+void moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<PartPose>& inAssemblies,
+                           const PartFrames& before, const PartFrames& now, std::vector<PartPose>& poses)
+{
+    FrameMaker made(now);
+    if (now.sameSlotsAs(before)) {
+        // Every part keeps its slot, so only the parts riding a moved one are placed again.
+        std::vector<bool> moved(now.slots());
+        bool any = false;
+        for (std::size_t slot = 0; slot < now.slots(); ++slot) {
+            moved[slot] = !sameFramePose(before.pose(slot), now.pose(slot));
+            any = any || moved[slot];
+        }
+        for (std::size_t i = 0; any && i < parts.size(); ++i) {
+            const Part& part = parts[i];
+            if (part.assemblyId <= 0 && !part.onJeep) {
+                continue;
+            }
+            const std::size_t slot = now.slotOf(part);
+            if (slot != PartFrames::none && moved[slot]) {
+                placeInFrame(made.of(slot), inAssemblies[i], poses[i]);
+            }
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::size_t was = before.slotOf(parts[i]);
+        const std::size_t is = now.slotOf(parts[i]);
+        if (was == PartFrames::none && is == PartFrames::none) {
+            continue;
+        }
+        if (was != PartFrames::none && is != PartFrames::none && sameFramePose(before.pose(was), now.pose(is))) {
+            continue;
+        }
+        if (is == PartFrames::none) {
+            poses[i] = inAssemblies[i];
+        } else {
+            placeInFrame(made.of(is), inAssemblies[i], poses[i]);
+        }
+    }
+}
+
+std::vector<PartPose> World::computePartPoses() const
+{
+    return partPosesInFrames(parts, *keptPartPosesInAssemblies(*this), PartFrames(*this));
 }
 
 const Part* World::wheelSpinBearing(const Part& part) const

@@ -111,6 +111,103 @@ TEST(KeptPartPoses, AnotherWorldOrACopyIsNeverGivenStalePoses)
     EXPECT_TRUE(samePoses(*held, turned.computePartPoses()));
 }
 
+// turnedBearingWorld with a second build holding a part and a part it carries on the
+// jeep, a loose part, and a jeep part naming a build that does not exist.
+World framesWalkWorld()
+{
+    World world = turnedBearingWorld();
+    Assembly second;
+    second.id = world.assemblies[0].id + 1;
+    second.position = {-6.0, 0.5, 7.0};
+    second.yaw = 1.3f;
+    second.pitch = -0.1f;
+    world.assemblies.push_back(second);
+    auto add = [&](int32_t id, int32_t assemblyId, bool onJeep, const Vec3& at) {
+        Part part;
+        part.id = id;
+        part.assemblyId = assemblyId;
+        part.onJeep = onJeep;
+        part.position = at;
+        part.yaw = 0.05f * static_cast<float>(id % 7);
+        world.parts.push_back(part);
+    };
+    add(101, second.id, false, {0.3, 0.2, -0.4});
+    add(102, second.id, true, {-0.2, 1.1, 0.6});
+    add(103, 0, false, {12.0, 0.3, 4.0});
+    add(104, 77, true, {0.1, 1.4, -0.9});
+    notePartListChanged(world);
+    return world;
+}
+
+TEST(KeptPartPoses, EqualAFreshComputationThroughAWalkOfFrameEdits)
+{
+    // The edits build on one another; after each the kept list must be the fresh one,
+    // bit for bit, whether only frames moved or the parts changed as well.
+    struct Step {
+        const char* name;
+        void (*edit)(World&);
+    };
+    const Step steps[] = {
+        {"the jeep moved by one bit", [](World& w) { w.jeepPosition.x = std::nextafter(w.jeepPosition.x, 1e9); }},
+        {"the jeep turned by one bit", [](World& w) { w.jeepYaw = std::nextafter(w.jeepYaw, 10.0f); }},
+        {"the jeep rolled to negative zero", [](World& w) { w.jeepRoll = -0.0f; }},
+        {"the first build moved", [](World& w) { w.assemblies[0].position.y += 0.125; }},
+        {"the second build pitched by one bit",
+         [](World& w) { w.assemblies[1].pitch = std::nextafter(w.assemblies[1].pitch, 1.0f); }},
+        {"the jeep and a build moved at once",
+         [](World& w) { w.jeepPosition.z -= 0.5; w.assemblies[1].position.x += 0.5; }},
+        {"the second build removed", [](World& w) { w.assemblies.pop_back(); }},
+        {"the jeep moved without it", [](World& w) { w.jeepPosition.y += 1e-4; }},
+        {"a build numbered as the jeep part names",
+         [](World& w) { Assembly b = w.assemblies[0]; b.id = 77; b.yaw = -0.9f; w.assemblies.push_back(b); }},
+        {"a second build of the same number", [](World& w) { Assembly b = w.assemblies.back(); b.roll = 0.4f; w.assemblies.push_back(b); }},
+        {"the first of that number removed", [](World& w) { w.assemblies.erase(w.assemblies.end() - 2); }},
+        {"the first build renumbered", [](World& w) { w.assemblies[0].id += 40; }},
+        {"the first build renumbered back", [](World& w) { w.assemblies[0].id -= 40; }},
+        {"the jeep at a build's pose",
+         [](World& w) {
+             w.jeepPosition = w.assemblies[0].position;
+             w.jeepYaw = w.assemblies[0].yaw;
+             w.jeepPitch = w.assemblies[0].pitch;
+             w.jeepRoll = w.assemblies[0].roll;
+         }},
+        {"a part's build changed", [](World& w) { w.parts[6].assemblyId = w.assemblies[0].id; }},
+        {"the jeep moved after it", [](World& w) { w.jeepPosition.x -= 0.25; }},
+        {"a part taken off the jeep", [](World& w) { w.parts[5].onJeep = false; }},
+        {"the jeep turned after it", [](World& w) { w.jeepPitch += 0.01f; }},
+        {"a loose part put on the jeep", [](World& w) { w.parts[8].onJeep = true; }},
+        {"every build removed", [](World& w) { w.assemblies.clear(); }},
+        {"nothing", [](World&) {}},
+    };
+    World world = framesWalkWorld();
+    // Another World with byte for byte the same parts, its frames elsewhere, is asked
+    // about between the steps.
+    World other = world;
+    other.jeepPosition.x += 3.0;
+    other.assemblies[0].yaw -= 0.5f;
+    expectKeptEqualsFresh(world);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit(world);
+        expectKeptEqualsFresh(world);
+        other.parts = world.parts;
+        notePartListChanged(other);
+        other.jeepPosition.z = std::nextafter(other.jeepPosition.z, 1e9);
+        expectKeptEqualsFresh(other);
+        expectKeptEqualsFresh(world);
+    }
+
+    // Of two builds with one number, the parts ride the first in the list.
+    World twice = framesWalkWorld();
+    Assembly named = twice.assemblies[0];
+    named.id = 77;
+    twice.assemblies.push_back(named);
+    World once = twice;
+    named.yaw += 0.5f;
+    twice.assemblies.push_back(named);
+    EXPECT_TRUE(samePoses(twice.computePartPoses(), once.computePartPoses()));
+}
+
 TEST(KeptPartPoses, BodyShapesFollowThePartTheyAreAskedFor)
 {
     const auto expectFresh = [](const Part& part) {
