@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <type_traits>
 #include <vector>
 
 #include "net/game_server.h"
@@ -13,6 +12,7 @@
 #include "net/wire_text.h"
 #include "save/save_text_writer.h"
 #include "sim/construction/item_size.h"
+#include "sim/construction/part_bytes.h"
 #include "sim/construction/light_sources.h"
 #include "world/world.h"
 
@@ -60,14 +60,6 @@ void writeOtherCharacter(WireWriter& w, const PlayerState& r)
 // written from (the whole body state and hotbar stand in for the lamp's inputs).
 constexpr std::size_t keptRecordLimit = 256;  // characters; emptied whole beyond
 
-template <typename T>
-void appendBytes(std::vector<unsigned char>& key, const T& value)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    key.insert(key.end(), bytes, bytes + sizeof value);
-}
-
 const std::string& otherCharacterText(const PlayerState& r)
 {
     struct Kept {
@@ -77,24 +69,24 @@ const std::string& otherCharacterText(const PlayerState& r)
     thread_local std::map<int32_t, Kept> kept;
     thread_local std::vector<unsigned char> key;
     key.clear();
-    appendBytes(key, r.name.size());
+    appendValueBytes(key, r.name.size());
     key.insert(key.end(), r.name.begin(), r.name.end());
-    appendBytes(key, r.position);
-    appendBytes(key, r.yaw);
-    appendBytes(key, r.pitch);
-    appendBytes(key, r.jumpHeight);
-    appendBytes(key, r.driver);
-    appendBytes(key, r.passenger);
-    appendBytes(key, r.seatVehicle);
-    appendBytes(key, r.seatPart);
-    appendBytes(key, r.seatSlot);
-    appendBytes(key, r.platform);
-    appendBytes(key, r.platformOffset);
-    appendBytes(key, r.platformYaw);
-    appendBytes(key, r.body);
-    appendBytes(key, r.carriedLampSlot);
-    appendBytes(key, r.hotbar);
-    appendBytes(key, r.health);
+    appendValueBytes(key, r.position);
+    appendValueBytes(key, r.yaw);
+    appendValueBytes(key, r.pitch);
+    appendValueBytes(key, r.jumpHeight);
+    appendValueBytes(key, r.driver);
+    appendValueBytes(key, r.passenger);
+    appendValueBytes(key, r.seatVehicle);
+    appendValueBytes(key, r.seatPart);
+    appendValueBytes(key, r.seatSlot);
+    appendValueBytes(key, r.platform);
+    appendValueBytes(key, r.platformOffset);
+    appendValueBytes(key, r.platformYaw);
+    appendValueBytes(key, r.body);
+    appendValueBytes(key, r.carriedLampSlot);
+    appendValueBytes(key, r.hotbar);
+    appendValueBytes(key, r.health);
     if (kept.size() >= keptRecordLimit && kept.count(r.characterId) == 0) {
         kept.clear();
     }

@@ -287,12 +287,6 @@ void writeVehicleRecords(std::ostream& out, const World& w)
     }
 }
 
-void writeVehicles(std::ostream& out, const World& w)
-{
-    writeVehiclesHeader(out, w);
-    writeVehicleRecords(out, w);
-}
-
 void writeWorkstations(std::ostream& out, const World& w)
 {
     std::size_t count = 0;
@@ -701,24 +695,20 @@ std::string writeText(const World& world, std::string& message, bool afresh)
             putValue(k, itemsStamp);
         },
         always(writeBodyworkSection, world));
-    if (afresh) {
-        writeVehicles(out, world);
-    } else {
-        writeVehiclesHeader(out, world);
-        writeSection(
-            out, afresh, towing,
-            [&](auto& k) {
-                putIdentifiers(k, world.discoveredVehicles);
-                putValue(k, world.assemblies.size());
-                for (const Assembly& a : world.assemblies) {
-                    putValue(k, a.id);
-                    putValue(k, a.towParentId);
-                    putValue(k, a.couplerPartId);
-                    putValue(k, a.hitchBallPartId);
-                }
-            },
-            always(writeVehicleRecords, world));
-    }
+    writeVehiclesHeader(out, world);
+    writeSection(
+        out, afresh, towing,
+        [&](auto& k) {
+            putIdentifiers(k, world.discoveredVehicles);
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.towParentId);
+                putValue(k, a.couplerPartId);
+                putValue(k, a.hitchBallPartId);
+            }
+        },
+        always(writeVehicleRecords, world));
     writeSection(
         out, afresh, layout,
         [&](auto& k) { putValue(k, itemsStamp); },
@@ -745,19 +735,15 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         },
         always(writeEngineControlsSection, world));
     writeRadioAttachments(out, world);
-    if (afresh) {
-        writeCombatSection(out, world);
-    } else {
-        writeCombatStateLine(out, world);
-        writeSection(
-            out, afresh, weapons,
-            [&](auto& k) {
-                putValue(k, itemsStamp);
-                putValue(k, partsStamp);
-            },
-            always(writeLoadedWeapons, world));
-        writePracticeTargets(out, world);
-    }
+    writeCombatStateLine(out, world);
+    writeSection(
+        out, afresh, weapons,
+        [&](auto& k) {
+            putValue(k, itemsStamp);
+            putValue(k, partsStamp);
+        },
+        always(writeLoadedWeapons, world));
+    writePracticeTargets(out, world);
     out << "day_night 1 " << world.nightShare << '\n';
     writeSection(
         out, afresh, fluids,
@@ -786,83 +772,72 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(out, afresh, workstations, [&](auto& k) { putValue(k, partsStamp); },
                  always(writeWorkstations, world));
     // The bandit clock runs every tick: its header line is written afresh.
-    if (afresh) {
-        writeBanditsSection(out, world);
-    } else {
-        writeBanditsHeader(out, world);
-        writeSection(
-            out, afresh, bandits,
-            [&](auto& k) {
-                putValue(k, world.bandits.size());
-                for (const Bandit& b : world.bandits) {
-                    putValue(k, b.id);
-                    putValue(k, b.homeSiteId);
-                    putValue(k, b.outfitVariant);
-                    putValue(k, b.state);
-                    putValue(k, b.targetId);
-                    putValue(k, b.position);
-                    putValue(k, b.home);
-                    putValue(k, b.goal);
-                    putValue(k, b.lastSeen);
-                    putValue(k, b.heading);
-                    putValue(k, b.health);
-                    putValue(k, b.actionTimer);
-                    putValue(k, b.searchTimer);
-                    putValue(k, b.gaitPhase);
-                    putValue(k, b.speed);
-                    putValue(k, b.corpseAge);
-                    putValue(k, b.speedAtDeath);
-                    putValue(k, b.lootDropped);
-                    putValue(k, b.weaveTimer);
-                    putValue(k, b.weaveTimeLeft);
-                    putValue(k, b.weaveSide);
-                    putValue(k, b.weaveCount);
-                }
-                putIdentifiers(k, world.banditSpawnRecord);
-            },
-            always(writeBanditRecords, world));
-    }
+    writeBanditsHeader(out, world);
+    writeSection(
+        out, afresh, bandits,
+        [&](auto& k) {
+            putValue(k, world.bandits.size());
+            for (const Bandit& b : world.bandits) {
+                putValue(k, b.id);
+                putValue(k, b.homeSiteId);
+                putValue(k, b.outfitVariant);
+                putValue(k, b.state);
+                putValue(k, b.targetId);
+                putValue(k, b.position);
+                putValue(k, b.home);
+                putValue(k, b.goal);
+                putValue(k, b.lastSeen);
+                putValue(k, b.heading);
+                putValue(k, b.health);
+                putValue(k, b.actionTimer);
+                putValue(k, b.searchTimer);
+                putValue(k, b.gaitPhase);
+                putValue(k, b.speed);
+                putValue(k, b.corpseAge);
+                putValue(k, b.speedAtDeath);
+                putValue(k, b.lootDropped);
+                putValue(k, b.weaveTimer);
+                putValue(k, b.weaveTimeLeft);
+                putValue(k, b.weaveSide);
+                putValue(k, b.weaveCount);
+            }
+            putIdentifiers(k, world.banditSpawnRecord);
+        },
+        always(writeBanditRecords, world));
     // A World the service section cannot number gives no text, so the save fails and
-    // the previous one stays whole.
-    if (afresh) {
-        if (!writeVehicleServiceSection(out, world, message)) {
-            return {};
-        }
-    } else {
-        // The batteries and the builds' instruments are kept apart from the jeep's line:
-        // the parked jeep's odometer creeps every tick.
-        const bool numbered = writeSection(
-            out, afresh, service,
-            [&](auto& k) {
-                putValue(k, itemsStamp);
-                putValue(k, partsStamp);
-                putValue(k, world.assemblies.size());
-            },
-            [&](std::ostream& o) { return writeVehicleServiceBatteries(o, world, message); });
-        if (!numbered) {
-            return {};
-        }
-        writeVehicleServiceRecord(out, 0, world.jeepControls);
-        writeSection(
-            out, afresh, instruments,
-            [&](auto& k) {
-                putValue(k, world.assemblies.size());
-                for (const Assembly& a : world.assemblies) {
-                    putValue(k, a.id);
-                    putValue(k, a.controls.oilTemperature);
-                    putValue(k, a.controls.engineTemperature);
-                    putValue(k, a.controls.odometer);
-                    putValue(k, a.controls.tripDistance);
-                    putValue(k, a.controls.oilLevel);
-                }
-            },
-            [&](std::ostream& o) {
-                for (const Assembly& a : world.assemblies) {
-                    writeVehicleServiceRecord(o, a.id, a.controls);
-                }
-                return true;
-            });
+    // the previous one stays whole. The batteries and the builds' instruments are kept
+    // apart from the jeep's line: the parked jeep's odometer creeps every tick.
+    const bool numbered = writeSection(
+        out, afresh, service,
+        [&](auto& k) {
+            putValue(k, itemsStamp);
+            putValue(k, partsStamp);
+            putValue(k, world.assemblies.size());
+        },
+        [&](std::ostream& o) { return writeVehicleServiceBatteries(o, world, message); });
+    if (!numbered) {
+        return {};
     }
+    writeVehicleServiceRecord(out, 0, world.jeepControls);
+    writeSection(
+        out, afresh, instruments,
+        [&](auto& k) {
+            putValue(k, world.assemblies.size());
+            for (const Assembly& a : world.assemblies) {
+                putValue(k, a.id);
+                putValue(k, a.controls.oilTemperature);
+                putValue(k, a.controls.engineTemperature);
+                putValue(k, a.controls.odometer);
+                putValue(k, a.controls.tripDistance);
+                putValue(k, a.controls.oilLevel);
+            }
+        },
+        [&](std::ostream& o) {
+            for (const Assembly& a : world.assemblies) {
+                writeVehicleServiceRecord(o, a.id, a.controls);
+            }
+            return true;
+        });
     writeSection(
         out, afresh, closing,
         [&](auto& k) {

@@ -613,9 +613,7 @@ void prepareBodyTests(const std::vector<CollisionBox>& boxes, const Vec3& feet, 
 {
     list.reaches.clear();
     list.reaches.reserve(boxes.size());
-    for (const CollisionBox& box : boxes) {
-        list.reaches.push_back(worldReachOf(box.box));
-    }
+    appendReachesOf(boxes, list.reaches);
     prepareBodyTestsWithReaches(boxes, feet, ex, h, ez, slack, list);
 }
 

@@ -115,6 +115,17 @@ struct PartBoxes {
     // anew, a part keeps its boxes' reaches with its boxes.
     std::vector<WorldReach> boxReaches;
 
+    // Whether part i keeps the boxes it was placed with: its record and pose are byte
+    // for byte those.
+    bool keepsBoxes(std::size_t i, const Part& part, const PartPose& pose) const
+    {
+        return i < parts.size() && std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
+               std::memcmp(&(*poses)[i], &pose, sizeof(PartPose)) == 0;
+    }
+    // Where part i's boxes start.
+    uint32_t firstBox(std::size_t i) const { return i == 0 ? 0 : reaches[i - 1].end; }
+    bool keepsBoxReaches() const { return boxReaches.size() == boxes.size() && !boxes.empty(); }
+
     // Placed anew each time the poses change, a part keeps its boxes while its record
     // and pose are byte for byte those it was placed with: most stand still while one
     // build settles.
@@ -130,7 +141,7 @@ struct PartBoxes {
         nextReaches.clear();
         nextBoxes.clear();
         nextBoxReaches.clear();
-        const bool withBoxReaches = boxReaches.size() == boxes.size() && !boxes.empty();
+        const bool withBoxReaches = keepsBoxReaches();
         // The kept boxes of consecutive parts that keep them are copied as one run.
         uint32_t runFrom = 0;
         uint32_t runTo = 0;
@@ -145,9 +156,8 @@ struct PartBoxes {
         const std::vector<PartPose>& now = *from;
         for (std::size_t i = 0; i < world.parts.size(); ++i) {
             const Part& part = world.parts[i];
-            if (i < parts.size() && std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
-                std::memcmp(&(*poses)[i], &now[i], sizeof(PartPose)) == 0) {
-                const uint32_t first = i == 0 ? 0 : reaches[i - 1].end;
+            if (keepsBoxes(i, part, now[i])) {
+                const uint32_t first = firstBox(i);
                 if (first != runTo) {
                     copyRun();
                     runFrom = first;
@@ -190,14 +200,12 @@ struct PartBoxes {
         thread_local std::vector<CollisionBox> placed;
         changed.clear();
         placed.clear();
-        const std::vector<PartPose>& before = *poses;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const Part& part = world.parts[i];
-            if (std::memcmp(&parts[i], &part, sizeof(Part)) == 0 &&
-                std::memcmp(&before[i], &now[i], sizeof(PartPose)) == 0) {
+            if (keepsBoxes(i, part, now[i])) {
                 continue;
             }
-            const uint32_t first = i == 0 ? 0 : reaches[i - 1].end;
+            const uint32_t first = firstBox(i);
             const auto placedFrom = static_cast<uint32_t>(placed.size());
             appendPartShape(part, now[i], placed);
             if (placed.size() - placedFrom != reaches[i].end - first) {
@@ -205,7 +213,7 @@ struct PartBoxes {
             }
             changed.push_back(Changed{i, first, placedFrom});
         }
-        const bool withBoxReaches = boxReaches.size() == boxes.size() && !boxes.empty();
+        const bool withBoxReaches = keepsBoxReaches();
         if (!withBoxReaches) {
             boxReaches.clear();
         }
