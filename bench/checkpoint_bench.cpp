@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "net/game_server.h"
-#include "net/game_server_impl.h"
+#include "net/server/game_server.h"
+#include "net/server/game_server_impl.h"
 #include "world/world.h"
 
 namespace korvale::net {

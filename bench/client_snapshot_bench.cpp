@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "net/snapshot_intake.h"
-#include "net/wire_text.h"
+#include "net/client/snapshot_intake.h"
+#include "net/protocol/wire_text.h"
 #include "save/save_text_writer.h"
 #include "world/world.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/server_config.h"
+#include "net/protocol/server_config.h"
 #include "sim/construction/loose_item.h"
 #include "world/world.h"
 

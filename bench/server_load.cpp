@@ -23,10 +23,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "net/game_client.h"
-#include "net/game_server.h"
-#include "net/game_server_impl.h"
-#include "net/headless_bot.h"
+#include "net/client/game_client.h"
+#include "net/server/game_server.h"
+#include "net/server/game_server_impl.h"
+#include "net/client/headless_bot.h"
 
 namespace {
 

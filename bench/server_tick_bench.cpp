@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "net/game_server.h"
-#include "net/game_server_impl.h"
+#include "net/server/game_server.h"
+#include "net/server/game_server_impl.h"
 #include "sim/construction/loose_item.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/mechanical_link.h"

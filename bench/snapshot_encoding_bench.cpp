@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "net/player_state.h"
-#include "net/snapshot_encoding.h"
-#include "net/wire_messages.h"
+#include "net/server/player_state.h"
+#include "net/server/snapshot_encoding.h"
+#include "net/protocol/wire_messages.h"
 #include "sim/characters/player_input.h"
 #include "world/world.h"
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "net/client_command.h"
-#include "net/game_server.h"
-#include "net/game_server_impl.h"
-#include "net/wire_messages.h"
+#include "net/protocol/client_command.h"
+#include "net/server/game_server.h"
+#include "net/server/game_server_impl.h"
+#include "net/protocol/wire_messages.h"
 #include "save/world_validator.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/world.h"

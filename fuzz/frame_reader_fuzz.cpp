@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "net/connection.h"
+#include "net/protocol/connection.h"
 
 namespace {
 

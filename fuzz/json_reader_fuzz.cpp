@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "net/json_reader.h"
-#include "net/listing_json.h"
+#include "net/directory/json_reader.h"
+#include "net/directory/listing_json.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/wire_messages.h"
+#include "net/protocol/wire_messages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/snapshot_delta.h"
+#include "net/protocol/snapshot_delta.h"
 
 // The first input byte splits the rest into a base text and a delta. The delta is
 // applied as a client would; then the applied body (or the delta bytes as a body) must

@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "net/admin_text.h"
-#include "net/connection.h"
-#include "net/game_server.h"
-#include "net/random_hex.h"
-#include "net/request_id.h"
-#include "net/wire_text.h"
+#include "net/server/admin_text.h"
+#include "net/protocol/connection.h"
+#include "net/server/game_server.h"
+#include "net/protocol/random_hex.h"
+#include "net/protocol/request_id.h"
+#include "net/protocol/wire_text.h"
 
 // The manager is another process that may run as another user on a shared machine, so
 // the server trusts nothing it finds here: request files are inspected without

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "net/host_actions.h"
-#include "net/server_files.h"
+#include "net/server/host_actions.h"
+#include "net/protocol/server_files.h"
 
 namespace korvale::net {
 class GameServer;

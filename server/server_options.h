@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/server_config.h"
+#include "net/protocol/server_config.h"
 
 namespace korvale {
 

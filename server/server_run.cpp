@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "net/game_server.h"
-#include "net/server_files.h"
+#include "net/server/game_server.h"
+#include "net/protocol/server_files.h"
 #include "server/control_directory.h"
 
 // One thread does everything: network polling, ticks, saves and the control files.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/game_server.h"
+#include "net/server/game_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "net/client_command.h"
-#include "net/game_client.h"
-#include "net/snapshot.h"
+#include "net/protocol/client_command.h"
+#include "net/client/game_client.h"
+#include "net/protocol/snapshot.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/part_kind.h"
 #include "tests/server/server_process.h"
@@ -199,7 +199,7 @@ TEST(ServerEndToEnd, WalkBuildPickUpRestartRejoin)
         ASSERT_EQ(buildable.size(), 2u);
         for (const int32_t entry : buildable) {
             ClientCommand take;
-            take.type = 9;
+            take.type = commandNumber(CommandType::TransferItems);
             take.a0 = entry;
             take.a1 = crateId;
             take.a2 = -1;
@@ -220,7 +220,7 @@ TEST(ServerEndToEnd, WalkBuildPickUpRestartRejoin)
         }
         ASSERT_GE(slot, 0);
         ClientCommand place;
-        place.type = 2;
+        place.type = commandNumber(CommandType::PlaceHeldPart);
         place.a2 = slot;
         const Vec3 feet = ben.world->playerPosition;
         const double x = feet.x + 2.0;
@@ -233,7 +233,7 @@ TEST(ServerEndToEnd, WalkBuildPickUpRestartRejoin)
 
         // Ana drops her wrench beside her as a loose item.
         ClientCommand drop;
-        drop.type = 1;
+        drop.type = commandNumber(CommandType::DropItem);
         drop.a2 = 0;
         drop.a3 = 1;
         drop.pointA = ana.world->playerPosition + Vec3{1.0, 0.3, 0.0};
