@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "assets/generate/atlas_painter.h"
+#include "assets/generate/effect_sounds.h"
 #include "assets/generate/flame_painter.h"
+#include "assets/generate/loop_sounds.h"
 #include "assets/generate/moon_painter.h"
 #include "assets/generate/sound_set.h"
 #include "assets/generate/synth.h"

@@ -1,6 +1,9 @@
 // One-shot effects, each a few partials and noise bursts placed in time. Every effect
 // has its own noise seed, so two effects never share a grain.
 
+#include "assets/generate/effect_sounds.h"
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 

@@ -2,6 +2,8 @@
 // (tones in whole cycles, events at fixed frames with their tails wrapped round to
 // the start, noise filtered as a periodic signal), so the loop has no seam.
 
+#include "assets/generate/loop_sounds.h"
+
 #include <cmath>
 
 #include "assets/generate/det_math.h"

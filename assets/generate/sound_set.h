@@ -3,9 +3,6 @@
 // which the engine loops are recorded.
 
 #include <array>
-#include <cstdint>
-#include <string>
-#include <vector>
 
 namespace korvale::assets {
 
@@ -22,9 +19,5 @@ inline constexpr std::array<const char*, 4> loopSoundNames = {"engine-clean", "e
 // Revolutions per minute of the recorded engine loops: the audio engine plays them at
 // pitch engine speed / 2400 + 0.7, which is 1 (as recorded) at this speed.
 constexpr double engineLoopRpm = 720.0;
-
-// 16-bit mono samples at soundSampleRate (synth.h); empty for an unknown name.
-std::vector<std::int16_t> synthesizeEffect(const std::string& name);
-std::vector<std::int16_t> synthesizeLoop(const std::string& name);
 
 }  // namespace korvale::assets
