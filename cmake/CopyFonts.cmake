@@ -1,0 +1,46 @@
+# cmake -DFONT_DIRS=dir|dir... -DCHECKSUMS=... -DOUTPUT_DIR=... -P CopyFonts.cmake
+# Takes the first of the folders that holds every pinned file and copies the UI fonts
+# and their licence into the assets folder after checking each against its pinned
+# SHA-256. Missing fonts are a warning (the client falls back to
+# the drawing layer's default font); a font that does not match its pin is an error.
+
+file(STRINGS "${CHECKSUMS}" lines)
+string(REPLACE "|" ";" candidates "${FONT_DIRS}")
+set(FONT_DIR "")
+foreach(dir IN LISTS candidates)
+    set(complete TRUE)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[0-9a-f]+  (.+)$" AND NOT EXISTS "${dir}/${CMAKE_MATCH_1}")
+            set(complete FALSE)
+        endif()
+    endforeach()
+    if(complete)
+        set(FONT_DIR "${dir}")
+        break()
+    endif()
+endforeach()
+set(missing "")
+foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([0-9a-f]+)  (.+)$")
+        continue()
+    endif()
+    set(expected "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    set(source "${FONT_DIR}/${name}")
+    if(FONT_DIR STREQUAL "" OR NOT EXISTS "${source}")
+        list(APPEND missing "${name}")
+        continue()
+    endif()
+    file(SHA256 "${source}" actual)
+    if(NOT actual STREQUAL expected)
+        message(FATAL_ERROR "${source} does not match its pinned SHA-256 (expected ${expected}, found ${actual}); "
+                            "delete it and run scripts/install-deps again.")
+    endif()
+    file(MAKE_DIRECTORY "${OUTPUT_DIR}")
+    file(COPY_FILE "${source}" "${OUTPUT_DIR}/${name}" ONLY_IF_DIFFERENT)
+endforeach()
+if(missing)
+    string(REPLACE "|" ", " searched "${FONT_DIRS}")
+    message(WARNING "UI fonts (${missing}) not found in any of ${searched}: run scripts/install-deps to fetch them. "
+                    "Without them the client draws its text in the built-in font.")
+endif()
