@@ -1,9 +1,9 @@
 #include "render/mesh/clustered_lod.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 #include "gfx/mesh.h"
@@ -14,23 +14,93 @@
 // Two passes over the source vertices: the first sums every vertex into its cell
 // and remembers which cell that was, the second rebuilds the triangles from the
 // cells' means. Sums are single precision in vertex order, so one source always
-// gives one copy. The hash only spreads the cells; it never changes the result.
+// gives one copy. The hash (64-bit FNV-style over the key) only spreads the cells
+// in the table; it never changes the result.
 
 namespace korvale {
 
 namespace {
 
-struct LodCellHash {
-    std::size_t operator()(const LodCellKey& key) const
-    {
-        uint64_t h = 0x14650fb0739d0383ull;
-        for (const int32_t value : {key.x, key.y, key.z, key.kind}) {
-            h ^= static_cast<uint64_t>(static_cast<int64_t>(value));
-            h *= 0x100000001b3ull;
-        }
-        return static_cast<std::size_t>(h);
+uint64_t lodCellHash(const LodCellKey& key)
+{
+    uint64_t h = 0x14650fb0739d0383ull;
+    for (const int32_t value : {key.x, key.y, key.z, key.kind}) {
+        h ^= static_cast<uint64_t>(static_cast<int64_t>(value));
+        h *= 0x100000001b3ull;
     }
+    return h;
+}
+
+// Cell numbers by key: open addressing with linear probing, kept at most half
+// full and doubled when it would pass that.
+class CellTable {
+public:
+    explicit CellTable(std::size_t expected)
+    {
+        slots.resize(std::bit_ceil(std::max<std::size_t>(expected, 16)));
+        shift = 64 - std::countr_zero(slots.size());
+    }
+
+    // The cell number of the key, given the next number when it is new.
+    uint32_t find(const LodCellKey& key, uint32_t next, bool& added)
+    {
+        if (2 * (static_cast<std::size_t>(next) + 1) > slots.size()) {
+            grow();
+        }
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = home(key);; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.cell == empty) {
+                slot = {key, next};
+                added = true;
+                return next;
+            }
+            if (slot.key == key) {
+                added = false;
+                return slot.cell;
+            }
+        }
+    }
+
+private:
+    static constexpr uint32_t empty = 0xffffffffu;
+    struct Slot {
+        LodCellKey key;
+        uint32_t cell = empty;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        shift = 64 - std::countr_zero(slots.size());
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.cell == empty) {
+                continue;
+            }
+            std::size_t i = home(slot.key);
+            while (slots[i].cell != empty) {
+                i = (i + 1) & mask;
+            }
+            slots[i] = slot;
+        }
+    }
+
+    // The multiply only carries low bits upward, so the top bits are the mixed ones.
+    std::size_t home(const LodCellKey& key) const { return static_cast<std::size_t>(lodCellHash(key) >> shift); }
+
+    std::vector<Slot> slots;
+    int shift = 60;
 };
+
+// floor(q) as an integer, for q within the int32 range: truncation, one down for
+// negative fractions (the library floor is a call on the baseline instruction set).
+int32_t floorToInt(float q)
+{
+    const auto truncated = static_cast<int32_t>(q);
+    return static_cast<float>(truncated) > q ? truncated - 1 : truncated;
+}
 
 struct CellSum {
     float x = 0, y = 0, z = 0;
@@ -68,9 +138,9 @@ uint32_t readColor(const unsigned char* colors, int i)
 LodCellKey lodCellKey(Vector3 position, float kind, float cellSize)
 {
     LodCellKey key;
-    key.x = static_cast<int32_t>(std::floor(position.x / cellSize));
-    key.y = static_cast<int32_t>(std::floor(position.y / cellSize));
-    key.z = static_cast<int32_t>(std::floor(position.z / cellSize));
+    key.x = floorToInt(position.x / cellSize);
+    key.y = floorToInt(position.y / cellSize);
+    key.z = floorToInt(position.z / cellSize);
     key.kind = static_cast<int32_t>(kind);
     return key;
 }
@@ -85,9 +155,7 @@ ModelEntry makeClusteredLod(const Model& source, float cellSize)
         return ModelEntry{};
     }
 
-    std::unordered_map<LodCellKey, uint32_t, LodCellHash> cellIndex;
-    cellIndex.max_load_factor(1.0f);
-    cellIndex.reserve(total / 2);
+    CellTable cellIndex(total / 2);
     std::vector<CellSum> cells;
     std::vector<uint32_t> cellOfVertex(total);
     std::size_t at = 0;
@@ -96,17 +164,17 @@ ModelEntry makeClusteredLod(const Model& source, float cellSize)
         for (int i = 0; i < mesh.vertexCount; ++i, ++at) {
             const Vector3 p = readVector3(mesh.vertices, i);
             const float kind = mesh.texcoords2 != nullptr ? mesh.texcoords2[2 * i] : 0.0f;
-            const auto [slot, added] =
-                cellIndex.try_emplace(lodCellKey(p, kind, cellSize), static_cast<uint32_t>(cells.size()));
+            bool added = false;
+            const uint32_t index = cellIndex.find(lodCellKey(p, kind, cellSize), static_cast<uint32_t>(cells.size()), added);
             if (added) {
                 cells.emplace_back();
             }
-            CellSum& cell = cells[slot->second];
+            CellSum& cell = cells[index];
             cell.x += p.x;
             cell.y += p.y;
             cell.z += p.z;
             ++cell.count;
-            cellOfVertex[at] = slot->second;
+            cellOfVertex[at] = index;
         }
     }
 
@@ -117,6 +185,7 @@ ModelEntry makeClusteredLod(const Model& source, float cellSize)
     }
 
     MeshBuilder reduced;
+    reduced.reserveRoom(total - total % 3);
     std::size_t first = 0;
     for (int m = 0; m < source.meshCount; ++m) {
         const Mesh& mesh = source.meshes[m];
