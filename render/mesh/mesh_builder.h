@@ -11,6 +11,8 @@
 
 namespace korvale {
 
+struct TubeRing;
+
 // Eleven 32-bit words in the order the conversion reads them; no padding.
 struct MeshVertex {
     Vector3 position{};      // metres, model frame
@@ -84,6 +86,11 @@ struct MeshBuilder {
                    float radiusV);
     // Two-sided lobed leaf with a thin stem; tint 0..255 (callers use 0..2).
     void addLeaf(int tint, Vector3 base, Vector3 tip, float halfWidth);
+    // Tube lofted through ringCount rings (ring_tube.h), no end caps: 2 x segments
+    // x (ringCount - 1) triangles of kind 19 shaded from the belly through the base
+    // to the back colour; nothing for fewer than two rings or no segments.
+    void addRingTube(const TubeRing* rings, int ringCount, uint32_t baseColor, uint32_t backColor,
+                     uint32_t bellyColor, int segments);
 
     // Makes room for count more vertices, growing the capacity geometrically.
     void reserveRoom(std::size_t count);
