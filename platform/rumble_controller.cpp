@@ -86,11 +86,13 @@ void RumbleController::close()
 {
     stop();
     Impl& s = *impl;
-    if (s.ownedState != nullptr && s.freeState != nullptr) {
-        s.freeState(s.ownedState);
+    if (s.ownedState != nullptr) {
+        if (s.freeState != nullptr) {
+            s.freeState(s.ownedState);
+        }
+        // The callbacks work on the state just freed.
+        s = Impl{};
     }
-    // The callbacks may refer to the state just freed.
-    s = Impl{};
 }
 
 void RumbleController::replaceBackend(void* userData, RumbleAcquire acquire, RumblePlay play, RumbleRelease release)

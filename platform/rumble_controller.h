@@ -30,7 +30,8 @@ public:
     bool setMotors(int joystick, bool enabled, float strong, float weak);
     // Releases the active device, if any; the backend stays.
     void stop();
-    // stop, then frees an owned backend; every call afterwards returns false.
+    // stop, then frees an owned backend, whose callbacks go with it (every call
+    // afterwards returns false); callbacks not owned stay.
     void close();
     // close, then uses the given callbacks without owning anything.
     void replaceBackend(void* userData, RumbleAcquire acquire, RumblePlay play, RumbleRelease release);

@@ -164,8 +164,15 @@ TEST(RumbleController, BackendsAreReplacedClosedAndFreedOnce)
         EXPECT_EQ(later.calls.size(), 3u);
         rumble.adoptBackend(
             &owned, [](void*) { ++freed; }, Recorder::acquire, Recorder::play, Recorder::release);
+        rumble.close();
+        EXPECT_EQ(freed, 2);
+        owned.calls.clear();
+        EXPECT_FALSE(rumble.setMotors(2, true, 0.3f, 0.3f));
+        EXPECT_TRUE(owned.calls.empty());
+        rumble.adoptBackend(
+            &owned, [](void*) { ++freed; }, Recorder::acquire, Recorder::play, Recorder::release);
     }
-    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(freed, 3);
 }
 
 }  // namespace
