@@ -135,7 +135,10 @@ void AvatarMeshSlot::skin(const std::array<Matrix, avatarJointCount>& joints, bo
     Mesh& mesh = model.meshes[0];
     const std::size_t count = std::min(restVertices.size(), static_cast<std::size_t>(mesh.vertexCount));
     const float curlRate = driverMode ? 22.0f : 30.0f;
-    for (std::size_t i = 0; i < count; ++i) {
+    // Each distinct corner is posed once, then copied to every corner sharing it.
+    const std::size_t distinct = sourceCorners.size();
+    for (std::size_t u = 0; u < distinct; ++u) {
+        const std::size_t i = sourceCorners[u];
         const SkinBinding& binding = bindings[i];
         Vector3 p = restVertices[i].position;
         Vector3 n = restVertices[i].normal;
@@ -173,7 +176,13 @@ void AvatarMeshSlot::skin(const std::array<Matrix, avatarJointCount>& joints, bo
                 n = add(n, scale(sub(nb, n), binding.weight));
             }
         }
-        n = normalizedOrZero(n);
+        posedScratch[2 * u] = p;
+        posedScratch[2 * u + 1] = normalizedOrZero(n);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t u = cornerSource[i];
+        const Vector3 p = posedScratch[2 * u];
+        const Vector3 n = posedScratch[2 * u + 1];
         mesh.vertices[3 * i] = p.x;
         mesh.vertices[3 * i + 1] = p.y;
         mesh.vertices[3 * i + 2] = p.z;
