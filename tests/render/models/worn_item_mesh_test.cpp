@@ -20,6 +20,9 @@ SkinnedMeshBuilder prefilled()
     builder.mesh.addTriangle(packColor(1, 2, 3), 15, {0, 1, 1}, {1, 1, 1}, {0, 2, 1});
     builder.bindings.assign(6, SkinBinding{2, 2, 0.0f, 0.0f});
     builder.bindings[3].weight = 0.25f;
+    // A triangle is skin or not by its first corner.
+    builder.mesh.vertices[1].materialKind = 15.0f;
+    builder.mesh.vertices[4].materialKind = 14.0f;
     return builder;
 }
 
