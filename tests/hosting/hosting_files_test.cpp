@@ -182,6 +182,11 @@ TEST(ManagedFile, RefusesMissingParentsAndLinkedTargetsCreatingNothing)
                   "Linked or special paths are not supported: " + (temp.path / "server.log").string());
     }
     EXPECT_FALSE(fs::exists(temp.path / "elsewhere"));
+
+    // A rename that fails (a folder holds the name) leaves no pending file behind.
+    fs::create_directory(temp.path / "status.txt");
+    EXPECT_THROW(writeManagedFile(temp.path / "status.txt", "x"), std::runtime_error);
+    EXPECT_EQ(namesIn(temp.path), (std::set<std::string>{"server.log", "status.txt"}));
 }
 
 TEST(ManagedFile, AReaderBesideRewritesSeesOldOrNewNeverAMix)

@@ -233,7 +233,10 @@ TEST_F(StartFixture, StaleControlFilesGoBeforeTheNewProcessStarts)
     const ManagedServerStatus status = manager.pollServerStatus(server.id);
     EXPECT_EQ(status.state, ManagedServerState::Starting);
     EXPECT_EQ(status.message, "Starting dedicated server...");
+    const std::string process = readFile(control(server) / "process.txt");
     EXPECT_EQ(start(server), "This server is already running or starting.");
+    EXPECT_EQ(namesIn(control(server)), (std::set<std::string>{"process.txt", "dashboard.txt"}));
+    EXPECT_EQ(readFile(control(server) / "process.txt"), process);
 }
 
 TEST_F(StartFixture, RefusesWithTheSentenceOfTheFirstFailingCheck)
