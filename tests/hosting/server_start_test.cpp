@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -39,10 +40,10 @@ fs::path freshRunFolder()
     return pattern;
 }
 
-class StartFixture : public HostingFixture {
+class ServerStart : public HostingFixture {
 protected:
-    StartFixture() : HostingFixture(freshRunFolder()) { fs::create_directories(app); }
-    ~StartFixture() override
+    ServerStart() : HostingFixture(freshRunFolder()) { fs::create_directories(app); }
+    ~ServerStart() override
     {
         for (const auto& [id, pid] : started) {
             if (pid > 0) {
@@ -139,7 +140,7 @@ std::set<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-TEST_F(StartFixture, TheRealServerStartsRunsTakesAPlayerAndStopsOnSigterm)
+TEST_F(ServerStart, TheRealServerStartsRunsTakesAPlayerAndStopsOnSigterm)
 {
     installServer();
     const ManagedServer server = createLocal("sesame");
@@ -193,7 +194,7 @@ TEST_F(StartFixture, TheRealServerStartsRunsTakesAPlayerAndStopsOnSigterm)
     EXPECT_TRUE(fs::exists(server.worldDirectory / "checkpoint.kvs"));
 }
 
-TEST_F(StartFixture, AKilledServerIsAnErrorAndIsReaped)
+TEST_F(ServerStart, AKilledServerIsAnErrorAndIsReaped)
 {
     installServer();
     const ManagedServer server = createLocal();
@@ -211,7 +212,7 @@ TEST_F(StartFixture, AKilledServerIsAnErrorAndIsReaped)
     EXPECT_EQ(waitFor(server, ManagedServerState::Running).state, ManagedServerState::Running);
 }
 
-TEST_F(StartFixture, StaleControlFilesGoBeforeTheNewProcessStarts)
+TEST_F(ServerStart, StaleControlFilesGoBeforeTheNewProcessStarts)
 {
     installSleeper();
     const ManagedServer server = createLocal();
@@ -239,7 +240,7 @@ TEST_F(StartFixture, StaleControlFilesGoBeforeTheNewProcessStarts)
     EXPECT_EQ(readFile(control(server) / "process.txt"), process);
 }
 
-TEST_F(StartFixture, RefusesWithTheSentenceOfTheFirstFailingCheck)
+TEST_F(ServerStart, RefusesWithTheSentenceOfTheFirstFailingCheck)
 {
     const ManagedServer server = createLocal();
     EXPECT_EQ(start(ManagedServer{}), "Invalid managed server identifier.");
@@ -281,7 +282,7 @@ TEST_F(StartFixture, RefusesWithTheSentenceOfTheFirstFailingCheck)
     EXPECT_FALSE(fs::exists(control(server) / "process.txt"));
 }
 
-TEST_F(StartFixture, RotatesOnlyALogLargerThanTwoMebibytes)
+TEST_F(ServerStart, RotatesOnlyALogLargerThanTwoMebibytes)
 {
     installSleeper();
     for (const std::uintmax_t size : {std::uintmax_t{2097152}, std::uintmax_t{2097153}}) {
@@ -303,7 +304,7 @@ TEST_F(StartFixture, RotatesOnlyALogLargerThanTwoMebibytes)
     }
 }
 
-TEST_F(StartFixture, AnExecutableThatCannotRunEndsInTheErrorState)
+TEST_F(ServerStart, AnExecutableThatCannotRunEndsInTheErrorState)
 {
     plant(app / "korvale_server", "not a program");
     fs::permissions(app / "korvale_server", fs::perms(0600));
