@@ -298,7 +298,12 @@ TEST_F(ServerStart, RotatesOnlyALogLargerThanTwoMebibytes)
             EXPECT_EQ(readFile(previous), "older");
         } else {
             EXPECT_EQ(fs::file_size(previous), size);
-            EXPECT_TRUE(fs::exists(log));
+            // The started child opens the fresh log itself: wait for it, not for the clock.
+            const auto until = Clock::now() + deadline;
+            while (!fs::exists(log) && Clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_TRUE(fs::exists(log));
             EXPECT_LT(fs::file_size(log), size);
         }
     }
