@@ -1,6 +1,7 @@
 #include "render/models/bus_fittings.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "gfx/math.h"
 #include "render/mesh/mesh_math.h"
@@ -117,12 +118,14 @@ void addWheelHouse(MeshBuilder& builder, float side, float axleZ)
         }
     };
     for (int i = 1; i <= 20; ++i) {
-        const float a0 = static_cast<float>(i - 1) * pi / 20.0f;
-        const float a1 = static_cast<float>(i) * pi / 20.0f;
-        const float y0 = 0.64f + 0.75f * std::sin(a0);
-        const float y1 = 0.64f + 0.75f * std::sin(a1);
-        const float z0 = axleZ + 0.75f * std::cos(a0);
-        const float z1 = axleZ + 0.75f * std::cos(a1);
+        // Angles in double: sin(pi) then lands the arch's ends exactly at the axle
+        // height instead of a rounding step below it.
+        const double a0 = static_cast<double>(i - 1) * std::numbers::pi / 20.0;
+        const double a1 = static_cast<double>(i) * std::numbers::pi / 20.0;
+        const float y0 = static_cast<float>(0.64 + 0.75 * std::sin(a0));
+        const float y1 = static_cast<float>(0.64 + 0.75 * std::sin(a1));
+        const float z0 = static_cast<float>(axleZ + 0.75 * std::cos(a0));
+        const float z1 = static_cast<float>(axleZ + 0.75 * std::cos(a1));
         quad(linerColor, 20, {xIn, y0, z0}, {xOut, y0, z0}, {xOut, y1, z1}, {xIn, y1, z1});
         quad(undersideColor, 21, {xIn, y1 - 0.026f, z1}, {xOut, y1 - 0.026f, z1}, {xOut, y0 - 0.026f, z0},
              {xIn, y0 - 0.026f, z0});
