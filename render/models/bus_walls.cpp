@@ -27,12 +27,13 @@ void addPanel(MeshBuilder& mesh, const Finish& finish, Vector3 centre, Vector3 a
 
 // A curved upper edge across the body: `steps` columns from x -1.25 to 1.25, each a
 // painted quad facing outward at outerZ and a back-colour quad facing in at innerZ,
-// from baseY up to a crown `rise` above it at the middle. outward is +1 for +z.
+// from baseY up to 0.03 m at the sides and a crown `rise` above baseY at the middle.
+// outward is +1 for +z.
 void addCurvedEdge(MeshBuilder& mesh, int steps, float baseY, float rise, float outerZ, float innerZ, float outward)
 {
     auto topAt = [&](float x) {
         const float t = x / 1.25f;
-        return baseY + rise * (1.0f - t * t);
+        return baseY + 0.03f + (rise - 0.03f) * (1.0f - t * t);
     };
     for (int k = 0; k < steps; ++k) {
         const float x0 = -1.25f + 2.5f * static_cast<float>(k) / static_cast<float>(steps);
