@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/mesh/mesh_math.h"
+#include "render/models/sheet_rust_grid.h"
 
 namespace korvale {
 
@@ -49,7 +50,9 @@ std::vector<CorrosionHole> bodyPanelHoles(uint32_t seed, float rustLevel)
     return holes;
 }
 
-MeshVertex bodyPanelVertex(const BodyPanelSurface& panel, Vector2 point, int face)
+namespace {
+
+MeshVertex panelVertex(const BodyPanelSurface& panel, Vector2 point, int face, float rust)
 {
     const float su = (point.x - 0.5f) * panel.width;
     const float sv = (point.y - 0.5f) * panel.height;
@@ -62,8 +65,15 @@ MeshVertex bodyPanelVertex(const BodyPanelSurface& panel, Vector2 point, int fac
         color = panel.backColor;
     }
     MeshVertex vertex = makeVertex(position, normal, point.x, point.y, 20, color);
-    vertex.extra = rustValue(panel.holes, point.x, point.y);
+    vertex.extra = rust;
     return vertex;
+}
+
+}  // namespace
+
+MeshVertex bodyPanelVertex(const BodyPanelSurface& panel, Vector2 point, int face)
+{
+    return panelVertex(panel, point, face, rustValue(panel.holes, point.x, point.y));
 }
 
 void addBodyPanel(MeshBuilder& builder, uint32_t frontColor, uint32_t backColor, Vector3 centre, Vector3 axisU,
@@ -80,8 +90,11 @@ void addBodyPanel(MeshBuilder& builder, uint32_t frontColor, uint32_t backColor,
     panel.height = height;
     panel.thickness = thickness;
     panel.holes = bodyPanelHoles(seed, rustLevel);
+    SheetRustGrid rust(panel.holes, 5, 8);
     const PatchSurface surface{panel.holes,
-                               [&panel](Vector2 point, int face) { return bodyPanelVertex(panel, point, face); },
+                               [&panel, &rust](Vector2 point, int face) {
+                                   return panelVertex(panel, point, face, rust.at(point.x, point.y));
+                               },
                                builder};
     samplePerforatedSurface(surface, 5, 8);
 }

@@ -13,6 +13,7 @@
 #include "render/mesh/mesh_math.h"
 #include "render/models/bus_body_panel.h"
 #include "render/models/jeep_hood_panel.h"
+#include "render/models/sheet_rust_grid.h"
 
 namespace korvale {
 
@@ -150,7 +151,9 @@ void addBonnetSide(MeshBuilder& mesh, const Finish& finish, float s)
 
 }  // namespace
 
-MeshVertex bonnetSkinVertex(const std::vector<CorrosionHole>& holes, Vector2 point, int face)
+namespace {
+
+MeshVertex skinVertex(Vector2 point, int face, float rust)
 {
     const float u = point.x;
     const float v = point.y;
@@ -173,8 +176,15 @@ MeshVertex bonnetSkinVertex(const std::vector<CorrosionHole>& holes, Vector2 poi
         color = insideColor;
     }
     MeshVertex vertex = makeVertex(position, normal, u, v, 20, color);
-    vertex.extra = rustValue(holes, u, v);
+    vertex.extra = rust;
     return vertex;
+}
+
+}  // namespace
+
+MeshVertex bonnetSkinVertex(const std::vector<CorrosionHole>& holes, Vector2 point, int face)
+{
+    return skinVertex(point, face, rustValue(holes, point.x, point.y));
 }
 
 void addBusBonnet(MeshBuilder& builder, const Finish& finish)
@@ -183,8 +193,11 @@ void addBusBonnet(MeshBuilder& builder, const Finish& finish)
     builder.reserveRoom(3 * static_cast<std::size_t>(busBonnetTriangles));
 
     const std::vector<CorrosionHole> holes = hoodCorrosionHoles(finish);
+    SheetRustGrid rust(holes, 7, 20);
     const PatchSurface skin{holes,
-                            [&holes](Vector2 point, int face) { return bonnetSkinVertex(holes, point, face); },
+                            [&rust](Vector2 point, int face) {
+                                return skinVertex(point, face, rust.at(point.x, point.y));
+                            },
                             builder};
     samplePerforatedSurface(skin, 7, 20);
 

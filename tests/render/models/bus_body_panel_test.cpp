@@ -98,6 +98,10 @@ TEST(BusBodyPanel, HolesOpenAndWidenWithTheRustStage)
             }
         }
         EXPECT_GT(crossings, 0);
+        // Every vertex carries the rust value of its own parameter point.
+        for (const MeshVertex& v : mesh.vertices) {
+            ASSERT_EQ(v.extra, rustValue(two, v.uv.x, v.uv.y));
+        }
     }
     // The hole's place follows the seed.
     EXPECT_NE(bodyPanelHoles(1, 0.5f)[0].centreU, bodyPanelHoles(2, 0.5f)[0].centreU);

@@ -182,8 +182,13 @@ TEST(BusBonnet, RustCutsTheSkinWhereTheJeepHoodRusts)
         }
     }
     EXPECT_GT(checked, 1000);
-    for (const MeshVertex& v : mesh.vertices) {
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const MeshVertex& v = mesh.vertices[i];
         rim += v.materialKind == 25.0f;
+        // The skin's vertices come first and carry the rust of their own point.
+        if (i < 3 * static_cast<std::size_t>(bonnetSkinTriangles)) {
+            ASSERT_EQ(v.extra, rustValue(holes, v.uv.x, v.uv.y));
+        }
     }
     EXPECT_GT(rim, 0);
 }
