@@ -3,14 +3,11 @@
 #include <cmath>
 
 #include "gfx/math.h"
-#include "render/mesh/mesh_math.h"
 #include "render/models/bus_body_panel.h"
 #include "render/models/bus_fittings.h"
 #include "sim/vehicles/body_boxes.h"
 
 namespace korvale {
-
-using namespace detail;
 
 namespace {
 

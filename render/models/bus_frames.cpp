@@ -1,14 +1,11 @@
 #include "render/models/bus_frames.h"
 
 #include "gfx/math.h"
-#include "render/mesh/mesh_math.h"
 #include "render/models/bus_body_panel.h"
 #include "render/models/bus_fittings.h"
 #include "sim/vehicles/body_boxes.h"
 
 namespace korvale {
-
-using namespace detail;
 
 namespace {
 
