@@ -132,6 +132,65 @@ TEST(JeepHoodMesh, HoledSheetIsThePerforatedSkinThenTheSameFittings)
     }
 }
 
+// One small hole away from the borders: the four borders are sampled in 20, 20,
+// 32 and 32 whole bands, and only the cells the hole's enlarged box touches are
+// split 4 x 4 (no other outer vertex lies off the 8 x 5 grid).
+TEST(JeepHoodMesh, HoledSheetSamplesItsBordersAndSplitsOnlyTouchedCells)
+{
+    const Finish finish = jeepFinish(2, 0.5f);
+    const std::vector<CorrosionHole> holes = hoodCorrosionHoles(finish);
+    ASSERT_EQ(holes.size(), 1u);
+    const CorrosionHole& h = holes[0];
+    const MeshBuilder mesh = hood(finish);
+    MeshBuilder skin;
+    addPerforatedHoodSkin(skin, holes);
+    struct Border {
+        bool alongU;
+        float at;
+        std::size_t bands;
+    };
+    for (const Border& border : {Border{false, 0.0f, 20}, Border{false, 1.0f, 20}, Border{true, 0.0f, 32},
+                                 Border{true, 1.0f, 32}}) {
+        std::size_t triangles = 0;
+        for (std::size_t t = 0; t < triangleCount(skin); ++t) {
+            bool on = true;
+            for (int k = 0; k < 3; ++k) {
+                const Vector2 uv = mesh.vertices[3 * t + k].uv;
+                on = on && (border.alongU ? uv.y : uv.x) == border.at;
+            }
+            triangles += on ? 1 : 0;
+        }
+        EXPECT_EQ(triangles, 2 * border.bands) << border.alongU << " " << border.at;
+    }
+    std::size_t fine = 0;
+    for (std::size_t k = 0; k < skin.vertices.size(); ++k) {
+        const MeshVertex& v = mesh.vertices[k];
+        if (v.materialKind != 20.0f || v.color != lightPaint) {
+            continue;
+        }
+        const float cu = v.uv.x * 8;
+        const float cv = v.uv.y * 5;
+        // The border bands are sampled on their own, finer steps.
+        const bool border = v.uv.x == 0 || v.uv.x == 1 || v.uv.y == 0 || v.uv.y == 1;
+        if (border || (cu == std::floor(cu) && cv == std::floor(cv))) {
+            continue;
+        }
+        ++fine;
+        // In (or on the edge of) a cell the hole's enlarged box reaches into.
+        bool touched = false;
+        for (const float column : {std::floor(cu), std::ceil(cu) - 1}) {
+            for (const float row : {std::floor(cv), std::ceil(cv) - 1}) {
+                const float ua = column / 8;
+                const float va = row / 5;
+                touched = touched || (h.centreU + 1.35f * h.radiusU > ua && h.centreU - 1.35f * h.radiusU < ua + 0.125f &&
+                                      h.centreV + 1.35f * h.radiusV > va && h.centreV - 1.35f * h.radiusV < va + 0.2f);
+            }
+        }
+        EXPECT_TRUE(touched) << v.uv.x << ", " << v.uv.y;
+    }
+    EXPECT_GT(fine, 0u);
+}
+
 // Indices 1..7, 9 and 10: a seven-lobed patch each, with an inner one unless the
 // index is a multiple of 3. An index 8 would add 14 more.
 TEST(JeepHoodMesh, HoodTopRustPatchesOnEveryFinishWithoutIndexEight)
