@@ -2,15 +2,18 @@
 // piece comes first and the moving piece last, so variants 1 and 2 are the two
 // halves of variant 0's list. Weapon metal is built as kind 3 and turned into
 // vehicle metal (21) at the end. The free outlines are chamfered rectangles
-// within the extents the pieces fit between.
+// within the extents the pieces fit between; all prisms but the receiver stand
+// upright.
 #include "render/models/combat_models.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "gfx/math.h"
 #include "render/mesh/mesh_math.h"
+#include "render/models/eight_point_prism.h"
 #include "sim/construction/part_kind.h"
 
 namespace korvale {
@@ -18,18 +21,6 @@ namespace korvale {
 using namespace detail;
 
 namespace {
-
-using Outline = std::array<Vector2, 8>;
-
-// Eight points counter-clockwise: a width x height rectangle centred on the
-// origin with its corners cut by the chamfer.
-Outline chamferedRectangle(float width, float height, float chamfer)
-{
-    const float w = width / 2;
-    const float h = height / 2;
-    const float c = chamfer;
-    return {{{-w + c, -h}, {w - c, -h}, {w, -h + c}, {w, h - c}, {w - c, h}, {-w + c, h}, {-w, h - c}, {-w, -h + c}}};
-}
 
 void orientedTriangle(MeshBuilder& b, uint32_t color, int kind, Vector3 p0, Vector3 p1, Vector3 p2, Vector3 towards)
 {
@@ -51,7 +42,7 @@ void orientedQuad(MeshBuilder& b, uint32_t color, int kind, Vector3 p0, Vector3 
 }
 
 // A ring of eight points about `centre` in the plane of the unit axes e1, e2.
-std::array<Vector3, 8> placeOutline(const Outline& outline, Vector3 centre, Vector3 e1, Vector3 e2)
+std::array<Vector3, 8> placeOutline(const PrismOutline& outline, Vector3 centre, Vector3 e1, Vector3 e2)
 {
     std::array<Vector3, 8> ring{};
     for (std::size_t i = 0; i < 8; ++i) {
@@ -86,17 +77,17 @@ struct Builder {
     MeshBuilder& b;
     const Matrix identity = MatrixIdentity();
 
-    // A prism over the outline between the end-face centres a and c. The
-    // outline's first coordinate runs along e1, its second along e2, both
-    // perpendicular to c - a.
-    void prism(uint32_t color, int kind, Vector3 a, Vector3 c, const Outline& outline, Vector3 e1, Vector3 e2)
+    // An upright prism over the (x, z) outline between the end-face centres
+    // (x, ya, z) and (x, yb, z).
+    void prism(uint32_t color, int kind, Vector3 a, Vector3 c, const PrismOutline& outline)
     {
-        std::array<uint32_t, 8> colors{};
-        colors.fill(color);
-        prism(colors, color, kind, a, c, outline, e1, e2);
+        addEightPointPrism(b, color, kind, outline, std::min(a.y, c.y), std::max(a.y, c.y), a.x, a.z);
     }
+    // A prism over the outline between the end-face centres a and c, the
+    // outline's first coordinate along e1 and its second along e2, both
+    // perpendicular to c - a.
     void prism(const std::array<uint32_t, 8>& sideColors, uint32_t endColor, int kind, Vector3 a, Vector3 c,
-               const Outline& outline, Vector3 e1, Vector3 e2)
+               const PrismOutline& outline, Vector3 e1, Vector3 e2)
     {
         const std::array<Vector3, 8> r0 = placeOutline(outline, a, e1, e2);
         const std::array<Vector3, 8> r1 = placeOutline(outline, c, e1, e2);
@@ -121,9 +112,13 @@ void buildMachete(Builder& m)
     const uint32_t steel = packColor(146, 158, 157);
     const uint32_t steelUnder = packColor(119, 131, 130);
     const uint32_t edge = packColor(214, 221, 210);
-    const std::array<Vector2, 7> blade{
-        {{-0.025f, -0.13f}, {-0.029f, -0.27f}, {-0.018f, -0.329f}, {0.004f, -0.34f}, {0.032f, -0.286f}, {0.029f, 0.163f},
-         {-0.02f, 0.163f}}};
+    const std::array<Vector2, 7> blade{{{-0.025f, -0.13f},
+                                        {-0.029f, -0.27f},
+                                        {-0.018f, -0.329f},
+                                        {0.004f, -0.34f},
+                                        {0.032f, -0.286f},
+                                        {0.029f, 0.163f},
+                                        {-0.02f, 0.163f}}};
     // The cutting side's face outline is pulled in to leave a ground edge.
     auto face = [&](std::size_t i, float y) {
         const Vector2 p = blade[i];
@@ -146,16 +141,15 @@ void buildMachete(Builder& m)
         orientedQuad(b, color, 3, face(i, -0.0024f), face(n, -0.0024f), mn, mi, out);
     }
 
-    const Outline scaleOutline = chamferedRectangle(0.046f, 0.17f, 0.008f);
+    const PrismOutline scaleOutline = chamferedRectangle(0.046f, 0.17f, 0.008f);
     for (const float s : {1.0f, -1.0f}) {
-        m.prism(packColor(79, 57, 37), 2, {0, s * 0.0024f, 0.246f}, {0, s * 0.0104f, 0.246f}, scaleOutline, axisX,
-                axisZ);
+        m.prism(packColor(79, 57, 37), 2, {0, s * 0.0024f, 0.246f}, {0, s * 0.0104f, 0.246f}, scaleOutline);
     }
     for (const float z : {0.19f, 0.248f, 0.303f}) {
         m.tube(packColor(174, 157, 110), 3, 8, {0, -0.0114f, z}, {0, 0.0114f, z}, 0.004f);
     }
-    m.prism(packColor(91, 91, 82), 3, {0, 0.01f, 0.158f}, {0, -0.01f, 0.158f}, chamferedRectangle(0.056f, 0.012f, 0.003f),
-            axisX, axisZ);
+    m.prism(packColor(91, 91, 82), 3, {0, 0.01f, 0.158f}, {0, -0.01f, 0.158f},
+            chamferedRectangle(0.056f, 0.012f, 0.003f));
     m.tube(packColor(27, 30, 28), 4, 8, {0, -0.017f, 0.32f}, {0, 0.017f, 0.32f}, 0.006f);
 }
 
@@ -167,14 +161,14 @@ void buildShotgunFrame(Builder& m)
     const uint32_t black = packColor(30, 34, 33);
     const uint32_t wood = packColor(114, 75, 43);
 
-    const Outline receiver{{{-0.03f, -0.045f},
-                            {0.03f, -0.045f},
-                            {0.035f, -0.04f},
-                            {0.035f, 0.062f},
-                            {0.024f, 0.076f},
-                            {-0.024f, 0.076f},
-                            {-0.035f, 0.062f},
-                            {-0.035f, -0.04f}}};
+    const PrismOutline receiver{{{-0.03f, -0.045f},
+                                 {0.03f, -0.045f},
+                                 {0.035f, -0.04f},
+                                 {0.035f, 0.062f},
+                                 {0.024f, 0.076f},
+                                 {-0.024f, 0.076f},
+                                 {-0.035f, 0.062f},
+                                 {-0.035f, -0.04f}}};
     std::array<uint32_t, 8> receiverColors{};
     receiverColors.fill(blued);
     receiverColors[3] = bright;
@@ -208,7 +202,7 @@ void buildShotgunFrame(Builder& m)
     m.tube(black, 3, 12, {0, 0.01f, -0.125f}, {0, 0.01f, -0.425f}, 0.015f);
     m.tube(bright, 3, 12, {0, 0.01f, -0.423f}, {0, 0.01f, -0.437f}, 0.018f);
     for (const float z : {-0.19f, -0.405f}) {
-        m.prism(blued, 3, {0, 0.068f, z}, {0, -0.004f, z}, chamferedRectangle(0.035f, 0.013f, 0.003f), axisX, axisZ);
+        m.prism(blued, 3, {0, 0.068f, z}, {0, -0.004f, z}, chamferedRectangle(0.035f, 0.013f, 0.003f));
     }
 
     // The stock: five rings from the receiver's back to the butt.
@@ -235,10 +229,9 @@ void buildShotgunFrame(Builder& m)
         previous = ring;
     }
     capRing(b, wood, 2, previous, {0, rings[4].y, rings[4].z}, axisZ);
-    m.prism(packColor(30, 34, 33), 4, {0, 0.02f, 0.394f}, {0, -0.122f, 0.394f}, chamferedRectangle(0.048f, 0.016f, 0.004f),
-            axisX, axisZ);
-    m.prism(bright, 3, {0, 0.009f, 0.139f}, {0, 0.003f, 0.139f}, chamferedRectangle(0.024f, 0.05f, 0.006f), axisX,
-            axisZ);
+    m.prism(packColor(30, 34, 33), 4, {0, 0.02f, 0.394f}, {0, -0.122f, 0.394f},
+            chamferedRectangle(0.048f, 0.016f, 0.004f));
+    m.prism(bright, 3, {0, 0.009f, 0.139f}, {0, 0.003f, 0.139f}, chamferedRectangle(0.024f, 0.05f, 0.006f));
 
     const Vector3 guard[4] = {
         {-0.025f, -0.052f, 0.075f}, {-0.025f, -0.09f, 0.048f}, {-0.025f, -0.09f, -0.018f}, {-0.025f, -0.043f, -0.029f}};
@@ -252,7 +245,7 @@ void buildShotgunFrame(Builder& m)
     m.tube(black, 3, 8, {-0.036f, 0.004f, 0.07f}, {0.036f, 0.004f, 0.07f}, 0.005f);
     m.tube(black, 3, 8, {-0.036f, 0.004f, -0.135f}, {0.036f, 0.004f, -0.135f}, 0.005f);
 
-    m.prism(black, 3, {0, 0.08f, 0.078f}, {0, 0.076f, 0.078f}, chamferedRectangle(0.026f, 0.03f, 0.004f), axisX, axisZ);
+    m.prism(black, 3, {0, 0.08f, 0.078f}, {0, 0.076f, 0.078f}, chamferedRectangle(0.026f, 0.03f, 0.004f));
     m.box(packColor(145, 60, 41), 3, {0, 0.0782f, 0.059f}, {0.0035f, 0.001f, 0.005f});
     m.tube(packColor(200, 175, 109), 3, 8, {0, 0.073f, -0.505f}, {0, 0.081f, -0.505f}, 0.003f);
 
@@ -269,19 +262,19 @@ void buildShotgunFrame(Builder& m)
 void buildShotgunPump(Builder& m)
 {
     m.prism(packColor(114, 75, 43), 2, {0, 0.022f, -0.267f}, {0, -0.038f, -0.267f},
-            chamferedRectangle(0.037f, 0.166f, 0.008f), axisX, axisZ);
+            chamferedRectangle(0.037f, 0.166f, 0.008f));
     for (int i = 0; i <= 8; ++i) {
-        m.box(packColor(69, 48, 31), 2, {0, -0.039f, 0.016f * static_cast<float>(i) - 0.332f}, {0.047f, 0.003f, 0.004f});
+        m.box(packColor(69, 48, 31), 2, {0, -0.039f, 0.016f * static_cast<float>(i) - 0.332f},
+              {0.047f, 0.003f, 0.004f});
     }
 }
 
 void buildDummyStand(Builder& m)
 {
     const uint32_t wood = packColor(125, 94, 57);
-    m.prism(wood, 2, {0, -0.815f, 0}, {0, -0.925f, 0}, chamferedRectangle(0.7f, 0.12f, 0.02f), axisX, axisZ);
-    m.prism(wood, 2, {0, -0.8f, 0}, {0, -0.92f, 0}, chamferedRectangle(0.12f, 0.7f, 0.02f), axisX, axisZ);
-    m.prism(wood, 2, {0, -0.095f, 0.045f}, {0, -0.845f, 0.045f}, chamferedRectangle(0.09f, 0.09f, 0.012f), axisX,
-            axisZ);
+    m.prism(wood, 2, {0, -0.815f, 0}, {0, -0.925f, 0}, chamferedRectangle(0.7f, 0.12f, 0.02f));
+    m.prism(wood, 2, {0, -0.8f, 0}, {0, -0.92f, 0}, chamferedRectangle(0.12f, 0.7f, 0.02f));
+    m.prism(wood, 2, {0, -0.095f, 0.045f}, {0, -0.845f, 0.045f}, chamferedRectangle(0.09f, 0.09f, 0.012f));
     m.tube(wood, 2, 6, {-0.3f, -0.8f, 0.05f}, {0, -0.35f, 0.05f}, 0.025f);
     m.tube(wood, 2, 6, {0.3f, -0.8f, 0.05f}, {0, -0.35f, 0.05f}, 0.025f);
     m.tube(packColor(80, 82, 70), 3, 10, {-0.072f, -0.2f, 0.045f}, {0.072f, -0.2f, 0.045f}, 0.02f);
@@ -291,7 +284,7 @@ void buildDummyBody(Builder& m)
 {
     const uint32_t canvas = packColor(176, 155, 113);
     const uint32_t stitch = packColor(89, 71, 45);
-    m.prism(canvas, 5, {0, 0.56f, 0}, {0, -0.24f, 0}, chamferedRectangle(0.36f, 0.25f, 0.05f), axisX, axisZ);
+    m.prism(canvas, 5, {0, 0.56f, 0}, {0, -0.24f, 0}, chamferedRectangle(0.36f, 0.25f, 0.05f));
     m.b.addEllipsoid(canvas, 5, 12, 8, {0, 0.715f, 0}, {0.145f, 0.18f, 0.135f});
     m.tube(stitch, 5, 10, {0, 0.51f, 0}, {0, 0.59f, 0}, 0.066f);
     for (const float x : {-1.0f, 1.0f}) {
@@ -300,7 +293,7 @@ void buildDummyBody(Builder& m)
         m.tube(stitch, 5, 4, {0.34f * x, 0.25f, -0.126f}, {0.34f * x, 0.25f, -0.122f}, 0.0017f);
     }
     m.prism(packColor(134, 116, 81), 5, {0.12f, 0.3575f, -0.128f}, {0.12f, 0.2425f, -0.128f},
-            chamferedRectangle(0.11f, 0.006f, 0.001f), axisX, axisZ);
+            chamferedRectangle(0.11f, 0.006f, 0.001f));
     for (const float x : {0.072f, 0.1f, 0.128f, 0.156f}) {
         m.tube(stitch, 5, 4, {x, 0.245f, -0.132f}, {x, 0.258f, -0.132f}, 0.0015f);
     }

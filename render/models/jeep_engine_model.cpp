@@ -143,10 +143,12 @@ struct Engine {
     void exhaust()
     {
         for (const float z0 : {1.2f, 1.5f}) {
-            b.addSweptTube({{0.31f, 1.15f, z0}, {0.39f, 1.12f, z0 + 0.04f}, {0.43f, 1.04f, 1.5f}, {0.52f, 0.975f, 1.6f}},
-                           exhaustColor, 25, 10, 0.026f);
+            b.addSweptTube(
+                {{0.31f, 1.15f, z0}, {0.39f, 1.12f, z0 + 0.04f}, {0.43f, 1.04f, 1.5f}, {0.52f, 0.975f, 1.6f}},
+                exhaustColor, 25, 10, 0.026f);
         }
-        b.addSweptTube({{0.52f, 0.975f, 1.6f}, {0.58f, 0.95f, 1.65f}, {0.6f, 0.95f, 1.7f}}, exhaustColor, 25, 12, 0.038f);
+        b.addSweptTube({{0.52f, 0.975f, 1.6f}, {0.58f, 0.95f, 1.65f}, {0.6f, 0.95f, 1.7f}}, exhaustColor, 25, 12,
+                       0.038f);
         tube(packColor(93, 94, 80), 21, 18, {0.6f, 0.95f, 1.69f}, {0.6f, 0.95f, 1.87f}, 0.069f, 0.065f);
         tube(darkColor, 21, 18, {0.6f, 0.95f, 1.704f}, {0.6f, 0.95f, 1.716f}, 0.074f);
         tube(darkColor, 21, 18, {0.6f, 0.95f, 1.844f}, {0.6f, 0.95f, 1.856f}, 0.074f);

@@ -84,8 +84,7 @@ struct Hood {
             tube(rubberColor, 22, 10, {x, 0.955f, strap.z}, {x, 1.037f, strap.z}, 0.011f);
             addBoltHead(b, {x, 0.951f, strap.z}, {s, 0, 0}, 0.009f, 0.008f, hardwareColor);
             addBoltHead(b, {x, 1.035f, strap.z}, {s, 0, 0}, 0.009f, 0.008f, hardwareColor);
-            b.addBlotch(strap.rust, {s * strap.face, 0.925f, strap.z}, {0, 1, 0}, {0, 0, 1}, {s, 0, 0}, 0.026f,
-                        0.017f);
+            b.addBlotch(strap.rust, {s * strap.face, 0.925f, strap.z}, {0, 1, 0}, {0, 0, 1}, {s, 0, 0}, 0.026f, 0.017f);
         }
         bevelled(hardwareColor, 21, {s * 0.48f, 1.15f, -0.751f}, {0.16f, 0.018f, 0.082f}, 0.005f);
         // The pin runs toward +x on both sides: outer to inner end on the left,

@@ -20,8 +20,8 @@ void appendArc(std::vector<Vector3>& path, double cx, double cy, double fromDegr
 {
     for (int k = 0; k < 9; ++k) {
         const double angle = (fromDegrees - 11.25 * k) * std::numbers::pi / 180.0;
-        path.push_back({static_cast<float>(cx + 0.22 * std::cos(angle)), static_cast<float>(cy + 0.22 * std::sin(angle)),
-                        0.9f});
+        path.push_back(
+            {static_cast<float>(cx + 0.22 * std::cos(angle)), static_cast<float>(cy + 0.22 * std::sin(angle)), 0.9f});
     }
 }
 
@@ -44,9 +44,11 @@ void buildJeepRollBarMesh(MeshBuilder& builder)
     const Matrix identity = MatrixIdentity();
     builder.addSweptTube(jeepRollBarHoopPath(), barColor, 20, 12, 0.047f);
     for (const float s : {-1.0f, 1.0f}) {
-        builder.addSweptTube(
-            {{s * 0.825f, 1.71f, 0.921f}, {s * 0.813f, 1.64f, 1.01f}, {s * 0.8f, 0.87f, 1.77f}, {s * 0.8f, 0.795f, 1.82f}},
-            barColor, 20, 10, 0.04f);
+        builder.addSweptTube({{s * 0.825f, 1.71f, 0.921f},
+                              {s * 0.813f, 1.64f, 1.01f},
+                              {s * 0.8f, 0.87f, 1.77f},
+                              {s * 0.8f, 0.795f, 1.82f}},
+                             barColor, 20, 10, 0.04f);
         const std::array<Vector2, 2> plates{{{s * 0.86f, 0.9f}, {s * 0.8f, 1.82f}}};
         for (const Vector2 plate : plates) {
             const float x = plate.x;
@@ -54,8 +56,7 @@ void buildJeepRollBarMesh(MeshBuilder& builder)
             builder.addBevelledBox(barColor, 20, {x, 0.792f, z}, {0.115f, 0.024f, 0.19f}, 0.006f, identity);
             for (const float bolt : {z - 0.064f, z + 0.064f}) {
                 addBoltHead(builder, {x, 0.806f, bolt}, {0, 1, 0}, 0.011f, 0.01f, hardwareColor);
-                builder.addTube(hardwareColor, 21, 6, true, true, {x, 0.7534f, bolt}, {x, 0.78f, bolt}, 0.006f,
-                                0.006f);
+                builder.addTube(hardwareColor, 21, 6, true, true, {x, 0.7534f, bolt}, {x, 0.78f, bolt}, 0.006f, 0.006f);
             }
             builder.addTube(packColor(86, 87, 74), 21, 12, true, true, {x, 0.806f, z}, {x, 0.816f, z}, 0.049f, 0.049f);
         }

@@ -106,19 +106,14 @@ TEST(CombatModels, SolidsWindOutwardWithUnitNormals)
         testing::Point outside;
     };
     const Case cases[] = {
-        {machete, 0, {0.0, 0.0, -0.1}, {0.0, 0.05, -0.1}},
-        {machete, 0, {0.0, 0.007, 0.22}, {0.05, 0.0, 0.22}},
-        {shotgun, 1, {0.0, 0.02, 0.0}, {0.0, 0.2, 0.0}},
-        {shotgun, 1, {0.0, -0.04, 0.3}, {0.0, -0.2, 0.3}},
-        {shotgun, 1, {0.0, 0.055, -0.3}, {0.0, 0.1, -0.3}},
-        {shotgun, 2, {0.0, -0.02, -0.25}, {0.0, -0.1, -0.25}},
-        {dummy, 2, {0.0, 0.1, 0.0}, {0.0, 0.1, 0.3}},
-        {dummy, 2, {0.0, 0.75, 0.0}, {0.3, 0.75, 0.0}},
+        {machete, 0, {0.0, 0.0, -0.1}, {0.0, 0.05, -0.1}},  {machete, 0, {0.0, 0.007, 0.22}, {0.05, 0.0, 0.22}},
+        {shotgun, 1, {0.0, 0.02, 0.0}, {0.0, 0.2, 0.0}},    {shotgun, 1, {0.0, -0.04, 0.3}, {0.0, -0.2, 0.3}},
+        {shotgun, 1, {0.0, 0.055, -0.3}, {0.0, 0.1, -0.3}}, {shotgun, 2, {0.0, -0.02, -0.25}, {0.0, -0.1, -0.25}},
+        {dummy, 2, {0.0, 0.1, 0.0}, {0.0, 0.1, 0.3}},       {dummy, 2, {0.0, 0.75, 0.0}, {0.3, 0.75, 0.0}},
         {dummy, 1, {0.0, -0.5, 0.045}, {0.2, -0.5, 0.2}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.kind << "/" << c.variant << " at " << c.inside.y << " "
-                                          << c.inside.z);
+        SCOPED_TRACE(::testing::Message() << c.kind << "/" << c.variant << " at " << c.inside.y << " " << c.inside.z);
         const MeshBuilder mesh = buildCombatMesh(c.kind, c.variant);
         EXPECT_NEAR(windingNumber(mesh, c.inside), 1.0, 1e-3);
         EXPECT_NEAR(windingNumber(mesh, c.outside), 0.0, 1e-3);

@@ -114,9 +114,8 @@ TEST(JeepHoodMesh, HoledSheetIsThePerforatedSkinThenTheSameFittings)
         MeshBuilder plainBlotches;
         placeHoodBlotches(plainBlotches, {});
         const MeshBuilder mesh = hood(finish);
-        ASSERT_EQ(mesh.vertices.size(),
-                  plain.vertices.size() - 576 + skin.vertices.size() - plainBlotches.vertices.size() +
-                      blotches.vertices.size());
+        ASSERT_EQ(mesh.vertices.size(), plain.vertices.size() - 576 + skin.vertices.size() -
+                                            plainBlotches.vertices.size() + blotches.vertices.size());
         for (std::size_t k = 0; k < skin.vertices.size(); ++k) {
             ASSERT_TRUE(mesh.vertices[k] == skin.vertices[k]) << k;
         }
@@ -149,8 +148,8 @@ TEST(JeepHoodMesh, HoledSheetSamplesItsBordersAndSplitsOnlyTouchedCells)
         float at;
         std::size_t bands;
     };
-    for (const Border& border : {Border{false, 0.0f, 20}, Border{false, 1.0f, 20}, Border{true, 0.0f, 32},
-                                 Border{true, 1.0f, 32}}) {
+    for (const Border& border :
+         {Border{false, 0.0f, 20}, Border{false, 1.0f, 20}, Border{true, 0.0f, 32}, Border{true, 1.0f, 32}}) {
         std::size_t triangles = 0;
         for (std::size_t t = 0; t < triangleCount(skin); ++t) {
             bool on = true;
@@ -182,8 +181,9 @@ TEST(JeepHoodMesh, HoledSheetSamplesItsBordersAndSplitsOnlyTouchedCells)
             for (const float row : {std::floor(cv), std::ceil(cv) - 1}) {
                 const float ua = column / 8;
                 const float va = row / 5;
-                touched = touched || (h.centreU + 1.35f * h.radiusU > ua && h.centreU - 1.35f * h.radiusU < ua + 0.125f &&
-                                      h.centreV + 1.35f * h.radiusV > va && h.centreV - 1.35f * h.radiusV < va + 0.2f);
+                touched =
+                    touched || (h.centreU + 1.35f * h.radiusU > ua && h.centreU - 1.35f * h.radiusU < ua + 0.125f &&
+                                h.centreV + 1.35f * h.radiusV > va && h.centreV - 1.35f * h.radiusV < va + 0.2f);
             }
         }
         EXPECT_TRUE(touched) << v.uv.x << ", " << v.uv.y;

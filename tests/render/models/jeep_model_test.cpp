@@ -56,8 +56,8 @@ TEST(JeepModel, CountsAtNativeSizeWithTheFreshFinish)
         int32_t component;
         std::size_t vertices;
     };
-    const Case cases[] = {{-1, 60582}, {0, 15960}, {1, 15960}, {2, 15960}, {3, 15960}, {4, 14988}, {5, 6612},
-                          {6, 6612},   {7, 13125}, {8, 5328},  {9, 3132},  {10, 4560}};
+    const Case cases[] = {{-1, 60582}, {0, 15960}, {1, 15960}, {2, 15960}, {3, 15960}, {4, 14988},
+                          {5, 6612},   {6, 6612},  {7, 13125}, {8, 5328},  {9, 3132},  {10, 4560}};
     std::size_t triangles = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
@@ -81,8 +81,8 @@ TEST(JeepModel, ComponentsFaceTheWayTheirNormalsSay)
             const MeshVertex* v = &mesh.vertices[3 * t];
             bool plugWire = index == 4;
             for (int k = 0; k < 3 && plugWire; ++k) {
-                plugWire = v[k].color == packColor(31, 33, 30) && v[k].position.x < -0.24f &&
-                           v[k].position.y + 1.0f > 1.28f;
+                plugWire =
+                    v[k].color == packColor(31, 33, 30) && v[k].position.x < -0.24f && v[k].position.y + 1.0f > 1.28f;
             }
             if (!plugWire) {
                 checked.appendTriangle(v[0], v[1], v[2]);
@@ -149,7 +149,8 @@ TEST(JeepModel, SeatsDifferOnlyInTheSideFitting)
         }
     }
     for (std::size_t k = n - fitting; k < n; ++k) {
-        ASSERT_EQ(driver.vertices[k].color == packColor(111, 108, 79) || driver.vertices[k].color == packColor(99, 100, 72),
+        ASSERT_EQ(driver.vertices[k].color == packColor(111, 108, 79) ||
+                      driver.vertices[k].color == packColor(99, 100, 72),
                   true);
     }
     // The fitting lies on the outer side of each seat: -x for the driver, +x for
