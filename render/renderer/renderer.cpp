@@ -1,0 +1,121 @@
+#include "render/renderer/renderer.h"
+
+#include <filesystem>
+
+#include "gfx/image.h"
+#include "render/renderer/generated_textures.h"
+#include "render/renderer/renderer_impl.h"
+
+namespace korvale {
+
+namespace {
+
+void bindAlbedo(ModelEntry& board, Texture2D texture)
+{
+    if (modelEntryLoaded(board) && board.model.materialCount > 0) {
+        board.model.materials[0].maps[MATERIAL_MAP_ALBEDO].texture = texture;
+    }
+}
+
+}  // namespace
+
+Renderer::Renderer() : impl(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer()
+{
+    // The handle is empty before the state goes.
+    impl.reset();
+}
+
+void Renderer::load(const std::string& assetsDirectory)
+{
+    Impl& r = *impl;
+    if (r.loaded) {
+        return;
+    }
+
+    // 2. Shaders and every uniform location.
+    loadWorldAndSkyShaders(assetsDirectory, r.worldShader, r.skyShader, r.worldLocations, r.skyLocations);
+
+    // 3. Built-in jeep body and the two camp shelters: the model library's step.
+
+    // 4. Service-station building (the library's landmark step), its painted sign and
+    //    the board that carries it.
+    r.stationSignTexture = uploadMipmappedTexture(paintStationSignImage());
+    r.stationSignModel.model = buildSignBoardModel({-6.5f, 4.92f, 13.86f}, {6.5f, 4.92f, 13.86f},
+                                                   {6.5f, 7.2f, 13.86f}, {-6.5f, 7.2f, 13.86f});
+
+    // 5. Wildlife rigs: the model library's step.
+    // 6. Part-kind models and their variants: the model library's step.
+    // 7. Built-in jeep components: the model library's step.
+
+    // 8. Diner building variants (the library's landmark step), the diner's painted
+    //    sign and its board.
+    r.dinerSignTexture = uploadMipmappedTexture(paintDinerSignImage());
+    r.dinerSignModel.model = buildSignBoardModel({-5.0f, 3.9f, 5.19f}, {5.0f, 3.9f, 5.19f}, {5.0f, 5.36f, 5.19f},
+                                                 {-5.0f, 5.36f, 5.19f});
+
+    // 9. Water tower, third landmark, camp fire, small items, trees, hand tools and
+    // 10. landmark base pads and medium models: the model library's steps.
+
+    // 11. The moon picture when the assets hold one, then the signs onto their boards.
+    const std::string moonFile = assetsDirectory + "/textures/moon.png";
+    std::error_code ignored;
+    if (std::filesystem::exists(moonFile, ignored)) {
+        Texture2D moon = LoadTexture(moonFile.c_str());
+        if (moon.id != 0) {
+            GenTextureMipmaps(&moon);
+            SetTextureFilter(moon, TEXTURE_FILTER_TRILINEAR);
+        }
+        r.moonTexture = moon;
+    }
+    bindAlbedo(r.stationSignModel, r.stationSignTexture);
+    bindAlbedo(r.dinerSignModel, r.dinerSignTexture);
+
+    // 12. Near, medium and far site models, building-piece boxes and props,
+    // 13. finishing of the library (world shader, bounds, distance copies) and
+    // 14. garment models: the model library's steps.
+
+    // 15. Shadow targets, then the glow sprite.
+    r.sunShadowTarget = LoadRenderTexture(initialSunShadowSize, initialSunShadowSize);
+    r.sunShadowSize = initialSunShadowSize;
+    SetTextureFilter(r.sunShadowTarget.texture, TEXTURE_FILTER_POINT);
+    r.headlightShadowTarget = LoadRenderTexture(headlightShadowSize, headlightShadowSize);
+    SetTextureFilter(r.headlightShadowTarget.texture, TEXTURE_FILTER_POINT);
+    r.glowTexture = r.makeGlowTexture();
+
+    r.loaded = true;
+}
+
+bool Renderer::loaded() const
+{
+    return impl->loaded;
+}
+
+int32_t Renderer::wildlifeDrawnCount() const
+{
+    return impl->wildlifeDrawn;
+}
+
+void Renderer::beginAimCache()
+{
+    impl->aimCacheEnabled = true;
+    impl->aimCache.clear();
+}
+
+void Renderer::endAimCache()
+{
+    impl->aimCacheEnabled = false;
+    impl->aimCache.clear();
+}
+
+Texture2D Renderer::Impl::makeGlowTexture()
+{
+    const Image image = paintGlowImage();
+    const Texture2D texture = LoadTextureFromImage(image);
+    SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
+    UnloadImage(image);
+    return texture;
+}
+
+}  // namespace korvale

@@ -1,0 +1,281 @@
+#pragma once
+// The one record of renderer state, shared by every renderer source file. Members
+// are declared in the order their owners rely on: the destructor releases GPU
+// objects itself, then the members go in reverse order, the horizon worker (which
+// stops its thread first) after everything declared below it.
+//
+// meshOrigins maps a mesh (by the address of its CPU position array) to the world
+// origin its float positions are relative to; a mesh without an entry has origin
+// (0, 0, 0). Whoever unloads a model erases its meshes' entries first, so a later
+// mesh that reuses a freed address never inherits an old origin.
+
+#include <array>
+#include <cstdint>
+#include <future>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gfx/math.h"
+#include "gfx/types.h"
+#include "render/models/avatar_model.h"
+#include "render/models/creature_rig.h"
+#include "render/models/model_entry.h"
+#include "render/renderer/aim_picking.h"
+#include "render/renderer/character_instances.h"
+#include "render/renderer/combat_effects.h"
+#include "render/renderer/frame_lists.h"
+#include "render/renderer/horizon_worker.h"
+#include "render/renderer/item_thumbnails.h"
+#include "render/renderer/model_caches.h"
+#include "render/renderer/radar_screens.h"
+#include "render/renderer/renderer.h"
+#include "render/renderer/renderer_reports.h"
+#include "render/renderer/scene_uploads.h"
+#include "render/renderer/shader_interface.h"
+#include "render/renderer/stream_batch.h"
+#include "sim/construction/light_sources.h"
+#include "world/building_layout.h"
+#include "world/item.h"
+#include "world/points_of_interest.h"
+#include "world/vec.h"
+
+namespace korvale {
+
+constexpr int32_t partKindSlotCount = 99;
+constexpr int32_t jeepComponentSlotCount = 11;
+constexpr int32_t siteKindSlotCount = 15;
+constexpr int32_t propKindSlotCount = 9;
+constexpr int32_t garmentSlotCount = 12;  // clothing item kinds 29 to 40
+constexpr int32_t initialSunShadowSize = 2048;
+constexpr int32_t headlightShadowSize = 1024;
+constexpr int32_t noRegion = std::numeric_limits<int32_t>::min();  // region x before the first streaming step
+
+struct Renderer::Impl {
+    Impl();
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // The horizon worker's thread body: takes jobs until the stop flag is set.
+    static void workerMain(HorizonWorker* worker);
+
+    // Origin a mesh's positions are relative to; (0, 0, 0) without an entry.
+    Vec3 meshOrigin(const Mesh& mesh) const;
+    // Erases the origin entries of every mesh of the model, then unloads it when it
+    // has meshes; the slot is empty afterwards. Main thread.
+    void releaseModel(Model& model);
+    void releaseSlot(ModelEntry& slot) { releaseModel(slot.model); }
+    // The GPU side of destruction (every set-up resource and cache), in release
+    // order. Only for a loaded renderer, on the GL thread.
+    void releaseLoadedResources();
+    // The 64 x 64 soft round sprite of lamp and fire glows.
+    Texture2D makeGlowTexture();
+
+    // Aim memo.
+    bool aimCacheEnabled = false;
+    std::vector<AimCacheEntry> aimCache;
+    // Uniform locations of both shaders (the road-mask, material, light-array and
+    // contact locations live in the same records).
+    WorldShaderLocations worldLocations;
+    SkyShaderLocations skyLocations;
+    int32_t headlightProjectionCount = 0;
+    Shader worldShader{};
+    Shader skyShader{};
+    RenderTexture2D sunShadowTarget{};
+    RenderTexture2D headlightShadowTarget{};
+    Texture2D stationSignTexture{};
+    Texture2D dinerSignTexture{};
+    Texture2D moonTexture{};     // id 0 when the assets hold no moon picture
+    Texture2D roadMaskTexture{}; // id 0 until the streaming first makes it
+    Texture2D glowTexture{};
+    Vec3 roadMaskOrigin;         // world metres
+    std::vector<LabelTexture> labelTextures;
+    std::vector<ThumbnailEntry> thumbnails;
+    uint64_t thumbnailClock = 0;
+    int32_t fixtureLightCount = 0;
+
+    // Library, first block.
+    ModelEntry bearingHousingModel;
+    ModelEntry bearingRotorModel;
+    ModelEntry stoneModel;
+    ModelEntry jeepBodyModel;
+    ModelEntry campShelterModel;      // camp flag set
+    ModelEntry plainShelterModel;     // camp flag clear
+    ModelEntry stationBuildingModel;
+    ModelEntry stationSignModel;
+    ModelEntry dinerModelEarly;       // content revision below 5
+    ModelEntry dinerModelLate;        // revision 5 and later
+    ModelEntry dinerSignModel;
+    ModelEntry waterTowerModel;
+    ModelEntry shedModelEarly;
+    ModelEntry shedModelLate;
+    ModelEntry campFirePitModel;
+    ModelEntry campFireGlowModel;
+    ModelEntry chestHardwareModel;
+    ModelEntry hammerModel;
+    ModelEntry scrapAxeModel;
+    ModelEntry dryWoodModel;
+    ModelEntry campRadioModel;
+    ModelEntry standingTreeModel;
+    ModelEntry farTreeModel;
+    ModelEntry felledTreeModel;
+    ModelEntry cutFaceModel;
+    ModelEntry handSawModel;
+    ModelEntry assemblyToolModel;
+    ModelEntry flaggedItemModel;
+
+    // Streamed models: tiles, rings, scenery, oases.
+    std::array<ModelEntry, 4> streamModels{};
+
+    // Library, second block.
+    ModelEntry flaggedBusDoorModel;
+    ModelEntry gaugeNeedleModel;
+    ModelEntry tomatoPlantModel;
+    ModelEntry tomatoModel;
+    std::array<ModelEntry, 10> odometerDigitModels{};
+    std::array<ModelEntry, 2> busHubModels{};
+    std::array<ModelEntry, 2> roadsterHubModels{};
+    ModelEntry controlPanelModel;
+    ModelEntry ignitionKeyModel;
+    ModelEntry lightKnobModel;
+    ModelEntry controlCableModel;
+    ModelEntry parkingLeverBaseModel;
+    ModelEntry parkingLeverArmModel;
+
+    AvatarModel localAvatar;
+    AvatarModel previewAvatar;
+    AvatarModel firstPersonAvatar;
+
+    ModelEntry shotgunReceiverModel;
+    ModelEntry shotgunPumpModel;
+    ModelEntry shotgunShellModel;
+    ModelEntry dummyStandModel;
+    ModelEntry dummyBodyModel;
+    ModelEntry hitMarkModel;
+
+    Matrix firstPersonTransform = MatrixIdentity();
+    bool firstPersonWeapon = false;
+    bool firstPersonLamp = false;
+    ItemRecord heldLamp;
+    HeldLightReport heldLightReport;
+    FirstPersonReport firstPersonReport;
+    std::vector<EffectTrail> effectTrails;
+    std::map<uint64_t, BanditView> banditActors;
+
+    CreatureRig jackrabbitRig;
+    CreatureRig coyoteRig;           // the revised, skinned rig
+    CreatureRig preservedCoyoteRig;
+    uint64_t preservedRigCreature = 0;
+    int32_t wildlifeDrawn = 0;
+
+    uint64_t stockFingerprint = 0;
+    std::unordered_map<int32_t, ModelEntry> resolvedStock;
+    std::unordered_map<int32_t, uint64_t> resolvedKeys;
+    int32_t resolvedCount = 0;
+    std::unordered_map<int32_t, HubSide> busHubs;
+    std::unordered_map<int32_t, HubSide> roadsterHubs;
+
+    Matrix localAvatarTransform = MatrixIdentity();
+    LocalViewReport localViewReport;
+    std::unordered_map<int32_t, RemoteActorView> remoteActors;
+
+    std::array<ModelEntry, garmentSlotCount> garmentModels{};
+    RenderTexture2D previewTarget{};
+    Shader previewShader{};
+    std::array<ModelEntry, partKindSlotCount> partKindModels{};
+
+    // Steering, seat and soft-top variants.
+    ModelEntry standardSteeringColumnModel;
+    ModelEntry jeepSteeringColumnModel;
+    ModelEntry standardSteeringWheelModel;
+    ModelEntry compactSteeringColumnModel;
+    ModelEntry compactSteeringWheelModel;
+    ModelEntry compactSteeringModel;
+    ModelEntry wideDriverBenchModel;
+    ModelEntry compactSeatModel;
+    ModelEntry foldedSoftTopModel;
+
+    std::unordered_map<int32_t, std::unique_ptr<AnimatedPartRecord>> animatedParts;
+    uint64_t animatedClock = 0;
+    std::array<ModelEntry, jeepComponentSlotCount> jeepComponentModels{};
+
+    std::unordered_map<const Model*, LodPair> lodPairs;
+    std::vector<std::unique_ptr<WeatheredModel>> weatheredModels;
+    std::vector<std::unique_ptr<SheetModelEntry>> sheetModels;
+    uint64_t sheetClock = 0;
+    uint64_t sheetBytes = 0;
+    uint64_t weatheredClock = 0;
+    int32_t weatheredBuilds = 0;
+    float slowestWeatheredBuildMs = 0.0f;
+    const ModelEntry* lastKeyedBodyworkModel = nullptr;
+    int32_t lastKeyedBodyworkKey = 0;
+    bool shadowPassActive = false;
+
+    std::array<ModelEntry, siteKindSlotCount> siteMediumModels{};
+    std::array<ModelEntry, siteKindSlotCount> siteFarModels{};
+    std::array<ModelEntry, siteKindSlotCount> siteBaseModels{};
+    std::array<ModelEntry, siteKindSlotCount> siteDetailModels{};
+    ModelEntry unitBoxModel;
+    ModelEntry corrugatedRoofBoxModel;
+
+    HorizonWorker horizon;
+    // Horizon statistics.
+    int32_t horizonSectorCount = 0;
+    int32_t horizonCandidates = 0;
+    int32_t horizonNearSites = 0;
+    int32_t horizonEntryCount = 0;
+    int32_t horizonTriangles = 0;
+    bool horizonWorkPending = false;
+    float horizonFarthestDrawn = 0.0f;  // metres
+    std::vector<HorizonEntry> horizonEntries;
+    // Settled-height offsets by structure key, valid for one coarse region and
+    // horizon generation.
+    std::unordered_map<uint64_t, float> settleOffsets;
+    int32_t settleRegionX = noRegion;
+    int32_t settleRegionZ = 0;
+    uint64_t settleGeneration = 0;
+
+    std::array<ModelEntry, propKindSlotCount> propModels{};
+
+    // Frame lists.
+    std::vector<WorldProp> nearbyProps;
+    std::vector<PointOfInterest> nearbySites;
+    std::vector<LightSource> nearbyLights;
+    std::vector<LightSwitch> nearbySwitches;
+    std::unordered_map<int32_t, std::size_t> nearbyLightIndex;
+    std::vector<WorldItem> nearbyItems;
+    std::vector<WorldTree> nearbyTrees;
+    std::vector<PartDrawItem> partDrawItems;
+    std::vector<ControlPanelInstance> controlPanels;
+    std::vector<ParkingLeverInstance> parkingLevers;
+
+    Vector3 cameraPosition{0.0f, 0.0f, 0.0f};  // render space
+    bool thirdPersonView = true;
+    int32_t sunShadowSize = 0;  // edge of sunShadowTarget in texels; 0 until load
+    int32_t detailLevel = 1;
+    std::vector<ModelBoundsEntry> modelBounds;
+    int32_t fineRegionX = noRegion;
+    int32_t fineRegionZ = 0;
+    Vec3 committedStart;
+    std::unordered_map<const float*, Vec3> meshOrigins;
+    uint32_t committedSeed = 0;
+    int32_t coarseRegionX = noRegion;
+    int32_t coarseRegionZ = 0;
+    int32_t committedGeneration = 0;
+    uint32_t residentTriangles = 0;
+    bool loaded = false;
+    uint64_t committedRemovedHash = 0;
+    std::future<std::unique_ptr<StreamBatch>> streamBuild;  // in flight when valid
+    std::unique_ptr<StreamBatch> heldBatch;
+    TerrainStreamStats streamStats;
+    Vec3 previousCameraPosition;
+    Vector3 cameraVelocity{0.0f, 0.0f, 0.0f};  // smoothed, metres per second
+    double previousStreamTime = 0.0;          // 0 = no previous step
+
+};
+
+}  // namespace korvale

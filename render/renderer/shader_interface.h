@@ -1,0 +1,119 @@
+#pragma once
+// What the program feeds the world and sky shaders: one location per uniform,
+// named as the uniform, resolved once at set-up. A location of -1 (a name the
+// program lacks) ignores every write, so a shader may leave out any of them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/types.h"
+
+namespace korvale {
+
+constexpr int maxLampSlots = 32;
+constexpr int maxCharacterContacts = 4;
+constexpr int maxExtraHeadlights = 7;
+
+// Texture units the frame binds for the world shader.
+constexpr int sunShadowUnit = 10;
+constexpr int headlightShadowUnit = 11;
+constexpr int roadMaskUnit = 12;
+
+struct WorldShaderLocations {
+    // Per-frame values.
+    int32_t eyePosition = -1;
+    int32_t localCharacterClipRadius = -1;
+    int32_t sunDirection = -1;
+    int32_t fogColor = -1;
+    int32_t mountainAtmosphere = -1;
+    int32_t sunlight = -1;
+    int32_t daylight = -1;
+    int32_t sunWarmth = -1;
+    int32_t moonlight = -1;
+    int32_t timeSeconds = -1;
+    int32_t firePosition = -1;
+    int32_t firePower = -1;
+    int32_t headlightLeft = -1;
+    int32_t headlightRight = -1;
+    int32_t headlightDirection = -1;
+    int32_t headlightPower = -1;
+    int32_t ghostPass = -1;
+    int32_t shadowQuality = -1;
+    int32_t shadowEnabled = -1;
+    int32_t shadowPass = -1;
+    int32_t lightViewProj = -1;
+    int32_t headlightViewProj = -1;
+    int32_t shadowMap = -1;
+    int32_t headlightShadowMap = -1;
+    // Further headlight pairs: a count and the first element of each array.
+    int32_t extraHeadlightCount = -1;
+    int32_t extraHeadlightLeftPower = -1;
+    int32_t extraHeadlightRight = -1;
+    int32_t extraHeadlightDirection = -1;
+    int32_t roadMask = -1;
+    int32_t roadMaskTransform = -1;
+    // Per-model material and bodywork values.
+    int32_t materialOrigin = -1;
+    int32_t materialScale = -1;
+    int32_t domeEmission = -1;
+    int32_t domeCount = -1;
+    int32_t detailCoverage = -1;
+    int32_t detailComplement = -1;
+    int32_t vehicleLampEmission = -1;
+    int32_t brakeLampEmission = -1;
+    int32_t reverseLampEmission = -1;
+    int32_t bodyworkState = -1;
+    int32_t bodyworkPaint = -1;
+    int32_t bodyworkCoordinateScale = -1;
+    int32_t bodyworkCoordinateOrigin = -1;
+    // One location per element; 0 until resolved.
+    std::array<int32_t, maxLampSlots> lampColorPower{};
+    std::array<int32_t, maxLampSlots> lampRange{};
+    std::array<int32_t, maxLampSlots> domePosition{};
+    std::array<int32_t, maxLampSlots> domeDirection{};
+    int32_t characterContactCount = -1;
+    std::array<int32_t, maxCharacterContacts> characterContact{};
+};
+
+struct SkyShaderLocations {
+    int32_t forwardDirection = -1;
+    int32_t rightDirection = -1;
+    int32_t upDirection = -1;
+    int32_t sunDirection = -1;
+    int32_t fogColor = -1;
+    int32_t moonDirection = -1;
+    int32_t moonPhase = -1;
+    int32_t timeSeconds = -1;
+    int32_t hasMoonTexture = -1;
+    int32_t sunlight = -1;
+    int32_t twilight = -1;
+    int32_t sunWarmth = -1;
+    int32_t sunEnabled = -1;
+    int32_t aspect = -1;
+    int32_t fieldOfView = -1;
+    int32_t screenSize = -1;
+    int32_t moonTexture = -1;
+    int32_t cloudMotion = -1;
+    int32_t cloudEvolution = -1;
+    int32_t cloudCoverage = -1;
+    int32_t moonlight = -1;
+};
+
+// Every location of the record with the uniform name it is looked up by, in lookup
+// order ("lampRange[31]" and the like for the array elements).
+std::vector<std::pair<std::string, int32_t*>> worldShaderLocationNames(WorldShaderLocations& locations);
+std::vector<std::pair<std::string, int32_t*>> skyShaderLocationNames(SkyShaderLocations& locations);
+
+// Loads "/shaders/world.vs" + "/shaders/world.fs" and, on the default vertex stage,
+// "/shaders/sky.fs" under assetsDirectory; resolves every location, writes the
+// neutral bodywork and detail values and points the world shader's model-matrix,
+// normal-matrix and second-texture-coordinate slots at "matModel", "matNormal" and
+// "vertexTexCoord2". Missing or broken files give the default program, whose
+// locations all come out -1. Main thread, window open.
+void loadWorldAndSkyShaders(const std::string& assetsDirectory, Shader& worldShader, Shader& skyShader,
+                            WorldShaderLocations& world, SkyShaderLocations& sky);
+
+}  // namespace korvale

@@ -1,0 +1,48 @@
+#pragma once
+// A throwaway assets folder for one renderer test: the world and sky shaders from
+// the source tree, optionally a moon picture, removed again at the end.
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "gfx/image.h"
+
+namespace korvale::rendertest {
+
+struct TestAssets {
+    std::filesystem::path root;
+
+    explicit TestAssets(const std::string& name, bool shaders = true)
+    {
+        root = std::filesystem::temp_directory_path() / ("korvale-renderer-" + name + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "shaders");
+        std::filesystem::create_directories(root / "textures");
+        if (shaders) {
+            for (const char* file : {"world.vs", "world.fs", "sky.fs"}) {
+                std::filesystem::copy_file(std::filesystem::path(KORVALE_SHADER_SOURCE_DIR) / file,
+                                           root / "shaders" / file);
+            }
+        }
+    }
+    TestAssets(const TestAssets&) = delete;
+    TestAssets& operator=(const TestAssets&) = delete;
+    ~TestAssets()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    // A flat-coloured moon picture.
+    void addMoon(Color color) const
+    {
+        Image moon = GenImageColor(64, 64, color);
+        ExportImage(moon, (root / "textures" / "moon.png").c_str());
+        UnloadImage(moon);
+    }
+
+    std::string directory() const { return root.string(); }
+};
+
+}  // namespace korvale::rendertest

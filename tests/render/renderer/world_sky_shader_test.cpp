@@ -1,0 +1,345 @@
+// The shipped world and sky shaders drawn under the virtual display with the values
+// the frame lighting sends: daylight against night, the moon with and without its
+// picture, distance haze, the level-of-detail dither and the shadow-map output.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "gfx/gfx.h"
+#include "render/mesh/mesh_builder.h"
+#include "render/renderer/renderer.h"
+#include "render/renderer/renderer_impl.h"
+#include "tests/gfx/window_fixture.h"
+#include "tests/render/renderer/renderer_assets.h"
+
+namespace korvale {
+namespace {
+
+using gfxtest::captureFrame;
+using gfxtest::OwnedImage;
+using rendertest::TestAssets;
+
+Vector3 unit(Vector3 v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+Vector3 cross(Vector3 a, Vector3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Fog colour of the frame lighting for daylight d, moonlight m and twilight w.
+Vector3 fogFor(float d, float m, float w)
+{
+    const Vector3 night{0.014f + 0.021f * m, 0.020f + 0.028f * m, 0.033f + 0.039f * m};
+    const Vector3 base{d * 0.76f + (1 - d) * night.x, d * 0.73f + (1 - d) * night.y, d * 0.65f + (1 - d) * night.z};
+    const float k = 0.28f * w;
+    return {base.x + k * (0.64f - base.x), base.y + k * (0.29f - base.y), base.z + k * (0.12f - base.z)};
+}
+
+struct Light {
+    Vector3 sun;
+    Vector3 moon;
+    float daylight;
+    float sunlight;
+    float moonlight;
+    float twilight;
+};
+
+const Light noon{unit({0.3f, 0.9f, 0.3f}), unit({-0.2f, -0.9f, 0.1f}), 1.0f, 1.0f, 0.0f, 0.0f};
+const Light midnight{unit({0.2f, -0.9f, -0.1f}), unit({0.3f, 0.8f, 0.4f}), 0.0f, 0.0f, 0.25f, 0.0f};
+
+struct Average {
+    double r = 0, g = 0, b = 0;
+};
+
+Average averageOf(const OwnedImage& frame, int x0, int y0, int x1, int y1)
+{
+    Average a;
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Color c = frame.at(x, y);
+            a.r += c.r;
+            a.g += c.g;
+            a.b += c.b;
+            ++n;
+        }
+    }
+    a.r /= n;
+    a.g /= n;
+    a.b /= n;
+    return a;
+}
+
+class WorldSkyShaders : public gfxtest::WindowTest {
+protected:
+    void SetUp() override
+    {
+        gfxtest::WindowTest::SetUp();
+        assets = std::make_unique<TestAssets>("shaders");
+        assets->addMoon(Color{220, 40, 30, 255});
+        renderer = std::make_unique<Renderer>();
+        renderer->load(assets->directory());
+        ASSERT_TRUE(renderer->loaded());
+        r = renderer->impl.get();
+        ASSERT_NE(r->moonTexture.id, 0u);
+        ASSERT_NE(r->worldShader.id, rlGetShaderIdDefault());
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        assets.reset();
+    }
+
+    void setFloat(const Shader& shader, int location, float value)
+    {
+        SetShaderValue(shader, location, &value, SHADER_UNIFORM_FLOAT);
+    }
+    void setVec3(const Shader& shader, int location, Vector3 value)
+    {
+        SetShaderValue(shader, location, &value, SHADER_UNIFORM_VEC3);
+    }
+    void setInt(const Shader& shader, int location, int value)
+    {
+        SetShaderValue(shader, location, &value, SHADER_UNIFORM_INT);
+    }
+
+    // The sky of one frame looking along forward, with clouds as the frame sends them.
+    OwnedImage drawSky(const Light& light, Vector3 forward, bool moonPicture)
+    {
+        const Shader& sky = r->skyShader;
+        const SkyShaderLocations& l = r->skyLocations;
+        const Vector3 f = unit(forward);
+        const Vector3 right = unit(cross(f, {0, 1, 0}));
+        setVec3(sky, l.forwardDirection, f);
+        setVec3(sky, l.rightDirection, right);
+        setVec3(sky, l.upDirection, cross(right, f));
+        setVec3(sky, l.sunDirection, light.sun);
+        setVec3(sky, l.fogColor, fogFor(light.daylight, light.moonlight, light.twilight));
+        setVec3(sky, l.moonDirection, light.moon);
+        setFloat(sky, l.moonPhase, 3.14159f);
+        setFloat(sky, l.timeSeconds, 1000.0f);
+        setFloat(sky, l.hasMoonTexture, moonPicture ? 1.0f : 0.0f);
+        setFloat(sky, l.sunlight, light.daylight);
+        setFloat(sky, l.twilight, light.twilight);
+        setFloat(sky, l.sunWarmth, 0.1f);
+        setFloat(sky, l.sunEnabled, 1.0f);
+        setFloat(sky, l.aspect, 320.0f / 240.0f);
+        setFloat(sky, l.fieldOfView, std::tan(60.0f * 0.017453292f * 0.5f));
+        const Vector2 screen{320.0f, 240.0f};
+        SetShaderValue(sky, l.screenSize, &screen, SHADER_UNIFORM_VEC2);
+        setVec3(sky, l.cloudMotion, {12.3f, 0.0f, 4.5f});
+        const Vector2 evolution{0.05f, 0.19f};
+        SetShaderValue(sky, l.cloudEvolution, &evolution, SHADER_UNIFORM_VEC2);
+        setFloat(sky, l.cloudCoverage, 0.47f);
+        setFloat(sky, l.moonlight, light.moonlight);
+        return OwnedImage(captureFrame(BLACK, [&]() {
+            BeginShaderMode(sky);
+            if (moonPicture) {
+                SetShaderValueTexture(sky, l.moonTexture, r->moonTexture);
+            }
+            DrawRectangle(0, 0, 320, 240, WHITE);
+            EndShaderMode();
+        }));
+    }
+
+    // World values of the frame lighting for a scene without lamps, fire or shadows.
+    void setWorldLight(const Light& light, Vector3 eye)
+    {
+        const Shader& w = r->worldShader;
+        const WorldShaderLocations& l = r->worldLocations;
+        setFloat(w, l.mountainAtmosphere, 0.0f);
+        setVec3(w, l.eyePosition, eye);
+        setVec3(w, l.sunDirection, light.sunlight > 0.02f ? light.sun : light.moon);
+        setVec3(w, l.fogColor, fogFor(light.daylight, light.moonlight, light.twilight));
+        setFloat(w, l.sunlight, light.sunlight);
+        setFloat(w, l.daylight, light.daylight);
+        setFloat(w, l.sunWarmth, 0.1f);
+        setFloat(w, l.moonlight, light.moonlight);
+        setFloat(w, l.timeSeconds, 1000.0f);
+        setFloat(w, l.firePower, 0.0f);
+        setInt(w, l.domeCount, 0);
+        setFloat(w, l.domeEmission, 0.0f);
+        setFloat(w, l.headlightPower, 0.0f);
+        setInt(w, l.extraHeadlightCount, 0);
+        setInt(w, l.ghostPass, 0);
+        setInt(w, l.shadowQuality, 0);
+        setFloat(w, l.shadowEnabled, 0.0f);
+        setInt(w, l.shadowPass, 0);
+        setInt(w, l.characterContactCount, 0);
+        setVec3(w, l.materialScale, {1, 1, 1});
+        setVec3(w, l.roadMaskTransform, {0, 0, 0});
+    }
+
+    // An upright grey board facing +z, drawn with the world shader.
+    Model board(float centreZ, float halfSize)
+    {
+        MeshBuilder builder;
+        builder.addQuad(packColor(170, 170, 170), 5, {-halfSize, 1 - halfSize, centreZ},
+                        {halfSize, 1 - halfSize, centreZ}, {halfSize, 1 + halfSize, centreZ},
+                        {-halfSize, 1 + halfSize, centreZ});
+        Model model = builder.toModel(false);
+        model.materials[0].shader = r->worldShader;
+        return model;
+    }
+
+    Camera3D camera() const
+    {
+        Camera3D c{};
+        c.position = {0.0f, 1.0f, 5.0f};
+        c.target = {0.0f, 1.0f, 0.0f};
+        c.up = {0.0f, 1.0f, 0.0f};
+        c.fovy = 60.0f;
+        c.projection = CAMERA_PERSPECTIVE;
+        return c;
+    }
+
+    OwnedImage drawBoard(const Model& model, Color background, bool additive = false)
+    {
+        return OwnedImage(captureFrame(background, [&]() {
+            BeginMode3D(camera());
+            if (additive) {
+                rlDisableDepthTest();
+                BeginBlendMode(BLEND_ADDITIVE);
+            }
+            DrawModel(model, {0, 0, 0}, 1.0f, WHITE);
+            if (additive) {
+                EndBlendMode();
+                rlEnableDepthTest();
+            }
+            EndMode3D();
+        }));
+    }
+
+    std::unique_ptr<TestAssets> assets;
+    std::unique_ptr<Renderer> renderer;
+    Renderer::Impl* r = nullptr;
+};
+
+TEST_F(WorldSkyShaders, NoonSkyIsBlueAndMidnightDarkerInEveryChannel)
+{
+    const Vector3 north{0.0f, 0.1f, -1.0f};
+    const OwnedImage day = drawSky(noon, north, false);
+    const OwnedImage night = drawSky(midnight, north, false);
+    // The upper half of the view, above the horizon haze.
+    const Average upperDay = averageOf(day, 0, 0, 320, 80);
+    const Average upperNight = averageOf(night, 0, 0, 320, 80);
+    EXPECT_GT(upperDay.b, upperDay.r + 20);
+    EXPECT_LT(upperNight.r, upperDay.r);
+    EXPECT_LT(upperNight.g, upperDay.g);
+    EXPECT_LT(upperNight.b, upperDay.b);
+    EXPECT_LT(upperNight.b, 60);
+}
+
+TEST_F(WorldSkyShaders, MoonIsDrawnWithOrWithoutItsPicture)
+{
+    const Light moonNight = midnight;
+    const OwnedImage drawn = drawSky(moonNight, moonNight.moon, false);
+    const OwnedImage pictured = drawSky(moonNight, moonNight.moon, true);
+    // A full moon straight ahead: bright grey when drawn, the picture's red when pictured.
+    const Color centreDrawn = drawn.at(160, 120);
+    const Color centrePictured = pictured.at(160, 120);
+    EXPECT_GT(centreDrawn.r, 90);
+    EXPECT_LT(std::abs(int(centreDrawn.r) - int(centreDrawn.g)), 25);
+    EXPECT_GT(centrePictured.r, centrePictured.g + 60);
+    // Away from the disc the night sky is the same either way.
+    EXPECT_TRUE(gfxtest::colorIs(drawn.at(20, 20), pictured.at(20, 20), 2));
+}
+
+TEST_F(WorldSkyShaders, BoardIsBrighterAtNoonThanAtNightAndHazesAway)
+{
+    const Model near = board(0.0f, 2.0f);
+    setWorldLight(noon, camera().position);
+    const OwnedImage day = drawBoard(near, BLACK);
+    setWorldLight(midnight, camera().position);
+    const OwnedImage night = drawBoard(near, BLACK);
+    const Color d = day.at(160, 120);
+    const Color n = night.at(160, 120);
+    EXPECT_GT(d.r + d.g + d.b, 3 * 90);
+    EXPECT_GT(d.r + d.g + d.b, 4 * (n.r + n.g + n.b));
+    UnloadModel(near);
+
+    // Two kilometres out the board takes the haze colour.
+    const Model far = board(-2000.0f, 900.0f);
+    setWorldLight(noon, camera().position);
+    const OwnedImage hazy = drawBoard(far, BLACK);
+    const Vector3 fog = fogFor(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(gfxtest::colorIs(hazy.at(160, 120),
+                                 Color{static_cast<unsigned char>(fog.x * 255), static_cast<unsigned char>(fog.y * 255),
+                                       static_cast<unsigned char>(fog.z * 255), 255},
+                                 14));
+    UnloadModel(far);
+}
+
+TEST_F(WorldSkyShaders, CrossFadeHalvesCoverEachPixelExactlyOnce)
+{
+    const Model near = board(0.0f, 2.0f);
+    setWorldLight(noon, camera().position);
+    const OwnedImage whole = drawBoard(near, BLACK, true);
+    const Color full = whole.at(160, 120);
+    ASSERT_GT(full.r, 40);
+    ASSERT_LT(full.r, 126);  // room to see a doubled pixel
+
+    const Shader& w = r->worldShader;
+    setFloat(w, r->worldLocations.detailCoverage, 0.5f);
+    setInt(w, r->worldLocations.detailComplement, 0);
+    const OwnedImage firstHalf = drawBoard(near, BLACK, true);
+    const OwnedImage both(captureFrame(BLACK, [&]() {
+        BeginMode3D(camera());
+        rlDisableDepthTest();
+        BeginBlendMode(BLEND_ADDITIVE);
+        setInt(w, r->worldLocations.detailComplement, 0);
+        DrawModel(near, {0, 0, 0}, 1.0f, WHITE);
+        setInt(w, r->worldLocations.detailComplement, 1);
+        DrawModel(near, {0, 0, 0}, 1.0f, WHITE);
+        EndBlendMode();
+        rlEnableDepthTest();
+        EndMode3D();
+    }));
+    setFloat(w, r->worldLocations.detailCoverage, 1.0f);
+    setInt(w, r->worldLocations.detailComplement, 0);
+
+    int kept = 0;
+    int total = 0;
+    for (int y = 100; y < 140; ++y) {
+        for (int x = 140; x < 180; ++x) {
+            ASSERT_TRUE(gfxtest::colorIs(both.at(x, y), whole.at(x, y), 3)) << x << "," << y;
+            kept += firstHalf.at(x, y).r > full.r / 2 ? 1 : 0;
+            ++total;
+        }
+    }
+    EXPECT_EQ(kept * 2, total);
+    UnloadModel(near);
+}
+
+TEST_F(WorldSkyShaders, ShadowPassWritesDepthIntoTheWhiteTarget)
+{
+    const Model near = board(0.0f, 1.0f);
+    setWorldLight(noon, camera().position);
+    setInt(r->worldShader, r->worldLocations.shadowPass, 1);
+    BeginTextureMode(r->sunShadowTarget);
+    ClearBackground(WHITE);
+    BeginMode3D(camera());
+    rlDisableColorBlend();
+    DrawModel(near, {0, 0, 0}, 1.0f, WHITE);
+    rlEnableColorBlend();
+    EndMode3D();
+    EndTextureMode();
+    setInt(r->worldShader, r->worldLocations.shadowPass, 0);
+
+    const OwnedImage map(LoadImageFromTexture(r->sunShadowTarget.texture));
+    ASSERT_EQ(map.image.width, 2048);
+    const Color centre = map.at(1024, 1024);
+    EXPECT_FALSE(gfxtest::sameColor(centre, WHITE, 0));
+    EXPECT_LT(centre.r, 255);
+    EXPECT_TRUE(gfxtest::colorIs(map.at(4, 4), WHITE));
+    UnloadModel(near);
+}
+
+}  // namespace
+}  // namespace korvale
