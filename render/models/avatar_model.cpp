@@ -10,8 +10,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <unordered_map>
 
 #include "gfx/model.h"
 #include "render/mesh/mesh_math.h"
@@ -128,48 +126,6 @@ void rebuild(AvatarModel& model, const CharacterState& state, Shader shader, boo
     model.keyValid = true;
 }
 
-// Corners are equal when their position, normal and binding are equal bit for bit.
-struct CornerKey {
-    uint32_t words[10];
-    bool operator==(const CornerKey& other) const { return std::memcmp(words, other.words, sizeof(words)) == 0; }
-};
-struct CornerKeyHash {
-    std::size_t operator()(const CornerKey& key) const
-    {
-        uint64_t h = 0x14650FB0739D0383ull;
-        for (const uint32_t word : key.words) {
-            h = (h ^ word) * 0x100000001B3ull;
-        }
-        return static_cast<std::size_t>(h);
-    }
-};
-
-void findDistinctCorners(AvatarMeshSlot& slot)
-{
-    const std::size_t count = slot.restVertices.size();
-    slot.cornerSource.assign(count, 0);
-    slot.sourceCorners.clear();
-    std::unordered_map<CornerKey, uint32_t, CornerKeyHash> seen;
-    seen.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const MeshVertex& v = slot.restVertices[i];
-        const SkinBinding& b = slot.bindings[i];
-        CornerKey key;
-        std::memcpy(&key.words[0], &v.position, 12);
-        std::memcpy(&key.words[3], &v.normal, 12);
-        std::memcpy(&key.words[6], &b.jointA, 4);
-        std::memcpy(&key.words[7], &b.jointB, 4);
-        std::memcpy(&key.words[8], &b.weight, 4);
-        std::memcpy(&key.words[9], &b.blend, 4);
-        const auto [it, inserted] = seen.try_emplace(key, static_cast<uint32_t>(slot.sourceCorners.size()));
-        if (inserted) {
-            slot.sourceCorners.push_back(static_cast<uint32_t>(i));
-        }
-        slot.cornerSource[i] = it->second;
-    }
-    slot.posedScratch.assign(slot.sourceCorners.size() * 2, Vector3{0.0f, 0.0f, 0.0f});
-}
-
 void collectContacts(const AvatarMeshSlot& slot, float lift, Vector3 sums[4], int counts[4])
 {
     if (!slot.hasMesh()) {
@@ -197,9 +153,7 @@ void AvatarMeshSlot::release()
     model = Model{};
     restVertices.clear();
     bindings.clear();
-    cornerSource.clear();
-    sourceCorners.clear();
-    posedScratch.clear();
+    plan = AvatarSkinPlan{};
 }
 
 void AvatarMeshSlot::upload(const SkinnedMeshBuilder& builder, Shader shader, bool marks)
@@ -213,7 +167,7 @@ void AvatarMeshSlot::upload(const SkinnedMeshBuilder& builder, Shader shader, bo
         v.extra = marks && nearEyes ? -1.0f : 0.0f;
     }
     bindings = builder.bindings;
-    findDistinctCorners(*this);
+    plan = planAvatarSkin(restVertices, bindings);
     MeshBuilder list;
     list.vertices = restVertices;
     model = list.toModel(true);
