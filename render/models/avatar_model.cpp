@@ -4,9 +4,7 @@
 // then the uploads) only when the rebuild key changed; every call then poses the rig,
 // finds the ground lift from the rig's contact points, poses a carried lamp or a held
 // weapon, skins the slots and bins the posed vertices touching the ground. Each
-// build and pose step is a separate function called at its place below; until their
-// builders land the raider and held-item steps change nothing and leave the figure
-// unarmed and empty-handed.
+// build and pose step is a separate function called at its place below.
 
 #include <cmath>
 #include <cstddef>
@@ -15,10 +13,13 @@
 #include "render/mesh/mesh_math.h"
 #include "render/models/avatar_body_mesh.h"
 #include "render/models/avatar_head.h"
+#include "render/models/carried_lamp_arm.h"
 #include "render/models/character_pose.h"
 #include "render/models/driver_controls_pose.h"
 #include "render/models/garment_details.h"
 #include "render/models/hand_refinement.h"
+#include "render/models/raider_outfit.h"
+#include "render/models/raider_pose.h"
 #include "render/models/worn_item_mesh.h"
 #include "sim/creatures/bandit.h"
 
@@ -62,24 +63,33 @@ void garmentDetailStep(SkinnedMeshBuilder& body, int32_t kind) { addGarmentDetai
 // Subdivides the hand triangles so that curled fingers bend smoothly.
 void handRefinementStep(SkinnedMeshBuilder& body) { refineAvatarHands(body); }
 
-// Strips, recolours and equips both meshes for a raider outfit 0..2. Changes nothing yet.
-void raiderOutfitStep(SkinnedMeshBuilder&, SkinnedMeshBuilder&, int32_t) {}
-
-// The raider's run, breathing and collapse. Until it lands a raider stands in the rest pose.
-void raiderPoseStep(PosedSkeleton& skeleton, const Bandit&, float)
+// Strips, recolours and equips both meshes for a raider outfit 0..2.
+void raiderOutfitStep(SkinnedMeshBuilder& body, SkinnedMeshBuilder& head, int32_t variant)
 {
-    skeleton.joints.fill(MatrixIdentity());
+    applyRaiderOutfit(body, head, variant);
 }
 
-// Re-poses the right arm to hold a lamp ahead of the eyes; false when the lamp is not
-// held. Holds nothing yet.
-bool carriedLampStep(PosedSkeleton&, float, Matrix&, float&) { return false; }
+// The raider's run, breathing and collapse.
+void raiderPoseStep(PosedSkeleton& skeleton, const Bandit& raider, float time) { poseRaider(skeleton, raider, time); }
 
-// The machete hanging from an idle raider's right hand. Leaves the record as it is yet.
-void raiderMacheteStep(HandWeaponPose&, PosedSkeleton&) {}
+// Re-poses the right arm to hold a lamp ahead of the eyes; true when the lamp is held.
+bool carriedLampStep(PosedSkeleton& skeleton, float pitch, Matrix& lamp, float& gripGap)
+{
+    const CarriedLampPose pose = poseCarriedLampArm(skeleton, pitch);
+    lamp = pose.lamp;
+    gripGap = pose.gripGap;
+    return true;
+}
 
-// Places the equipped weapon and re-poses the arms to grip it. Leaves the record as it is yet.
-void handWeaponStep(HandWeaponPose&, PosedSkeleton&, const CharacterState&, bool, float) {}
+// The machete hanging from an idle raider's right hand.
+void raiderMacheteStep(HandWeaponPose& pose, PosedSkeleton& skeleton) { pose = raiderMacheteRest(skeleton); }
+
+// Places the equipped weapon and re-poses the arms to grip it.
+void handWeaponStep(HandWeaponPose& pose, PosedSkeleton& skeleton, const CharacterState& state, bool seated,
+                    float pitch)
+{
+    computeHandWeaponPose(pose, skeleton, state, seated, pitch);
+}
 
 // The arm joints: upper arms to hands of both sides.
 bool isArmJoint(int32_t joint) { return joint >= 5 && joint <= 12; }
