@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "render/models/avatar_body_mesh.h"
 #include "render/models/avatar_head.h"
