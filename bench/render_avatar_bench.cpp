@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "gfx/gfx.h"
 #include "render/models/avatar_model.h"
 #include "render/models/driver_controls_pose.h"
+#include "sim/creatures/bandit.h"
 
 namespace korvale {
 namespace {
@@ -76,6 +78,34 @@ void avatarPoseAndSkin(benchmark::State& state)
     releaseAvatarModel(model);
 }
 BENCHMARK(avatarPoseAndSkin)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One raider's drawn frame: its own pose, the machete at rest in its hand, the ground
+// lift, the skinning with closed hands and the contacts. Up to 24 raiders are drawn
+// each frame on the main thread.
+void avatarRaiderFrame(benchmark::State& state)
+{
+    const Shader shader = benchShader();
+    AvatarModel model;
+    CharacterState description;
+    description.clothing = {0, 32, 34, 36, 38, 40};
+    description.combat.weaponKind = 75;
+    Bandit raider;
+    raider.id = 11;
+    raider.outfitVariant = 2;
+    raider.speed = 3.2f;
+    buildAvatarModel(model, description, shader, false, false, 0.0f, 0.0f, 0.0f, false, raider.outfitVariant,
+                     &raider, 0, nullptr);
+    float time = 0.0f;
+    for (auto _ : state) {
+        time += 1.0f / 60.0f;
+        raider.gaitPhase = std::fmod(time * 7.0f, 6.2831855f);
+        buildAvatarModel(model, description, shader, false, false, time, 0.0f, 0.0f, false, raider.outfitVariant,
+                         &raider, 0, nullptr);
+        benchmark::DoNotOptimize(model.handWeapon.weapon);
+    }
+    releaseAvatarModel(model);
+}
+BENCHMARK(avatarRaiderFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvale

@@ -4,23 +4,22 @@
 // then the uploads) only when the rebuild key changed; every call then poses the rig,
 // finds the ground lift from the rig's contact points, poses a carried lamp or a held
 // weapon, skins the slots and bins the posed vertices touching the ground. Each
-// build and pose step is a separate function called at its place below; until their
-// builders land the raider and held-item steps change nothing and leave the figure
-// unarmed and empty-handed.
+// build and pose step is a separate function called at its place below.
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <unordered_map>
 
 #include "gfx/model.h"
 #include "render/mesh/mesh_math.h"
 #include "render/models/avatar_body_mesh.h"
 #include "render/models/avatar_head.h"
+#include "render/models/carried_lamp_arm.h"
 #include "render/models/character_pose.h"
 #include "render/models/driver_controls_pose.h"
 #include "render/models/garment_details.h"
 #include "render/models/hand_refinement.h"
+#include "render/models/raider_outfit.h"
+#include "render/models/raider_pose.h"
 #include "render/models/worn_item_mesh.h"
 #include "sim/creatures/bandit.h"
 
@@ -64,24 +63,33 @@ void garmentDetailStep(SkinnedMeshBuilder& body, int32_t kind) { addGarmentDetai
 // Subdivides the hand triangles so that curled fingers bend smoothly.
 void handRefinementStep(SkinnedMeshBuilder& body) { refineAvatarHands(body); }
 
-// Strips, recolours and equips both meshes for a raider outfit 0..2. Changes nothing yet.
-void raiderOutfitStep(SkinnedMeshBuilder&, SkinnedMeshBuilder&, int32_t) {}
-
-// The raider's run, breathing and collapse. Until it lands a raider stands in the rest pose.
-void raiderPoseStep(PosedSkeleton& skeleton, const Bandit&, float)
+// Strips, recolours and equips both meshes for a raider outfit 0..2.
+void raiderOutfitStep(SkinnedMeshBuilder& body, SkinnedMeshBuilder& head, int32_t variant)
 {
-    skeleton.joints.fill(MatrixIdentity());
+    applyRaiderOutfit(body, head, variant);
 }
 
-// Re-poses the right arm to hold a lamp ahead of the eyes; false when the lamp is not
-// held. Holds nothing yet.
-bool carriedLampStep(PosedSkeleton&, float, Matrix&, float&) { return false; }
+// The raider's run, breathing and collapse.
+void raiderPoseStep(PosedSkeleton& skeleton, const Bandit& raider, float time) { poseRaider(skeleton, raider, time); }
 
-// The machete hanging from an idle raider's right hand. Leaves the record as it is yet.
-void raiderMacheteStep(HandWeaponPose&, PosedSkeleton&) {}
+// Re-poses the right arm to hold a lamp ahead of the eyes; true when the lamp is held.
+bool carriedLampStep(PosedSkeleton& skeleton, float pitch, Matrix& lamp, float& gripGap)
+{
+    const CarriedLampPose pose = poseCarriedLampArm(skeleton, pitch);
+    lamp = pose.lamp;
+    gripGap = pose.gripGap;
+    return true;
+}
 
-// Places the equipped weapon and re-poses the arms to grip it. Leaves the record as it is yet.
-void handWeaponStep(HandWeaponPose&, PosedSkeleton&, const CharacterState&, bool, float) {}
+// The machete hanging from an idle raider's right hand.
+void raiderMacheteStep(HandWeaponPose& pose, PosedSkeleton& skeleton) { pose = raiderMacheteRest(skeleton); }
+
+// Places the equipped weapon and re-poses the arms to grip it.
+void handWeaponStep(HandWeaponPose& pose, PosedSkeleton& skeleton, const CharacterState& state, bool seated,
+                    float pitch)
+{
+    computeHandWeaponPose(pose, skeleton, state, seated, pitch);
+}
 
 // The arm joints: upper arms to hands of both sides.
 bool isArmJoint(int32_t joint) { return joint >= 5 && joint <= 12; }
@@ -128,48 +136,6 @@ void rebuild(AvatarModel& model, const CharacterState& state, Shader shader, boo
     model.keyValid = true;
 }
 
-// Corners are equal when their position, normal and binding are equal bit for bit.
-struct CornerKey {
-    uint32_t words[10];
-    bool operator==(const CornerKey& other) const { return std::memcmp(words, other.words, sizeof(words)) == 0; }
-};
-struct CornerKeyHash {
-    std::size_t operator()(const CornerKey& key) const
-    {
-        uint64_t h = 0x14650FB0739D0383ull;
-        for (const uint32_t word : key.words) {
-            h = (h ^ word) * 0x100000001B3ull;
-        }
-        return static_cast<std::size_t>(h);
-    }
-};
-
-void findDistinctCorners(AvatarMeshSlot& slot)
-{
-    const std::size_t count = slot.restVertices.size();
-    slot.cornerSource.assign(count, 0);
-    slot.sourceCorners.clear();
-    std::unordered_map<CornerKey, uint32_t, CornerKeyHash> seen;
-    seen.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const MeshVertex& v = slot.restVertices[i];
-        const SkinBinding& b = slot.bindings[i];
-        CornerKey key;
-        std::memcpy(&key.words[0], &v.position, 12);
-        std::memcpy(&key.words[3], &v.normal, 12);
-        std::memcpy(&key.words[6], &b.jointA, 4);
-        std::memcpy(&key.words[7], &b.jointB, 4);
-        std::memcpy(&key.words[8], &b.weight, 4);
-        std::memcpy(&key.words[9], &b.blend, 4);
-        const auto [it, inserted] = seen.try_emplace(key, static_cast<uint32_t>(slot.sourceCorners.size()));
-        if (inserted) {
-            slot.sourceCorners.push_back(static_cast<uint32_t>(i));
-        }
-        slot.cornerSource[i] = it->second;
-    }
-    slot.posedScratch.assign(slot.sourceCorners.size() * 2, Vector3{0.0f, 0.0f, 0.0f});
-}
-
 void collectContacts(const AvatarMeshSlot& slot, float lift, Vector3 sums[4], int counts[4])
 {
     if (!slot.hasMesh()) {
@@ -197,9 +163,7 @@ void AvatarMeshSlot::release()
     model = Model{};
     restVertices.clear();
     bindings.clear();
-    cornerSource.clear();
-    sourceCorners.clear();
-    posedScratch.clear();
+    plan = AvatarSkinPlan{};
 }
 
 void AvatarMeshSlot::upload(const SkinnedMeshBuilder& builder, Shader shader, bool marks)
@@ -213,7 +177,7 @@ void AvatarMeshSlot::upload(const SkinnedMeshBuilder& builder, Shader shader, bo
         v.extra = marks && nearEyes ? -1.0f : 0.0f;
     }
     bindings = builder.bindings;
-    findDistinctCorners(*this);
+    plan = planAvatarSkin(restVertices, bindings);
     MeshBuilder list;
     list.vertices = restVertices;
     model = list.toModel(true);

@@ -10,6 +10,7 @@
 #include "gfx/types.h"
 #include "render/mesh/mesh_builder.h"
 #include "render/models/avatar_rig.h"
+#include "render/models/avatar_skin_plan.h"
 #include "render/models/hand_weapon_pose.h"
 #include "render/models/skinned_mesh_builder.h"
 #include "sim/characters/character_state.h"
@@ -27,11 +28,7 @@ struct AvatarMeshSlot {
     std::vector<SkinBinding> bindings;    // one per rest vertex
     int32_t shoulderFolds = 0;            // triangles folded inside out at the shoulders, last driver skin
     int32_t handFolds = 0;                // the same at the hands
-    // Corners of the flat list that share position, normal and binding pose alike:
-    // each is skinned once (at its first corner) and copied. Set by upload.
-    std::vector<uint32_t> cornerSource;   // per rest vertex: index into sourceCorners
-    std::vector<uint32_t> sourceCorners;  // first rest vertex of each distinct corner
-    std::vector<Vector3> posedScratch;    // posed position and normal per distinct corner, interleaved
+    AvatarSkinPlan plan;                  // set by upload
 
     bool hasMesh() const { return model.meshCount > 0; }
     // Replaces the slot with the builder's lists, uploaded dynamic with shader on every

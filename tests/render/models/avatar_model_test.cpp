@@ -10,6 +10,8 @@
 #include "render/models/driver_controls_pose.h"
 #include "render/models/garment_details.h"
 #include "render/models/hand_refinement.h"
+#include "render/models/raider_pose.h"
+#include "sim/creatures/bandit.h"
 #include "tests/gfx/window_fixture.h"
 
 namespace korvale {
@@ -254,6 +256,84 @@ TEST_F(AvatarModelTest, DrawnFigureShowsItsShirt)
     EXPECT_TRUE(gfxtest::colorIs(frame.at(cx - 5, cy), Color{135, 151, 144, 255}, 12));
     EXPECT_TRUE(gfxtest::colorIs(frame.at(4, 4), background, 2));                    // sky in the corner
     EXPECT_TRUE(gfxtest::colorIs(frame.at(cx + 110, cy), background, 2));          // beside the figure
+}
+
+TEST_F(AvatarModelTest, LampIsHeldStandingOrCrouchingAndTakesTheWeaponsPlace)
+{
+    struct Case { const char* name; Posture posture; bool seated; bool held; };
+    const Case cases[] = {
+        {"standing", Posture::Standing, false, true},
+        {"crouching", Posture::Crouching, false, true},
+        {"crawling", Posture::Crawling, false, false},
+        {"prone", Posture::Prone, false, false},
+        {"sitting", Posture::Sitting, false, false},
+        {"lying", Posture::LyingOnBack, false, false},
+        {"seated", Posture::Standing, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure figure;
+        CharacterState state;
+        state.posture = c.posture;
+        state.combat.weaponKind = 75;
+        figure.draw(state, c.seated, false, true);
+        EXPECT_EQ(figure.model.lampHeld, c.held);
+        EXPECT_NEAR(figure.model.lampGripGap, 0.0f, 1e-5f);
+        EXPECT_EQ(figure.model.lamp.m12 != 0.0f, c.held);
+        // A held lamp leaves no hand for the machete; an upright figure without one holds it.
+        const bool upright = !c.seated && (c.posture == Posture::Standing || c.posture == Posture::Crouching);
+        EXPECT_EQ(figure.model.handWeapon.handsClosed, upright && !c.held);
+        if (c.held) {
+            EXPECT_EQ(figure.model.handWeapon.weapon.m12, 0.0f);
+            Figure armed;
+            armed.draw(state, c.seated, false, false);
+            EXPECT_TRUE(armed.model.handWeapon.handsClosed);
+            EXPECT_FALSE(armed.model.lampHeld);
+            EXPECT_EQ(armed.model.lamp.m12, 0.0f);
+        }
+    }
+}
+
+TEST_F(AvatarModelTest, RaidersArePosedDressedAndArmedFromTheirRecord)
+{
+    Bandit raider;
+    raider.id = 9;
+    raider.outfitVariant = 1;
+    CharacterState description;
+    description.clothing = {0, 31, 34, 36, 38, 0};
+    description.combat.weaponKind = 75;
+    Figure figure;
+    auto draw = [&] {
+        buildAvatarModel(figure.model, description, defaultShader(), false, false, 0.5f, 0.0f, 0.0f, false,
+                         raider.outfitVariant, &raider, 0, nullptr);
+    };
+    draw();
+    EXPECT_EQ(figure.model.variant, 1);
+    // The idle machete hangs from the right hand of the raider's own pose.
+    PosedSkeleton skeleton;
+    poseRaider(skeleton, raider, 0.5f);
+    const HandWeaponPose rest = raiderMacheteRest(skeleton);
+    EXPECT_TRUE(figure.model.handWeapon.handsClosed);
+    EXPECT_EQ(figure.model.handWeapon.weapon.m12, rest.weapon.m12);
+    EXPECT_EQ(figure.model.handWeapon.weapon.m13, rest.weapon.m13);
+    EXPECT_FLOAT_EQ(figure.model.groundLift, -lowestContactHeight(skeleton));
+
+    // Swinging, it holds the machete through the weapon pose instead.
+    description.combat.phase = CombatPhase::Slash;
+    description.combat.phaseDuration = 0.68f;
+    description.combat.phaseTime = 0.3f;
+    draw();
+    EXPECT_TRUE(figure.model.handWeapon.handsClosed);
+    EXPECT_NE(figure.model.handWeapon.weapon.m12, rest.weapon.m12);
+
+    // Dead: no machete and open hands; lying down, it is lowered onto the ground.
+    raider.health = 0.0f;
+    raider.corpseAge = 3.0f;
+    draw();
+    EXPECT_FALSE(figure.model.handWeapon.handsClosed);
+    EXPECT_EQ(figure.model.handWeapon.weapon.m12, 0.0f);
+    EXPECT_EQ(figure.model.handWeapon.weapon.m0, 1.0f);
+    EXPECT_LT(figure.model.groundLift, -0.3f);
 }
 
 }  // namespace
