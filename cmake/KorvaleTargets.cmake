@@ -21,11 +21,12 @@ function(korvale_library name)
     endif()
 endfunction()
 
-# korvale_test(FOLDER LIBS lib...): one test program per source folder under tests/.
+# korvale_test(FOLDER LIBS lib... [PROPERTIES key value...]): one test program per source
+# folder under tests/; PROPERTIES are added to every discovered test.
 # Long-running *_soak_test.cpp files go into a second program whose tests carry the
 # ctest label "soak" (select with -L soak, leave out with -LE soak).
 function(korvale_test folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
     set(soak ${found})
     list(FILTER soak INCLUDE REGEX "_soak_test\\.cpp$")
@@ -35,7 +36,7 @@ function(korvale_test folder)
         add_executable(${target} ${found})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-            PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+            PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" ${ARG_PROPERTIES})
     endif()
     if(soak)
         set(target "korvale_${folder}_soak_tests")

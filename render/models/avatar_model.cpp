@@ -3,10 +3,10 @@
 // buildAvatarModel runs the outfit build (steps that fill the body and head meshes,
 // then the uploads) only when the rebuild key changed; every call then poses the rig,
 // finds the ground lift from the rig's contact points, poses a carried lamp or a held
-// weapon, skins the slots and bins the posed vertices touching the ground. The head,
-// garment, hand-refinement, raider and held-item steps are separate functions called
-// at their places below; until their builders land they add nothing and leave the
-// figure unarmed, bareheaded and empty-handed.
+// weapon, skins the slots and bins the posed vertices touching the ground. Each
+// build and pose step is a separate function called at its place below; until their
+// builders land the raider and held-item steps change nothing and leave the figure
+// unarmed and empty-handed.
 
 #include <cmath>
 #include <cstddef>
@@ -16,8 +16,12 @@
 #include "gfx/model.h"
 #include "render/mesh/mesh_math.h"
 #include "render/models/avatar_body_mesh.h"
+#include "render/models/avatar_head.h"
 #include "render/models/character_pose.h"
 #include "render/models/driver_controls_pose.h"
+#include "render/models/garment_details.h"
+#include "render/models/hand_refinement.h"
+#include "render/models/worn_item_mesh.h"
 #include "sim/creatures/bandit.h"
 
 namespace korvale {
@@ -47,19 +51,18 @@ constexpr float contactHeight = 0.022f;
 
 bool isWornItemKind(int32_t kind) { return kind == 29 || kind == 30 || kind == 39 || kind == 40; }
 
-// Head, face and hair onto the head mesh. Adds nothing yet.
-void headAndHairStep(SkinnedMeshBuilder&, const CharacterState&) {}
+// Head, face and hair onto the head mesh.
+void headAndHairStep(SkinnedMeshBuilder& head, const CharacterState& state) { addAvatarHead(head, state); }
 
-// Headwear, goggles and scarf go to the head mesh. Adds nothing yet.
-void wornItemStep(SkinnedMeshBuilder&, int32_t) {}
+// Headwear, goggles and scarf go to the head mesh.
+void wornItemStep(SkinnedMeshBuilder& head, int32_t kind) { addWornItemMesh(head, kind); }
 
 // Buttons, pockets, belts, soles and straps of the garments on the body mesh; nothing
-// for an empty slot. Adds nothing yet.
-void garmentDetailStep(SkinnedMeshBuilder&, int32_t) {}
+// for an empty slot.
+void garmentDetailStep(SkinnedMeshBuilder& body, int32_t kind) { addGarmentDetails(body, kind); }
 
-// Subdivides the hand triangles so that curled fingers bend smoothly. Leaves the mesh
-// as it is yet.
-void handRefinementStep(SkinnedMeshBuilder&) {}
+// Subdivides the hand triangles so that curled fingers bend smoothly.
+void handRefinementStep(SkinnedMeshBuilder& body) { refineAvatarHands(body); }
 
 // Strips, recolours and equips both meshes for a raider outfit 0..2. Changes nothing yet.
 void raiderOutfitStep(SkinnedMeshBuilder&, SkinnedMeshBuilder&, int32_t) {}

@@ -73,6 +73,34 @@ ServerSettings unusualSettings(const fs::path& world)
     return settings;
 }
 
+TEST(ServerConfig, DefaultConstructionGivesTheShippedDefaults)
+{
+    const ServerConfig c;
+    EXPECT_EQ(c.bindAddress, "0.0.0.0");
+    EXPECT_EQ(c.password, "");
+    EXPECT_EQ(c.name, "Desert server");
+    EXPECT_EQ(c.description, "");
+    EXPECT_EQ(c.directoryUrl, defaultDirectoryUrl);
+    EXPECT_FALSE(c.publicListing);
+    EXPECT_EQ(c.serverId, "");
+    EXPECT_EQ(c.directoryToken, "");
+    EXPECT_EQ(c.port, 27840);
+    EXPECT_EQ(c.maxPlayers, 4u);
+    EXPECT_EQ(c.autosaveSeconds, 300u);
+    EXPECT_EQ(c.seed, 1977u);
+    EXPECT_TRUE(c.experimentalCamp);
+    EXPECT_TRUE(c.pauseWhenEmpty);
+    EXPECT_TRUE(c.hungerEnabled);
+    EXPECT_TRUE(c.thirstEnabled);
+    EXPECT_EQ(c.dayLengthMinutes, 48.0f);
+    EXPECT_EQ(c.nightShare, 0.5f);
+    EXPECT_EQ(c.heatSeverity, 2);
+    EXPECT_FALSE(c.rulesFromConfigFile);
+    EXPECT_EQ(c.worldDirectory, "server-world");
+    EXPECT_EQ(ServerSettings{}.name, "Desert server");
+    EXPECT_EQ(ServerSettings{}.config, c);
+}
+
 TEST_F(ServerConfigFile, RequiredKeysAloneLeaveEveryOtherDefault)
 {
     ServerSettings settings;

@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "gfx/gfx.h"
+#include "render/models/avatar_body_mesh.h"
 #include "render/models/character_pose.h"
 #include "render/models/driver_controls_pose.h"
+#include "render/models/garment_details.h"
+#include "render/models/hand_refinement.h"
 #include "tests/gfx/window_fixture.h"
 
 namespace korvale {
@@ -41,7 +44,21 @@ TEST_F(AvatarModelTest, OnlyAnOutfitOrVariantChangeRebuilds)
     ASSERT_TRUE(figure.model.body.hasMesh());
     ASSERT_TRUE(figure.model.head.hasMesh());
     EXPECT_FALSE(figure.model.arms.hasMesh());
-    EXPECT_EQ(figure.model.body.model.meshes[0].vertexCount, 2310 * 3);
+    // The painted body, the shirt's, trousers' and boots' details, then the hands refined.
+    SkinnedMeshBuilder body, head;
+    buildAvatarBodyMesh(body, head, state.clothing, false, false);
+    for (const int32_t kind : {31, 34, 36}) {
+        addGarmentDetails(body, kind);
+    }
+    refineAvatarHands(body);
+    EXPECT_EQ(figure.model.body.model.meshes[0].vertexCount, static_cast<int>(body.mesh.vertices.size()));
+    ASSERT_EQ(figure.model.body.restVertices.size(), body.mesh.vertices.size());
+    for (std::size_t i = 0; i < body.mesh.vertices.size(); ++i) {
+        ASSERT_EQ(figure.model.body.restVertices[i].position.x, body.mesh.vertices[i].position.x) << i;
+        ASSERT_EQ(figure.model.body.restVertices[i].position.y, body.mesh.vertices[i].position.y) << i;
+        ASSERT_EQ(figure.model.body.restVertices[i].position.z, body.mesh.vertices[i].position.z) << i;
+        ASSERT_EQ(figure.model.body.bindings[i], body.bindings[i]) << i;
+    }
 
     CharacterState moved = state;
     moved.posture = Posture::Crouching;
@@ -104,6 +121,43 @@ TEST_F(AvatarModelTest, ArmsSlotHoldsOnlyArmsAndIsEmptiedWhenNotAsked)
     EXPECT_FALSE(figure.model.arms.hasMesh());
     EXPECT_TRUE(figure.model.arms.restVertices.empty());
     EXPECT_TRUE(figure.model.arms.bindings.empty());
+}
+
+TEST_F(AvatarModelTest, EveryOutfitBindsEachVertexOnceAndLeavesNoBuildKind)
+{
+    // Every item of every slot, and the bare figure.
+    const std::array<int32_t, clothingSlotCount> outfits[] = {
+        {0, 0, 0, 0, 0, 0},
+        {29, 31, 33, 35, 37, 39},
+        {30, 32, 34, 36, 38, 40},
+        {0, 32, 33, 36, 37, 40},
+    };
+    for (const auto& outfit : outfits) {
+        SCOPED_TRACE(::testing::PrintToString(outfit));
+        Figure figure;
+        CharacterState state;
+        state.clothing = outfit;
+        figure.draw(state, false, true);
+        for (const AvatarMeshSlot* slot : {&figure.model.body, &figure.model.head, &figure.model.arms}) {
+            ASSERT_TRUE(slot->hasMesh());
+            ASSERT_EQ(slot->bindings.size(), slot->restVertices.size());
+            EXPECT_EQ(slot->model.meshes[0].vertexCount, static_cast<int>(slot->restVertices.size()));
+            for (std::size_t i = 0; i < slot->restVertices.size(); ++i) {
+                ASSERT_NE(slot->restVertices[i].materialKind, 5.0f) << i;
+                ASSERT_GE(slot->bindings[i].jointA, 0);
+                ASSERT_LT(slot->bindings[i].jointA, 19);
+                ASSERT_GE(slot->bindings[i].jointB, 0);
+                ASSERT_LT(slot->bindings[i].jointB, 19);
+            }
+        }
+        // The head slot: neck 64, head and face 458, then hair or the headwear.
+        const std::size_t headTriangles = figure.model.head.restVertices.size() / 3;
+        if (outfit[0] == 0) {
+            EXPECT_EQ(headTriangles, 64u + 458u + 132u + (outfit[5] == 40 ? 128u : 0u));
+        } else {
+            EXPECT_GT(headTriangles, 64u + 458u + 128u);
+        }
+    }
 }
 
 TEST_F(AvatarModelTest, NearEyeMarks)
@@ -195,7 +249,9 @@ TEST_F(AvatarModelTest, DrawnFigureShowsItsShirt)
     }));
     const int cx = gfxtest::testWidth / 2;
     const int cy = gfxtest::testHeight / 2;
-    EXPECT_TRUE(gfxtest::colorIs(frame.at(cx, cy), Color{135, 151, 144, 255}, 12));  // the shirt's chest
+    // The shirt's chest beside the placket.
+    EXPECT_TRUE(gfxtest::colorIs(frame.at(cx + 5, cy), Color{135, 151, 144, 255}, 12));
+    EXPECT_TRUE(gfxtest::colorIs(frame.at(cx - 5, cy), Color{135, 151, 144, 255}, 12));
     EXPECT_TRUE(gfxtest::colorIs(frame.at(4, 4), background, 2));                    // sky in the corner
     EXPECT_TRUE(gfxtest::colorIs(frame.at(cx + 110, cy), background, 2));          // beside the figure
 }

@@ -1,0 +1,79 @@
+#include "hosting/hosting_manager.h"
+
+#include <chrono>
+#include <exception>
+#include <sys/stat.h>
+
+#include "hosting/hosting_files.h"
+
+namespace korvale {
+
+namespace fs = std::filesystem;
+
+struct HostingManager::Impl {
+    std::function<double()> clock;
+};
+
+HostingManager::HostingManager(const fs::path& dataDirectory, const std::string& applicationDirectory,
+                               std::function<double()> monotonicSeconds)
+    : serversRoot(normalPath(dataDirectory / "servers")),
+      exportsRoot(normalPath(dataDirectory / "server-exports")),
+      applicationDirectory(normalPath(applicationDirectory)),
+      impl(std::make_unique<Impl>())
+{
+    if (monotonicSeconds) {
+        impl->clock = std::move(monotonicSeconds);
+    } else {
+        impl->clock = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+    }
+}
+
+HostingManager::~HostingManager() = default;
+
+double HostingManager::monotonicSeconds() const
+{
+    return impl->clock();
+}
+
+fs::path HostingManager::operationLockDirectory(const std::string& id) const
+{
+    return serversRoot / ".operations" / id;
+}
+
+bool HostingManager::loadServer(const std::string& id, ManagedServer& server, std::string& error) const
+{
+    error.clear();
+    try {
+        if (!isValidServerId(id)) {
+            error = "Invalid managed server identifier.";
+            return false;
+        }
+        const fs::path profile = serversRoot / id;
+        requireSafePath(profile);
+        requireRegularEntry(profile, true);
+        server = ManagedServer{};
+        server.id = id;
+        server.profileDirectory = profile;
+        server.configPath = profile / "server.cfg";
+        server.worldDirectory = profile / "world";
+        requireRegularEntry(server.configPath, false);
+        if (!net::loadServerConfig(server.configPath, server.settings, error)) {
+            return false;
+        }
+        if (normalPath(server.settings.config.worldDirectory) != server.worldDirectory) {
+            error = "Managed world directory must remain inside its server profile.";
+            return false;
+        }
+        struct stat info {};
+        const fs::path checkpoint = server.worldDirectory / "checkpoint.kvs";
+        server.hasCheckpoint = ::lstat(checkpoint.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+}  // namespace korvale

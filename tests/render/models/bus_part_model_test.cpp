@@ -1,0 +1,230 @@
+#include "render/models/bus_part_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "gfx/gfx.h"
+#include "render/models/bus_body_panel.h"
+#include "render/models/bus_entry_door.h"
+#include "render/models/roadster_part_model.h"
+#include "sim/vehicles/body_boxes.h"
+#include "tests/gfx/window_fixture.h"
+#include "tests/render/mesh_checks.h"
+#include "tests/render/models/roadster_mesh_checks.h"
+
+namespace korvale {
+namespace {
+
+using testing::Bounds;
+using testing::triangleBounds;
+using testing::triangleCount;
+using testing::triangleFaults;
+
+constexpr int busKinds[] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 41, 42, 51, 79};
+constexpr int emptyKinds[] = {-1, 0, 30, 40, 43, 44, 45, 46, 47, 48, 49, 50, 52, 78, 80, 83, 93, 94, 99};
+
+Finish worn(float wear)
+{
+    Finish finish;
+    finish.weatherSeed = 80;
+    finish.wearB = wear;
+    return finish;
+}
+
+bool hasRust(const MeshBuilder& mesh)
+{
+    for (const MeshVertex& v : mesh.vertices) {
+        if (v.materialKind == 25.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(BusPartMesh, EveryBusKindBuildsSoundGeometryAndOthersNothing)
+{
+    for (const int kind : busKinds) {
+        SCOPED_TRACE(kind);
+        const MeshBuilder mesh = buildBusPartMesh(kind, 0, Finish{});
+        EXPECT_GT(triangleCount(mesh), 100u);
+        EXPECT_EQ(triangleFaults(mesh), "");
+        EXPECT_FALSE(hasRust(mesh));
+        // The door's grab handle folds a few tube triangles at its bends; the door's
+        // own tests check the rest of it.
+        if (kind != 37) {
+            EXPECT_EQ(testing::normalFaults(mesh), "");
+        }
+    }
+    for (const int kind : emptyKinds) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(buildBusPartMesh(kind, 0, Finish{}).vertices.empty());
+    }
+}
+
+TEST(BusPartMesh, WornFinishRustsThePaintedPanelsAlikeEveryTime)
+{
+    struct Case { int kind; bool panels; };
+    const Case cases[] = {{31, true}, {32, true}, {33, true}, {34, false}, {35, true}, {36, true}, {37, true},
+                          {38, false}, {39, false}, {41, false}, {42, true}, {51, false}, {79, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const MeshBuilder mesh = buildBusPartMesh(c.kind, 0, worn(0.8f));
+        EXPECT_EQ(hasRust(mesh), c.panels);
+        EXPECT_TRUE(buildBusPartMesh(c.kind, 0, worn(0.8f)).vertices == mesh.vertices);
+        if (!c.panels) {
+            EXPECT_TRUE(mesh.vertices == buildBusPartMesh(c.kind, 0, Finish{}).vertices);
+        }
+    }
+}
+
+TEST(BusPartMesh, EntryDoorVariantReadsOnlyItsLowestBit)
+{
+    const Finish finish = worn(0.5f);
+    const MeshBuilder closed = buildOpeningPartMesh(37, 0.0f, finish);
+    const MeshBuilder open = buildOpeningPartMesh(37, 1.0f, finish);
+    EXPECT_TRUE(buildBusPartMesh(37, 0, finish).vertices == closed.vertices);
+    EXPECT_TRUE(buildBusPartMesh(37, 1, finish).vertices == open.vertices);
+    EXPECT_TRUE(buildBusPartMesh(37, 2, finish).vertices == closed.vertices);
+    EXPECT_TRUE(buildBusPartMesh(37, 3, finish).vertices == open.vertices);
+    EXPECT_FALSE(closed.vertices == open.vertices);
+    // No other kind has an open state.
+    EXPECT_TRUE(buildBusPartMesh(32, 1, finish).vertices == buildBusPartMesh(32, 0, finish).vertices);
+    EXPECT_TRUE(buildBusPartMesh(42, 1, finish).vertices == buildBusPartMesh(42, 0, finish).vertices);
+}
+
+TEST(BusPartMesh, RoadsterKindsAreTheRoadsterBuildersLists)
+{
+    for (int kind = 84; kind <= 98; ++kind) {
+        SCOPED_TRACE(kind);
+        const MeshBuilder mesh = buildBusPartMesh(kind, 1, worn(0.9f));
+        if (kind == 93 || kind == 94) {
+            EXPECT_TRUE(mesh.vertices.empty());
+        } else {
+            EXPECT_FALSE(mesh.vertices.empty());
+            EXPECT_TRUE(mesh.vertices == buildRoadsterPartMesh(kind).vertices);
+        }
+    }
+}
+
+// The triangles of the colour whose corners all sit on corners of the box.
+int trianglesOnBoxCorners(const MeshBuilder& mesh, const LocalBox& box, uint32_t color)
+{
+    auto onCorner = [&](Vector3 p) {
+        auto at = [](float value, double centre, double half) {
+            return std::fabs(value - static_cast<float>(centre - half)) < 1e-5f ||
+                   std::fabs(value - static_cast<float>(centre + half)) < 1e-5f;
+        };
+        return at(p.x, box.centre.x, box.size.x / 2) && at(p.y, box.centre.y, box.size.y / 2) &&
+               at(p.z, box.centre.z, box.size.z / 2);
+    };
+    int count = 0;
+    for (std::size_t t = 0; t < triangleCount(mesh); ++t) {
+        count += mesh.vertices[3 * t].color == color && onCorner(mesh.vertices[3 * t].position) && onCorner(mesh.vertices[3 * t + 1].position) &&
+                 onCorner(mesh.vertices[3 * t + 2].position);
+    }
+    return count;
+}
+
+TEST(BusPartMesh, ReferenceFrameDrawsItsFloorAndStepwellBoxesOnce)
+{
+    const MeshBuilder frame = buildBusPartMesh(79, 0, Finish{});
+    for (const LocalBox& box : referenceBusStepwellBoxes()) {
+        SCOPED_TRACE(box.centre.x);
+        EXPECT_EQ(trianglesOnBoxCorners(frame, box, busFrameMetal), 12);
+    }
+    for (const LocalBox& box : referenceBusFrameMembers()) {
+        SCOPED_TRACE(box.centre.z);
+        EXPECT_EQ(trianglesOnBoxCorners(frame, box, busFrameBlack), 12);
+    }
+    const Bounds all = triangleBounds(frame, 0, triangleCount(frame));
+    EXPECT_NEAR(all.min.z, -5.26f, 1e-4);
+    EXPECT_NEAR(all.max.z, 6.8094f, 1e-4);
+    EXPECT_NEAR(all.min.x, -1.2195f, 1e-3);
+    EXPECT_NEAR(all.max.x, 1.52f, 1e-4);  // the lowest tread, out under the door
+}
+
+class BusPartModelDrawn : public gfxtest::WindowTest {};
+
+bool sameMeshArrays(const Mesh& a, const Mesh& b)
+{
+    if (a.vertexCount != b.vertexCount || a.vertexCount <= 0) {
+        return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(a.vertexCount);
+    return std::memcmp(a.vertices, b.vertices, n * 3 * sizeof(float)) == 0 &&
+           std::memcmp(a.normals, b.normals, n * 3 * sizeof(float)) == 0 &&
+           std::memcmp(a.texcoords2, b.texcoords2, n * 2 * sizeof(float)) == 0 &&
+           std::memcmp(a.colors, b.colors, n * 4) == 0;
+}
+
+TEST_F(BusPartModelDrawn, EveryKindUploadsItsListAndEmptyKindsUploadNothing)
+{
+    for (const int kind : busKinds) {
+        SCOPED_TRACE(kind);
+        const Model model = buildBusPartModel(kind, 0, worn(0.75f));
+        ASSERT_EQ(model.meshCount, 1);
+        EXPECT_NE(model.meshes[0].vaoId, 0u);
+        EXPECT_EQ(static_cast<std::size_t>(model.meshes[0].vertexCount),
+                  buildBusPartMesh(kind, 0, worn(0.75f)).vertices.size());
+        UnloadModel(model);
+    }
+    for (const int kind : emptyKinds) {
+        SCOPED_TRACE(kind);
+        const Model none = buildBusPartModel(kind, 0, Finish{});
+        EXPECT_EQ(none.meshCount, 0);
+        EXPECT_EQ(none.meshes, nullptr);
+        EXPECT_EQ(none.materials, nullptr);
+    }
+}
+
+TEST_F(BusPartModelDrawn, DoorAndRoadsterKindsAreExactlyTheirBuildersModels)
+{
+    const Finish finish = worn(0.6f);
+    for (const uint32_t variant : {0u, 1u, 2u}) {
+        SCOPED_TRACE(variant);
+        const Model bus = buildBusPartModel(37, variant, finish);
+        const Model door = buildOpeningPartModel(37, (variant & 1u) != 0 ? 1.0f : 0.0f, finish);
+        ASSERT_EQ(bus.meshCount, 1);
+        ASSERT_EQ(door.meshCount, 1);
+        EXPECT_TRUE(sameMeshArrays(bus.meshes[0], door.meshes[0]));
+        UnloadModel(bus);
+        UnloadModel(door);
+    }
+    for (const int kind : {84, 85, 86, 87, 88, 89, 90, 91, 92, 95, 96, 97, 98}) {
+        SCOPED_TRACE(kind);
+        const Model bus = buildBusPartModel(kind, 1, finish);
+        const Model roadster = buildRoadsterPartModel(kind);
+        ASSERT_EQ(bus.meshCount, 1);
+        ASSERT_EQ(roadster.meshCount, 1);
+        EXPECT_TRUE(sameMeshArrays(bus.meshes[0], roadster.meshes[0]));
+        UnloadModel(bus);
+        UnloadModel(roadster);
+    }
+}
+
+TEST_F(BusPartModelDrawn, CompartmentDoorShowsTheBusPaintOverTheBackground)
+{
+    const Model door = buildBusPartModel(42, 0, Finish{});
+    ASSERT_EQ(door.meshCount, 1);
+    // Looking at the door's outside face (+x) from in front of it.
+    const Camera3D camera{{3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 30.0f, CAMERA_PERSPECTIVE};
+    const Color background{200, 220, 240, 255};
+    gfxtest::OwnedImage shot(gfxtest::captureFrame(background, [&] {
+        BeginMode3D(camera);
+        DrawModel(door, {0, 0, 0}, 1.0f, WHITE);
+        EndMode3D();
+    }));
+    const Vector2 paint = GetWorldToScreen({0.012f, 0.12f, 0.35f}, camera);
+    const Vector2 handle = GetWorldToScreen({0.058f, -0.12f, 0.0f}, camera);
+    const Vector2 outside = GetWorldToScreen({0.0f, 0.0f, 0.9f}, camera);
+    EXPECT_TRUE(gfxtest::colorIs(shot.at(int(paint.x), int(paint.y)), Color{187, 150, 55, 255}, 2));
+    EXPECT_TRUE(gfxtest::colorIs(shot.at(int(handle.x), int(handle.y)), Color{143, 147, 131, 255}, 2));
+    EXPECT_TRUE(gfxtest::colorIs(shot.at(int(outside.x), int(outside.y)), background, 2));
+    UnloadModel(door);
+}
+
+}  // namespace
+}  // namespace korvale
