@@ -3,8 +3,9 @@
 // the single-player World and the options to the renderer, the audio, the network
 // client and the state of every screen. Built once in place by the entry and never
 // moved; members are constructed in declaration order and destroyed in reverse, which
-// is the order the shutdown relies on (the renderer's worker is joined last but one).
-// Main thread only.
+// is the order the shutdown relies on: the browsers stop their threads, the client
+// closes its connection, the audio its device and the renderer joins its worker, each
+// before the members declared ahead of it go. Main thread only.
 
 #include <climits>
 #include <cstdint>

@@ -105,9 +105,6 @@ int runClient(int argc, char** argv)
         if (!makeDirectory(settings.smokeDirectory)) {
             return 2;
         }
-        if (!settings.saveRootGiven) {
-            settings.saveRoot = settings.smokeDirectory / "saves";
-        }
     }
     const bool profiling = !settings.profileDirectory.empty();
     if (profiling) {
@@ -118,7 +115,6 @@ int runClient(int argc, char** argv)
         if (!makeDirectory(settings.profileDirectory)) {
             return 2;
         }
-        settings.saveRoot = settings.profileDirectory / "saves";
         const fs::path profilePath = settings.profileDirectory / "startup.txt";
         profile.stream.open(profilePath, std::ios::out | std::ios::trunc);
         if (!profile.stream.is_open()) {
@@ -127,6 +123,7 @@ int runClient(int argc, char** argv)
         }
         profile.mark("entered_main");
     }
+    settings.saveRoot = startupSaveRoot(settings);
     const std::string selfTest = requestedSelfTest(settings);
     if (!selfTest.empty()) {
         std::fprintf(stderr, "Self-tests are not part of this build: %s.\n", selfTest.c_str());

@@ -101,6 +101,17 @@ StartupSettings parseCommandLine(const std::vector<std::string>& arguments,
     return settings;
 }
 
+std::filesystem::path startupSaveRoot(const StartupSettings& settings)
+{
+    if (!settings.profileDirectory.empty()) {
+        return settings.profileDirectory / "saves";
+    }
+    if (settings.smoke && !settings.saveRootGiven) {
+        return settings.smokeDirectory / "saves";
+    }
+    return settings.saveRoot;
+}
+
 std::string requestedSelfTest(const StartupSettings& settings)
 {
     if (settings.checks.count(vehicleFeedbackCheck) != 0) {

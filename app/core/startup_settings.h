@@ -30,6 +30,10 @@ struct StartupSettings {
 StartupSettings parseCommandLine(const std::vector<std::string>& arguments,
                                  const std::filesystem::path& defaultSaveRoot);
 
+// The save root of the run: a start-up profile's "saves" first, then the smoke run's
+// "saves" unless --save-root appeared anywhere, else the parsed one.
+std::filesystem::path startupSaveRoot(const StartupSettings& settings);
+
 // The option whose self-test would run (the vehicle-feedback check first, then the
 // dispatch order, then the ground check, then --diagnose or --perf, then --smoke);
 // empty when none was asked for.

@@ -74,6 +74,29 @@ TEST(ParseCommandLine, ChecksSmokeProfileAndPathsAreRecorded)
     EXPECT_TRUE(none.smokeDirectory.empty());
 }
 
+TEST(StartupSaveRoot, ProfileThenSmokeThenTheCommandLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        fs::path saveRoot;
+    };
+    const Case cases[] = {
+        {"smoke alone", {"--smoke", "/x"}, "/x/saves"},
+        {"smoke then save root", {"--smoke", "/x", "--save-root", "/y"}, "/y"},
+        {"save root then smoke", {"--save-root", "/y", "--smoke", "/x"}, "/y"},
+        {"save root then a check then smoke", {"--save-root", "/y", "--road-check", "/c", "--smoke", "/x"},
+         "/c/saves"},
+        {"a check then smoke", {"--road-check", "/c", "--smoke", "/x"}, "/x/saves"},
+        {"profile over save root", {"--save-root", "/y", "--startup-profile", "/p"}, "/p/saves"},
+        {"neither", {"--save-root", "/y"}, "/y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(startupSaveRoot(parseCommandLine(c.arguments, defaultRoot)), c.saveRoot);
+    }
+}
+
 TEST(RequestedSelfTest, TheCheckThatWouldRunIsNamed)
 {
     struct Case {
