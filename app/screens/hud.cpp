@@ -18,8 +18,8 @@ void Hud::loadTextures(const std::string& assetsDirectory, Renderer& renderer)
     if (atlas.id != 0) {
         SetTextureFilter(atlas, TEXTURE_FILTER_BILINEAR);
     }
-    // The item icons come from the renderer's icon pass, which this renderer does not
-    // have yet: every icon slot stays empty and the HUD draws no icon for it.
+    // The renderer has no item-icon pass to render with: every icon slot stays empty
+    // and the HUD draws no icon for it.
     (void)renderer;
 }
 
