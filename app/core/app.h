@@ -1,0 +1,297 @@
+#pragma once
+// The client's one application object: everything that lives for the whole run, from
+// the single-player World and the options to the renderer, the audio, the network
+// client and the state of every screen. Built once in place by the entry and never
+// moved; members are constructed in declaration order and destroyed in reverse, which
+// is the order the shutdown relies on: the browsers stop their threads, the client
+// closes its connection, the audio its device and the renderer joins its worker, each
+// before the members declared ahead of it go. Main thread only.
+
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/rumble_rules.h"
+#include "app/screens/hud.h"
+#include "app/screens/performance_monitor.h"
+#include "app/screens/ui.h"
+#include "gfx/types.h"
+#include "hosting/connection_profiles.h"
+#include "hosting/hosting_manager.h"
+#include "net/client/game_client.h"
+#include "net/directory/directory_browser.h"
+#include "net/directory/listing_json.h"
+#include "net/protocol/server_config.h"
+#include "net/protocol/snapshot.h"
+#include "platform/audio.h"
+#include "platform/rumble_controller.h"
+#include "render/renderer/renderer.h"
+#include "save/options.h"
+#include "save/save_store.h"
+#include "world/world.h"
+
+namespace korvale {
+
+class App {
+public:
+    // One value per screen; exactly one is shown at a time.
+    enum class Screen : int32_t {
+        MainMenu = 0,
+        NewJourney = 1,
+        LoadJourney = 2,
+        OptionsMenu = 3,
+        GraphicsDisplay = 4,
+        AudioComfort = 5,
+        Playing = 6,
+        Pause = 7,
+        FieldGuide = 8,
+        UnsavedChanges = 9,
+        Inventory = 10,
+        DeleteSnapshot = 11,
+        DeleteWorlds = 12,
+        Multiplayer = 13,
+        RadioRadar = 14,
+        Workbench = 15,
+        Character = 16,
+        PersonalCrafting = 17,
+        BuildingLighting = 18,
+        VehicleInspection = 19,
+        HostServer = 20,
+        ServerSettingsForm = 21,
+        ImportServer = 22,
+        ServerLog = 23,
+        SavedCharacterChoice = 24,
+        ForgetCharacter = 25,
+        Vessels = 26,
+        Credits = 27,
+    };
+
+    // The result of the status query run before a join from the server browser.
+    struct BrowserJoinCheck {
+        net::ServerListing listing;
+        bool ok = false;  // a reply came and, when an id was expected, it matched
+    };
+
+    struct ChatEntry {
+        std::string name;
+        std::string text;
+        double arrival = 0.0;  // seconds of the window clock
+    };
+
+    // The caret memory of the text-field widget; a screen change resets it.
+    struct TextFieldState {
+        int32_t selectionOwner = -1;   // field that owns the selection; -1 none
+        int32_t lastClickedField = -1;  // -1 none
+        int32_t lastClickMark = -1;     // caret position of the last click; -1 none
+        bool dragSelecting = false;
+        int32_t selectionStart = 0;     // bytes into the owner's text
+        int32_t selectionEnd = 0;
+        double lastClickTime = -10.0;   // seconds of the window clock, for double clicks
+    };
+
+    // A press on the placement that may turn into a drag.
+    struct StockDrag {
+        bool pressed = false;
+        bool dragging = false;
+        float metresPerPixel = 0.005f;
+    };
+
+    // What the mouse-capture rules last applied.
+    struct CursorModeCache {
+        bool valid = false;
+        bool captured = false;
+        bool focused = false;
+        bool drawnPointer = false;
+    };
+
+    // saveRoot: absolute, where options.cfg and the journeys live; its parent is the
+    // user data directory. applicationDirectory: the running program's folder. Opens no
+    // device and writes no file.
+    App(const std::filesystem::path& saveRoot, const std::string& applicationDirectory);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Switches the screen with the entry work of the new one (also when it is already shown).
+    void setScreen(Screen next);
+    // The one channel for player-facing messages: shown for 5 s with addresses hidden,
+    // replacing the current notice.
+    void showNotice(std::string text);
+    // Applies the mouse-capture and pointer rules; without force only when something
+    // they depend on changed.
+    void updateCursorMode(bool force);
+    // Between the decorated window and an undecorated one covering the current monitor;
+    // always sets the fullscreen option, and saves the options when asked.
+    void setBorderlessFullscreen(bool on, bool save);
+    // The answer to a request to quit: never quits with unsaved single-player progress.
+    void requestClose();
+
+    // One frame of input, timers and audio; dt in seconds, already capped.
+    void update(float dt, bool scripted);
+    // Draws and presents one frame and waits for the frame-rate target.
+    void draw();
+    // One frame of gamepad rumble; what the rumble controller returned.
+    bool updateRumble(bool windowFocused, float dt);
+
+    // Saves the open journey; false with the reason as the notice.
+    bool saveJourney(bool autosave);
+    // Ends the network session and returns to the main menu.
+    void leaveServer();
+    // Puts a held assembly back where it was grabbed; nothing when none is held.
+    void cancelHeldAssembly();
+    // Writes the options file; a failure becomes the notice.
+    void saveOptions();
+
+    // The Multiplayer screen's loaders, run in this order when it opens.
+    void loadDirectorySetting();
+    void loadMultiplayerProfiles();
+    void refreshServerDirectory();
+    std::filesystem::path serverBrowserConfigPath() const;
+    std::filesystem::path multiplayerProfilesPath() const;
+
+    World world;
+    Options options;
+    std::filesystem::path saveRoot;  // absolute, no trailing separator
+    Renderer renderer;
+    Ui ui;
+    Hud hud;
+    Screen screen = Screen::MainMenu;
+    Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
+    bool running = true;                            // only ever goes from true to false
+    bool worldOpen = false;      // a single-player journey, or online the server's world, is shown
+    bool showPerformance = false;  // F3 overlay
+    std::string journeyId;       // save-slot identifier of the open journey; empty = none
+    std::string notice;
+    std::string newWorldName = "Wanderer";
+    std::string newSeedText = "1977";
+    float noticeTime = 0.0f;           // seconds left; shown while above 0
+    float autosaveTimer = 0.0f;        // seconds since the last autosave attempt
+    float screenshotToastTime = 0.0f;  // seconds left
+    bool buildMode = false;
+    bool rigidJeepAttachment = true;
+    bool faceGrid = false;
+    bool wireMode = false;
+    bool newExperimentalCamp = true;
+    bool newHunger = true;
+    bool newThirst = true;
+    float buildVerticalOffset = 0.0f;   // metres
+    float buildReach = 6.0f;            // metres
+    float buildReachOffset = 0.0f;      // metres
+    float seatedChaseDistance = 0.0f;   // metres
+    float thirdPersonDistance = 0.0f;   // metres
+    float newDayMinutes = 48.0f;        // a full day and night
+    float newNightShare = 0.5f;         // 0..1
+    int32_t selectedHotbarSlot = 4;     // 0..6
+    int32_t openStorage = 0;            // storage id; 0 = the pack alone
+    int32_t inventorySelection = -1;    // -1 none
+    bool editingStorageLabel = false;
+    int32_t splitQuantity = 0;
+    int32_t lastWreckCellX = INT_MAX;   // 64 m cell last scanned; INT_MAX = none
+    int32_t lastWreckCellZ = INT_MAX;
+    int32_t selectedSnapshot = -1;      // into the selected journey's saves; -1 none
+    bool snapshotChosen = false;
+    World savePreviewWorld;
+    bool selectedSnapshotValid = false;
+    std::string selectedSnapshotError;
+    int32_t selectedJourney = 0;        // into saveList
+    int32_t snapshotListScroll = 0;
+    int32_t focusedTextField = -1;      // -1 none
+    int32_t newHeatLevel = 2;           // 0..3
+    std::vector<PlaythroughEntry> saveList;
+    std::set<std::string> tickedJourneys;       // journey ids ticked for deletion
+    std::vector<std::string> journeysToDelete;  // the ticked ids in list order
+    int32_t deleteListScroll = 0;
+    Audio audio;
+    std::string assetsDirectory;  // no trailing separator
+    bool hudHidden = false;            // F10
+    bool screenshotRequested = false;  // F12, taken by the draw
+    int32_t heldAssembly = 0;          // assembly id; 0 = nothing held
+    int32_t placementAttachTarget = 0;
+    int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut
+    int32_t anchorFace = 0;
+    float sawOffset = 0.0f;            // metres
+    std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
+    StockDrag stockDrag;
+    RumbleController rumble;
+    RumbleRules rumbleRules;
+    TextFieldState textField;
+    net::GameClient client;
+    bool online = false;
+    bool awaitingFirstSnapshot = true;
+    std::string joinAddress = "127.0.0.1:27840";
+    std::string joinName = "Wanderer";
+    std::string joinPassword;
+    std::string joinEndpoint;
+    std::string joinIdentity;
+    std::vector<net::RemotePlayer> receivedRemotes;
+    std::optional<World> newestWorld;
+    float interpolationDelayMs = 100.0f;
+    float displayDelayMs = 0.0f;
+    ConnectionProfiles connectionProfiles;
+    std::string selectedIdentity;
+    std::string selectedServerKey;
+    std::string recordedName;
+    int32_t browserTab = 0;  // 0 public, 1 history, 2 favourites, 3 join dedicated
+    int32_t sortColumn = 0;
+    bool sortDescending = false;
+    int32_t listScroll = 0;
+    bool newCharacterMode = true;
+    bool connectionFormOpen = false;
+    bool addressShown = false;
+    bool directoryPanelOpen = false;
+    bool scrollbarDragging = false;
+    bool joinPending = false;
+    std::string editingServerKey;
+    std::string selectedRowKey;
+    std::string connectionName = "Private server";
+    std::string directoryUrl = net::defaultDirectoryUrl;
+    bool directorySettingLoaded = false;  // server-browser.cfg is read once per App
+    std::string currentListUrl;           // the directory URL of the latest refresh
+    std::string directoryStatusText;
+    bool refreshSuspended = false;
+    std::map<std::string, net::ServerListing> statusMap;  // by server key
+    net::DirectoryBrowser listBrowser;    // the public list
+    net::DirectoryBrowser statusBrowser;  // status checks of saved servers
+    std::shared_future<BrowserJoinCheck> browserJoinCheck;  // invalid = none
+    bool browserJoinCheckPending = false;
+    std::string fpsLimitText = "60";
+    int32_t startupAntiAliasing = 4;  // 0 or 4, fixed when the window opens
+    bool borderless = false;
+    Vector2 savedWindowPosition{0.0f, 0.0f};
+    int32_t savedWindowWidth = 1440;
+    int32_t savedWindowHeight = 900;
+    CursorModeCache cursorMode;
+    bool skipNextMouseDelta = false;  // the first motion after a capture does not turn the view
+    PerformanceMonitor performance;
+    int32_t performancePage = 0;  // F3 page 0..3
+    std::ofstream performanceRecording;
+    std::filesystem::path performanceRecordingPath;
+    HostingManager hosting;
+    std::string hostSeedText = "1977";
+    std::string hostPortText = "27840";
+    std::string hostAutosaveText = "300";
+    std::string importWorldName = "Imported desert";
+    std::string hostServerName = "Desert server";
+    net::ServerConfig serverSettings;
+    uint16_t serverSettingsPort = 27840;
+    bool chatOpen = false;
+    std::string chatDraft;
+    std::deque<ChatEntry> chatLog;  // newest last, at most 64
+    int32_t weaponSelectionMemo = -2;  // -2 = none known
+    int32_t pendingStoragePart = 0;    // 0 none
+    uint64_t pendingPropStorageKey = 0;  // 0 none
+
+private:
+    // Stores the screen with the common steps of every screen change.
+    void storeScreen(Screen next);
+};
+
+}  // namespace korvale

@@ -1,0 +1,29 @@
+#pragma once
+// The client program's entry: data directory, command line, start-up profile, window,
+// the App through its start-up stages, the join handoff, then the main loop.
+
+#include <string>
+
+namespace korvale {
+
+class App;
+struct Options;
+
+constexpr const char* clientVersion = "0.7.43";
+
+// The window's creation flags: always resizable, 4x multisampling when the options ask
+// for antialiasing 4, hidden for automated and profile runs.
+unsigned int startupWindowFlags(const Options& options, bool hidden);
+
+// The handoff's result applied to the App: on success the Multiplayer screen opens on
+// its dedicated-join tab with the server filled in; either way a notice says what
+// happened.
+void applyJoinHandoff(App& app, bool consumed, const std::string& address, const std::string& password,
+                      const std::string& message);
+
+// The whole program; returns its exit code: 0 quit or finished profile run, 1 no data
+// directory or no window, 2 a refused start (profile conflicts and failures, self-test
+// options, which this build does not carry).
+int runClient(int argc, char** argv);
+
+}  // namespace korvale

@@ -1,0 +1,82 @@
+#include "app/core/main_loop.h"
+
+#include "app/core/app.h"
+#include "app/core/startup_profile.h"
+#include "gfx/image.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+
+namespace korvale {
+
+FrameSource::FrameSource() : closeRequested(WindowShouldClose), frameTime(GetFrameTime), focused(IsWindowFocused) {}
+
+float cappedFrameTime(float seconds)
+{
+    return seconds > 0.05f ? 0.05f : seconds;
+}
+
+void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* scripted)
+{
+    uint64_t frame = 0;
+    while (app.running) {
+        if (source.closeRequested()) {
+            app.requestClose();
+            if (!app.running) {
+                break;
+            }
+        }
+        if (scripted != nullptr && scripted->beforeUpdate) {
+            scripted->beforeUpdate(app, frame);
+        }
+        const float dt = cappedFrameTime(source.frameTime());
+        app.update(dt, scripted != nullptr);
+        if (scripted == nullptr) {
+            app.updateRumble(source.focused(), dt);
+        }
+        app.draw();
+        ++frame;
+        if (scripted != nullptr && scripted->afterDraw) {
+            scripted->afterDraw(app, frame);
+        }
+    }
+}
+
+int shutDownClient(std::unique_ptr<App>& app, StartupProfile& profile, int exitCode)
+{
+    if (app) {
+        app->rumbleRules = RumbleRules{};
+        app->rumble.stop();
+        app->client.disconnect();
+        Hud& hud = app->hud;
+        if (hud.flame.id != 0) {
+            UnloadTexture(hud.flame);
+        }
+        if (hud.atlas.id != 0) {
+            UnloadTexture(hud.atlas);
+        }
+        for (RenderTexture2D& icon : hud.itemIcons) {
+            if (icon.id != 0) {
+                UnloadRenderTexture(icon);
+            }
+        }
+        hud.flame = Texture2D{};
+        hud.atlas = Texture2D{};
+        hud.itemIcons.fill(RenderTexture2D{});
+        app->ui.skin = Texture2D{};
+        app->audio.shutdown();
+        if (app->ui.font.texture.id != 0) {
+            UnloadFont(app->ui.font);
+        }
+        if (app->ui.titleFont.texture.id != 0) {
+            UnloadFont(app->ui.titleFont);
+        }
+        app->ui.font = Font{};
+        app->ui.titleFont = Font{};
+        app.reset();
+    }
+    CloseWindow();
+    profile.mark("closed");
+    return exitCode;
+}
+
+}  // namespace korvale

@@ -1,0 +1,60 @@
+#include "app/screens/hud.h"
+
+#include <gtest/gtest.h>
+
+#include "app/screens/hud_atlas.h"
+#include "gfx/gfx.h"
+#include "render/renderer/renderer.h"
+
+namespace korvale {
+namespace {
+
+class HudTextures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!IsWindowReady()) {
+            SetConfigFlags(FLAG_WINDOW_HIDDEN);
+            SetTraceLogLevel(LOG_ERROR);
+            InitWindow(320, 240, "hud test");
+        }
+        ASSERT_TRUE(IsWindowReady());
+    }
+};
+
+void unload(Hud& hud)
+{
+    if (hud.flame.id != 0) {
+        UnloadTexture(hud.flame);
+    }
+    if (hud.atlas.id != 0) {
+        UnloadTexture(hud.atlas);
+    }
+}
+
+TEST_F(HudTextures, FlameIsResizedAndTheAtlasLoadsWhole)
+{
+    Renderer renderer;
+    Hud hud;
+    hud.loadTextures(KORVALE_ASSETS_DIR, renderer);
+    EXPECT_NE(hud.flame.id, 0u);
+    EXPECT_EQ(hud.flame.width, 96);
+    EXPECT_EQ(hud.flame.height, 96);
+    EXPECT_NE(hud.atlas.id, 0u);
+    EXPECT_EQ(hud.atlas.width, hudAtlasWidth);
+    EXPECT_EQ(hud.atlas.height, hudAtlasHeight);
+    EXPECT_EQ(hud.itemIcons[0].id, 0u);  // kind 0 is never filled
+    unload(hud);
+}
+
+TEST_F(HudTextures, MissingFilesLeaveEmptyTextures)
+{
+    Renderer renderer;
+    Hud hud;
+    hud.loadTextures("/nonexistent/assets", renderer);
+    EXPECT_EQ(hud.flame.id, 0u);
+    EXPECT_EQ(hud.atlas.id, 0u);
+}
+
+}  // namespace
+}  // namespace korvale
