@@ -262,6 +262,29 @@ TEST_F(Session, ACommandWaitsForTheJoinThenGoesOut)
     EXPECT_EQ(app->notice, "");
 }
 
+TEST_F(Session, DroppingTheFuelHoseToolReleasesThePortOnTheServer)
+{
+    const auto select = [this] {
+        app->fuelHoseTool.selectedPort = 4;
+        app->fuelHoseTool.selecting = true;
+        app->fuelHoseTool.supports.resize(2);
+        app->notice.clear();
+    };
+    select();
+    app->cancelFuelHoseTool();  // offline: nothing to tell
+    EXPECT_EQ(app->notice, "");
+    EXPECT_EQ(app->fuelHoseTool.selectedPort, -1);
+    EXPECT_FALSE(app->fuelHoseTool.selecting);
+    EXPECT_TRUE(app->fuelHoseTool.supports.empty());
+
+    connect();
+    select();
+    app->cancelFuelHoseTool();  // the release is tried, refused while connecting
+    EXPECT_EQ(app->notice, "Waiting for the server connection.");
+    EXPECT_EQ(app->fuelHoseTool.selectedPort, -1);
+    EXPECT_TRUE(app->fuelHoseTool.supports.empty());
+}
+
 TEST_F(Session, TheFirstSnapshotOpensPlayAndThePresentedWorldFollowsTheServer)
 {
     app->buildMode = true;
