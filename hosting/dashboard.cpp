@@ -207,7 +207,8 @@ ServerDashboard HostingManager::readDashboard(const std::string& id) const
             }
             dashboard.message = "Last recorded session. Start the server for live data and actions.";
         }
-        net::WireReader answer(readSmallFile(control / "admin.done", controlFileLimit));
+        const std::string answerText = readSmallFile(control / "admin.done", controlFileLimit);
+        net::WireReader answer(answerText);
         const std::string_view answerSession = readWord(answer);
         readWord(answer);
         const std::string_view outcome = readWord(answer);

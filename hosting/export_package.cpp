@@ -313,7 +313,8 @@ ExportProgress HostingManager::finishExport(const std::string& id)
     try {
         const fs::path control = server.profileDirectory / "control";
         requireSafePath(control);
-        net::WireReader answer(readSmallFile(control / "snapshot.done", controlFileLimit));
+        const std::string answerText = readSmallFile(control / "snapshot.done", controlFileLimit);
+        net::WireReader answer(answerText);
         const std::vector<std::string> words = firstWords(answer, 3);
         bool ready = false;
         if (words.size() >= 2 && words[0] == record.session && words[1] == record.requestId) {
