@@ -77,6 +77,8 @@ protected:
     {
         std::string error;
         EXPECT_TRUE(manager.requestSaveAndStop(server.id, error)) << error;
+        const ManagedServerStatus stopping = manager.pollServerStatus(server.id);
+        EXPECT_EQ(stopping.state, ManagedServerState::Stopping) << stopping.message;
         const ManagedServerStatus stopped = waitFor(server, ManagedServerState::Stopped);
         EXPECT_EQ(stopped.state, ManagedServerState::Stopped) << stopped.message;
         const std::string done = readFile(control(server) / "stop.done");
@@ -228,22 +230,45 @@ TEST_F(HostedServer, SaveStopExportImportAndRejoinKeepTheCharacter)
     ::kill(packagePid, SIGTERM);
     EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(packagePid)); }));
 
-    // The package's world becomes a new hosted server; the character comes back whole.
+    // After the confirmed stop the same server starts again with everything in place.
+    port = startRunning(server).port;
+    net::GameClient again;
+    ASSERT_TRUE(joinServer(again, port, "Ada", "sesame", identity, message)) << message;
+    EXPECT_EQ(again.characterId(), characterId);
+    World restarted = latestWorld(again);
+    EXPECT_EQ(restarted.hotbar, seen.hotbar);
+    EXPECT_EQ(restarted.pack, seen.pack);
+    EXPECT_TRUE(droppedNear(restarted, wrenchKind, dropPoint)) << "the dropped wrench was lost";
+    again.disconnect();
+    ASSERT_TRUE(saveAndStop(server));
+
+    // A stopped server's export becomes a new hosted server; the character comes back whole.
+    ASSERT_TRUE(manager.startExport(server.id, error)) << error;
+    const ExportProgress stoppedExport = manager.finishExport(server.id);
+    ASSERT_TRUE(stoppedExport.done) << stoppedExport.message;
     net::ServerSettings form;
     form.name = "Imported";
     ManagedServer imported;
-    ASSERT_TRUE(manager.importWorld(exported.exportPath.string(), form, imported, error)) << error;
+    ASSERT_TRUE(manager.importWorld(stoppedExport.exportPath.string(), form, imported, error)) << error;
     port = startRunning(imported).port;
     net::GameClient returning;
     ASSERT_TRUE(joinServer(returning, port, "Ada", "sesame", identity, message)) << message;
     EXPECT_EQ(returning.characterId(), characterId);
     const World world = latestWorld(returning);
-    EXPECT_EQ(world.hotbar[0].count, 0);
+    EXPECT_EQ(world.hotbar, seen.hotbar);
+    EXPECT_EQ(world.pack, seen.pack);
     EXPECT_TRUE(droppedNear(world, wrenchKind, dropPoint)) << "the dropped wrench was lost";
     returning.disconnect();
 
+    // The running snapshot's package holds the same character too.
+    ManagedServer fromSnapshot;
+    ASSERT_TRUE(manager.importWorld(exported.exportPath.string(), form, fromSnapshot, error)) << error;
+    std::string roster = readFile(fromSnapshot.worldDirectory / "checkpoint.kvs");
+    EXPECT_NE(roster.find(identity), std::string::npos);
+
     // Both go: the running one after its confirmed stop.
-    for (const ManagedServer* gone : {&server, static_cast<const ManagedServer*>(&imported)}) {
+    for (const ManagedServer* gone :
+         {&server, static_cast<const ManagedServer*>(&imported), static_cast<const ManagedServer*>(&fromSnapshot)}) {
         ASSERT_TRUE(manager.beginDeletion(gone->id, error)) << error;
         DeletionProgress progress;
         ASSERT_TRUE(eventually([&] {
