@@ -19,7 +19,7 @@
 #include "gfx/log.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
-#include "hosting/join_handoff.h"
+#include "hosting/client_address.h"
 #include "platform/data_directory.h"
 
 namespace korvale {
