@@ -4,9 +4,13 @@
 
 #include <clocale>
 #include <locale>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/screens/hud_atlas.h"
+#include "platform/audio.h"
+#include "tests/platform/recording_playback.h"
 #include "tests/app/screens/ui_fixture.h"
 
 namespace korvale {
@@ -162,6 +166,34 @@ TEST_F(UiWidgets, ButtonsShowTheirStateAndClickOnceAtBothWindowSizes)
         setButton(MOUSE_BUTTON_LEFT, false);
         Shot(frame([] {}));
     }
+}
+
+TEST_F(UiWidgets, AClickPlaysTheClickOncePerPress)
+{
+    test::PlaybackLog log;
+    Audio audio(std::make_unique<test::RecordingPlayback>(log));
+    audio.init(KORVALE_ASSETS_DIR);
+    app->ui.audio = &audio;
+    const Vector2 body = at(bodyX, bodyY);
+    moveMouse(body.x, body.y);
+    auto press = [&](bool enabled) {
+        Shot(frame([&] {
+            app->ui.button("PLAY", buttonBox.x, buttonBox.y, buttonBox.width, buttonBox.height, enabled, false);
+        }));
+    };
+    setButton(MOUSE_BUTTON_LEFT, true);
+    press(true);
+    press(true);  // held, not pressed again
+    EXPECT_EQ(log.playedNames(), std::vector<std::string>{"click"});
+    setButton(MOUSE_BUTTON_LEFT, false);
+    press(true);
+    setButton(MOUSE_BUTTON_LEFT, true);
+    press(false);  // a disabled button stays silent
+    setButton(MOUSE_BUTTON_LEFT, false);
+    press(false);
+    EXPECT_EQ(log.played.size(), 1u);
+    app->ui.audio = nullptr;
+    audio.shutdown();
 }
 
 TEST_F(UiWidgets, SkinnedButtonsTintTheAtlasFaceBySelection)
