@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/combat_presentation.h"
+#include "app/core/network_session.h"
+#include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
 #include "app/screens/hud.h"
 #include "app/screens/performance_monitor.h"
@@ -88,6 +91,25 @@ public:
         double arrival = 0.0;  // seconds of the window clock
     };
 
+    // How the held assembly is carried; meaningful while an assembly is held.
+    struct AssemblyHold {
+        int32_t partId = 0;           // the part taken hold of; 0 = none
+        Vec3 point;                   // the grab point in the assembly's frame
+        float distance = 0.0f;        // metres from the eye
+        float yaw = 0.0f;             // the assembly's orientation when taken hold of, radians
+        float pitch = 0.0f;
+        float roll = 0.0f;
+        float reachOffset = 0.0f;     // metres
+        float liftOffset = 0.0f;      // metres
+    };
+
+    // The fuel-hose tool's choice of port and the hose supports picked so far.
+    struct FuelHoseTool {
+        int32_t selectedPort = -1;  // part id; -1 = none
+        bool selecting = false;
+        std::vector<HosePoint> supports;
+    };
+
     // A press on the placement that may turn into a drag.
     struct StockDrag {
         bool pressed = false;
@@ -147,8 +169,18 @@ public:
 
     // Saves the open journey; false with the reason as the notice.
     bool saveJourney(bool autosave);
+    // Online only: hands a gameplay command to the server and plays its cue. False, with
+    // the reason as the notice and no cue, when not joined or the send fails.
+    bool sendCommand(const ClientCommand& command);
+    // Drops the fuel-hose tool's selection, also the server's while online.
+    void cancelFuelHoseTool();
+    // One frame of the session: dt in seconds. Nothing while offline.
+    void updateMultiplayer(float dt);
     // Ends the network session and returns to the main menu.
     void leaveServer();
+    // Stores a completed join's identity in the connection profiles; retried at most
+    // every profilesRetrySeconds while the file cannot be read or written.
+    void rememberJoinedServer();
     // Puts a held assembly back where it was grabbed; nothing when none is held.
     void cancelHeldAssembly();
     // Writes the options file; a failure becomes the notice.
@@ -223,6 +255,9 @@ public:
     int32_t anchorFace = 0;
     float sawOffset = 0.0f;            // metres
     std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
+    AssemblyHold hold;
+    int32_t linkSource = 0;            // the assembly tool's first clicked part; 0 = none
+    FuelHoseTool fuelHoseTool;
     StockDrag stockDrag;
     RumbleController rumble;
     RumbleRules rumbleRules;
@@ -235,10 +270,23 @@ public:
     std::string joinPassword;
     std::string joinEndpoint;
     std::string joinIdentity;
-    std::vector<net::RemotePlayer> receivedRemotes;
-    std::optional<World> newestWorld;
+    std::vector<RemoteCharacterView> remoteCharacters;  // presented this frame
+    std::vector<net::RemotePlayer> receivedRemotes;     // of the newest snapshot
+    std::optional<World> newestWorld;  // the newest snapshot's World exactly as received
+    std::deque<net::Snapshot> snapshotQueue;  // oldest first, at most net::maxQueuedSnapshots
+    CombatPresentation combatPresentation;
+    std::string joinedServerKey;       // the joined server's key in the connection profiles
+    double timeSinceSnapshot = 0.0;    // seconds of frame time since a snapshot was taken in
+    double displayTime = 0.0;          // seconds of server time the presented World shows
+    bool displayTimeValid = false;
     float interpolationDelayMs = 100.0f;
-    float displayDelayMs = 0.0f;
+    float displayDelayMs = 0.0f;       // how far the display lags the estimated server time
+    BuildReservation buildReservation;
+    PostureRequest postureRequest;
+    // Steady seconds before which a failed profiles read or write is not tried again,
+    // and whether its notice was shown since the last success.
+    double profilesRetryTime = 0.0;
+    bool profilesFailureShown = false;
     ConnectionProfiles connectionProfiles;
     std::string selectedIdentity;
     std::string selectedServerKey;

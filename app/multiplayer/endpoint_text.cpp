@@ -97,9 +97,14 @@ std::string hideAddresses(std::string text)
         while (end < text.size() && isTokenChar(text[end])) {
             ++end;
         }
-        if (isAddressToken(text.substr(at, end - at))) {
-            text.replace(at, end - at, hidden);
-            at += hidden.size();
+        // A full stop ending a sentence is not part of the address before it.
+        std::size_t coreEnd = end;
+        while (coreEnd > at && text[coreEnd - 1] == '.') {
+            --coreEnd;
+        }
+        if (coreEnd > at && isAddressToken(text.substr(at, coreEnd - at))) {
+            text.replace(at, coreEnd - at, hidden);
+            at += hidden.size() + (end - coreEnd);
         } else {
             at = end;
         }

@@ -12,7 +12,8 @@ namespace korvale {
 bool parseEndpoint(const std::string& text, std::string& host, uint16_t& port);
 
 // Every address-like token (a dotted quad, or a host with a dot or "localhost"
-// followed by a numeric port) replaced by "[address hidden]".
+// followed by a numeric port) replaced by "[address hidden]"; full stops ending a
+// token are not part of the address, so one ending a sentence is hidden too.
 std::string hideAddresses(std::string text);
 
 }  // namespace korvale

@@ -47,6 +47,10 @@ TEST(HideAddresses, ReplacesAddressTokensOnly)
         {"Joined 10.0.0.7:27840 at 12:30.", "Joined [address hidden] at 12:30."},
         {"1.2.3.4 a.b:443 localhost:27840", "[address hidden] [address hidden] [address hidden]"},
         {"localhost 0.7.43 12:30", "localhost 0.7.43 12:30"},
+        // An address ending a sentence is hidden all the same.
+        {"Could not reach 10.0.0.7:27840.", "Could not reach [address hidden]."},
+        {"Listed at 1.2.3.4. Try localhost:4000..", "Listed at [address hidden]. Try [address hidden].."},
+        {"Version 0.7.43.", "Version 0.7.43."},
         {"(999.1.1.1),host.example:x", "([address hidden]),host.example:x"},
         {"", ""},
     };
