@@ -25,6 +25,8 @@
 #include "app/core/rumble_rules.h"
 #include "app/screens/hud.h"
 #include "app/screens/performance_monitor.h"
+#include "app/screens/text_field.h"
+#include "app/screens/text_panels.h"
 #include "app/screens/ui.h"
 #include "gfx/types.h"
 #include "hosting/connection_profiles.h"
@@ -89,17 +91,6 @@ public:
         double arrival = 0.0;  // seconds of the window clock
     };
 
-    // The caret memory of the text-field widget; a screen change resets it.
-    struct TextFieldState {
-        int32_t selectionOwner = -1;   // field that owns the selection; -1 none
-        int32_t lastClickedField = -1;  // -1 none
-        int32_t lastClickMark = -1;     // caret position of the last click; -1 none
-        bool dragSelecting = false;
-        int32_t selectionStart = 0;     // bytes into the owner's text
-        int32_t selectionEnd = 0;
-        double lastClickTime = -10.0;   // seconds of the window clock, for double clicks
-    };
-
     // How the held assembly is carried; meaningful while an assembly is held.
     struct AssemblyHold {
         int32_t partId = 0;           // the part taken hold of; 0 = none
@@ -162,6 +153,19 @@ public:
     void draw();
     // One frame of gamepad rumble; what the rumble controller returned.
     bool updateRumble(bool windowFocused, float dt);
+
+    // The header block of a full-screen menu page: kicker, title, subtitle and a rule.
+    void drawScreenHeader(const std::string& kicker, const std::string& title, const std::string& subtitle);
+    // The panel's body lines wrapped to maxWidth layout units, measured unscaled.
+    std::vector<std::string> wrapText(const TextPanel& panel, float maxWidth) const;
+    // Layout units: 66 plus 21 per wrapped body line.
+    float textPanelHeight(const TextPanel& panel, float width) const;
+    // Nothing for an empty title.
+    void drawTextPanel(const TextPanel& panel, float x, float y, float width);
+    // Draws the field and applies this frame's mouse and keyboard input to text.
+    // maxLength in bytes; (x, y) is the caption's top-left in layout units.
+    void drawTextField(const std::string& label, std::string& text, int32_t id, std::size_t maxLength,
+                       bool digitsOnly, float x, float y, float width, bool masked);
 
     // Saves the open journey; false with the reason as the notice.
     bool saveJourney(bool autosave);
@@ -235,7 +239,7 @@ public:
     std::string selectedSnapshotError;
     int32_t selectedJourney = 0;        // into saveList
     int32_t snapshotListScroll = 0;
-    int32_t focusedTextField = -1;      // -1 none
+    int32_t focusedFieldId = -1;        // text field with the keyboard focus; -1 none
     int32_t newHeatLevel = 2;           // 0..3
     std::vector<PlaythroughEntry> saveList;
     std::set<std::string> tickedJourneys;       // journey ids ticked for deletion
@@ -257,7 +261,7 @@ public:
     StockDrag stockDrag;
     RumbleController rumble;
     RumbleRules rumbleRules;
-    TextFieldState textField;
+    TextFieldState textField;  // belongs to the field with the focus
     net::GameClient client;
     bool online = false;
     bool awaitingFirstSnapshot = true;

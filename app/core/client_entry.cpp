@@ -74,7 +74,7 @@ void applyJoinHandoff(App& app, bool consumed, const std::string& address, const
     app.setScreen(App::Screen::Multiplayer);
     app.browserTab = 3;
     app.listScroll = 0;
-    app.focusedTextField = -1;
+    app.focusedFieldId = -1;
     app.selectedIdentity.clear();
     app.selectedServerKey.clear();
     app.selectedRowKey.clear();
