@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -274,6 +276,59 @@ TEST_F(ModelLibrary, OwnPiecesAreUploadedAsBuilt)
         EXPECT_EQ(c.slot->model.meshes[0].vertexCount, static_cast<int>(c.build().vertices.size()));
         EXPECT_NE(c.slot->model.meshes[0].vboId[0], 0u);
     }
+}
+
+// Every buffer the library uploads.
+std::vector<GLuint> libraryBuffers(Renderer::Impl& r)
+{
+    std::vector<GLuint> buffers;
+    auto add = [&](const Model& model) {
+        for (int i = 0; i < model.meshCount; ++i) {
+            buffers.push_back(model.meshes[i].vboId[0]);
+        }
+    };
+    for (ModelEntry* entry : libraryEntries(r)) {
+        add(entry->model);
+    }
+    for (const ModelEntry& garment : r.garmentModels) {
+        add(garment.model);
+    }
+    for (const auto& [model, pair] : r.lodPairs) {
+        add(pair.medium);
+        add(pair.far);
+    }
+    for (const CreatureRig* rig : {&r.jackrabbitRig, &r.coyoteRig, &r.preservedCoyoteRig}) {
+        for (const ModelEntry& part : rig->parts) {
+            add(part.model);
+        }
+    }
+    return buffers;
+}
+
+TEST_F(ModelLibrary, ASecondLoadBuildsNothingAndDestructionReleasesEveryBuffer)
+{
+    TestAssets ownAssets("library-release");
+    auto own = std::make_unique<Renderer>();
+    own->load(ownAssets.directory());
+    Renderer::Impl& state = *own->impl;
+    const Mesh* body = state.jeepBodyModel.model.meshes;
+    const std::size_t bounds = state.modelBounds.size();
+    own->load(ownAssets.directory());
+    EXPECT_EQ(state.jeepBodyModel.model.meshes, body);
+    EXPECT_EQ(state.modelBounds.size(), bounds);
+    EXPECT_EQ(state.lodPairs.size(), setUpLodPairCount);
+
+    const std::vector<GLuint> buffers = libraryBuffers(state);
+    ASSERT_GT(buffers.size(), 300u);
+    for (const GLuint id : buffers) {
+        ASSERT_TRUE(glIsBuffer(id)) << id;
+    }
+    own.reset();
+    int left = 0;
+    for (const GLuint id : buffers) {
+        left += glIsBuffer(id) ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0);
 }
 
 // Noon light on the world shader, no lamps, fire or shadows.
