@@ -74,6 +74,9 @@ struct Renderer::Impl {
     void releaseLoadedResources();
     // The 64 x 64 soft round sprite of lamp and fire glows.
     Texture2D makeGlowTexture();
+    // Records the model's local bounding box in modelBounds, replacing the item for
+    // that model's address when there is one.
+    void setModelBounds(const Model& model, BoundingBox bounds);
 
     // Aim memo.
     bool aimCacheEnabled = false;
