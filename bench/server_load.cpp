@@ -135,9 +135,11 @@ int main(int argc, char** argv)
 
     std::vector<std::uint64_t> receivedAtStart;
     std::vector<std::uint64_t> snapshotTextAtStart;
+    std::vector<std::uint64_t> snapshotFramesAtStart;
     for (HeadlessBot& bot : bots) {
         receivedAtStart.push_back(bot.client().networkStats().bytesReceived);
         snapshotTextAtStart.push_back(bot.client().networkStats().snapshotTextBytesTotal);
+        snapshotFramesAtStart.push_back(bot.client().networkStats().snapshotFrameBytesTotal);
     }
     std::atomic<bool> running{true};
     std::thread players([&] {
@@ -168,12 +170,14 @@ int main(int argc, char** argv)
     int joined = 0;
     std::uint64_t received = 0;
     std::uint64_t snapshotText = 0;
+    std::uint64_t snapshotFrames = 0;
     std::uint64_t snapshots = 0;
     for (std::size_t i = 0; i < bots.size(); ++i) {
         const korvale::net::NetworkStats& stats = bots[i].client().networkStats();
         joined += bots[i].isJoined() ? 1 : 0;
         received += stats.bytesReceived - receivedAtStart[i];
         snapshotText += stats.snapshotTextBytesTotal - snapshotTextAtStart[i];
+        snapshotFrames += stats.snapshotFrameBytesTotal - snapshotFramesAtStart[i];
         snapshots += stats.snapshotsAccepted;
     }
     const korvale::ServerMetrics metrics = server.performanceSummary();
@@ -186,6 +190,8 @@ int main(int argc, char** argv)
     std::printf("tick time peak              %.3f ms\n", percentile(ticks, 1.0));
     std::printf("received per client-second  %.0f bytes (all frames; snapshots accepted %llu)\n",
                 static_cast<double>(received) / (elapsed * botCount), static_cast<unsigned long long>(snapshots));
+    std::printf("snapshots per client-second %.0f bytes (the 'S' and 'D' frames alone)\n",
+                static_cast<double>(snapshotFrames) / (elapsed * botCount));
     std::printf("snapshot text per client-s  %.0f bytes (bodies as decoded)\n",
                 static_cast<double>(snapshotText) / (elapsed * botCount));
     std::printf("resident memory             %.1f MiB server alone, %.1f MiB peak with the bots in-process\n",
