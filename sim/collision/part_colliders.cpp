@@ -312,7 +312,7 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
             appendAt(o, {0.0f, 0.16f, 0.23f, 0.29f, 0.285f, 0.05f});
         } else if (slot == 7) {
             // The bonnet collides where it is swung to.
-            const Part bonnet = world.jeepBonnetAsPart();
+            const Part bonnet = world.jeepHoodAsPart();
             OrientedBox box;
             box.centre = world.partWorldPosition(bonnet);
             box.halfExtents = partSize(bonnet) * 0.5;

@@ -96,7 +96,7 @@ std::vector<HullBox> jeepHullBoxes(const World& world)
         }
     }
     if (world.hasJeepComponent(7)) {
-        const Part bonnet = world.jeepBonnetAsPart();
+        const Part bonnet = world.jeepHoodAsPart();
         hull.push_back({bonnet.position, partSize(bonnet) * 0.5});
     }
     if (world.hasJeepComponent(rollBarSlot)) {

@@ -423,7 +423,7 @@ TEST(JeepHullBoxes, FollowComponentsAndTheBonnet)
     EXPECT_EQ(closed[10].centre, jeepComponentOffset(7));
     world.jeepBonnetOpen = true;
     const std::vector<HullBox> open = jeepHullBoxes(world);
-    EXPECT_EQ(open[10].centre, world.jeepBonnetAsPart().position);
+    EXPECT_EQ(open[10].centre, world.jeepHoodAsPart().position);
     EXPECT_GT(open[10].centre.y, closed[10].centre.y + 0.3);
 }
 
