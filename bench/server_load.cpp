@@ -3,8 +3,9 @@
 // second held, the tick time median and 99th percentile, the bytes each client received
 // per second (on the wire, and as snapshot text) and the process's resident memory.
 //
-// The server runs its own loop on the main thread as korvale_server does (update, 2 ms
-// sleep); the bots run on a second thread, as they would in other processes.
+// The server runs its own loop on the main thread as korvale_server does (update, then
+// a wait on the sockets until its next tick); the bots run on a second thread, as they
+// would in other processes.
 
 #include <algorithm>
 #include <atomic>
@@ -75,7 +76,7 @@ void serverIteration(GameServer& server, Clock::time_point& previous, std::uint6
             ticks->push_back(ring.samples[ringNext]);
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    server.waitForActivity(server.secondsUntilDue());
 }
 
 }  // namespace

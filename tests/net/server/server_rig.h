@@ -32,8 +32,9 @@ struct ServerRig {
     std::map<int32_t, int> peers;  // character id to the client's end
 
     // camp: the world is made as a new world with the camp (its stock, crates and
-    // furniture); else the bare desert.
-    explicit ServerRig(bool pauseWhenEmpty = true, bool camp = false)
+    // furniture); else the bare desert. configure changes the rest of the configuration.
+    explicit ServerRig(bool pauseWhenEmpty = true, bool camp = false,
+                       const std::function<void(ServerConfig&)>& configure = {})
     {
         ServerConfig config;
         config.bindAddress = "127.0.0.1";
@@ -42,6 +43,9 @@ struct ServerRig {
         config.autosaveSeconds = 10;
         config.experimentalCamp = camp;
         config.pauseWhenEmpty = pauseWhenEmpty;
+        if (configure) {
+            configure(config);
+        }
         server = GameServer::create(std::move(config), [now = now] { return *now; });
         std::string error;
         EXPECT_TRUE(server.start(error)) << error;
