@@ -15,6 +15,8 @@
 #include "bench/new_world_server.h"
 #include "net/protocol/client_command.h"
 #include "net/protocol/command_type.h"
+#include "sim/construction/part_kind.h"
+#include "sim/mechanics/fuel_line.h"
 
 namespace korvale::net {
 namespace {
@@ -24,13 +26,19 @@ constexpr int ticksPerSecond = 60;
 
 enum class Scene { Idle, Walking, Driving };
 
-// The camp's jeep finished (every component fitted, as players make it) with character
-// 1 in its driver seat, the engine running and the brake off.
+// The camp's jeep finished as players make it (every component fitted, its tank's fuel
+// line to the engine) with character 1 in its driver seat, the engine running and the
+// brake off.
 void seatJeepDriver(NewWorldServer& scene)
 {
     World& w = scene.world();
     w.jeepComponentMask = maxJeepComponentMask;
     w.jeepComponentCondition.fill(100.0f);
+    for (const Part& p : w.parts) {
+        if (p.onJeep && p.kind == kindValue(PartKind::FuelTank)) {
+            w.fuelLines.push_back(FuelLine{p.id, 0, {}});
+        }
+    }
     PlayerState& driver = scene.player(1);
     driver.position = w.jeepPosition + Vec3{-1.5, 0.0, 0.0};
     ClientCommand take;
@@ -44,8 +52,8 @@ void seatJeepDriver(NewWorldServer& scene)
     driver.captureFrom(w);
     w.jeepParkingBrake.applied = false;
     w.jeepControls.engineState = EngineState::Running;
-    if (!driver.driver) {
-        throw std::runtime_error("The jeep has no driver.");
+    if (!driver.driver || !w.enginesHaveUsableFuel(0)) {
+        throw std::runtime_error("The jeep has no driver or no fuel.");
     }
 }
 
@@ -83,6 +91,7 @@ void run(benchmark::State& state, Scene kind)
         scene.tick();
     }
     const ReceivedBytes start = scene.total();
+    const Vec3 jeepFrom = scene.world().jeepPosition;
     int64_t seconds = 0;
     for (auto _ : state) {
         for (int t = 0; t < ticksPerSecond; ++t, ++tick) {
@@ -98,6 +107,8 @@ void run(benchmark::State& state, Scene kind)
     state.counters["full_B_per_client_s"] =
         static_cast<double>(end.fullSnapshots - start.fullSnapshots) / clientSeconds;
     state.counters["loose_items"] = static_cast<double>(scene.world().looseItems.size());
+    const Vec3 jeepTo = scene.world().jeepPosition;
+    state.counters["jeep_travel_m"] = std::hypot(jeepTo.x - jeepFrom.x, jeepTo.z - jeepFrom.z);
     benchmark::DoNotOptimize(end.all);
 }
 
