@@ -22,6 +22,8 @@
 #include "tests/support/pour_worlds.h"
 #include "tests/support/towing_worlds.h"
 #include "tests/support/woodworking_worlds.h"
+#include "tests/support/prop_worlds.h"
+#include "world/building_layout.h"
 #include "tests/support/records.h"
 #include "save/world_validator.h"
 #include "world/item_kind.h"
@@ -336,6 +338,7 @@ void besideTroffer(CommandRig& r)
 struct ReachTarget {
     ClientCommand command;
     Vec3 point;
+    double side = 1.0;  // the feet go along +z (1) or -z (-1) from the point
 };
 
 TEST(CommandDispatch, ReachLimitsHoldJustInsideAndRefuseJustOutside)
@@ -372,6 +375,23 @@ TEST(CommandDispatch, ReachLimitsHoldJustInsideAndRefuseJustOutside)
             more(c, id);
             const Storage& box = rig.s.world.storages.back();
             return ReachTarget{c, rig.s.world.storagePointToWorld(box, (box.minCorner + box.maxCorner) * 0.5)};
+        };
+    };
+    // A fuel station prop named by worldId, the World made around it; the feet go on
+    // the side from which its nearest face is in sight.
+    const auto stationProp = [](CommandType type, uint64_t propId, double side) {
+        return [type, propId, side](CommandRig& rig) {
+            rig.s.world = besidePropWorld(propId);
+            notePartListChanged(rig.s.world);
+            ClientCommand c = commandOf(type);
+            c.worldId = propId;
+            for (const WorldProp& prop : rig.s.world.propsNear(40.0f, fuelStationPosition)) {
+                if (prop.id == propId) {
+                    return ReachTarget{c, prop.position, side};
+                }
+            }
+            ADD_FAILURE() << "no prop " << propId;
+            return ReachTarget{c, Vec3{}};
         };
     };
     const char* movePart = "Move closer to that part.";
@@ -428,6 +448,12 @@ TEST(CommandDispatch, ReachLimitsHoldJustInsideAndRefuseJustOutside)
         {"50 sleep", 6.0f, movePart, part(CommandType::SleepInBed)},
         {"57 pick up tool", 3.0f, movePart, part(CommandType::PickUpPlacedTool)},
         {"63 link storages", 4.5f, movePart, part(CommandType::LinkWorkstationStorage)},
+        {"43 take prop", 4.0f, "That prop is out of reach or has already been salvaged.",
+         stationProp(CommandType::TakeProp, fuelStationBarrelId, -1.0)},
+        {"44 dismantle prop", 4.0f, "That prop is out of reach or has already been salvaged.",
+         stationProp(CommandType::DismantleProp, fuelStationBarrelId, -1.0)},
+        {"48 register", 4.0f, "That register is out of reach.",
+         stationProp(CommandType::SearchRegister, fuelStationRegisterId, 1.0)},
         {"73 rename", 6.0f, "Move closer to that chest.",
          chest(CommandType::RenameStorage,
                [](ClientCommand& c, int32_t id) {
@@ -441,8 +467,10 @@ TEST(CommandDispatch, ReachLimitsHoldJustInsideAndRefuseJustOutside)
             SCOPED_TRACE(beyond);
             CommandRig rig(emptyWorld());
             const ReachTarget target = c.make(rig);
+            rig.player(1).captureFrom(rig.s.world);
             // Level with the target, so the whole distance is the horizontal one.
-            rig.player(1).position = target.point + Vec3{static_cast<double>(c.reach + beyond), 0.0, 0.0};
+            rig.player(1).position =
+                target.point + Vec3{0.0, 0.0, target.side * static_cast<double>(c.reach + beyond)};
             rig.player(1).applyTo(rig.s.world);
             const std::string before = saveText(rig.s.world);
             const PlayerState ann = rig.player(1);
@@ -1056,6 +1084,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         EXPECT_TRUE(validateWorld(rig.s.world, message)) << message;
     }
 }
+
 
 }  // namespace
 }  // namespace korvale::net
