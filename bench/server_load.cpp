@@ -3,8 +3,9 @@
 // second held, the tick time median and 99th percentile, the bytes each client received
 // per second (on the wire, and as snapshot text) and the process's resident memory.
 //
-// The server runs its own loop on the main thread as korvale_server does (update, 2 ms
-// sleep); the bots run on a second thread, as they would in other processes.
+// The server runs its own loop on the main thread as korvale_server does (update, then
+// a wait on the sockets until its next tick); the bots run on a second thread, as they
+// would in other processes.
 
 #include <algorithm>
 #include <atomic>
@@ -75,7 +76,7 @@ void serverIteration(GameServer& server, Clock::time_point& previous, std::uint6
             ticks->push_back(ring.samples[ringNext]);
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    server.waitForActivity(server.secondsUntilDue());
 }
 
 }  // namespace
@@ -135,9 +136,11 @@ int main(int argc, char** argv)
 
     std::vector<std::uint64_t> receivedAtStart;
     std::vector<std::uint64_t> snapshotTextAtStart;
+    std::vector<std::uint64_t> snapshotFramesAtStart;
     for (HeadlessBot& bot : bots) {
         receivedAtStart.push_back(bot.client().networkStats().bytesReceived);
         snapshotTextAtStart.push_back(bot.client().networkStats().snapshotTextBytesTotal);
+        snapshotFramesAtStart.push_back(bot.client().networkStats().snapshotFrameBytesTotal);
     }
     std::atomic<bool> running{true};
     std::thread players([&] {
@@ -168,12 +171,14 @@ int main(int argc, char** argv)
     int joined = 0;
     std::uint64_t received = 0;
     std::uint64_t snapshotText = 0;
+    std::uint64_t snapshotFrames = 0;
     std::uint64_t snapshots = 0;
     for (std::size_t i = 0; i < bots.size(); ++i) {
         const korvale::net::NetworkStats& stats = bots[i].client().networkStats();
         joined += bots[i].isJoined() ? 1 : 0;
         received += stats.bytesReceived - receivedAtStart[i];
         snapshotText += stats.snapshotTextBytesTotal - snapshotTextAtStart[i];
+        snapshotFrames += stats.snapshotFrameBytesTotal - snapshotFramesAtStart[i];
         snapshots += stats.snapshotsAccepted;
     }
     const korvale::ServerMetrics metrics = server.performanceSummary();
@@ -186,6 +191,8 @@ int main(int argc, char** argv)
     std::printf("tick time peak              %.3f ms\n", percentile(ticks, 1.0));
     std::printf("received per client-second  %.0f bytes (all frames; snapshots accepted %llu)\n",
                 static_cast<double>(received) / (elapsed * botCount), static_cast<unsigned long long>(snapshots));
+    std::printf("snapshots per client-second %.0f bytes (the 'S' and 'D' frames alone)\n",
+                static_cast<double>(snapshotFrames) / (elapsed * botCount));
     std::printf("snapshot text per client-s  %.0f bytes (bodies as decoded)\n",
                 static_cast<double>(snapshotText) / (elapsed * botCount));
     std::printf("resident memory             %.1f MiB server alone, %.1f MiB peak with the bots in-process\n",

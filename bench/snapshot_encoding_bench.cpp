@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/new_world_server.h"
 #include "net/server/player_state.h"
 #include "net/server/snapshot_encoding.h"
 #include "net/protocol/wire_messages.h"
@@ -17,8 +18,9 @@ constexpr float snapshotStep = 0.05f;  // seconds between snapshots
 constexpr int snapshotsPerSecond = 20;
 constexpr double frameOverhead = 5.0 + 16.0;  // frame header and snapshot envelope, bytes
 
-// The camp of seed 1977 with its weapons crate, the receiver and a second character
-// standing in it, both joined.
+// The camp of seed 1977 exactly as a new world makes it (its vehicle stock, crates,
+// furniture and the loose items laid out in it, come to rest), with the receiver and a
+// second character standing in it, both joined.
 struct Camp {
     World world;
     Roster roster;
@@ -27,19 +29,12 @@ struct Camp {
 
 Camp camp()
 {
+    NewWorldServer scene(true);
+    scene.joinAtCamp(2);
+    scene.settle();
     Camp c;
-    c.world.seed = 1977;
-    c.world.setUpNewWorld(true);
-    c.world.placeWeaponsCrate();
-    for (int32_t id = 1; id <= 2; ++id) {
-        PlayerState r;
-        r.characterId = id;
-        r.name = "Camper " + std::to_string(id);
-        r.identityToken = std::string(64, 'a');
-        r.captureFrom(c.world);
-        r.position.x += 0.75 * (id - 1);
-        c.roster.emplace(id, r);
-    }
+    c.world = scene.world();
+    c.roster = scene.server.state().roster;
     return c;
 }
 

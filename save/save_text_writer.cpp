@@ -531,7 +531,11 @@ bool writeSection(std::ostream& out, bool afresh, KeptSection& kept, PutKey putK
     return true;
 }
 
-std::string writeText(const World& world, std::string& message, bool afresh)
+// The clocks a peer's text carries at the start of their cycles.
+constexpr float peerWildlifeClock = 0.0f;
+constexpr float peerBanditClock = 0.0f;
+
+std::string writeText(const World& world, std::string& message, bool afresh, bool forPeers)
 {
     thread_local KeptSection jeep, parts, inventories, history, drops, camp, wildlife, bodywork, layout, loose,
         lighting, towing, controls, weapons, fluids, fuelLines, workstations, bandits, service, instruments, closing;
@@ -678,14 +682,18 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         },
         always(writeLinksAndLighting, world));
     writeRules(out, world);
+    const float wildlifeClock = forPeers ? peerWildlifeClock : world.wildlifeClock;
     writeSection(
         out, afresh, wildlife,
         [&](auto& k) {
             putRecords(k, world.wildlife);
             putIdentifiers(k, world.wildlifeSpawnRecord);
-            putValue(k, world.wildlifeClock);
+            putValue(k, wildlifeClock);
         },
-        always(writeWildlife, world));
+        [&](std::ostream& o) {
+            writeWildlife(o, world, wildlifeClock);
+            return true;
+        });
     writeSection(
         out, afresh, bodywork,
         [&](auto& k) {
@@ -714,18 +722,38 @@ std::string writeText(const World& world, std::string& message, bool afresh)
         [&](auto& k) { putValue(k, itemsStamp); },
         always(writeInventoryLayout, world));
     // The other players' texts of the same moment take it whole; the next moment's rest
-    // timers are written into the lines kept around them.
+    // timers are written into the lines kept around them. A peer's text holds resting
+    // items' timers still, so it is taken whole while nothing moves.
     writeSection(
         out, afresh, loose,
         [&](auto& k) {
-            putRecords(k, world.looseItems);
+            putValue(k, world.looseItems.size());
+            for (const LooseItem& i : world.looseItems) {
+                putValue(k, i.id);
+                putValue(k, i.yaw);
+                putValue(k, i.pitch);
+                putValue(k, i.roll);
+                putValue(k, i.velocity);
+                putValue(k, i.angularVelocity);
+                putValue(k, i.resting);
+                putValue(k, forPeers ? peerRestTimer(i) : i.restTimer);
+                putValue(k, i.carrierPartId);
+                putValue(k, i.carrierOffset);
+                putValue(k, i.carrierYaw);
+                putValue(k, i.carrierPitch);
+                putValue(k, i.carrierRoll);
+                putValue(k, i.cargoCandidate);
+            }
             putValue(k, world.assemblies.size());
             for (const Assembly& a : world.assemblies) {
                 putValue(k, a.id);
                 putValue(k, a.falling);
             }
         },
-        always(afresh ? writeLooseItemSections : writeLooseItemSectionsKept, world));
+        [&](std::ostream& o) {
+            (afresh ? writeLooseItemSections : writeLooseItemSectionsKept)(o, world, forPeers);
+            return true;
+        });
     writeGardeningSection(out, world);
     writeSection(
         out, afresh, controls,
@@ -772,7 +800,7 @@ std::string writeText(const World& world, std::string& message, bool afresh)
     writeSection(out, afresh, workstations, [&](auto& k) { putValue(k, partsStamp); },
                  always(writeWorkstations, world));
     // The bandit clock runs every tick: its header line is written afresh.
-    writeBanditsHeader(out, world);
+    writeBanditsHeader(out, world, forPeers ? peerBanditClock : world.banditClock);
     writeSection(
         out, afresh, bandits,
         [&](auto& k) {
@@ -873,12 +901,17 @@ std::string writeText(const World& world, std::string& message, bool afresh)
 
 std::string writeWorldText(const World& world, std::string& message)
 {
-    return writeText(world, message, false);
+    return writeText(world, message, false, false);
 }
 
 std::string writeWorldTextAfresh(const World& world, std::string& message)
 {
-    return writeText(world, message, true);
+    return writeText(world, message, true, false);
+}
+
+std::string writePeerWorldText(const World& world, std::string& message, bool afresh)
+{
+    return writeText(world, message, afresh, true);
 }
 
 std::string serializeWorld(const World& world, std::string& message)

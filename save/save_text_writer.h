@@ -20,5 +20,11 @@ std::string writeWorldText(const World& world, std::string& message);
 std::string writeWorldTextAfresh(const World& world, std::string& message);
 // writeWorldText under the name the snapshot and checkpoint code uses.
 std::string serializeWorld(const World& world, std::string& message);
+// The save text a snapshot carries: writeWorldText (afresh: writeWorldTextAfresh) but
+// for the clocks that only pace the server's own bookkeeping, which peers never run. A
+// resting loose item's support re-check clock (peerRestTimer) and the wildlife discovery
+// and bandit clocks go out at the values their cycles start from, so a world lying
+// still gives the same text tick after tick. It reads back as a valid World.
+std::string writePeerWorldText(const World& world, std::string& message, bool afresh = false);
 
 }  // namespace korvale

@@ -38,6 +38,8 @@ constexpr double historySeconds = 3600.0;
 constexpr const char* statusFileName = "status.txt";
 constexpr const char* readyFileName = "ready.txt";
 constexpr const char* dashboardFileName = "dashboard.txt";
+constexpr const char* snapshotsFolderName = "snapshots";
+constexpr const char* snapshotFileName = "checkpoint.kvs";
 
 // Removed at start-up, in this order: they belong to an earlier run.
 constexpr const char* oldControlFiles[] = {
@@ -165,12 +167,42 @@ std::string copyCheckpoint(const fs::path& worldDirectory, const fs::path& targe
         if (!in || !(bytes << in.rdbuf()) || in.bad()) {
             return "Could not read the completed checkpoint.";
         }
-        if (!net::writeFileAtomically(target / "checkpoint.kvs", bytes.str(), error)) {
+        // The copies hold every character's identity token: their folders are
+        // owner-only whatever the umask, as the control directory itself is.
+        for (const fs::path& folder : {target.parent_path(), target}) {
+            if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+                return std::system_category().message(errno);
+            }
+            if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+                return "Invalid snapshot folder.";
+            }
+            if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700) {
+                ::chmod(folder.c_str(), 0700);
+            }
+        }
+        if (!net::writeFileAtomically(target / snapshotFileName, bytes.str(), error)) {
             return error;
         }
         return {};
     } catch (const std::exception& e) {
         return e.what();
+    }
+}
+
+// Pending copies a snapshot left when the server was killed while writing it: each
+// holds identity tokens. Only real folders are looked into, never a link.
+void removeStaleSnapshotCopies(const fs::path& snapshots)
+{
+    std::string error;
+    struct stat info {};
+    if (!net::checkLocalPath(snapshots, error) || ::lstat(snapshots.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator entry(snapshots, ec), end; !ec && entry != end; entry.increment(ec)) {
+        if (entry->is_directory(ec) && !entry->is_symlink(ec)) {
+            net::removeStalePendingFiles(entry->path(), snapshotFileName);
+        }
     }
 }
 
@@ -217,6 +249,7 @@ void ControlDirectory::open(const fs::path& value)
             throw std::runtime_error("Could not clear old control file: " + std::system_category().message(errno));
         }
     }
+    removeStaleSnapshotCopies(absolute / snapshotsFolderName);
     path = absolute;
 }
 
@@ -366,7 +399,7 @@ void ControlDirectory::processSnapshotRequest(net::GameServer& server, const fs:
     writeServerStatus(*this, server, "saving", "", ignored, false);
     std::string result;
     if (server.saveNow(result)) {
-        result = copyCheckpoint(worldDirectory, path / "snapshots" / requestId);
+        result = copyCheckpoint(worldDirectory, path / snapshotsFolderName / requestId);
     }
     writeControlAcknowledgement(*this, "snapshot.done", requestId, result);
     writeServerStatus(*this, server, "running", "", ignored, false);

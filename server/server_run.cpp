@@ -5,8 +5,8 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "net/server/game_server.h"
@@ -32,7 +32,6 @@ using net::GameServer;
 
 constexpr int64_t controlPollNanoseconds = 100'000'000;
 constexpr int64_t statusNanoseconds = 1'000'000'000;
-constexpr std::chrono::milliseconds loopSleep{2};
 
 int64_t monotonicNanoseconds()
 {
@@ -166,10 +165,19 @@ int runServer(const ProgramOptions& options, ControlDirectory& control, std::fun
                 }
                 lastStatusWrite = now;
             }
-            if (options.runSeconds > 0 && now - start >= int64_t{options.runSeconds} * 1'000'000'000) {
+            const int64_t end = start + int64_t{options.runSeconds} * 1'000'000'000;
+            if (options.runSeconds > 0 && now >= end) {
                 break;
             }
-            std::this_thread::sleep_for(loopSleep);
+            // Asleep on the sockets until the next thing due: a tick or the server's own
+            // timers, the control poll, the status write or the end of the run; a frame
+            // or a signal wakes it at once.
+            int64_t due = std::min(lastControlPoll + controlPollNanoseconds, lastStatusWrite + statusNanoseconds);
+            if (options.runSeconds > 0) {
+                due = std::min(due, end);
+            }
+            const double untilLoop = static_cast<double>(due - monotonicNanoseconds()) / 1e9;
+            server.waitForActivity(std::min(untilLoop, server.secondsUntilDue()));
         }
     } catch (const std::exception& e) {
         return shutDownAfterFault(server, control, e.what());

@@ -457,4 +457,9 @@ int buildingVariant(const PointOfInterest& site)
     return static_cast<int>(mix64(site.id + 9721) & 3);
 }
 
+void setCellPrefetchRoom(std::size_t cells)
+{
+    cellCache().resize(cellBaseCapacity + cells);
+}
+
 }  // namespace korvale

@@ -32,9 +32,13 @@ struct CellData {
 };
 
 // Cells the process-wide cache keeps: 96 for its ordinary users, and the 9 cells
-// of each region the region prefetcher keeps (56 regions: 504 cells).
+// of each region the live region prefetchers keep (at least 56 regions: 504 cells,
+// 600 in all with the least room).
 constexpr std::size_t cellBaseCapacity = 96;
 constexpr std::size_t cellCacheCapacity = 600;
+// Sets the cache's room for prefetched cells: it then keeps cellBaseCapacity plus that
+// many, the least recently used going first. Thread-safe.
+void setCellPrefetchRoom(std::size_t cells);
 
 // The cell's content from the process-wide cell cache, generated on a miss
 // (outside the cache's lock). Thread-safe; never fails.

@@ -34,6 +34,12 @@ constexpr ComponentSlot componentSlots[jeepComponentSlots] = {
     {15, 0.4f, 1.35f, -0.27f},   // radar screen
 };
 
+constexpr std::array<JeepBox, 3> rollBarBoxes{{
+    {-0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f},  // left post
+    {0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f},   // right post
+    {0.0f, 2.28f, 0.7f, 0.9f, 0.045f, 0.045f},      // top bar
+}};
+
 bool mountedDirectlyOnJeep(bool onJeep, int32_t assemblyId)
 {
     return onJeep && assemblyId == 0;
@@ -74,6 +80,11 @@ Vec3 jeepComponentOffset(uint32_t slot)
     }
     const ComponentSlot& s = componentSlots[slot];
     return {s.x, s.y, s.z};
+}
+
+const std::array<JeepBox, 3>& jeepRollBarBoxes()
+{
+    return rollBarBoxes;
 }
 
 bool World::hasJeepComponent(uint32_t slot) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "world/vec.h"
@@ -16,5 +17,15 @@ int32_t jeepComponentItemKind(uint32_t slot);
 
 // The slot's position in the jeep frame, metres; (0, 0, 0) for a slot outside 0..10.
 Vec3 jeepComponentOffset(uint32_t slot);
+
+// A solid box of the jeep: centre in the jeep frame and half extents, metres, as
+// single-precision values.
+struct JeepBox {
+    float x, y, z;
+    float hx, hy, hz;
+};
+// The roll bar's boxes, its two posts and the bar across their tops: the jeep's own hull
+// and the colliders others meet take them from this one table.
+const std::array<JeepBox, 3>& jeepRollBarBoxes();
 
 }  // namespace korvale

@@ -27,14 +27,32 @@
 
 namespace korvale {
 
-static_assert(roadRegionCacheCapacity >= roadRegionBaseCapacity + prefetchRegionBudget,
-              "the region cache must hold every prefetched region beside its other users");
-static_assert(cellCacheCapacity >= cellBaseCapacity + prefetchRegionBudget * 9,
-              "the cell cache must hold the cells of every prefetched region beside its other users");
-
 namespace {
 
 constexpr double minLookAheadSpeed = 0.1;  // metres per second
+constexpr std::size_t cellsPerRegion = 9;
+constexpr std::size_t leastRoom = prefetchLeastPlayers * prefetchRegionsPerMover;
+static_assert(roadRegionCacheCapacity == roadRegionBaseCapacity + leastRoom,
+              "the region cache starts with the least room");
+static_assert(cellCacheCapacity == cellBaseCapacity + leastRoom * cellsPerRegion,
+              "the cell cache starts with the least room");
+
+// The budgets of the live prefetchers; the caches' room follows their sum.
+std::mutex roomMutex;
+std::size_t liveBudgets = 0;  // under roomMutex
+std::size_t room = leastRoom;  // under roomMutex
+
+void changeRoom(std::size_t add, std::size_t remove)
+{
+    std::lock_guard<std::mutex> lock(roomMutex);
+    liveBudgets = liveBudgets + add - remove;
+    const std::size_t wanted = std::max(leastRoom, liveBudgets);
+    if (wanted != room) {
+        room = wanted;
+        setRoadRegionPrefetchRoom(room);
+        setCellPrefetchRoom(room * cellsPerRegion);
+    }
+}
 
 inline int32_t regionIndex(double v)
 {
@@ -66,7 +84,15 @@ std::pair<int32_t, int32_t> nextRegion(int32_t rx, int32_t rz, const PrefetchMov
 
 }  // namespace
 
-std::vector<PrefetchRegion> prefetchRegionsFor(uint32_t seed, int generation, std::span<const PrefetchMover> movers)
+std::size_t prefetchRegionBudget(std::size_t playerLimit)
+{
+    const std::size_t players = playerLimit == 0 ? prefetchUnlimitedPlayers
+                                                 : std::min(playerLimit, prefetchUnlimitedPlayers);
+    return players * prefetchRegionsPerMover;
+}
+
+std::vector<PrefetchRegion> prefetchRegionsFor(uint32_t seed, int generation, std::span<const PrefetchMover> movers,
+                                               std::size_t budget)
 {
     struct Place {
         int32_t rx = 0, rz = 0;
@@ -91,7 +117,7 @@ std::vector<PrefetchRegion> prefetchRegionsFor(uint32_t seed, int generation, st
     std::vector<PrefetchRegion> out;
     const auto want = [&](int32_t rx, int32_t rz) {
         const PrefetchRegion region{seed, generation, rx, rz};
-        if (out.size() < prefetchRegionBudget && std::find(out.begin(), out.end(), region) == out.end()) {
+        if (out.size() < budget && std::find(out.begin(), out.end(), region) == out.end()) {
             out.push_back(region);
         }
     };
@@ -117,6 +143,7 @@ std::vector<PrefetchRegion> prefetchRegionsFor(uint32_t seed, int generation, st
 }
 
 struct RegionPrefetcher::Impl {
+    std::size_t budget = 0;
     std::function<void(const PrefetchRegion&)> fill;
     std::mutex mutex;
     std::condition_variable wake;
@@ -161,19 +188,23 @@ void fillPrefetchRegion(const PrefetchRegion& region)
 {
     roadRegionData(region.seed, region.generation, region.regionX, region.regionZ);
     // The region's own 512 m cells, for the site queries around a mover.
-    constexpr int32_t cellsPerRegion = static_cast<int32_t>(roadRegionSize / cellSize);
-    for (int32_t z = 0; z < cellsPerRegion; ++z) {
-        for (int32_t x = 0; x < cellsPerRegion; ++x) {
-            cellData(region.seed, region.generation, region.regionX * cellsPerRegion + x,
-                     region.regionZ * cellsPerRegion + z);
+    constexpr int32_t cellsAcross = static_cast<int32_t>(roadRegionSize / cellSize);
+    static_assert(cellsAcross * cellsAcross == static_cast<int32_t>(cellsPerRegion));
+    for (int32_t z = 0; z < cellsAcross; ++z) {
+        for (int32_t x = 0; x < cellsAcross; ++x) {
+            cellData(region.seed, region.generation, region.regionX * cellsAcross + x,
+                     region.regionZ * cellsAcross + z);
         }
     }
 }
 
-RegionPrefetcher::RegionPrefetcher() : RegionPrefetcher(fillPrefetchRegion) {}
+RegionPrefetcher::RegionPrefetcher(std::size_t budget) : RegionPrefetcher(budget, fillPrefetchRegion) {}
 
-RegionPrefetcher::RegionPrefetcher(std::function<void(const PrefetchRegion&)> fill) : impl(std::make_unique<Impl>())
+RegionPrefetcher::RegionPrefetcher(std::size_t budget, std::function<void(const PrefetchRegion&)> fill)
+    : impl(std::make_unique<Impl>())
 {
+    impl->budget = budget;
+    changeRoom(budget, 0);
     impl->fill = std::move(fill);
     Impl* self = impl.get();
     impl->worker = std::thread([self] { self->run(); });
@@ -187,11 +218,12 @@ RegionPrefetcher::~RegionPrefetcher()
     }
     impl->wake.notify_one();
     impl->worker.join();
+    changeRoom(0, impl->budget);
 }
 
 void RegionPrefetcher::update(uint32_t seed, int generation, std::span<const PrefetchMover> movers)
 {
-    std::vector<PrefetchRegion> regions = prefetchRegionsFor(seed, generation, movers);
+    std::vector<PrefetchRegion> regions = prefetchRegionsFor(seed, generation, movers, impl->budget);
     {
         std::lock_guard<std::mutex> lock(impl->mutex);
         if (regions == impl->wanted) {
@@ -209,6 +241,12 @@ void RegionPrefetcher::update(uint32_t seed, int generation, std::span<const Pre
 std::size_t RegionPrefetcher::filledCount() const
 {
     return impl->filledTotal.load(std::memory_order_relaxed);
+}
+
+std::size_t RegionPrefetcher::cacheRoom()
+{
+    std::lock_guard<std::mutex> lock(roomMutex);
+    return room;
 }
 
 }  // namespace korvale

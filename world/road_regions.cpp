@@ -386,6 +386,11 @@ detail::SharedContentCache<RoadRegionData>& regionCache()
 
 }  // namespace
 
+void setRoadRegionPrefetchRoom(std::size_t regions)
+{
+    regionCache().resize(roadRegionBaseCapacity + regions);
+}
+
 RoadHub roadRegionHub(uint32_t seed, int generation, int32_t regionX, int32_t regionZ)
 {
     thread_local std::list<HubEntry> cache;

@@ -96,10 +96,13 @@ struct RoadJunction {
 };
 
 // Regions the process-wide cache keeps: 48 for the streaming worker and queries
-// away from movers, and the 56 the region prefetcher keeps (14 around each of a
-// server's at most 4 players).
+// away from movers, and room for those the live region prefetchers keep, at least 56
+// (14 around each of 4 players): 104 with the least room.
 constexpr std::size_t roadRegionBaseCapacity = 48;
 constexpr std::size_t roadRegionCacheCapacity = 104;
+// Sets the cache's room for prefetched regions: it then keeps roadRegionBaseCapacity
+// plus that many, the least recently used going first. Thread-safe.
+void setRoadRegionPrefetchRoom(std::size_t regions);
 
 // The region's roads from the process-wide region cache, built on a miss outside
 // the cache's lock. Thread-safe; never fails.

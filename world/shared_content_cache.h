@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <map>
 #include <tuple>
@@ -58,6 +59,20 @@ public:
             }
         }
         return fresh;
+    }
+
+    // Keeps at most capacity entries from now on, dropping the least recently used.
+    void resize(std::size_t newCapacity)
+    {
+        std::list<Entry> evicted;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            capacity = newCapacity;
+            while (entries.size() > capacity) {
+                index.erase(order(entries.back().key));
+                evicted.splice(evicted.begin(), entries, std::prev(entries.end()));
+            }
+        }
     }
 
 private:

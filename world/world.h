@@ -983,7 +983,7 @@ struct World {
     void fixLegacyCouplerLinks();
     // The jeep's bonnet as a part record on the jeep (id -1, kind Hood, at slot 7),
     // posed at the bonnet's open fraction; for colliders, the hull and drawing.
-    Part jeepBonnetAsPart() const;
+    Part jeepHoodAsPart() const;
     // Swings (sim/mechanics/hinge_animation.h). Toggles start a swing and return false,
     // nothing changed, for a missing or unhinged part, or (the jeep hood) without the
     // jeep, without its hood, or when the hood already has that open flag.

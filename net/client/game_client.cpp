@@ -234,6 +234,7 @@ bool GameClient::Impl::takeSnapshotFrame(char kind, const std::string& payload, 
     stats.lastSnapshotFrameBytes = payload.size() + 5;
     stats.lastSnapshotTextBytes = body.size();
     stats.snapshotTextBytesTotal += body.size();
+    stats.snapshotFrameBytesTotal += payload.size() + 5;
     retained.retain(next.world, serverTime);
     lastSequence = sequence;
     baseText = std::move(body);

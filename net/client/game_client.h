@@ -46,6 +46,7 @@ struct NetworkStats {
     std::uint64_t worldsDecoded = 0;
     std::uint64_t supersededSnapshots = 0;
     std::uint64_t snapshotTextBytesTotal = 0;
+    std::uint64_t snapshotFrameBytesTotal = 0;  // every accepted 'S' and 'D' frame, payload + 5
     std::int32_t framesThisUpdate = 0;
     std::int32_t snapshotsThisUpdate = 0;
     std::int32_t worldsDecodedThisUpdate = 0;

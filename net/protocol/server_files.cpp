@@ -191,6 +191,11 @@ bool checkLocalPath(const std::filesystem::path& path, std::string& error)
     }
 }
 
+void removeStalePendingFiles(const std::filesystem::path& directory, std::string_view target)
+{
+    removeStalePending(directory, [&](std::string_view name) { return isAtomicPendingName(name, target); });
+}
+
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view contents, std::string& error)
 {
     if (!checkLocalPath(target, error)) {

@@ -22,6 +22,11 @@ bool checkLocalPath(const std::filesystem::path& path, std::string& error);
 // regular files that no live writer holds; links and other names are left alone).
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view contents, std::string& error);
 
+// Removes the pending siblings of directory/target that writeFileAtomically left when
+// its writer died, as it does itself before writing (only our own regular files that
+// no live writer holds). A missing directory is nothing to do.
+void removeStalePendingFiles(const std::filesystem::path& directory, std::string_view target);
+
 // Name of the lock file inside a locked directory.
 constexpr std::string_view serverLockFileName = "server.lock";
 

@@ -387,6 +387,9 @@ bool keepPreviousCheckpoint(const std::filesystem::path& current, const std::fil
     if (::link(current.c_str(), linked.c_str()) == 0) {
         ::chmod(linked.c_str(), checkpointFileMode);
         if (::rename(linked.c_str(), previous.c_str()) == 0) {
+            // When the previous name already was this file, the rename succeeds and
+            // leaves both names: the temporary one goes here.
+            ::unlink(linked.c_str());
             return true;
         }
         error = systemMessage(errno);

@@ -1,14 +1,17 @@
 #include "net/server/game_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -349,6 +352,47 @@ void GameServer::update(float elapsed)
             s.autosaveTimer = 0.0f;
         }
     }
+}
+
+double GameServer::secondsUntilDue() const
+{
+    if (!impl || impl->listeningSocket < 0) {
+        return 0.0;
+    }
+    const Impl& s = *impl;
+    // An idle, paused server has only its slow timers; a connection needs its
+    // handshake, probe and silence clocks kept, and a running world its ticks.
+    double due = 3600.0;
+    if (!s.connections.empty() || !s.config.pauseWhenEmpty || !s.reservations.empty()) {
+        due = static_cast<double>(serverTickStep - s.tickAccumulator);
+    }
+    if (s.config.publicListing) {
+        due = std::min(due, static_cast<double>(1.0f - s.listingTimer));
+    }
+    if (s.worldChanged) {
+        due = std::min(due, static_cast<double>(static_cast<float>(s.config.autosaveSeconds) - s.autosaveTimer));
+    }
+    return std::max(due, 0.0);
+}
+
+void GameServer::waitForActivity(double seconds) const
+{
+    if (!impl || impl->listeningSocket < 0 || !(seconds > 0.0)) {
+        return;
+    }
+    const Impl& s = *impl;
+    std::vector<pollfd> watched;
+    watched.reserve(s.connections.size() + 1);
+    watched.push_back(pollfd{s.listeningSocket, POLLIN, 0});
+    for (const ServerConnection& c : s.connections) {
+        if (c.connection.socket() >= 0) {
+            const short events = c.connection.outputBytes().empty() ? POLLIN : static_cast<short>(POLLIN | POLLOUT);
+            watched.push_back(pollfd{c.connection.socket(), events, 0});
+        }
+    }
+    // Rounded up, so a wait never ends just short of what it waits for.
+    const int milliseconds = static_cast<int>(std::ceil(std::min(seconds, 1.0) * 1000.0));
+    ::poll(watched.data(), static_cast<nfds_t>(watched.size()), milliseconds);
 }
 
 void GameServer::stop()

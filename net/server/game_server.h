@@ -47,6 +47,14 @@ public:
     // One step with the seconds that passed; ignored when not running or for an elapsed
     // time that is negative, not finite or of magnitude 1e7 or more.
     void update(float elapsed);
+    // Seconds until update has work of its own to do beyond frames arriving: the next
+    // tick while anyone is connected or the world runs unwatched, otherwise the next
+    // directory listing or autosave. 0 when it is due now or the server is not running.
+    double secondsUntilDue() const;
+    // Blocks up to seconds (at most 1) until a peer connects, bytes arrive on any
+    // connection, a connection with queued bytes can take more, or a signal comes.
+    // Returns at once when not running.
+    void waitForActivity(double seconds) const;
     // Unseats every character, saves when the world changed, closes everything.
     void stop();
     // Writes the checkpoint now; false with one sentence.

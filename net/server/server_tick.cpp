@@ -390,7 +390,7 @@ void GameServer::tick(float dt)
 
     if (s.prefetchRegions) {
         if (!s.prefetcher) {
-            s.prefetcher = std::make_unique<RegionPrefetcher>();
+            s.prefetcher = std::make_unique<RegionPrefetcher>(prefetchRegionBudget(s.config.maxPlayers));
         }
         std::vector<PrefetchMover> movers;
         std::size_t index = 0;

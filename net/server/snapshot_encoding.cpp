@@ -134,7 +134,7 @@ bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Ro
                        const std::set<int32_t>& joined, uint64_t combatEffectCursor, uint64_t vehicleCrashCursor,
                        std::string& body, std::string& message, bool afresh)
 {
-    const std::string saveText = afresh ? writeWorldTextAfresh(world, message) : serializeWorld(world, message);
+    const std::string saveText = writePeerWorldText(world, message, afresh);
     if (saveText.empty()) {
         return false;
     }

@@ -33,12 +33,13 @@ struct VisibleLamp {
 };
 VisibleLamp visibleCarriedLamp(const PlayerState& state);
 
-// The snapshot body for receiver: its header line, the quoted save text of world (the
-// server World with the receiver applied and distant loose items removed), the records
+// The snapshot body for receiver: its header line, the quoted save text of world as
+// peers get it (writePeerWorldText; world is the server World with the receiver applied
+// and distant loose items removed), the records
 // of the other joined characters in ascending id, then world's combat effects and
 // vehicle crashes newer than the cursors. False with one sentence when the save text
 // cannot be written; body is then unchanged. afresh writes the save text without the
-// sections kept from earlier texts (writeWorldTextAfresh): the same body.
+// sections kept from earlier texts: the same body.
 bool writeSnapshotBody(const World& world, const PlayerState& receiver, const Roster& roster,
                        const std::set<int32_t>& joined, uint64_t combatEffectCursor, uint64_t vehicleCrashCursor,
                        std::string& body, std::string& message, bool afresh = false);

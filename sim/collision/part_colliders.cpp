@@ -272,12 +272,6 @@ bool samePoseBits(const std::vector<PartPose>& a, const std::vector<PartPose>& b
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PartPose)) == 0);
 }
 
-// A box of the jeep: centre in the jeep frame, half extents as single-precision values.
-struct JeepBox {
-    float x, y, z;
-    float hx, hy, hz;
-};
-
 void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
 {
     const std::array<Vec3, 3> axes{rotateYawPitchRoll(world.jeepYaw, world.jeepPitch, world.jeepRoll, {1.0, 0.0, 0.0}),
@@ -318,7 +312,7 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
             appendAt(o, {0.0f, 0.16f, 0.23f, 0.29f, 0.285f, 0.05f});
         } else if (slot == 7) {
             // The bonnet collides where it is swung to.
-            const Part bonnet = world.jeepBonnetAsPart();
+            const Part bonnet = world.jeepHoodAsPart();
             OrientedBox box;
             box.centre = world.partWorldPosition(bonnet);
             box.halfExtents = partSize(bonnet) * 0.5;
@@ -327,9 +321,9 @@ void appendJeepBoxes(const World& world, std::vector<CollisionBox>& out)
                         world.partVectorToWorld(bonnet, {0.0, 0.0, 1.0})};
             out.push_back(CollisionBox{box, 0, 0});
         } else if (slot == 8) {
-            appendAt(Vec3{}, {-0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f});
-            appendAt(Vec3{}, {0.86f, 1.62f, 0.7f, 0.045f, 0.675f, 0.045f});
-            appendAt(Vec3{}, {0.0f, 2.28f, 0.7f, 0.9f, 0.045f, 0.045f});
+            for (const JeepBox& b : jeepRollBarBoxes()) {
+                appendAt(Vec3{}, b);
+            }
         }
     }
 }

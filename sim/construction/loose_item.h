@@ -46,5 +46,8 @@ constexpr std::size_t looseItemMaterializeLimit = 1800;
 constexpr double maxLooseItemSpeed = 100.0;  // m/s
 constexpr double maxLooseItemSpin = 20.0;    // rad/s
 constexpr float maxLooseItemRestTimer = 10.0f;  // s
+// Seconds slow and touching before an item rests; a resting item's support re-check
+// clock runs on from here.
+constexpr float looseItemRestAfter = 1.5f;
 
 }  // namespace korvale

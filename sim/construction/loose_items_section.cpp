@@ -153,18 +153,23 @@ constexpr std::size_t keptLineLimit = 2 * maxLooseItems;
 
 }  // namespace
 
-void writeLooseItemSections(std::ostream& out, const World& world)
+float peerRestTimer(const LooseItem& item)
+{
+    return item.resting ? looseItemRestAfter : item.restTimer;
+}
+
+void writeLooseItemSections(std::ostream& out, const World& world, bool forPeers)
 {
     out << "loose_physics " << currentVersion << ' ' << static_cast<uint64_t>(world.looseItems.size()) << '\n';
     for (const LooseItem& i : world.looseItems) {
         writeLineHead(out, i);
-        out << i.restTimer;
+        out << (forPeers ? peerRestTimer(i) : i.restTimer);
         writeLineTail(out, i);
     }
     writeBuilds(out, world);
 }
 
-void writeLooseItemSectionsKept(std::ostream& out, const World& world)
+void writeLooseItemSectionsKept(std::ostream& out, const World& world, bool forPeers)
 {
     struct Kept {
         LineKey key;
@@ -190,7 +195,7 @@ void writeLooseItemSectionsKept(std::ostream& out, const World& world)
         }
         const Kept& line = found->second;
         out.write(line.line.data(), static_cast<std::streamsize>(line.timerAt));
-        out << i.restTimer;
+        out << (forPeers ? peerRestTimer(i) : i.restTimer);
         out.write(line.line.data() + line.timerAt, static_cast<std::streamsize>(line.line.size() - line.timerAt));
     }
     writeBuilds(out, world);

@@ -96,8 +96,13 @@ void writeBanditsSection(std::ostream& out, const World& world)
 
 void writeBanditsHeader(std::ostream& out, const World& world)
 {
+    writeBanditsHeader(out, world, world.banditClock);
+}
+
+void writeBanditsHeader(std::ostream& out, const World& world, float clock)
+{
     out << "bandits " << sectionRevision << ' ' << static_cast<uint64_t>(world.bandits.size()) << ' '
-        << static_cast<uint64_t>(world.banditSpawnRecord.size()) << ' ' << world.banditClock << '\n';
+        << static_cast<uint64_t>(world.banditSpawnRecord.size()) << ' ' << clock << '\n';
 }
 
 void writeBanditRecords(std::ostream& out, const World& world)

@@ -13,6 +13,8 @@ struct World;
 void writeBanditsSection(std::ostream& out, const World& world);
 // The section in two: the header line, which holds the clock, and the lines after it.
 void writeBanditsHeader(std::ostream& out, const World& world);
+// The header line with clock written as the bandit clock.
+void writeBanditsHeader(std::ostream& out, const World& world, float clock);
 void writeBanditRecords(std::ostream& out, const World& world);
 
 // Called after the keyword; also reads revision 1, whose bandits carry no lifecycle

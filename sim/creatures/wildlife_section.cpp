@@ -98,8 +98,13 @@ bool motionInRange(const WildlifeAnimal& a)
 
 void writeWildlife(std::ostream& out, const World& world)
 {
+    writeWildlife(out, world, world.wildlifeClock);
+}
+
+void writeWildlife(std::ostream& out, const World& world, float clock)
+{
     out << "wildlife " << sectionRevision << ' ' << static_cast<uint64_t>(world.wildlife.size()) << ' '
-        << static_cast<uint64_t>(world.wildlifeSpawnRecord.size()) << ' ' << world.wildlifeClock << '\n';
+        << static_cast<uint64_t>(world.wildlifeSpawnRecord.size()) << ' ' << clock << '\n';
     for (const WildlifeAnimal& a : world.wildlife) {
         out << a.id << ' ' << a.kind << ' ' << a.state << ' ' << a.position.x << ' ' << a.position.y << ' '
             << a.position.z << ' ' << a.heading << ' ' << a.homeX << ' ' << a.homeZ << ' ' << a.targetX << ' '

@@ -16,6 +16,8 @@ struct World;
 // and the discovery clock, one line of 30 values per animal, then the discovered region
 // ids in ascending order. Floats go through the caller's stream precision.
 void writeWildlife(std::ostream& out, const World& world);
+// The same section with clock written as the discovery clock.
+void writeWildlife(std::ostream& out, const World& world, float clock);
 
 // Called after the word "wildlife"; reads revisions 1 and 2. On success replaces the
 // World's animals, discovered regions and clock; false with one sentence, World

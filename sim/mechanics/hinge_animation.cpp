@@ -331,10 +331,10 @@ void swingJeepHood(World& world, const std::vector<MovableOccupant>& occupants, 
         world.jeepBonnetAnimation = settled;
         return;
     }
-    const std::vector<WorldBoxSet> before{partWorldBoxes(world, world.jeepBonnetAsPart())};
+    const std::vector<WorldBoxSet> before{partWorldBoxes(world, world.jeepHoodAsPart())};
     const std::vector<double> depthsBefore = penetrations(world, before, occupants);
     world.jeepBonnetAnimation = next;
-    const std::vector<WorldBoxSet> after{partWorldBoxes(world, world.jeepBonnetAsPart())};
+    const std::vector<WorldBoxSet> after{partWorldBoxes(world, world.jeepHoodAsPart())};
     const bool blocked = pushesFurther(depthsBefore, penetrations(world, after, occupants));
     world.jeepBonnetAnimation = blocked ? saved : settled;
 }

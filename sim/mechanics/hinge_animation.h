@@ -10,7 +10,7 @@
 // swing step are members of Part and World (sim/construction/part.h, world/world.h):
 // Part::setOpenAnimated, World::toggleOpenablePart, World::setJeepHoodOpen,
 // World::toggleJeepHood and World::stepMovableParts. The jeep hood's Part-shaped proxy
-// is World::jeepBonnetAsPart.
+// is World::jeepHoodAsPart.
 
 namespace korvale {
 

@@ -266,7 +266,7 @@ void World::fixLegacyCouplerLinks()
     }
 }
 
-Part World::jeepBonnetAsPart() const
+Part World::jeepHoodAsPart() const
 {
     Part bonnet;
     bonnet.id = -1;

@@ -10,7 +10,7 @@
 // Part::isOpen, Part::openFraction, Part::rotateAboutHinge, Part::setOpen,
 // World::startHingeSwing, World::toggleHingedPart, the load fix-ups
 // World::fixLegacyOpenBusDoors, World::fixLegacyOpenRoadsterLids and
-// World::fixLegacyCouplerLinks, and the jeep bonnet's proxy World::jeepBonnetAsPart.
+// World::fixLegacyCouplerLinks, and the jeep bonnet's proxy World::jeepHoodAsPart.
 
 namespace korvale {
 

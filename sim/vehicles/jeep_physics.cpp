@@ -96,13 +96,13 @@ std::vector<HullBox> jeepHullBoxes(const World& world)
         }
     }
     if (world.hasJeepComponent(7)) {
-        const Part bonnet = world.jeepBonnetAsPart();
+        const Part bonnet = world.jeepHoodAsPart();
         hull.push_back({bonnet.position, partSize(bonnet) * 0.5});
     }
     if (world.hasJeepComponent(rollBarSlot)) {
-        hull.push_back({{-0.86f, 1.62f, 0.7f}, halfOf(0.045f, 0.675f, 0.045f)});
-        hull.push_back({{0.86f, 1.62f, 0.7f}, halfOf(0.045f, 0.675f, 0.045f)});
-        hull.push_back({{0.0, 2.28f, 0.7f}, halfOf(0.9f, 0.045f, 0.045f)});
+        for (const JeepBox& b : jeepRollBarBoxes()) {
+            hull.push_back({Vec3{b.x, b.y, b.z}, halfOf(b.hx, b.hy, b.hz)});
+        }
     }
     return hull;
 }

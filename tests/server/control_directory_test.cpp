@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include <fstream>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "net/server/game_server.h"
@@ -68,6 +72,57 @@ TEST(ControlDirectory, DashboardHistoryKeepsOneSamplePerSecondForOneHour)
                          0),
               0u)
         << text;
+}
+
+unsigned modeOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return static_cast<unsigned>(info.st_mode & 07777);
+}
+
+void dropFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ControlDirectory, SnapshotCopiesAreOwnerOnlyAndTheirStalePendingFilesGoAtStart)
+{
+    TempDir dir;
+    StartedServer s(dir.path / "world");
+    ASSERT_TRUE(s.started);
+    const fs::path controlPath = dir.path / "control";
+    {
+        const mode_t before = ::umask(0);  // the folders must not take the umask's mode
+        ControlDirectory control;
+        control.open(controlPath);
+        dropFile(control.path / "snapshot.request", control.sessionToken + " snap-1\n");
+        control.processSnapshotRequest(s.server, dir.path / "world");
+        ::umask(before);
+    }
+    const fs::path copy = controlPath / "snapshots" / "snap-1";
+    ASSERT_EQ(readFile(copy / "checkpoint.kvs"), readFile(dir.path / "world" / "checkpoint.kvs"));
+    EXPECT_EQ(modeOf(controlPath / "snapshots"), 0700u);
+    EXPECT_EQ(modeOf(copy), 0700u);
+    EXPECT_EQ(modeOf(copy / "checkpoint.kvs"), 0600u);
+
+    // What a kill during a copy leaves, and names that only look like it.
+    const fs::path stale = copy / "checkpoint.kvs.pending-123-4";
+    const fs::path other = copy / "notes.txt.pending-123-4";
+    const fs::path odd = copy / "checkpoint.kvs.pending-x";
+    for (const fs::path& file : {stale, other, odd}) {
+        dropFile(file, "partial copy with tokens");
+    }
+    fs::create_directories(controlPath / "snapshots" / "snap-2");
+    const fs::path second = controlPath / "snapshots" / "snap-2" / "checkpoint.kvs.pending-5-6";
+    dropFile(second, "partial");
+    ControlDirectory reopened;
+    reopened.open(controlPath);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(odd));
+    EXPECT_TRUE(fs::exists(copy / "checkpoint.kvs"));
 }
 
 TEST(ControlDirectory, WithoutAPathNothingIsWrittenOrRead)

@@ -357,7 +357,8 @@ TEST(GeneratedContent, RoadsAreTheSameWhenPrefetched)
         std::mutex mutex;
         std::condition_variable changed;
         std::size_t filled = 0;
-        RegionPrefetcher prefetcher([&](const PrefetchRegion& region) {
+        const std::size_t budget = prefetchRegionBudget(4);
+        RegionPrefetcher prefetcher(budget, [&](const PrefetchRegion& region) {
             fillPrefetchRegion(region);
             std::lock_guard<std::mutex> lock(mutex);
             ++filled;
@@ -365,7 +366,7 @@ TEST(GeneratedContent, RoadsAreTheSameWhenPrefetched)
         });
         prefetcher.update(pin.seed, pin.generation, movers);
         if (pin.seed == 1977) {
-            const std::size_t wanted = prefetchRegionsFor(pin.seed, pin.generation, movers).size();
+            const std::size_t wanted = prefetchRegionsFor(pin.seed, pin.generation, movers, budget).size();
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [&] { return filled == wanted; });
         }

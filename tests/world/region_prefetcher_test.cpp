@@ -20,6 +20,9 @@ namespace {
 
 using Regions = std::vector<PrefetchRegion>;
 
+// The budget of a server of four players.
+const std::size_t fourPlayers = prefetchRegionBudget(4);
+
 // The regions rx0..rx1 by rz0..rz1 of seed 7, generation 4.
 Regions square(int32_t rx0, int32_t rx1, int32_t rz0, int32_t rz1)
 {
@@ -73,7 +76,7 @@ TEST(RegionPrefetcher, WantsTheBlockAroundEachMoverAndTheOneAhead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Regions got = prefetchRegionsFor(7, 4, std::span(&c.mover, 1));
+        const Regions got = prefetchRegionsFor(7, 4, std::span(&c.mover, 1), fourPlayers);
         EXPECT_TRUE(sameSet(got, c.expected)) << got.size() << " regions";
         if (!got.empty()) {
             // The region the mover stands in comes first.
@@ -84,7 +87,7 @@ TEST(RegionPrefetcher, WantsTheBlockAroundEachMoverAndTheOneAhead)
 
     // Two movers: own regions first, shared regions once.
     const PrefetchMover two[] = {{700.0, 700.0, 0.0, 0.0}, {2000.0, 700.0, 0.0, 0.0}};
-    const Regions both = prefetchRegionsFor(7, 4, two);
+    const Regions both = prefetchRegionsFor(7, 4, two, fourPlayers);
     ASSERT_GE(both.size(), 2u);
     EXPECT_EQ(both[0], (PrefetchRegion{7, 4, 0, 0}));
     EXPECT_EQ(both[1], (PrefetchRegion{7, 4, 1, 0}));
@@ -99,18 +102,49 @@ TEST(RegionPrefetcher, KeepsWithinItsBudgetOwnRegionsFirst)
     for (int i = 0; i < 12; ++i) {
         movers.push_back({10000.0 * i + 700.0, 700.0, 50.0, 0.0});
     }
-    const Regions got = prefetchRegionsFor(7, 4, movers);
-    EXPECT_EQ(got.size(), prefetchRegionBudget);
+    const Regions got = prefetchRegionsFor(7, 4, movers, fourPlayers);
+    EXPECT_EQ(got.size(), fourPlayers);
     for (int i = 0; i < 12; ++i) {
         const PrefetchRegion own{7, 4, static_cast<int32_t>(std::floor((10000.0 * i + 700.0) / roadRegionSize)), 0};
         EXPECT_EQ(got[static_cast<std::size_t>(i)], own);
     }
     // Four players far apart, each heading for a corner (the most regions), fit whole.
-    movers.resize(prefetchPlayerLimit);
+    movers.resize(4);
     for (std::size_t i = 0; i < movers.size(); ++i) {
         movers[i] = {roadRegionSize * 7.0 * static_cast<double>(i) + 1436.0, 1436.0, 10.0, 10.0};
     }
-    EXPECT_EQ(prefetchRegionsFor(7, 4, movers).size(), prefetchPlayerLimit * prefetchRegionsPerMover);
+    EXPECT_EQ(prefetchRegionsFor(7, 4, movers, fourPlayers).size(), 4 * prefetchRegionsPerMover);
+}
+
+TEST(RegionPrefetcher, BudgetAndCacheRoomFollowThePlayerLimit)
+{
+    struct Case {
+        std::size_t limit;
+        std::size_t players;
+    };
+    for (const Case c : {Case{2, 2}, Case{4, 4}, Case{8, 8}, Case{32, 32}, Case{100, 32}, Case{0, 32}}) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(prefetchRegionBudget(c.limit), c.players * prefetchRegionsPerMover);
+    }
+    // Thirty-two players far apart, each heading for a corner, fit whole in the budget
+    // of an unlimited server.
+    std::vector<PrefetchMover> movers(32);
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+        movers[i] = {roadRegionSize * 7.0 * static_cast<double>(i) + 1436.0, 1436.0, 10.0, 10.0};
+    }
+    EXPECT_EQ(prefetchRegionsFor(7, 4, movers, prefetchRegionBudget(0)).size(), 32 * prefetchRegionsPerMover);
+
+    // The caches keep room for every live prefetcher, never less than for four players.
+    const auto idle = [](const PrefetchRegion&) {};
+    const std::size_t least = prefetchRegionBudget(4);
+    EXPECT_EQ(RegionPrefetcher::cacheRoom(), least);
+    {
+        RegionPrefetcher small(prefetchRegionBudget(2), idle);
+        EXPECT_EQ(RegionPrefetcher::cacheRoom(), least);
+        RegionPrefetcher unlimited(prefetchRegionBudget(0), idle);
+        EXPECT_EQ(RegionPrefetcher::cacheRoom(), prefetchRegionBudget(2) + prefetchRegionBudget(0));
+    }
+    EXPECT_EQ(RegionPrefetcher::cacheRoom(), least);
 }
 
 // A fill that records the regions it is given and can hold the worker inside it.
@@ -149,9 +183,9 @@ TEST(RegionPrefetcher, FillsEachWantedRegionOnce)
     Recorder recorder;
     recorder.real = false;
     {
-        RegionPrefetcher prefetcher([&](const PrefetchRegion& r) { recorder.fill(r); });
+        RegionPrefetcher prefetcher(fourPlayers, [&](const PrefetchRegion& r) { recorder.fill(r); });
         const PrefetchMover here{700.0, 700.0, 50.0, 0.0};
-        const Regions wanted = prefetchRegionsFor(7, 4, std::span(&here, 1));
+        const Regions wanted = prefetchRegionsFor(7, 4, std::span(&here, 1), fourPlayers);
         for (int tick = 0; tick < 5; ++tick) {
             prefetcher.update(7, 4, std::span(&here, 1));
         }
@@ -161,7 +195,7 @@ TEST(RegionPrefetcher, FillsEachWantedRegionOnce)
         // One region further east: only the new column is filled.
         const PrefetchMover next{700.0 + roadRegionSize, 700.0, 50.0, 0.0};
         prefetcher.update(7, 4, std::span(&next, 1));
-        const Regions moved = prefetchRegionsFor(7, 4, std::span(&next, 1));
+        const Regions moved = prefetchRegionsFor(7, 4, std::span(&next, 1), fourPlayers);
         recorder.waitForFills(wanted.size() + 3);
         prefetcher.update(7, 4, std::span(&next, 1));
         std::lock_guard<std::mutex> lock(recorder.mutex);
@@ -178,7 +212,7 @@ TEST(RegionPrefetcher, UpdatesNeverWaitForTheWorkerAndShutdownIsClean)
     Recorder recorder;
     recorder.real = false;
     recorder.holding = true;
-    auto prefetcher = std::make_unique<RegionPrefetcher>([&](const PrefetchRegion& r) { recorder.fill(r); });
+    auto prefetcher = std::make_unique<RegionPrefetcher>(fourPlayers, [&](const PrefetchRegion& r) { recorder.fill(r); });
     const PrefetchMover here{700.0, 700.0, 50.0, 0.0};
     prefetcher->update(7, 4, std::span(&here, 1));
     {
@@ -209,9 +243,9 @@ TEST(RegionPrefetcher, UpdatesNeverWaitForTheWorkerAndShutdownIsClean)
 
 TEST(RegionPrefetcher, StopsWhenIdleOrJustStarted)
 {
-    { RegionPrefetcher idle; }
+    { RegionPrefetcher idle(fourPlayers); }
     {
-        RegionPrefetcher busy;
+        RegionPrefetcher busy(fourPlayers);
         const PrefetchMover here{-50000.0, 9000.0, -50.0, 20.0};
         busy.update(31337, 4, std::span(&here, 1));
     }

@@ -280,6 +280,37 @@ TEST(PickupsNear, TakenPropStockFallsToItsExactHeight)
     }
 }
 
+TEST(PickupsNear, JunkyardSheetsFallFromTheirPalletToTheFloor)
+{
+    // Two sheets lie on each of the three pallets, 0.18 m above the ground while the
+    // pallet stands and 0.025 m once it is taken; the other pallets' sheets stay.
+    for (uint32_t seed : {1977u, 4242u}) {
+        SCOPED_TRACE(seed);
+        for (uint64_t stack = 0; stack < 3; ++stack) {
+            SCOPED_TRACE(stack);
+            World world = generatorWorld(seed, 2, 5);
+            const std::vector<WorldItem> before = landmarkPickups(world, landmarkJunkyardPosition);
+            ASSERT_TRUE(world.markResourceRemoved(landmarkPropBase | (2760 + stack)));
+            const std::vector<WorldItem> after = landmarkPickups(world, landmarkJunkyardPosition);
+            for (uint64_t row = 2534; row <= 2539; ++row) {
+                SCOPED_TRACE(row);
+                const WorldItem* was = findById(before, landmarkPickupBase | row);
+                const WorldItem* now = findById(after, landmarkPickupBase | row);
+                ASSERT_NE(was, nullptr);
+                ASSERT_NE(now, nullptr);
+                if ((row - 2534) / 2 == stack) {
+                    // Heights pass through single precision on the way.
+                    EXPECT_NEAR(was->y - now->y, 0.18 - 0.025, 1e-6);
+                    EXPECT_EQ(now->x, was->x);
+                    EXPECT_EQ(now->z, was->z);
+                } else {
+                    EXPECT_EQ(*now, *was);
+                }
+            }
+        }
+    }
+}
+
 TEST(PickupsNear, JunkyardConditionsAreWornOrGood)
 {
     const World world = generatorWorld(1977, 2, 5);

@@ -397,6 +397,25 @@ TEST(CheckpointFiles, StalePendingFileReplacedAndModesOwnerOnly)
     EXPECT_EQ(readFile(world / "checkpoint.before-settings-1234-1.kvs"), readFile(world / checkpointFileName));
 }
 
+TEST(CheckpointFiles, PreviousNameAlreadyTheCurrentFileLeavesNoTemporaryName)
+{
+    TempDir dir;
+    const fs::path world = dir.path / "world";
+    writeValid(world);
+    const std::string first = readFile(world / checkpointFileName);
+    // The two names of one file, as a copy made by hand or a save that died between
+    // its link and its rename leaves them.
+    fs::remove(world / previousCheckpointFileName);
+    fs::create_hard_link(world / checkpointFileName, world / previousCheckpointFileName);
+    World changed = campWorld();
+    changed.timeOfDay = 15.0f;
+    std::string message;
+    ASSERT_TRUE(writeCheckpoint(world, changed, twoCharacters(), 7, message)) << message;
+    EXPECT_FALSE(fs::exists(world / "checkpoint.previous.pending"));
+    EXPECT_EQ(readFile(world / previousCheckpointFileName), first);
+    EXPECT_NE(readFile(world / checkpointFileName), first);
+}
+
 TEST(CheckpointFiles, InvalidWorldOrCharacterRefused)
 {
     TempDir dir;

@@ -22,9 +22,12 @@
 #include "tests/support/pour_worlds.h"
 #include "tests/support/towing_worlds.h"
 #include "tests/support/woodworking_worlds.h"
+#include "tests/support/prop_worlds.h"
+#include "world/building_layout.h"
 #include "tests/support/records.h"
 #include "save/world_validator.h"
 #include "world/item_kind.h"
+#include "world/jeep_components.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
 
@@ -329,6 +332,158 @@ void besideTroffer(CommandRig& r)
     w.fillHoses.clear();  // the build's hoses end on no filler, which the server refuses
     const Vec3 at = w.partWorldPosition(*w.findPart(lightrig::troffer)) + Vec3{1.5, 0.0, 0.0};
     r.player(1).position = Vec3{at.x, w.groundHeight(at.x, at.z), at.z};
+}
+
+// What a reach row measures to and the command that asks for it, made in the rig's World.
+struct ReachTarget {
+    ClientCommand command;
+    Vec3 point;
+    double side = 1.0;  // the feet go along +z (1) or -z (-1) from the point
+};
+
+TEST(CommandDispatch, ReachLimitsHoldJustInsideAndRefuseJustOutside)
+{
+    struct Case {
+        const char* name;
+        float reach;           // metres from the feet
+        const char* sentence;  // the refusal beyond it
+        std::function<ReachTarget(CommandRig&)> make;
+    };
+    // A loose plank a metre from the player, named by a0 (and a1 where two parts are asked).
+    const auto part = [](CommandType type, std::function<void(ClientCommand&)> more = {}) {
+        return [type, more](CommandRig& rig) {
+            const int32_t id = looseNear(rig, 0);
+            ClientCommand c = withA(type, id, id);
+            if (more) {
+                more(c);
+            }
+            return ReachTarget{c, rig.s.world.partWorldPosition(*rig.s.world.findPart(id))};
+        };
+    };
+    const auto jeep = [](CommandType type, std::function<void(CommandRig&, ClientCommand&)> more) {
+        return [type, more](CommandRig& rig) {
+            jeepBeside(rig);
+            ClientCommand c = commandOf(type);
+            more(rig, c);
+            return ReachTarget{c, rig.s.world.jeepPosition};
+        };
+    };
+    const auto chest = [](CommandType type, std::function<void(ClientCommand&, int32_t)> more) {
+        return [type, more](CommandRig& rig) {
+            const int32_t id = chestNear(rig);
+            ClientCommand c = commandOf(type);
+            more(c, id);
+            const Storage& box = rig.s.world.storages.back();
+            return ReachTarget{c, rig.s.world.storagePointToWorld(box, (box.minCorner + box.maxCorner) * 0.5)};
+        };
+    };
+    // A fuel station prop named by worldId, the World made around it; the feet go on
+    // the side from which its nearest face is in sight.
+    const auto stationProp = [](CommandType type, uint64_t propId, double side) {
+        return [type, propId, side](CommandRig& rig) {
+            rig.s.world = besidePropWorld(propId);
+            notePartListChanged(rig.s.world);
+            ClientCommand c = commandOf(type);
+            c.worldId = propId;
+            for (const WorldProp& prop : rig.s.world.propsNear(40.0f, fuelStationPosition)) {
+                if (prop.id == propId) {
+                    return ReachTarget{c, prop.position, side};
+                }
+            }
+            ADD_FAILURE() << "no prop " << propId;
+            return ReachTarget{c, Vec3{}};
+        };
+    };
+    const char* movePart = "Move closer to that part.";
+    const Case cases[] = {
+        {"3 fit jeep part", 7.0f, "The jeep is unavailable or too far away.",
+         jeep(CommandType::FitJeepComponent,
+              [](CommandRig& r, ClientCommand& c) {
+                  r.s.world.jeepComponentMask &= ~1u;
+                  give(r, 4, itemOf(jeepComponentItemKind(0)));
+                  c.a2 = 4;
+              })},
+        {"4 remove jeep part", 7.0f, "Cannot remove this component here.",
+         jeep(CommandType::RemoveJeepComponent,
+              [](CommandRig& r, ClientCommand& c) {
+                  give(r, 0, itemOf(wrench));
+                  c.a0 = 7;
+              })},
+        {"6 build seat", 6.0f, movePart, part(CommandType::TakeBuildSeat)},
+        {"11 wear from chest", 6.0f, "Move closer to that chest.",
+         chest(CommandType::WearGarment,
+               [](ClientCommand& c, int32_t id) {
+                   c.a0 = 1;
+                   c.a1 = id;
+               })},
+        {"13 saw cut", 4.5f, movePart, part(CommandType::SawCut)},
+        {"14 mill log", 7.5f, movePart, part(CommandType::SawLog)},
+        {"15 connect", 14.0f, movePart, part(CommandType::ConnectMechanical)},
+        {"16 disconnect", 6.0f, movePart, part(CommandType::RemoveConnections)},
+        {"17 bearing", 6.0f, movePart, part(CommandType::SetBearingMode)},
+        {"18 campfire", 4.0f, "Move closer to the campfire.",
+         [](CommandRig& rig) {
+             rig.s.world.campEnabled = true;
+             rig.s.world.campPosition = Vec3{2.0, 0.0, 8.0};
+             return ReachTarget{commandOf(CommandType::ToggleCampfire), campOrigin(rig.s.world)};
+         }},
+        {"26 axle wheel", 6.0f, movePart, part(CommandType::FitTrailerWheel, [](ClientCommand& c) { c.a2 = 4; })},
+        {"28 claim bed", 6.0f, movePart, part(CommandType::ClaimBed)},
+        {"32 unhitch", 8.0f, "Move closer to the trailer.",
+         [](CommandRig& rig) {
+             Assembly trailer;
+             trailer.id = 5;
+             trailer.position = Vec3{2.0, 0.0, 9.0};
+             rig.s.world.assemblies.push_back(trailer);
+             rig.s.world.nextAssemblyId = 6;
+             return ReachTarget{withA(CommandType::UnhitchTrailer, 5), trailer.position};
+         }},
+        {"35 filet", 4.5f, movePart, part(CommandType::FiletPart)},
+        {"36 plywood", 4.5f, movePart, part(CommandType::MakePlywood)},
+        {"38 jeep radar", 5.0f, "No accessible radar.", jeep(CommandType::NextRadarChannel, [](CommandRig&, ClientCommand&) {})},
+        {"38 radar part", 6.0f, movePart, part(CommandType::NextRadarChannel)},
+        {"44 dismantle pallet", 4.0f, movePart, part(CommandType::DismantleProp)},
+        {"47 furniture", 5.0f, movePart, part(CommandType::OpenFurnitureStorage)},
+        {"49 tomato", 4.0f, movePart, part(CommandType::HarvestTomato)},
+        {"50 sleep", 6.0f, movePart, part(CommandType::SleepInBed)},
+        {"57 pick up tool", 3.0f, movePart, part(CommandType::PickUpPlacedTool)},
+        {"63 link storages", 4.5f, movePart, part(CommandType::LinkWorkstationStorage)},
+        {"43 take prop", 4.0f, "That prop is out of reach or has already been salvaged.",
+         stationProp(CommandType::TakeProp, fuelStationBarrelId, -1.0)},
+        {"44 dismantle prop", 4.0f, "That prop is out of reach or has already been salvaged.",
+         stationProp(CommandType::DismantleProp, fuelStationBarrelId, -1.0)},
+        {"48 register", 4.0f, "That register is out of reach.",
+         stationProp(CommandType::SearchRegister, fuelStationRegisterId, 1.0)},
+        {"73 rename", 6.0f, "Move closer to that chest.",
+         chest(CommandType::RenameStorage,
+               [](ClientCommand& c, int32_t id) {
+                   c.a0 = id;
+                   c.text = "Tools";
+               })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const float beyond : {-0.01f, 0.01f}) {
+            SCOPED_TRACE(beyond);
+            CommandRig rig(emptyWorld());
+            const ReachTarget target = c.make(rig);
+            rig.player(1).captureFrom(rig.s.world);
+            // Level with the target, so the whole distance is the horizontal one.
+            rig.player(1).position =
+                target.point + Vec3{0.0, 0.0, target.side * static_cast<double>(c.reach + beyond)};
+            rig.player(1).applyTo(rig.s.world);
+            const std::string before = saveText(rig.s.world);
+            const PlayerState ann = rig.player(1);
+            const std::string notice = rig.send(target.command);
+            if (beyond < 0.0f) {
+                EXPECT_NE(notice, c.sentence);
+            } else {
+                EXPECT_EQ(notice, c.sentence);
+                EXPECT_EQ(saveText(rig.s.world), before);
+                EXPECT_TRUE(rig.player(1) == ann);
+            }
+        }
+    }
 }
 
 TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
@@ -929,6 +1084,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         EXPECT_TRUE(validateWorld(rig.s.world, message)) << message;
     }
 }
+
 
 }  // namespace
 }  // namespace korvale::net

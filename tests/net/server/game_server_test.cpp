@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "net/server/checkpoint_files.h"
 #include "net/server/game_server_impl.h"
 #include "tests/net/server/server_harness.h"
+#include "tests/net/server/server_rig.h"
 #include "tests/support/seat_worlds.h"
 #include "tests/support/temp_dir.h"
 
@@ -435,6 +437,57 @@ TEST(GameServer, StartFallsBackToThePreviousCheckpointAndLogsIt)
     const std::string log = korvale::test::readFile(world / "diagnostics" / "server.log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
     EXPECT_NE(log.find("checkpoint.previous.kvs"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvale::net
+
+namespace korvale::net {
+namespace {
+
+TEST(GameServer, WaitsOnlyAsLongAsItsNextOwnWork)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ServerConfig&)> configure;
+        std::function<void(ServerRig&)> arrange;
+        double atLeast;  // seconds
+        double atMost;
+    };
+    const Case cases[] = {
+        {"idle and paused: nothing of its own for long", {}, {}, 60.0, 3600.0},
+        {"a connection: the next tick", {}, [](ServerRig& r) { r.addCharacter(1, "Ann", true); }, 0.0,
+         serverTickStep},
+        {"running unwatched: the next tick", [](ServerConfig& c) { c.pauseWhenEmpty = false; }, {}, 0.0,
+         serverTickStep},
+        // Set after the updates, which would hand the listing to the directory.
+        {"listed: the next listing", {},
+         [](ServerRig& r) {
+             r.state().config.publicListing = true;
+             r.state().listingTimer = 0.25f;
+         },
+         0.7, 0.75},
+        {"a change to save: the autosave", {},
+         [](ServerRig& r) {
+             r.state().worldChanged = true;
+             r.state().autosaveTimer = 7.0f;
+         },
+         2.9, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRig rig(true, false, c.configure);
+        rig.tick();
+        rig.tick(30);  // half a second
+        if (c.arrange) {
+            c.arrange(rig);
+        }
+        const double due = rig.server.secondsUntilDue();
+        EXPECT_GE(due, c.atLeast);
+        EXPECT_LE(due, c.atMost);
+    }
+    GameServer stopped = GameServer::create(ServerConfig{});
+    EXPECT_EQ(stopped.secondsUntilDue(), 0.0);
 }
 
 }  // namespace

@@ -31,15 +31,21 @@ struct ServerRig {
     GameServer server;
     std::map<int32_t, int> peers;  // character id to the client's end
 
-    explicit ServerRig(bool pauseWhenEmpty = true)
+    // camp: the world is made as a new world with the camp (its stock, crates and
+    // furniture); else the bare desert. configure changes the rest of the configuration.
+    explicit ServerRig(bool pauseWhenEmpty = true, bool camp = false,
+                       const std::function<void(ServerConfig&)>& configure = {})
     {
         ServerConfig config;
         config.bindAddress = "127.0.0.1";
         config.port = 0;
         config.worldDirectory = dir.path / "world";
         config.autosaveSeconds = 10;
-        config.experimentalCamp = false;
+        config.experimentalCamp = camp;
         config.pauseWhenEmpty = pauseWhenEmpty;
+        if (configure) {
+            configure(config);
+        }
         server = GameServer::create(std::move(config), [now = now] { return *now; });
         std::string error;
         EXPECT_TRUE(server.start(error)) << error;

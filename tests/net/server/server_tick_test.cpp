@@ -402,7 +402,7 @@ TEST(ServerTick, RegionsAreFetchedAroundEachCharacterAndAheadOfAWalkingOne)
         SCOPED_TRACE(walking);
         ServerRig rig;
         auto log = std::make_shared<FillLog>();
-        rig.state().prefetcher = std::make_unique<RegionPrefetcher>([log](const PrefetchRegion& region) {
+        rig.state().prefetcher = std::make_unique<RegionPrefetcher>(prefetchRegionBudget(4), [log](const PrefetchRegion& region) {
             std::lock_guard<std::mutex> lock(log->mutex);
             log->regions.push_back(region);
         });

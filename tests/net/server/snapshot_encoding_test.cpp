@@ -1,6 +1,7 @@
 #include "net/server/snapshot_encoding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "net/client/game_client.h"
+#include "net/client/snapshot_intake.h"
 #include "net/protocol/snapshot.h"
 #include "net/protocol/snapshot_delta.h"
 #include "net/protocol/wire_text.h"
+#include "save/save_text_reader.h"
 #include "save/save_text_writer.h"
+#include "save/world_validator.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/net/server/server_harness.h"
 #include "tests/net/server/server_rig.h"
@@ -543,6 +547,144 @@ TEST(SendSnapshot, KeptSectionsQueueTheSameBytesAsAPlainServer)
     EXPECT_TRUE(lateSnapshot);
     EXPECT_TRUE(farFromTheItems);
     EXPECT_TRUE(lampSeen);
+}
+
+}  // namespace
+}  // namespace korvale::net
+
+namespace korvale::net {
+namespace {
+
+// The operation kinds of a 'D' payload's delta (after the 16-byte envelope).
+std::string deltaOperations(std::string_view delta)
+{
+    std::string kinds;
+    const uint32_t count = readBigEndian32(delta, 12);
+    std::size_t at = 16;
+    for (uint32_t i = 0; i < count; ++i) {
+        kinds += delta[at];
+        at += delta[at] == 'C' ? 9 : 5 + readBigEndian32(delta, at + 1);
+    }
+    return kinds;
+}
+
+// Literal bytes of a 'D' payload's delta (after the 16-byte envelope).
+std::size_t literalBytes(std::string_view delta)
+{
+    std::size_t bytes = 0;
+    const uint32_t count = readBigEndian32(delta, 12);
+    std::size_t at = 16;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool copy = delta[at] == 'C';
+        bytes += copy ? 0 : readBigEndian32(delta, at + 1);
+        at += copy ? 9 : 5 + readBigEndian32(delta, at + 1);
+    }
+    return bytes;
+}
+
+// A server on a new world's camp with two characters standing in it, stepped until
+// every loose item of the camp lies at rest.
+struct IdleCamp {
+    ServerRig rig{true, true};
+
+    IdleCamp()
+    {
+        World& w = rig.world();
+        for (int32_t id = 1; id <= 2; ++id) {
+            const double x = w.campPosition.x - 1.0 + id;
+            const double z = w.campPosition.z + 8.0;
+            w.playerPosition = Vec3{x, w.groundHeight(x, z), z};
+            rig.addCharacter(id, "Camper " + std::to_string(id), true);
+        }
+        const char ping[] = {0, 0, 0, 2, 'P', '0'};
+        for (int t = 0; t < 1800 && !(t > 120 && allRest()); ++t) {
+            rig.tick();
+            if (t % 60 == 0) {
+                for (const auto& [id, fd] : rig.peers) {
+                    rig.framesFor(id);
+                    EXPECT_EQ(::send(fd, ping, sizeof ping, MSG_NOSIGNAL), 6);
+                }
+            }
+        }
+    }
+
+    bool allRest() const
+    {
+        const std::vector<LooseItem>& items = rig.server.world().looseItems;
+        return std::all_of(items.begin(), items.end(),
+                           [](const LooseItem& i) { return i.resting || i.carrierPartId != 0; });
+    }
+};
+
+TEST(SendSnapshot, ResupportClocksOfAWorldLyingStillChangeNoLine)
+{
+    IdleCamp camp;
+    ASSERT_TRUE(camp.allRest());
+    World world = camp.rig.world();
+    ASSERT_GT(std::count_if(world.looseItems.begin(), world.looseItems.end(),
+                            [](const LooseItem& i) { return i.resting; }),
+              20);
+    const Roster& roster = camp.rig.state().roster;
+    const PlayerState& receiver = roster.at(1);
+    const std::string before = bodyFor(world, receiver, roster, {1, 2});
+    const World start = world;
+    // Five ticks of the clocks that pace the server's own checks: the items' support
+    // re-checks, wildlife discovery and the bandit spawns.
+    for (int t = 0; t < 5; ++t) {
+        world.stepLooseItemPhysics(serverTickStep);
+        world.wildlifeClock = std::fmod(world.wildlifeClock + serverTickStep, 1.0f);
+        world.banditClock = std::fmod(world.banditClock + serverTickStep, 1.0f);
+    }
+    int wound = 0;
+    for (std::size_t i = 0; i < world.looseItems.size(); ++i) {
+        EXPECT_EQ(world.looseItems[i].position, start.looseItems[i].position);
+        wound += world.looseItems[i].restTimer != start.looseItems[i].restTimer ? 1 : 0;
+    }
+    EXPECT_GT(wound, 20);
+    const std::string after = bodyFor(world, receiver, roster, {1, 2});
+    const SnapshotForm form = chooseSnapshotForm(1, 0.1f, before, after);
+    ASSERT_EQ(form.kind, 'D');
+    // Copies only (repeated lines of the base break the run into several).
+    EXPECT_EQ(deltaOperations(form.data).find('L'), std::string::npos);
+    EXPECT_EQ(after, before);
+
+    // What the client rebuilds from it is a valid World whose items lie where the
+    // server's do; the server's checkpoint text keeps the exact clocks.
+    PendingSnapshot pending;
+    std::string reason;
+    ASSERT_TRUE(readSnapshotBody(after, pending, reason)) << reason;
+    Snapshot snapshot;
+    ASSERT_TRUE(finishSnapshot(std::move(pending), snapshot, reason)) << reason;
+    EXPECT_TRUE(validateWorld(snapshot.world, reason)) << reason;
+    ASSERT_EQ(snapshot.world.looseItems.size(), world.looseItems.size());
+    for (std::size_t i = 0; i < world.looseItems.size(); ++i) {
+        EXPECT_EQ(snapshot.world.looseItems[i].position, world.looseItems[i].position);
+        EXPECT_EQ(snapshot.world.looseItems[i].resting, world.looseItems[i].resting);
+    }
+    std::string message;
+    World saved;
+    ASSERT_TRUE(deserializeWorld(serializeWorld(world, message), saved, message)) << message;
+    for (std::size_t i = 0; i < world.looseItems.size(); ++i) {
+        EXPECT_EQ(saved.looseItems[i].restTimer, world.looseItems[i].restTimer);
+    }
+    EXPECT_EQ(saved.wildlifeClock, world.wildlifeClock);
+    EXPECT_EQ(saved.banditClock, world.banditClock);
+}
+
+TEST(SendSnapshot, AnIdleCampsDeltasCarryOnlyWhatRuns)
+{
+    IdleCamp camp;
+    ASSERT_TRUE(camp.allRest());
+    camp.rig.framesFor(1);
+    camp.rig.tick(30);
+    // Between two snapshots only the time of day, the receiver's vitals and the parked
+    // jeep's lines change: a few short lines, not one per item lying at the camp.
+    int deltas = 0;
+    for (const std::string& payload : camp.rig.received(1, 'D')) {
+        EXPECT_LT(literalBytes(std::string_view(payload).substr(16)), 1024u);
+        ++deltas;
+    }
+    EXPECT_GE(deltas, 8);
 }
 
 }  // namespace

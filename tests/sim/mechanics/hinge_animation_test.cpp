@@ -242,7 +242,7 @@ TEST(HingeAnimation, ToggleRefusalsChangeNothing)
 TEST(HingeAnimation, JeepHoodSwingsAndItsBoxFollows)
 {
     World world = hingeWorld();
-    const WorldBoxSet closed = partWorldBoxes(world, world.jeepBonnetAsPart());
+    const WorldBoxSet closed = partWorldBoxes(world, world.jeepHoodAsPart());
     ASSERT_TRUE(world.toggleJeepHood());
     EXPECT_TRUE(world.jeepBonnetOpen);
     EXPECT_EQ(world.jeepBonnetAnimation, 0.0f);
@@ -250,7 +250,7 @@ TEST(HingeAnimation, JeepHoodSwingsAndItsBoxFollows)
         world.stepMovableParts(fromWorld, tick);
     }
     EXPECT_NEAR(world.jeepBonnetAnimation, 0.25f / 0.55f, 1e-4);
-    const WorldBoxSet halfway = partWorldBoxes(world, world.jeepBonnetAsPart());
+    const WorldBoxSet halfway = partWorldBoxes(world, world.jeepHoodAsPart());
     ASSERT_EQ(halfway.boxes.size(), 1u);
     EXPECT_GT(length(halfway.boxes[0].centre - closed.boxes[0].centre), 0.05);
     EXPECT_LT(dot(halfway.boxes[0].axisZ, closed.boxes[0].axisZ), 0.99);
@@ -262,7 +262,7 @@ TEST(HingeAnimation, JeepHoodSwingsAndItsBoxFollows)
         world.stepMovableParts(fromWorld, tick);
     }
     EXPECT_EQ(world.jeepBonnetAnimation, -1.0f);
-    EXPECT_TRUE(partWorldBoxes(world, world.jeepBonnetAsPart()) == closed);
+    EXPECT_TRUE(partWorldBoxes(world, world.jeepHoodAsPart()) == closed);
 }
 
 TEST(HingeAnimation, JeepHoodWaitsForSomeoneUnderIt)
@@ -272,7 +272,7 @@ TEST(HingeAnimation, JeepHoodWaitsForSomeoneUnderIt)
     const WorldBoxSet closed = [&world] {
         World shut = world;
         shut.jeepBonnetOpen = false;
-        return partWorldBoxes(shut, shut.jeepBonnetAsPart());
+        return partWorldBoxes(shut, shut.jeepHoodAsPart());
     }();
     // A standing player whose head is where the closed hood would be.
     const double height = bodyHeightForPosture(0);

@@ -280,10 +280,10 @@ TEST(LegacyFixUps, CouplerShapedLikeTheBallHitchBecomesOne)
     }
 }
 
-TEST(JeepBonnetAsPart, FollowsTheBonnetState)
+TEST(JeepHoodAsPart, FollowsTheBonnetState)
 {
     World world;
-    Part closed = world.jeepBonnetAsPart();
+    Part closed = world.jeepHoodAsPart();
     EXPECT_EQ(closed.id, -1);
     EXPECT_EQ(closed.kind, kindValue(PartKind::Hood));
     EXPECT_TRUE(closed.onJeep);
@@ -298,13 +298,13 @@ TEST(JeepBonnetAsPart, FollowsTheBonnetState)
                                  hinge.y * std::sin(p.pitch) + hinge.z * std::cos(p.pitch)};
     };
     world.jeepBonnetOpen = true;
-    const Part open = world.jeepBonnetAsPart();
+    const Part open = world.jeepHoodAsPart();
     EXPECT_NEAR(open.pitch, 70.0 * degree, 1e-6);
     EXPECT_EQ(open.flags, 1u);
     test::expectNear(hingeOf(open), hingeOf(closed), 1e-6);
 
     world.jeepBonnetAnimation = 0.25f;
-    const Part swinging = world.jeepBonnetAsPart();
+    const Part swinging = world.jeepHoodAsPart();
     EXPECT_NEAR(swinging.pitch, 0.25 * 70.0 * degree, 1e-6);
     EXPECT_EQ(swinging.openAnimation, 0.25f);
 }

@@ -423,8 +423,36 @@ TEST(JeepHullBoxes, FollowComponentsAndTheBonnet)
     EXPECT_EQ(closed[10].centre, jeepComponentOffset(7));
     world.jeepBonnetOpen = true;
     const std::vector<HullBox> open = jeepHullBoxes(world);
-    EXPECT_EQ(open[10].centre, world.jeepBonnetAsPart().position);
+    EXPECT_EQ(open[10].centre, world.jeepHoodAsPart().position);
     EXPECT_GT(open[10].centre.y, closed[10].centre.y + 0.3);
+}
+
+TEST(JeepHullBoxes, RollBarIsTheBoxesOthersCollideWith)
+{
+    // The hull's roll bar, in the jeep frame, against the colliders others meet at a jeep
+    // standing unturned at the origin: the same boxes, and where the bar is built.
+    World world = parkedJeepWorld();
+    world.parts.clear();
+    world.storages.clear();
+    world.jeepPosition = Vec3{};
+    world.jeepYaw = world.jeepPitch = world.jeepRoll = 0.0f;
+    world.jeepComponentMask = 1u << 8;
+    const std::vector<HullBox> hull = jeepHullBoxes(world);
+    ASSERT_EQ(hull.size(), 8u);
+    const std::vector<CollisionBox> colliders = world.gatherColliders(nullptr, false, 0.0f, world.jeepPosition);
+    ASSERT_EQ(colliders.size(), 8u);
+    const HullBox built[] = {
+        {Vec3{-0.86f, 1.62f, 0.7f}, Vec3{0.045f, 0.675f, 0.045f}},
+        {Vec3{0.86f, 1.62f, 0.7f}, Vec3{0.045f, 0.675f, 0.045f}},
+        {Vec3{0.0f, 2.28f, 0.7f}, Vec3{0.9f, 0.045f, 0.045f}},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hull[5 + i].centre, built[i].centre);
+        EXPECT_EQ(hull[5 + i].half, built[i].half);
+        test::expectNear(colliders[5 + i].box.centre, world.jeepPointToWorld(hull[5 + i].centre), 1e-9);
+        EXPECT_EQ(colliders[5 + i].box.halfExtents, hull[5 + i].half);
+    }
 }
 
 TEST(JeepHullContact, ListedFormMatchesTheWholeList)
