@@ -22,7 +22,7 @@ function(korvale_library name)
 endfunction()
 
 # korvale_test(FOLDER LIBS lib... [PROPERTIES key value...]): one test program per source
-# folder under tests/; PROPERTIES are added to every discovered test.
+# folder under tests/; PROPERTIES are added to every discovered test, soak tests too.
 # Long-running *_soak_test.cpp files go into a second program whose tests carry the
 # ctest label "soak" (select with -L soak, leave out with -LE soak).
 function(korvale_test folder)
@@ -43,6 +43,7 @@ function(korvale_test folder)
         add_executable(${target} ${soak})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+            PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+            ${ARG_PROPERTIES})
     endif()
 endfunction()

@@ -462,6 +462,7 @@ enum AutomationEventType {
     INPUT_MOUSE_BUTTON_DOWN,
     INPUT_MOUSE_POSITION,
     INPUT_MOUSE_WHEEL_MOTION,
+    INPUT_CHAR_TYPED,  // params[0]: the Unicode code point, queued for GetCharPressed
 };
 
 #define LIGHTGRAY Color{200, 200, 200, 255}

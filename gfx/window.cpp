@@ -1134,6 +1134,11 @@ void PlayAutomationEvent(AutomationEvent event)
     case INPUT_MOUSE_WHEEL_MOTION:
         s.wheel = {static_cast<float>(p0), static_cast<float>(p1)};
         break;
+    case INPUT_CHAR_TYPED:
+        if (p0 > 0 && p0 <= 0x10FFFF && s.chars.size() < maxCharQueue) {
+            s.chars.push_back(p0);
+        }
+        break;
     default:
         break;
     }

@@ -1,5 +1,6 @@
 #include "hosting/hosting_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -167,9 +168,22 @@ std::string readSmallFile(const fs::path& path, std::size_t limit)
     std::string text;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= limit) {
-        // One byte more than allowed tells a file that grew since fstat.
-        text.resize(limit + 1);
-        text.resize(readUpTo(fd, text.data(), text.size()));
+        // Sized by the file, not the limit, so that a generous limit costs nothing; a
+        // file that grew since fstat is read on, up to one byte more than allowed. The
+        // first read takes at least a page: files under /proc report size 0 and some
+        // answer only the first read.
+        std::size_t want = std::min(limit + 1, std::max<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 65536));
+        std::size_t got = 0;
+        while (true) {
+            text.resize(want);
+            const std::size_t read = readUpTo(fd, text.data() + got, want - got);
+            got += read;
+            if (got < want || got > limit) {
+                break;
+            }
+            want = std::min(limit + 1, want * 2);
+        }
+        text.resize(got);
         if (text.size() > limit) {
             text.clear();
         }

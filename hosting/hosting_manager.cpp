@@ -1,6 +1,7 @@
 #include "hosting/hosting_manager.h"
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <sys/stat.h>
 
@@ -35,6 +36,11 @@ HostingManager::~HostingManager() = default;
 double HostingManager::monotonicSeconds() const
 {
     return impl->clock();
+}
+
+int64_t HostingManager::monotonicMs() const
+{
+    return static_cast<int64_t>(std::llround(impl->clock() * 1000.0));
 }
 
 fs::path HostingManager::operationLockDirectory(const std::string& id) const

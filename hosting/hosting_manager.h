@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hosting/dashboard.h"
+#include "hosting/export_package.h"
 #include "hosting/managed_server.h"
+#include "hosting/save_and_stop.h"
 #include "hosting/server_status.h"
 
 namespace korvale {
@@ -47,16 +51,67 @@ public:
     // process.txt names it; false with one sentence in error.
     bool startServer(const std::string& id, std::string& error) const;
 
+    // The last byteLimit (at most 65536) bytes of server.log, starting after the first
+    // line break when the tail was cut; a sentence when there is no log or it fails.
+    std::string readServerLog(const std::string& id, std::size_t byteLimit) const;
+    // The roster and history of the server's current control session; never raises.
+    ServerDashboard readDashboard(const std::string& id) const;
+    // The dashboard text the server writes, all or nothing. On false neither output changes.
+    static bool parseAdminText(const std::string& text, ServerDashboard& dashboard, std::string& session);
+    // Queues one action for the running server in control/admin.request. True means only
+    // queued; false with one sentence in error, nothing left behind.
+    bool submitCharacterAction(const std::string& id, int32_t characterId, uint32_t action,
+                               std::string& error) const;
+
+    // Asks the running server to save and exit; true also when a stop is already pending.
+    bool requestSaveAndStop(const std::string& id, std::string& error) const;
+    // Records a deletion that first waits for a running server to save and stop; holds
+    // the operation lock until the outcome. Writes nothing yet.
+    bool beginDeletion(const std::string& id, std::string& error);
+    // Advances the deletion; call until deleted or a message. All false and empty for an
+    // identifier with no deletion.
+    DeletionProgress finishDeletion(const std::string& id);
+
+    // Begins an export: a stopped server is packaged now, a running one is asked for a
+    // snapshot that finishExport waits for.
+    bool startExport(const std::string& id, std::string& error);
+    ExportProgress finishExport(const std::string& id);
+    // Writes the package "Korvale-server-<requestId>" in exportsRoot, assembled under
+    // "pending-<requestId>"; exportPath is set before any file is made.
+    bool writeExportPackage(const ManagedServer& server, const net::ServerSettings& settings,
+                            const std::filesystem::path& checkpointSource, const std::string& requestId,
+                            std::filesystem::path& exportPath, std::string& error) const;
+
+    // Makes a new profile from a private .sav save or a dedicated server's folder. On
+    // success server is the new profile; on failure no profile is left.
+    bool importWorld(const std::string& sourcePath, const net::ServerSettings& settings, ManagedServer& server,
+                     std::string& error) const;
+
+    // The server's join address in canonical form; empty when the profile does not load.
+    std::string clientAddress(const std::string& id) const;
+    // Remembers the join address (client-address.cfg, only when not the default).
+    bool saveClientAddress(const std::string& id, const std::string& address, std::string& message) const;
+    // Starts a second, detached game client with a one-time handoff of the server's
+    // address. saveRoot empty: "saves" beside the servers root.
+    bool joinInNewClient(const std::string& id, const std::string& address, std::string& message,
+                         const std::string& saveRoot) const;
+
     // The clock given at construction, in seconds.
     double monotonicSeconds() const;
 
     std::filesystem::path serversRoot;           // <data>/servers, absolute and normal
     std::filesystem::path exportsRoot;           // <data>/server-exports
     std::filesystem::path applicationDirectory;  // folder of the running client
+    std::map<std::string, PendingExport> pendingExports;      // by profile identifier
+    std::map<std::string, PendingDeletion> pendingDeletions;  // by profile identifier
 
 private:
     // serversRoot/.operations/<id>: holds the lock of one hosting operation on a server.
     std::filesystem::path operationLockDirectory(const std::string& id) const;
+    // The clock in whole milliseconds, for waits that outlast one call.
+    int64_t monotonicMs() const;
+    // The port a join address uses: configured, else the running server's, else 27840.
+    uint16_t addressPort(const ManagedServer& server) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl;

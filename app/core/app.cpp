@@ -24,10 +24,11 @@ void App::storeScreen(Screen next)
         stockDrag.dragging = false;
     }
     screen = next;
-    textField.selectionOwner = -1;
-    textField.lastClickedField = -1;
-    textField.lastClickMark = -1;
-    textField.dragSelecting = false;
+    // A field that keeps the focus takes the state over again, caret at the end.
+    textField.fieldId = -1;
+    textField.lastClickFieldId = -1;
+    textField.dragging = false;
+    textField.dragFieldId = -1;
 }
 
 void App::setScreen(Screen next)
@@ -45,7 +46,7 @@ void App::setScreen(Screen next)
         scrollbarDragging = false;
         connectionFormOpen = false;
         joinPending = false;
-        focusedTextField = -1;
+        focusedFieldId = -1;
         loadDirectorySetting();
         loadMultiplayerProfiles();
         refreshServerDirectory();

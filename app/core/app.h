@@ -19,9 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "app/core/combat_presentation.h"
+#include "app/core/network_session.h"
+#include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
 #include "app/screens/hud.h"
 #include "app/screens/performance_monitor.h"
+#include "app/screens/text_field.h"
+#include "app/screens/text_panels.h"
 #include "app/screens/ui.h"
 #include "gfx/types.h"
 #include "hosting/connection_profiles.h"
@@ -86,15 +91,23 @@ public:
         double arrival = 0.0;  // seconds of the window clock
     };
 
-    // The caret memory of the text-field widget; a screen change resets it.
-    struct TextFieldState {
-        int32_t selectionOwner = -1;   // field that owns the selection; -1 none
-        int32_t lastClickedField = -1;  // -1 none
-        int32_t lastClickMark = -1;     // caret position of the last click; -1 none
-        bool dragSelecting = false;
-        int32_t selectionStart = 0;     // bytes into the owner's text
-        int32_t selectionEnd = 0;
-        double lastClickTime = -10.0;   // seconds of the window clock, for double clicks
+    // How the held assembly is carried; meaningful while an assembly is held.
+    struct AssemblyHold {
+        int32_t partId = 0;           // the part taken hold of; 0 = none
+        Vec3 point;                   // the grab point in the assembly's frame
+        float distance = 0.0f;        // metres from the eye
+        float yaw = 0.0f;             // the assembly's orientation when taken hold of, radians
+        float pitch = 0.0f;
+        float roll = 0.0f;
+        float reachOffset = 0.0f;     // metres
+        float liftOffset = 0.0f;      // metres
+    };
+
+    // The fuel-hose tool's choice of port and the hose supports picked so far.
+    struct FuelHoseTool {
+        int32_t selectedPort = -1;  // part id; -1 = none
+        bool selecting = false;
+        std::vector<HosePoint> supports;
     };
 
     // A press on the placement that may turn into a drag.
@@ -141,10 +154,33 @@ public:
     // One frame of gamepad rumble; what the rumble controller returned.
     bool updateRumble(bool windowFocused, float dt);
 
+    // The header block of a full-screen menu page: kicker, title, subtitle and a rule.
+    void drawScreenHeader(const std::string& kicker, const std::string& title, const std::string& subtitle);
+    // The panel's body lines wrapped to maxWidth layout units, measured unscaled.
+    std::vector<std::string> wrapText(const TextPanel& panel, float maxWidth) const;
+    // Layout units: 66 plus 21 per wrapped body line.
+    float textPanelHeight(const TextPanel& panel, float width) const;
+    // Nothing for an empty title.
+    void drawTextPanel(const TextPanel& panel, float x, float y, float width);
+    // Draws the field and applies this frame's mouse and keyboard input to text.
+    // maxLength in bytes; (x, y) is the caption's top-left in layout units.
+    void drawTextField(const std::string& label, std::string& text, int32_t id, std::size_t maxLength,
+                       bool digitsOnly, float x, float y, float width, bool masked);
+
     // Saves the open journey; false with the reason as the notice.
     bool saveJourney(bool autosave);
+    // Online only: hands a gameplay command to the server and plays its cue. False, with
+    // the reason as the notice and no cue, when not joined or the send fails.
+    bool sendCommand(const ClientCommand& command);
+    // Drops the fuel-hose tool's selection, also the server's while online.
+    void cancelFuelHoseTool();
+    // One frame of the session: dt in seconds. Nothing while offline.
+    void updateMultiplayer(float dt);
     // Ends the network session and returns to the main menu.
     void leaveServer();
+    // Stores a completed join's identity in the connection profiles; retried at most
+    // every profilesRetrySeconds while the file cannot be read or written.
+    void rememberJoinedServer();
     // Puts a held assembly back where it was grabbed; nothing when none is held.
     void cancelHeldAssembly();
     // Writes the options file; a failure becomes the notice.
@@ -203,7 +239,7 @@ public:
     std::string selectedSnapshotError;
     int32_t selectedJourney = 0;        // into saveList
     int32_t snapshotListScroll = 0;
-    int32_t focusedTextField = -1;      // -1 none
+    int32_t focusedFieldId = -1;        // text field with the keyboard focus; -1 none
     int32_t newHeatLevel = 2;           // 0..3
     std::vector<PlaythroughEntry> saveList;
     std::set<std::string> tickedJourneys;       // journey ids ticked for deletion
@@ -219,10 +255,13 @@ public:
     int32_t anchorFace = 0;
     float sawOffset = 0.0f;            // metres
     std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
+    AssemblyHold hold;
+    int32_t linkSource = 0;            // the assembly tool's first clicked part; 0 = none
+    FuelHoseTool fuelHoseTool;
     StockDrag stockDrag;
     RumbleController rumble;
     RumbleRules rumbleRules;
-    TextFieldState textField;
+    TextFieldState textField;  // belongs to the field with the focus
     net::GameClient client;
     bool online = false;
     bool awaitingFirstSnapshot = true;
@@ -231,10 +270,23 @@ public:
     std::string joinPassword;
     std::string joinEndpoint;
     std::string joinIdentity;
-    std::vector<net::RemotePlayer> receivedRemotes;
-    std::optional<World> newestWorld;
+    std::vector<RemoteCharacterView> remoteCharacters;  // presented this frame
+    std::vector<net::RemotePlayer> receivedRemotes;     // of the newest snapshot
+    std::optional<World> newestWorld;  // the newest snapshot's World exactly as received
+    std::deque<net::Snapshot> snapshotQueue;  // oldest first, at most net::maxQueuedSnapshots
+    CombatPresentation combatPresentation;
+    std::string joinedServerKey;       // the joined server's key in the connection profiles
+    double timeSinceSnapshot = 0.0;    // seconds of frame time since a snapshot was taken in
+    double displayTime = 0.0;          // seconds of server time the presented World shows
+    bool displayTimeValid = false;
     float interpolationDelayMs = 100.0f;
-    float displayDelayMs = 0.0f;
+    float displayDelayMs = 0.0f;       // how far the display lags the estimated server time
+    BuildReservation buildReservation;
+    PostureRequest postureRequest;
+    // Steady seconds before which a failed profiles read or write is not tried again,
+    // and whether its notice was shown since the last success.
+    double profilesRetryTime = 0.0;
+    bool profilesFailureShown = false;
     ConnectionProfiles connectionProfiles;
     std::string selectedIdentity;
     std::string selectedServerKey;

@@ -19,7 +19,7 @@
 #include "gfx/log.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
-#include "hosting/join_handoff.h"
+#include "hosting/client_address.h"
 #include "platform/data_directory.h"
 
 namespace korvale {
@@ -74,7 +74,7 @@ void applyJoinHandoff(App& app, bool consumed, const std::string& address, const
     app.setScreen(App::Screen::Multiplayer);
     app.browserTab = 3;
     app.listScroll = 0;
-    app.focusedTextField = -1;
+    app.focusedFieldId = -1;
     app.selectedIdentity.clear();
     app.selectedServerKey.clear();
     app.selectedRowKey.clear();

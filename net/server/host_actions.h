@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/protocol/dashboard_sample.h"
 #include "sim/characters/character_state.h"
 #include "world/inventory_grid.h"
 #include "world/vec.h"
@@ -33,19 +34,6 @@ struct RosterSummaryEntry {
     Hotbar hotbar{};
     CharacterState body;
     bool operator==(const RosterSummaryEntry&) const = default;
-};
-
-// One measurement of the server for the dashboard history. The server fills byte
-// totals; the history keeps rates per second in the same fields.
-struct DashboardSample {
-    double time = 0.0;           // server uptime, seconds
-    double bytesReceived = 0.0;  // all connections, closed and open
-    double bytesSent = 0.0;
-    double tickMs = 0.0;         // mean tick time since the previous sample; 0 when none ran
-    double cpuPercent = 0.0;     // 0 from the server itself
-    double residentBytes = 0.0;  // 0 from the server itself
-    int32_t connectedPlayers = 0;
-    bool operator==(const DashboardSample&) const = default;
 };
 
 }  // namespace korvale::net

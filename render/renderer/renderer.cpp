@@ -4,6 +4,7 @@
 
 #include "gfx/image.h"
 #include "render/renderer/generated_textures.h"
+#include "render/renderer/model_library.h"
 #include "render/renderer/renderer_impl.h"
 
 namespace korvale {
@@ -37,26 +38,32 @@ void Renderer::load(const std::string& assetsDirectory)
     // 2. Shaders and every uniform location.
     loadWorldAndSkyShaders(assetsDirectory, r.worldShader, r.skyShader, r.worldLocations, r.skyLocations);
 
-    // 3. Built-in jeep body and the two camp shelters: the model library's step.
+    // 3. Built-in jeep body and the two camp shelters.
+    loadJeepAndShelters(r);
 
-    // 4. Service-station building (the library's landmark step), its painted sign and
-    //    the board that carries it.
+    // 4. Service-station building, its painted sign and the board that carries it.
+    loadStationBuilding(r);
     r.stationSignTexture = uploadMipmappedTexture(paintStationSignImage());
     r.stationSignModel.model = buildSignBoardModel({-6.5f, 4.92f, 13.86f}, {6.5f, 4.92f, 13.86f},
                                                    {6.5f, 7.2f, 13.86f}, {-6.5f, 7.2f, 13.86f});
 
-    // 5. Wildlife rigs: the model library's step.
-    // 6. Part-kind models and their variants: the model library's step.
-    // 7. Built-in jeep components: the model library's step.
+    // 5. Wildlife rigs.
+    loadWildlifeRigs(r);
+    // 6. Part-kind models, their variants and the small pieces drawn on their own.
+    loadPartKindLibrary(r);
+    // 7. Built-in jeep components.
+    loadJeepComponents(r);
 
-    // 8. Diner building variants (the library's landmark step), the diner's painted
-    //    sign and its board.
+    // 8. Diner building variants, the diner's painted sign and its board.
+    loadDinerBuildings(r);
     r.dinerSignTexture = uploadMipmappedTexture(paintDinerSignImage());
     r.dinerSignModel.model = buildSignBoardModel({-5.0f, 3.9f, 5.19f}, {5.0f, 3.9f, 5.19f}, {5.0f, 5.36f, 5.19f},
                                                  {-5.0f, 5.36f, 5.19f});
 
-    // 9. Water tower, third landmark, camp fire, small items, trees, hand tools and
-    // 10. landmark base pads and medium models: the model library's steps.
+    // 9. Water tower, third landmark, camp fire, small items, trees, hand tools.
+    loadLandmarksAndSmallItems(r);
+    // 10. Landmark ground pads and medium models.
+    loadLandmarkPads(r);
 
     // 11. The moon picture when the assets hold one, then the signs onto their boards.
     const std::string moonFile = assetsDirectory + "/textures/moon.png";
@@ -72,9 +79,12 @@ void Renderer::load(const std::string& assetsDirectory)
     bindAlbedo(r.stationSignModel, r.stationSignTexture);
     bindAlbedo(r.dinerSignModel, r.dinerSignTexture);
 
-    // 12. Near, medium and far site models, building-piece boxes and props,
-    // 13. finishing of the library (world shader, bounds, distance copies) and
-    // 14. garment models: the model library's steps.
+    // 12. Near, medium and far site models, building-piece boxes and props.
+    loadSitesAndProps(r);
+    // 13. Finishing of the library: world shader, bounds, distance copies.
+    finishModelLibrary(r);
+    // 14. Garment models.
+    loadGarmentModels(r);
 
     // 15. Shadow targets, then the glow sprite.
     r.sunShadowTarget = LoadRenderTexture(initialSunShadowSize, initialSunShadowSize);

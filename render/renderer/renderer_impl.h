@@ -75,6 +75,9 @@ struct Renderer::Impl {
     void releaseLoadedResources();
     // The 64 x 64 soft round sprite of lamp and fire glows.
     Texture2D makeGlowTexture();
+    // Records the model's local bounding box in modelBounds, replacing the item for
+    // that model's address when there is one.
+    void setModelBounds(const Model& model, BoundingBox bounds);
 
     // Terrain streaming, once per drawn frame before the scene refresh: decides the
     // regions around the camera (world metres), starts at most one build, uploads

@@ -100,6 +100,32 @@ TEST_F(GfxInput, RepeatAndTypedCharactersLastOneFrame)
     EXPECT_EQ(GetCharPressed(), 0);
 }
 
+TEST_F(GfxInput, TypedCodePointsPlayBackAsTheKeyboardsWould)
+{
+    PollInputEvents();
+    PlayAutomationEvent(event(INPUT_CHAR_TYPED, 'k'));
+    PlayAutomationEvent(event(INPUT_CHAR_TYPED, 0x20AC));
+    PlayAutomationEvent(event(INPUT_CHAR_TYPED, 0));          // not a code point
+    PlayAutomationEvent(event(INPUT_CHAR_TYPED, -7));         // not a code point
+    PlayAutomationEvent(event(INPUT_CHAR_TYPED, 0x110000));   // past Unicode
+    EXPECT_EQ(GetCharPressed(), 'k');
+    EXPECT_EQ(GetCharPressed(), 0x20AC);
+    EXPECT_EQ(GetCharPressed(), 0);
+
+    // The same queue limit as typing, and gone at the next poll.
+    for (int i = 0; i < 20; ++i) {
+        PlayAutomationEvent(event(INPUT_CHAR_TYPED, 'q'));
+    }
+    int queued = 0;
+    while (GetCharPressed() != 0) {
+        ++queued;
+    }
+    EXPECT_EQ(queued, 16);
+    PlayAutomationEvent(event(INPUT_CHAR_TYPED, 'z'));
+    PollInputEvents();
+    EXPECT_EQ(GetCharPressed(), 0);
+}
+
 TEST_F(GfxInput, ExitKeyWheelAndFocusEvents)
 {
     Callbacks cb;

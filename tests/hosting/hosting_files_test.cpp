@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -230,6 +231,17 @@ TEST(SmallFile, ReadsOnlyRegularFilesUpToTheLimit)
     EXPECT_EQ(readSmallFile(t / "link", 100), "");
     EXPECT_EQ(readSmallFile(t / "fifo", 100), "");  // returns at once, no writer needed
     EXPECT_EQ(readSmallFile(t / "missing", 100), "");
+
+    // A large limit reads a file of any size below it whole, and files that report
+    // size 0 (those under /proc) whole as well.
+    const std::string big(200000, 'b');
+    test::plant(t / "big", big);
+    EXPECT_TRUE(readSmallFile(t / "big", 64u << 20) == big);
+    EXPECT_EQ(readSmallFile(t / "big", 199999), "");
+    std::ifstream maxPid("/proc/sys/kernel/pid_max");
+    std::string expected;
+    std::getline(maxPid, expected);
+    EXPECT_EQ(readSmallFile("/proc/sys/kernel/pid_max", 64), expected + "\n");
 }
 
 TEST(PrivateDirectories, NewFoldersAreOwnerOnlyWhateverTheUmask)

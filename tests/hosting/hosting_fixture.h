@@ -82,7 +82,8 @@ struct EndedChild {
 class HostingFixture : public ::testing::Test {
 protected:
     explicit HostingFixture(const fs::path& root = {})
-        : base(root), data(folder() / "data"), app(folder() / "app"), manager(data, app.string())
+        : base(root), data(folder() / "data"), app(folder() / "app"),
+          manager(data, app.string(), [this] { return clockSeconds; })
     {
     }
 
@@ -102,7 +103,18 @@ protected:
 
     static fs::path control(const ManagedServer& server) { return server.profileDirectory / "control"; }
 
+    // The files of a server process that runs (pid alive) with the given session.
+    static void plantRunning(const ManagedServer& server, pid_t pid, const std::string& session,
+                             const std::string& state = "running")
+    {
+        fs::create_directories(control(server));
+        plant(control(server) / "process.txt", std::to_string(pid) + " 0\n");
+        plant(control(server) / "status.txt", "session=" + session + "\npid=" + std::to_string(pid) +
+                                                  "\nport=31000\nplayers=0\nstate=" + state + "\nerror=\"\"\n");
+    }
+
     TempDir temp;
+    double clockSeconds = 1000.0;  // the manager's monotonic clock; tests move it
     fs::path base;
     fs::path data;
     fs::path app;

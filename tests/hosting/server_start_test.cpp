@@ -18,7 +18,7 @@
 #include "hosting/server_status.h"
 #include "net/client/game_client.h"
 #include "net/protocol/server_files.h"
-#include "tests/hosting/hosting_fixture.h"
+#include "tests/hosting/real_server_fixture.h"
 
 // These start real processes under one test root; a cleanup test kills by pid whatever
 // a failed run left there. Waits are on the server's own files with a generous deadline.
@@ -26,105 +26,7 @@
 namespace korvale::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto deadline = std::chrono::seconds(60);
-
-fs::path freshRunFolder()
-{
-    const fs::path root = KORVALE_HOSTING_TEST_ROOT;
-    fs::create_directories(root);
-    std::string pattern = (root / "run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a run folder");
-    }
-    return pattern;
-}
-
-class ServerStart : public HostingFixture {
-protected:
-    ServerStart() : HostingFixture(freshRunFolder()) { fs::create_directories(app); }
-    ~ServerStart() override
-    {
-        for (const auto& [id, pid] : started) {
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-            }
-        }
-        // Polling reaps what this process started.
-        for (const auto& [id, pid] : started) {
-            waitForState(id, [](const ManagedServerStatus& s) {
-                return s.state == ManagedServerState::Error || s.state == ManagedServerState::Stopped;
-            });
-        }
-        std::error_code ignored;
-        fs::remove_all(base, ignored);
-    }
-
-    // The real program, linked (not symbolically) into the application folder.
-    void installServer()
-    {
-        std::error_code ec;
-        fs::create_hard_link(KORVALE_SERVER_PROGRAM, app / "korvale_server", ec);
-        if (ec) {
-            fs::copy_file(KORVALE_SERVER_PROGRAM, app / "korvale_server");
-        }
-    }
-    // A stand-in that only waits, for the checks of what happens before the program runs.
-    void installSleeper()
-    {
-        plant(app / "korvale_server", "#!/bin/sh\nexec sleep 300\n");
-        fs::permissions(app / "korvale_server", fs::perms(0700));
-    }
-
-    ManagedServer createLocal(const std::string& password = "")
-    {
-        net::ServerSettings settings;
-        settings.name = "Mesa";
-        settings.config.port = 0;
-        settings.config.bindAddress = "127.0.0.1";
-        settings.config.password = password;
-        settings.config.autosaveSeconds = 3600;
-        ManagedServer server;
-        std::string message;
-        EXPECT_TRUE(manager.createServer(settings, server, message)) << message;
-        return server;
-    }
-
-    // startServer's message, "" on success; remembers the process to end it.
-    std::string start(const ManagedServer& server)
-    {
-        std::string error = "stale";
-        const bool ok = manager.startServer(server.id, error);
-        EXPECT_EQ(ok, error.empty()) << error;
-        if (ok) {
-            started.emplace_back(server.id, recordedPid(server));
-        }
-        return error;
-    }
-
-    static pid_t recordedPid(const ManagedServer& server)
-    {
-        return static_cast<pid_t>(readProcessFile(control(server) / "process.txt").pid);
-    }
-
-    template <typename Predicate>
-    ManagedServerStatus waitForState(const std::string& id, Predicate predicate)
-    {
-        ManagedServerStatus status = manager.pollServerStatus(id);
-        const auto until = Clock::now() + deadline;
-        while (!predicate(status) && Clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            status = manager.pollServerStatus(id);
-        }
-        return status;
-    }
-    ManagedServerStatus waitFor(const ManagedServer& server, ManagedServerState state)
-    {
-        return waitForState(server.id, [state](const ManagedServerStatus& s) { return s.state == state; });
-    }
-
-    std::vector<std::pair<std::string, pid_t>> started;
-};
+using ServerStart = RealServerFixture;
 
 bool processExists(pid_t pid)
 {

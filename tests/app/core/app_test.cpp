@@ -44,7 +44,7 @@ TEST(FreshApp, ShowsTheMainMenuOfflineWithTheJoinDefaults)
     EXPECT_EQ(app.joinAddress, "127.0.0.1:27840");
     EXPECT_EQ(app.joinName, "Wanderer");
     EXPECT_EQ(app.connectionName, "Private server");
-    EXPECT_EQ(app.focusedTextField, -1);
+    EXPECT_EQ(app.focusedFieldId, -1);
     EXPECT_EQ(app.world.seed, 1977u);
     EXPECT_EQ(app.options, Options{});
     EXPECT_EQ(app.directoryUrl, net::defaultDirectoryUrl);
@@ -131,10 +131,10 @@ TEST_F(AppWindow, LoadJourneyRescansAndSelectsNothingEveryTime)
     app.deleteListScroll = 4;
     app.stockDrag.pressed = true;
     app.stockDrag.dragging = true;
-    app.textField.selectionOwner = 71;
-    app.textField.lastClickedField = 71;
-    app.textField.lastClickMark = 3;
-    app.textField.dragSelecting = true;
+    app.textField.fieldId = 71;
+    app.textField.lastClickFieldId = 71;
+    app.textField.dragFieldId = 71;
+    app.textField.dragging = true;
 
     app.setScreen(App::Screen::LoadJourney);
     EXPECT_EQ(app.screen, App::Screen::LoadJourney);
@@ -151,10 +151,10 @@ TEST_F(AppWindow, LoadJourneyRescansAndSelectsNothingEveryTime)
     EXPECT_EQ(app.deleteListScroll, 0);
     EXPECT_FALSE(app.stockDrag.pressed);
     EXPECT_FALSE(app.stockDrag.dragging);
-    EXPECT_EQ(app.textField.selectionOwner, -1);
-    EXPECT_EQ(app.textField.lastClickedField, -1);
-    EXPECT_EQ(app.textField.lastClickMark, -1);
-    EXPECT_FALSE(app.textField.dragSelecting);
+    EXPECT_EQ(app.textField.fieldId, -1);
+    EXPECT_EQ(app.textField.lastClickFieldId, -1);
+    EXPECT_EQ(app.textField.dragFieldId, -1);
+    EXPECT_FALSE(app.textField.dragging);
 
     // The screen already shown scans again.
     ASSERT_FALSE(store.createWorld("Mesa").empty());
@@ -190,7 +190,7 @@ TEST_F(AppWindow, MultiplayerClearsItsFormAndRunsItsLoadersInOrder)
     app.scrollbarDragging = true;
     app.connectionFormOpen = true;
     app.joinPending = true;
-    app.focusedTextField = 70;
+    app.focusedFieldId = 70;
 
     app.setScreen(App::Screen::Multiplayer);
     EXPECT_EQ(app.screen, App::Screen::Multiplayer);
@@ -199,7 +199,7 @@ TEST_F(AppWindow, MultiplayerClearsItsFormAndRunsItsLoadersInOrder)
     EXPECT_FALSE(app.scrollbarDragging);
     EXPECT_FALSE(app.connectionFormOpen);
     EXPECT_FALSE(app.joinPending);
-    EXPECT_EQ(app.focusedTextField, -1);
+    EXPECT_EQ(app.focusedFieldId, -1);
     // The setting was read before the refresh took its address, and the profiles are in.
     EXPECT_TRUE(app.directorySettingLoaded);
     EXPECT_EQ(app.directoryUrl, url);
@@ -399,7 +399,7 @@ TEST_F(AppWindow, JoinHandoffFillsTheDedicatedJoinOrShowsWhyNot)
     EXPECT_EQ(app.joinPassword, "secret");
     EXPECT_EQ(app.browserTab, 3);
     EXPECT_EQ(app.listScroll, 0);
-    EXPECT_EQ(app.focusedTextField, -1);
+    EXPECT_EQ(app.focusedFieldId, -1);
     EXPECT_TRUE(app.selectedIdentity.empty());
     EXPECT_TRUE(app.selectedServerKey.empty());
     EXPECT_TRUE(app.selectedRowKey.empty());

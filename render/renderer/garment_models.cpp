@@ -1,0 +1,67 @@
+#include "render/renderer/garment_models.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "render/models/avatar_body_mesh.h"
+#include "render/models/garment_details.h"
+#include "render/models/skinned_mesh_builder.h"
+#include "render/models/worn_item_mesh.h"
+#include "sim/characters/character_state.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr int32_t sandals = 35, workBoots = 36, fingerlessGloves = 37, workGloves = 38;
+constexpr std::size_t feetSlot = 3, handsSlot = 4;
+constexpr float skinKind = 14.0f;
+
+// A body wearing only the boots or the gloves, cut down to the garment: its skin
+// dropped, and of the rest only the triangles where hands or feet are.
+void addCutGarment(SkinnedMeshBuilder& garment, int32_t kind)
+{
+    std::array<int32_t, clothingSlotCount> clothing{};
+    const bool gloves = kind != workBoots;
+    clothing[gloves ? handsSlot : feetSlot] = kind;
+    SkinnedMeshBuilder body;
+    SkinnedMeshBuilder head;
+    buildAvatarBodyMesh(body, head, clothing, false, false);
+    const std::vector<MeshVertex>& vertices = body.mesh.vertices;
+    for (std::size_t t = 0; t + 2 < vertices.size(); t += 3) {
+        if (vertices[t].materialKind == skinKind) {
+            continue;
+        }
+        const float cx = (vertices[t].position.x + vertices[t + 1].position.x + vertices[t + 2].position.x) / 3.0f;
+        const float cy = (vertices[t].position.y + vertices[t + 1].position.y + vertices[t + 2].position.y) / 3.0f;
+        const bool kept = gloves ? (std::fabs(cx) > 0.27f && cy < 0.837f) : cy < 0.26f;
+        if (!kept) {
+            continue;
+        }
+        garment.mesh.appendTriangle(vertices[t], vertices[t + 1], vertices[t + 2]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            garment.bindings.push_back(body.bindings[t + k]);
+        }
+    }
+}
+
+}  // namespace
+
+MeshBuilder buildGarmentMesh(int32_t itemKind)
+{
+    SkinnedMeshBuilder garment;
+    if (itemKind < firstGarmentKind || itemKind > lastGarmentKind) {
+        return garment.mesh;
+    }
+    if (itemKind == workBoots || itemKind == fingerlessGloves || itemKind == workGloves) {
+        addCutGarment(garment, itemKind);
+    } else if (itemKind != sandals) {
+        addWornItemMesh(garment, itemKind);
+    }
+    addGarmentDetails(garment, itemKind);
+    return garment.mesh;
+}
+
+}  // namespace korvale
