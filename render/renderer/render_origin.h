@@ -11,15 +11,13 @@ namespace korvale {
 extern thread_local Vec3 renderOrigin;
 
 // Sets the calling thread's render origin and puts the old one back when it goes.
-class RenderOriginScope {
-public:
+struct RenderOriginScope {
+    Vec3 saved;  // the origin before the scope
+
     explicit RenderOriginScope(const Vec3& origin) : saved(renderOrigin) { renderOrigin = origin; }
     ~RenderOriginScope() { renderOrigin = saved; }
     RenderOriginScope(const RenderOriginScope&) = delete;
     RenderOriginScope& operator=(const RenderOriginScope&) = delete;
-
-private:
-    Vec3 saved;
 };
 
 }  // namespace korvale

@@ -1,7 +1,7 @@
 #pragma once
-// Worlds and camera drives shared by the streaming tests. The camp world's fine
-// window holds an oasis (about 340 m from the fine corner), so a first frame fills
-// all four stream models.
+// Worlds and camera drives shared by the streaming tests. An oasis lies within
+// 1000 m of the camp's fine windows, so a first frame there fills all four stream
+// models.
 
 #include <gtest/gtest.h>
 
