@@ -450,7 +450,8 @@ Texture2D LoadTexture(const char* fileName)
 
 Texture2D LoadTextureFromImage(Image image)
 {
-    if (!IsImageValid(image)) {
+    // Without a GL context there is nothing to load into: no texture, as for meshes.
+    if (!IsImageValid(image) || !korvale::detail::glCoreReady()) {
         return Texture2D{};
     }
     Texture2D texture{};

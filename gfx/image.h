@@ -39,6 +39,7 @@ Image LoadImageFromScreen();
 Image LoadImageFromTexture(Texture2D texture);
 
 Texture2D LoadTexture(const char* fileName);
+// Id 0 for an invalid image or without a GL context.
 Texture2D LoadTextureFromImage(Image image);
 bool IsTextureValid(Texture2D texture);
 void UnloadTexture(Texture2D texture);

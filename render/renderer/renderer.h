@@ -25,6 +25,9 @@ public:
     bool loaded() const;
     // Animals the last main world pass drew; shadow passes leave it alone.
     int32_t wildlifeDrawnCount() const;
+    // Height of the drawn ground at world (x, z), metres: the near terrain tiles
+    // where they lie, the terrain height function elsewhere. Main thread.
+    float renderedTerrainHeight(uint32_t seed, int32_t generation, double x, double z) const;
     // The HUD brackets its prompt queries with these: identical aim picks inside the
     // bracket are answered from a memo, which both calls empty.
     void beginAimCache();

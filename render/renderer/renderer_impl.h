@@ -32,6 +32,7 @@
 #include "render/renderer/item_thumbnails.h"
 #include "render/renderer/model_caches.h"
 #include "render/renderer/radar_screens.h"
+#include "render/renderer/render_origin.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_reports.h"
 #include "render/renderer/scene_uploads.h"
@@ -77,6 +78,34 @@ struct Renderer::Impl {
     // Records the model's local bounding box in modelBounds, replacing the item for
     // that model's address when there is one.
     void setModelBounds(const Model& model, BoundingBox bounds);
+
+    // Terrain streaming, once per drawn frame before the scene refresh: decides the
+    // regions around the camera (world metres), starts at most one build, uploads
+    // and publishes its meshes. Reads the window clock. Main thread.
+    void updateWorldStream(const World& world, const Vec3& camera);
+    // The same step with the clock's reading given (seconds; 0 is never a reading).
+    void updateWorldStream(const World& world, const Vec3& camera, double now);
+    // Drops everything streamed: waits for a build in flight and discards it with
+    // the held batch, empties the four stream models, forgets both regions and the
+    // camera history. The committed fingerprint stays. Main thread.
+    void resetWorldStream();
+
+    // Height of the drawn near tiles at world (x, z); terrainHeight where no tile
+    // lies. Main thread.
+    float renderedTerrainHeight(uint32_t seed, int32_t generation, double x, double z) const;
+    // The nearest hit of the ray (relative to the render origin) on the near tiles
+    // closer than hit.distance; the record is left alone when there is none.
+    void raycastTerrain(RayCollision& hit, const Ray& ray) const;
+    // The acting player's position, lowered or raised onto the drawn ground when
+    // the player stands on natural ground (world metres).
+    Vec3 playerRenderPosition(const World& world) const;
+
+    // The horizon of this frame: merges the worker's sector results, requeues
+    // sector jobs when the camera moved or turned, and lists the distant structures
+    // to draw in horizonEntries. The camera is relative to the render origin; the
+    // screen size is the window's. Main thread.
+    void refreshScene(const World& world, const Camera3D& camera);
+    void refreshScene(const World& world, const Camera3D& camera, int screenWidth, int screenHeight);
 
     // Aim memo.
     bool aimCacheEnabled = false;

@@ -1,12 +1,365 @@
+// The terrain geometry of a stream build. Tiles are indexed 81 x 81 grids at full
+// resolution, positions relative to their own corner with absolute heights. Rings
+// are flat triangle lists around the tiles, relative to the region centre; near
+// each ring's outer edge their heights blend towards the next coarser ring's
+// triangulated surface, so neighbouring rings meet without cracks. Every mesh is
+// split along the diagonal from its (c, r + 1) corner to its (c + 1, r) corner,
+// which is what the ground queries and gridTriangleHeight assume.
+
 #include "render/renderer/stream_batch.h"
 
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <unordered_map>
+
+#include "gfx/log.h"
 #include "gfx/mesh.h"
+#include "render/mesh/mesh_builder.h"
+#include "render/renderer/fine_scenery.h"
+#include "render/renderer/render_origin.h"
+#include "world/terrain.h"
 
 namespace korvale {
 
+namespace {
+
+struct PaletteColor {
+    double r, g, b;
+};
+
+constexpr PaletteColor tintPalette[4] = {
+    {1.0, 1.0, 1.0}, {1.0, 0.86, 0.70}, {1.0, 0.59, 0.43}, {0.79, 0.73, 0.65}};
+
+uint32_t packTint(const TerrainTint& tint)
+{
+    return packColor(static_cast<uint8_t>(tint.r * 255.0), static_cast<uint8_t>(tint.g * 255.0),
+                     static_cast<uint8_t>(tint.b * 255.0), 255);
+}
+
+// Heights of terrainHeight already sampled during one build, by the exact point:
+// the blending of many ring vertices reads the same coarse-grid corners.
+struct HeightMemo {
+    struct Point {
+        uint64_t x = 0, z = 0;  // bit patterns of the coordinates
+        bool operator==(const Point&) const = default;
+    };
+    struct PointHash {
+        std::size_t operator()(const Point& p) const { return std::hash<uint64_t>{}(p.x * 0x9E3779B97F4A7C15ull ^ p.z); }
+    };
+    uint32_t seed = 0;
+    int generation = 0;
+    std::unordered_map<Point, float, PointHash> heights;
+
+    float at(double x, double z)
+    {
+        const Point key{std::bit_cast<uint64_t>(x), std::bit_cast<uint64_t>(z)};
+        auto found = heights.find(key);
+        if (found == heights.end()) {
+            found = heights.emplace(key, terrainHeight(seed, generation, x, z)).first;
+        }
+        return found->second;
+    }
+};
+
+float gridHeight(uint32_t seed, int generation, double x, double z, double spacing, HeightMemo* memo)
+{
+    const double fi = std::floor(x / spacing);
+    const double fj = std::floor(z / spacing);
+    const double x0 = fi * spacing;
+    const double z0 = fj * spacing;
+    const double x1 = (fi + 1.0) * spacing;
+    const double z1 = (fj + 1.0) * spacing;
+    auto sample = [&](double sx, double sz) {
+        return memo != nullptr ? memo->at(sx, sz) : terrainHeight(seed, generation, sx, sz);
+    };
+    const float h00 = sample(x0, z0);
+    const float h10 = sample(x1, z0);
+    const float h01 = sample(x0, z1);
+    const float h11 = sample(x1, z1);
+    const double u = x / spacing - fi;
+    const double w = z / spacing - fj;
+    if (u + w <= 1.0) {
+        return static_cast<float>(h00 + (h10 - h00) * u + (h01 - h00) * w);
+    }
+    return static_cast<float>(h11 + (h10 - h11) * (1.0 - w) + (h01 - h11) * (1.0 - u));
+}
+
+int64_t floorDiv32(int64_t v)
+{
+    return static_cast<int64_t>(std::floor(static_cast<double>(v) / 32.0)) * 32;
+}
+
+int64_t ceilDiv32(int64_t v)
+{
+    return static_cast<int64_t>(std::ceil(static_cast<double>(v) / 32.0)) * 32;
+}
+
+// The surface weight m and target spacing S of a ring vertex; m <= 0 = no blending.
+struct Blend {
+    float m = 0.0f;
+    double spacing = 0.0;
+};
+
+Blend blendFor(const RingFrame& frame, int64_t i, int64_t j, int64_t d, bool legacy)
+{
+    if (d <= 180) {
+        return {std::min(static_cast<float>(d - 160) / 20.0f, 1.0f), 19.2};
+    }
+    if (legacy) {
+        return {};
+    }
+    if (d <= 288) {
+        return {std::min(static_cast<float>(d - 256) / 32.0f, 1.0f), 76.8};
+    }
+    if (i < frame.windowMinX || i > frame.windowMaxX || j < frame.windowMinZ || j > frame.windowMaxZ) {
+        return {};
+    }
+    const int64_t e = std::min(std::min(i - frame.windowMinX, frame.windowMaxX - i),
+                               std::min(j - frame.windowMinZ, frame.windowMaxZ - j));
+    return {1.0f - std::min(static_cast<float>(e) / 64.0f, 1.0f), 153.6};
+}
+
+float blendedHeight(const RingFrame& frame, int64_t i, int64_t j, bool legacy, bool blend, HeightMemo* memo)
+{
+    const double x = terrainGridSpacing * static_cast<double>(i);
+    const double z = terrainGridSpacing * static_cast<double>(j);
+    float h = terrainHeight(frame.seed, frame.generation, x, z);
+    if (!blend) {
+        return h;
+    }
+    const int64_t d = std::max(std::llabs(i - frame.x0), std::llabs(j - frame.z0));
+    const Blend b = blendFor(frame, i, j, d, legacy);
+    if (b.m > 0.0f) {
+        const float target = gridHeight(frame.seed, frame.generation, x, z, b.spacing, memo);
+        h = h + (3.0f - 2.0f * b.m) * b.m * b.m * (target - h);
+    }
+    return h;
+}
+
+Vector3 heightNormal(uint32_t seed, int generation, double x, double z, double spacing)
+{
+    const float hx = terrainHeight(seed, generation, x - spacing, z) - terrainHeight(seed, generation, x + spacing, z);
+    const float hz = terrainHeight(seed, generation, x, z - spacing) - terrainHeight(seed, generation, x, z + spacing);
+    const float up = static_cast<float>(2.0 * spacing);
+    const float length = std::sqrt(hx * hx + up * up + hz * hz);
+    return {hx / length, up / length, hz / length};
+}
+
+// One vertex of the rings, relative to the thread's render origin.
+MeshVertex ringVertex(const RingFrame& frame, int64_t i, int64_t j, bool legacy, bool blend, HeightMemo& memo)
+{
+    const double x = terrainGridSpacing * static_cast<double>(i);
+    const double z = terrainGridSpacing * static_cast<double>(j);
+    const float h = blendedHeight(frame, i, j, legacy, blend, &memo);
+    const int64_t d = std::max(std::llabs(i - frame.x0), std::llabs(j - frame.z0));
+    double spacing = 0.6;
+    if (!legacy && d > 288) {
+        spacing = d < 1025 ? 9.6 : 38.4;
+    }
+    MeshVertex v;
+    v.position = {static_cast<float>(x - renderOrigin.x), static_cast<float>(static_cast<double>(h) - renderOrigin.y),
+                  static_cast<float>(z - renderOrigin.z)};
+    v.normal = heightNormal(frame.seed, frame.generation, x, z, spacing);
+    v.uv = {static_cast<float>(x), static_cast<float>(z)};
+    v.materialKind = 0.0f;
+    v.color = packTint(terrainTint(frame.seed, x, z));
+    v.extra = 0.0f;
+    return v;
+}
+
+// Ring vertices computed once per build, shared by the quads around them. The
+// legacy rings share one map keyed by the offset from the centre: the coarse ring
+// reuses the blended vertices the full-resolution ring made on their common edge.
+struct LegacyVertexCache {
+    const RingFrame& frame;
+    HeightMemo& memo;
+    std::unordered_map<uint64_t, MeshVertex> vertices;
+
+    MeshVertex at(int64_t i, int64_t j, bool blend)
+    {
+        const auto key = static_cast<uint64_t>((i - frame.x0 + 288) * 1024 + (j - frame.z0 + 288));
+        auto found = vertices.find(key);
+        if (found == vertices.end()) {
+            found = vertices.emplace(key, ringVertex(frame, i, j, true, blend, memo)).first;
+        }
+        return found->second;
+    }
+};
+
+struct QuadRange {
+    int64_t minX, maxX, minZ, maxZ;  // lower corners, upper bounds exclusive
+};
+
+// A generation-4 vertex depends only on its grid point, so each ring keeps its
+// vertices in a dense grid of its own step (the ring's last corners included);
+// the few corners two rings share are the same values computed twice.
+struct RingVertexGrid {
+    const RingFrame& frame;
+    HeightMemo& memo;
+    int64_t minI = 0, minJ = 0, step = 1, columns = 0;
+    std::vector<MeshVertex> vertices;
+    std::vector<uint8_t> made;
+
+    RingVertexGrid(const RingFrame& f, HeightMemo& m, const QuadRange& range, int64_t s)
+        : frame(f), memo(m), minI(range.minX), minJ(range.minZ), step(s)
+    {
+        columns = (range.maxX - range.minX + s - 1) / s + 1;
+        const int64_t rows = (range.maxZ - range.minZ + s - 1) / s + 1;
+        vertices.resize(static_cast<std::size_t>(columns * rows));
+        made.assign(vertices.size(), 0);
+    }
+
+    MeshVertex at(int64_t i, int64_t j, bool blend)
+    {
+        const auto k = static_cast<std::size_t>((j - minJ) / step * columns + (i - minI) / step);
+        if (!made[k]) {
+            vertices[k] = ringVertex(frame, i, j, false, blend, memo);
+            made[k] = 1;
+        }
+        return vertices[k];
+    }
+};
+
+template <typename Cache>
+void emitRingQuads(MeshBuilder& builder, Cache& cache, const QuadRange& range, const QuadRange& hole, int64_t step,
+                   bool blend)
+{
+    for (int64_t b = range.minZ; b < range.maxZ; b += step) {
+        for (int64_t a = range.minX; a < range.maxX; a += step) {
+            if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
+                continue;
+            }
+            const MeshVertex v00 = cache.at(a, b, blend);
+            const MeshVertex v01 = cache.at(a, b + step, blend);
+            const MeshVertex v10 = cache.at(a + step, b, blend);
+            const MeshVertex v11 = cache.at(a + step, b + step, blend);
+            builder.appendTriangle(v00, v01, v10);
+            builder.appendTriangle(v10, v01, v11);
+        }
+    }
+}
+
+void emitGridRing(MeshBuilder& builder, const RingFrame& frame, HeightMemo& memo, const QuadRange& range,
+                  const QuadRange& hole, int64_t step)
+{
+    RingVertexGrid grid(frame, memo, range, step);
+    emitRingQuads(builder, grid, range, hole, step, true);
+}
+
+QuadRange around(const RingFrame& f, int64_t half)
+{
+    return {f.x0 - half, f.x0 + half, f.z0 - half, f.z0 + half};
+}
+
+void buildRings(StreamBatch& batch, const RingFrame& frame)
+{
+    const Vec3 origin{tileSize * batch.coarseX, 0.0, tileSize * batch.coarseZ};
+    RenderOriginScope scope(origin);
+    MeshBuilder builder;
+    HeightMemo memo{frame.seed, frame.generation, {}};
+    if (frame.generation <= 3) {
+        LegacyVertexCache cache{frame, memo, {}};
+        cache.vertices.reserve(45000);
+        builder.reserveRoom(6 * 53000);
+        const QuadRange full{frame.x0 - 180, frame.x0 + 180, frame.z0 - 180, frame.z0 + 180};
+        const QuadRange tiles{frame.x0 - 160, frame.x0 + 160, frame.z0 - 160, frame.z0 + 160};
+        emitRingQuads(builder, cache, full, tiles, 1, true);
+        // The coarse ring's quads end at 284 + 4: its last corners sit on the 288 edge.
+        const QuadRange coarse{frame.x0 - 288, frame.x0 + 285, frame.z0 - 288, frame.z0 + 285};
+        const QuadRange fullHole{frame.x0 - 180, frame.x0 + 177, frame.z0 - 180, frame.z0 + 177};
+        emitRingQuads(builder, cache, coarse, fullHole, 4, false);
+    } else {
+        const QuadRange window{frame.windowMinX, frame.windowMaxX, frame.windowMinZ, frame.windowMaxZ};
+        const QuadRange outer{frame.outerMinX, frame.outerMaxX, frame.outerMinZ, frame.outerMaxZ};
+        builder.reserveRoom(6 * 80000);
+        emitGridRing(builder, frame, memo, around(frame, 180), around(frame, 160), 1);
+        emitGridRing(builder, frame, memo, around(frame, 288), around(frame, 180), 4);
+        emitGridRing(builder, frame, memo, window, around(frame, 288), 16);
+        emitGridRing(builder, frame, memo, outer, window, 32);
+    }
+    batch.addMeshChunks(builder, StreamLayer::Rings, origin);
+}
+
+// One 81 x 81 tile; false when its arrays could not be had (nothing appended).
+bool buildTile(StreamBatch& batch, int32_t tx, int32_t tz)
+{
+    constexpr int vertexCount = tileVertexRow * tileVertexRow;
+    constexpr int indexCount = tileCells * tileCells * 6;
+    Mesh mesh{};
+    mesh.vertices = static_cast<float*>(MemAlloc(vertexCount * 3 * sizeof(float)));
+    mesh.normals = static_cast<float*>(MemAlloc(vertexCount * 3 * sizeof(float)));
+    mesh.texcoords = static_cast<float*>(MemAlloc(vertexCount * 2 * sizeof(float)));
+    mesh.texcoords2 = static_cast<float*>(MemAlloc(vertexCount * 2 * sizeof(float)));
+    mesh.colors = static_cast<unsigned char*>(MemAlloc(vertexCount * 4));
+    mesh.indices = static_cast<unsigned short*>(MemAlloc(indexCount * sizeof(unsigned short)));
+    if (!mesh.vertices || !mesh.normals || !mesh.texcoords || !mesh.texcoords2 || !mesh.colors || !mesh.indices) {
+        releaseMeshArrays(mesh);
+        return false;
+    }
+    const uint32_t seed = batch.world.seed;
+    const int generation = batch.world.generation;
+    for (int r = 0; r < tileVertexRow; ++r) {
+        for (int c = 0; c < tileVertexRow; ++c) {
+            const int k = tileVertexRow * r + c;
+            const double x = terrainGridSpacing * static_cast<double>(int64_t{tileCells} * tx + c);
+            const double z = terrainGridSpacing * static_cast<double>(int64_t{tileCells} * tz + r);
+            const float h = terrainHeight(seed, generation, x, z);
+            mesh.vertices[3 * k + 0] = static_cast<float>(terrainGridSpacing * c);
+            mesh.vertices[3 * k + 1] = h;
+            mesh.vertices[3 * k + 2] = static_cast<float>(terrainGridSpacing * r);
+            const Vector3 n = heightNormal(seed, generation, x, z, 0.6);
+            mesh.normals[3 * k + 0] = n.x;
+            mesh.normals[3 * k + 1] = n.y;
+            mesh.normals[3 * k + 2] = n.z;
+            mesh.texcoords[2 * k + 0] = static_cast<float>(x);
+            mesh.texcoords[2 * k + 1] = static_cast<float>(z);
+            const TerrainTint tint = terrainTint(seed, x, z);
+            mesh.colors[4 * k + 0] = static_cast<unsigned char>(tint.r * 255.0);
+            mesh.colors[4 * k + 1] = static_cast<unsigned char>(tint.g * 255.0);
+            mesh.colors[4 * k + 2] = static_cast<unsigned char>(tint.b * 255.0);
+            mesh.colors[4 * k + 3] = 255;
+        }
+    }
+    int n = 0;
+    for (int r = 0; r < tileCells; ++r) {
+        for (int c = 0; c < tileCells; ++c) {
+            const auto p = static_cast<unsigned short>(tileVertexRow * r + c);
+            for (const int offset : {0, tileVertexRow, 1, 1, tileVertexRow, tileVertexRow + 1}) {
+                mesh.indices[n++] = static_cast<unsigned short>(p + offset);
+            }
+        }
+    }
+    mesh.vertexCount = vertexCount;
+    mesh.triangleCount = tileCells * tileCells * 2;
+    StreamChunk chunk;
+    chunk.layer = static_cast<int32_t>(StreamLayer::Tiles);
+    chunk.tileX = tx;
+    chunk.tileZ = tz;
+    chunk.mesh = mesh;
+    chunk.origin = Vec3{tileSize * tx, 0.0, tileSize * tz};
+    batch.chunks.push_back(chunk);
+    return true;
+}
+
+void buildTiles(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
+{
+    for (int32_t tz = batch.coarseZ - 2; tz <= batch.coarseZ + 1; ++tz) {
+        for (int32_t tx = batch.coarseX - 2; tx <= batch.coarseX + 1; ++tx) {
+            if (std::find(presentTiles.begin(), presentTiles.end(), TileIndex{tx, tz}) != presentTiles.end()) {
+                continue;
+            }
+            buildTile(batch, tx, tz);
+        }
+    }
+}
+
+}  // namespace
+
 StreamBatch::~StreamBatch()
 {
-    for (StreamMeshChunk& chunk : chunks) {
+    for (StreamChunk& chunk : chunks) {
         if (chunk.mesh.vertexCount <= 0 && chunk.mesh.vertices == nullptr) {
             continue;
         }
@@ -17,6 +370,104 @@ StreamBatch::~StreamBatch()
             releaseMeshArrays(chunk.mesh);
         }
     }
+}
+
+void StreamBatch::addMeshChunks(const MeshBuilder& builder, StreamLayer layer, const Vec3& origin)
+{
+    korvale::addMeshChunks(chunks, builder, static_cast<int32_t>(layer), origin);
+}
+
+TerrainTint terrainTint(uint32_t seed, double x, double z)
+{
+    const int64_t cellX = static_cast<int64_t>(std::floor(x / 18000.0));
+    const int64_t cellZ = static_cast<int64_t>(std::floor(z / 18000.0));
+    double r1 = 1e30;
+    double r2 = 1e30;
+    int i1 = 0;
+    int i2 = 0;
+    for (int64_t qz = cellZ - 1; qz <= cellZ + 1; ++qz) {
+        for (int64_t qx = cellX - 1; qx <= cellX + 1; ++qx) {
+            uint32_t t = seed ^ (static_cast<uint32_t>(qz) * 19349663u) ^ (static_cast<uint32_t>(qx) * 73856093u);
+            t ^= t >> 16;
+            t *= 0x7feb352du;
+            t ^= t >> 15;
+            t *= 0x846ca68bu;
+            const uint32_t u = t ^ (t >> 16);
+            const float fx = (static_cast<float>(u & 1023u) / 1705.0f + static_cast<float>(qx) + 0.2f) * 18000.0f;
+            const float fz =
+                (static_cast<float>((u >> 10) & 1023u) / 1705.0f + static_cast<float>(qz) + 0.2f) * 18000.0f;
+            const double r = std::hypot(x - static_cast<double>(fx), z - static_cast<double>(fz));
+            const int index = static_cast<int>((t >> 20) & 3u);
+            if (r < r1) {
+                r2 = r1;
+                i2 = i1;
+                r1 = r;
+                i1 = index;
+            } else if (r < r2) {
+                r2 = r;
+                i2 = index;
+            }
+        }
+    }
+    const double v = std::clamp((r2 - r1) / 3400.0, 0.0, 1.0);
+    const double w = 0.5 + 0.5 * (3.0 - 2.0 * v) * v * v;
+    const PaletteColor& a = tintPalette[i1];
+    const PaletteColor& b = tintPalette[i2];
+    return {b.r + w * (a.r - b.r), b.g + w * (a.g - b.g), b.b + w * (a.b - b.b)};
+}
+
+float gridTriangleHeight(const World& world, double x, double z, double spacing)
+{
+    return gridHeight(world.seed, world.generation, x, z, spacing, nullptr);
+}
+
+RingFrame ringFrame(uint32_t seed, int32_t generation, int32_t cx, int32_t cz)
+{
+    RingFrame f;
+    f.seed = seed;
+    f.generation = generation;
+    f.x0 = int64_t{tileCells} * cx;
+    f.z0 = int64_t{tileCells} * cz;
+    f.windowMinX = floorDiv32(f.x0 - 1024);
+    f.windowMaxX = ceilDiv32(f.x0 + 1024);
+    f.windowMinZ = floorDiv32(f.z0 - 1024);
+    f.windowMaxZ = ceilDiv32(f.z0 + 1024);
+    f.outerMinX = floorDiv32(f.x0 - 2560);
+    f.outerMaxX = ceilDiv32(f.x0 + 2560);
+    f.outerMinZ = floorDiv32(f.z0 - 2560);
+    f.outerMaxZ = ceilDiv32(f.z0 + 2560);
+    return f;
+}
+
+float lodVertexHeight(const RingFrame& frame, int64_t i, int64_t j)
+{
+    return blendedHeight(frame, i, j, false, true, nullptr);
+}
+
+std::unique_ptr<StreamBatch> buildStreamBatch(World world, int32_t cx, int32_t cz, int32_t fx, int32_t fz,
+                                              bool coarseChanged, bool fineChanged,
+                                              const std::vector<TileIndex>& presentTiles)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto batch = std::make_unique<StreamBatch>();
+    batch->world = std::move(world);
+    batch->coarseX = cx;
+    batch->coarseZ = cz;
+    batch->fineX = fx;
+    batch->fineZ = fz;
+    batch->coarseChanged = coarseChanged;
+    batch->fineChanged = fineChanged;
+    if (coarseChanged) {
+        buildTiles(*batch, presentTiles);
+        buildRings(*batch, ringFrame(batch->world.seed, batch->world.generation, cx, cz));
+    }
+    if (fineChanged) {
+        buildFineWindow(*batch);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    batch->buildMs =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1000000.0;
+    return batch;
 }
 
 }  // namespace korvale
