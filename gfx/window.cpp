@@ -73,6 +73,7 @@ struct WindowState {
     Clock::time_point start{};
     Clock::time_point frameEnd{};
     double targetFrameTime = 0.0;
+    int targetFps = 0;  // as set; 0 = uncapped
     double frameTime = 0.0;
     std::array<double, 30> recentFrames{};
     std::size_t recentIndex = 0;
@@ -791,6 +792,12 @@ void ClearBackground(Color color)
 void SetTargetFPS(int fps)
 {
     state().targetFrameTime = fps > 0 ? 1.0 / fps : 0.0;
+    state().targetFps = fps > 0 ? fps : 0;
+}
+
+int GetTargetFPS()
+{
+    return state().targetFps;
 }
 
 int GetFPS()

@@ -66,6 +66,8 @@ void EndDrawing();
 void ClearBackground(Color color);
 // 0 = uncapped.
 void SetTargetFPS(int fps);
+// The rate SetTargetFPS last set; 0 = uncapped.
+int GetTargetFPS();
 int GetFPS();
 // Seconds the previous whole frame took.
 float GetFrameTime();

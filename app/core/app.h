@@ -185,6 +185,33 @@ public:
     void cancelHeldAssembly();
     // Writes the options file; a failure becomes the notice.
     void saveOptions();
+    // Above 1000 refused with a notice and nothing changed; else stored, applied to the
+    // window's pacing and saved (true also when only the save failed). 0 = no cap.
+    bool setFpsLimit(uint32_t limit);
+    // 0 or 4 for the next start, kept only once the options file holds it; any other
+    // value is refused silently.
+    bool setAntiAliasing(int32_t value);
+
+    // Back to play when a journey is open, else loads the save with the latest stamp of
+    // every journey on disk; nothing when there is none.
+    void continueJourney();
+    // Loads the save into a fresh World and enters play. directory: the journey's
+    // identifier under the save root. On failure only the notice changes.
+    void loadJourney(const SaveEntry& save, const std::string& directory);
+    // loadJourney with the load screen's selection when it is valid and previewed.
+    void loadSelectedSave();
+    // Moves to the delete-worlds confirmation with the ticked journeys; stays when none is.
+    void requestDeleteSelectedWorlds();
+    void deleteSelectedSnapshot();
+    // Deletes the confirmed journeys (else the selected one), closing the open one when
+    // it is among them; those that could not be deleted stay ticked.
+    void deleteSelectedWorlds();
+    // The settings of a world before it is created, edited in place this frame. Seed and
+    // starting camp only change while editable. fullCycle in minutes, 10..96;
+    // nightShare 0..1; heatLevel 0..3.
+    void drawWorldSettingsPanel(std::string& worldName, std::string& seedText, int32_t& heatLevel, float& fullCycle,
+                                float& nightShare, bool& experimentalCamp, bool& hunger, bool& thirst,
+                                bool editable);
 
     // The Multiplayer screen's loaders, run in this order when it opens.
     void loadDirectorySetting();
@@ -242,8 +269,8 @@ public:
     int32_t focusedFieldId = -1;        // text field with the keyboard focus; -1 none
     int32_t newHeatLevel = 2;           // 0..3
     std::vector<PlaythroughEntry> saveList;
-    std::set<std::string> tickedJourneys;       // journey ids ticked for deletion
-    std::vector<std::string> journeysToDelete;  // the ticked ids in list order
+    std::set<std::string> tickedJourneys;             // journey ids ticked for deletion
+    std::vector<PlaythroughEntry> journeysToDelete;  // awaiting the confirmation, in list order
     int32_t deleteListScroll = 0;
     Audio audio;
     std::string assetsDirectory;  // no trailing separator

@@ -226,7 +226,11 @@ void App::drawTextField(const std::string& label, std::string& text, int32_t id,
         requestCursor(MOUSE_CURSOR_IBEAM);
     }
     std::string display = displayOf();
-    clampTextCursor(cursor, text);
+    // The one state belongs to the focused field: another field's shorter text must not
+    // pull its caret back.
+    if (state.fieldId == id) {
+        clampTextCursor(cursor, text);
+    }
 
     if (leftPressed) {
         const double now = GetTime();

@@ -68,6 +68,19 @@ TEST_F(GfxWindow, StateFlags)
     EXPECT_FALSE(IsWindowState(0));
 }
 
+TEST_F(GfxWindow, TargetFrameRateReadsBackAsSet)
+{
+    EXPECT_EQ(GetTargetFPS(), 0);  // uncapped from the start
+    SetTargetFPS(144);
+    EXPECT_EQ(GetTargetFPS(), 144);
+    SetTargetFPS(-5);
+    EXPECT_EQ(GetTargetFPS(), 0);
+    SetTargetFPS(1000);
+    EXPECT_EQ(GetTargetFPS(), 1000);
+    SetTargetFPS(0);
+    EXPECT_EQ(GetTargetFPS(), 0);
+}
+
 TEST_F(GfxWindow, MonitorAndPlacementQueries)
 {
     const int monitor = GetCurrentMonitor();

@@ -127,7 +127,7 @@ TEST_F(AppWindow, LoadJourneyRescansAndSelectsNothingEveryTime)
     app.selectedSnapshotValid = true;
     app.snapshotListScroll = 5;
     app.tickedJourneys = {"world-x"};
-    app.journeysToDelete = {"world-x"};
+    app.journeysToDelete = {PlaythroughEntry{"world-x", "X", {}}};
     app.deleteListScroll = 4;
     app.stockDrag.pressed = true;
     app.stockDrag.dragging = true;

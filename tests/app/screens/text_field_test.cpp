@@ -311,6 +311,27 @@ TEST_F(TextFieldOnScreen, ShortenedValueAndScreenChangeKeepTheCaretInRange)
     EXPECT_EQ(app->textField.cursor, (TextCursor{3, 3}));
 }
 
+TEST_F(TextFieldOnScreen, AShorterFieldDrawnAfterTheFocusedOneLeavesItsCaret)
+{
+    std::string name = "Wanderer";
+    std::string seed = "19";
+    app->focusedFieldId = id;
+    auto both = [&] {
+        Shot(frame([&] {
+            app->drawTextField("NAME", name, id, 48, false, fieldX, fieldY, fieldWidth, false);
+            app->drawTextField("SEED", seed, id + 1, 10, true, fieldX, fieldY + 100.0f, fieldWidth, false);
+        }));
+    };
+    both();
+    typeText("s");
+    both();
+    typeText("!");
+    both();
+    EXPECT_EQ(name, "Wanderers!");
+    EXPECT_EQ(seed, "19");
+    EXPECT_EQ(app->textField.cursor, (TextCursor{10, 10}));
+}
+
 TEST_F(TextFieldOnScreen, CaretLandsOnTheNearerSideOfTheCharacter)
 {
     const std::string display = "Wide mill";
