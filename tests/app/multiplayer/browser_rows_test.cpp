@@ -219,6 +219,7 @@ TEST_F(ColumnHeader, MarksTheSortColumnAndClicksSetTheOrder)
 {
     resize(1440, 900);
     uitest::moveMouse(5.0f, 5.0f);
+    Shot(frame([] {}));  // the resized window settles
     const float pingX = 500.0f;
     const float nameX = 200.0f;
     auto draw = [&] {

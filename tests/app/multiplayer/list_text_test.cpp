@@ -88,6 +88,7 @@ TEST_F(ListText, LowButtonsLabelAtEighteenInLightOrGrey)
 {
     resize(1440, 900);
     uitest::moveMouse(5.0f, 5.0f);
+    Shot(frame([] {}));  // the resized window settles
     const Rectangle box{300.0f, 300.0f, 260.0f, 39.0f};
     const Rectangle area = app->ui.toScreen(Rectangle{box.x + 2.0f, box.y + 2.0f, box.width - 4.0f, box.height - 4.0f});
     auto button = [&](bool enabled) {
