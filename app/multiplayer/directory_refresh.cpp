@@ -36,6 +36,35 @@ std::string listingAddress(const net::ServerListing& listing)
     return listing.host + ":" + std::to_string(listing.port);
 }
 
+// The key under which the profiles already hold exactly what remembering this listing
+// would store, empty otherwise. Profiles as read (or as remembering leaves them) are
+// canonical, so remembering it again would change nothing; the check spares a list of
+// hundreds of known servers a canonicalisation of the whole profiles per listing.
+std::string knownPublicServer(const ConnectionProfiles& profiles, const std::string& normalizedUrl,
+                              const net::ServerListing& listing, const std::string& address)
+{
+    if (listing.name.empty() || normalizedUrl.empty()) {
+        return {};
+    }
+    const std::string key = publicServerKey(normalizedUrl, listing.id);
+    const auto found = profiles.servers.find(key);
+    if (found == profiles.servers.end()) {
+        return {};
+    }
+    const SavedServer& server = found->second;
+    if (server.name != listing.name || server.address != normalizeEndpoint(address) ||
+        server.directoryUrl != normalizedUrl || server.serverId != listing.id) {
+        return {};
+    }
+    for (const FavoriteServer& favorite : profiles.favorites) {
+        if (profiles.keyFor(favorite.key.empty() ? favorite.address : favorite.key) == key &&
+            (favorite.name != server.name || favorite.address != server.address)) {
+            return {};
+        }
+    }
+    return key;
+}
+
 }  // namespace
 
 void App::refreshServerDirectory()
@@ -83,13 +112,17 @@ void App::refreshPublicRows(const net::DirectoryBrowser::Results& results)
         return;
     }
     const std::map<std::string, SavedServer> kept = fresh.servers;
+    const std::string normalizedUrl = normalizeDirectoryUrl(currentListUrl);
     std::vector<BrowserRow> rows;
     for (const net::ServerListing& listing : results.servers) {
         if (!listing.online || listing.id.empty()) {
             continue;
         }
         const std::string address = listingAddress(listing);
-        const std::string key = fresh.rememberServer(listing.name, address, currentListUrl, listing.id);
+        std::string key = knownPublicServer(fresh, normalizedUrl, listing, address);
+        if (key.empty()) {
+            key = fresh.rememberServer(listing.name, address, currentListUrl, listing.id);
+        }
         if (key.empty()) {
             continue;
         }

@@ -287,6 +287,50 @@ TEST_F(PublicRows, NothingNewIsNotWrittenButOtherClientsChangesAreTaken)
     EXPECT_EQ(inodeOf(app->multiplayerProfilesPath()), before);
 }
 
+TEST_F(PublicRows, ARenamedOrMovedServerIsSavedAgainWithItsFavourite)
+{
+    net::DirectoryBrowser::Results results;
+    results.servers = {listing('1', "North", true), listing('2', "South", true)};
+    app->refreshPublicRows(results);
+    ASSERT_EQ(app->publicRows.size(), 2u);
+    const std::string north = app->publicRows[0].key;
+    app->toggleFavoriteServer(north);
+    ASSERT_TRUE(readFileProfiles(*app).isFavorite(north));
+
+    struct Case { const char* name; const char* host; };
+    const Case cases[] = {
+        {"North", "203.0.113.1"},      // unchanged: not written
+        {"North II", "203.0.113.1"},   // renamed
+        {"North II", "198.51.100.4"},  // moved
+        {"", "198.51.100.4"},          // no name: the saved one stays, nothing new
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + c.host);
+        results.servers[0].name = c.name;
+        results.servers[0].host = c.host;
+        // What remembering every listing on the file's own copy gives.
+        ConnectionProfiles expected = readFileProfiles(*app);
+        for (const net::ServerListing& l : results.servers) {
+            expected.rememberServer(l.name, l.host + ":27840", listUrl, l.id);
+        }
+        const ino_t before = inodeOf(app->multiplayerProfilesPath());
+        app->refreshPublicRows(results);
+        const ConnectionProfiles file = readFileProfiles(*app);
+        EXPECT_EQ(ConnectionProfileSnapshot::fromProfiles(file), ConnectionProfileSnapshot::fromProfiles(expected));
+        EXPECT_EQ(ConnectionProfileSnapshot::fromProfiles(app->connectionProfiles),
+                  ConnectionProfileSnapshot::fromProfiles(expected));
+        const bool written = inodeOf(app->multiplayerProfilesPath()) != before;
+        EXPECT_EQ(written, std::string(c.name) == "North II");
+        const SavedServer* saved = file.findServer(north);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->address, std::string(c.host) + ":27840");
+        ASSERT_EQ(file.favorites.size(), 1u);
+        EXPECT_EQ(file.favorites[0].name, saved->name);
+        EXPECT_EQ(file.favorites[0].address, saved->address);
+        EXPECT_EQ(app->publicRows[0].address, saved->address);
+    }
+}
+
 // Holds the profiles lock as another client writing would.
 struct HeldProfilesLock {
     int fd = -1;
