@@ -1,10 +1,10 @@
 #include "app/multiplayer/browser_rows.h"
 
+#include "app/core/app.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "app/core/app.h"
 
 namespace korvale {
 

@@ -1,8 +1,8 @@
-#include <fstream>
-#include <string>
-
 #include "app/core/app.h"
 #include "net/protocol/directory_url.h"
+
+#include <fstream>
+#include <string>
 
 namespace korvale {
 

@@ -1,15 +1,16 @@
+#include "app/core/app.h"
+#include "app/core/network_session.h"
+#include "app/multiplayer/endpoint_text.h"
+#include "gfx/window.h"
+#include "hosting/connection_profiles.h"
+#include "hosting/connection_profiles_file.h"
+
 #include <chrono>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "app/core/app.h"
-#include "app/core/network_session.h"
-#include "app/multiplayer/endpoint_text.h"
-#include "gfx/window.h"
-#include "hosting/connection_profiles_file.h"
 
 // The two browsers work on their own threads; everything here runs on the main thread
 // and sees their results only through takeResults. A public list grows one status check

@@ -1,12 +1,12 @@
 #include "app/multiplayer/saved_characters.h"
 
+#include "app/core/app.h"
+#include "hosting/connection_profiles_file.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "app/core/app.h"
-#include "hosting/connection_profiles_file.h"
 
 namespace korvale {
 

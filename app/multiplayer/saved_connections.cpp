@@ -1,11 +1,11 @@
-#include <algorithm>
-#include <string>
-#include <utility>
-
 #include "app/core/app.h"
 #include "app/multiplayer/endpoint_text.h"
 #include "app/multiplayer/saved_characters.h"
 #include "hosting/connection_profiles_file.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
 
 // Every change reads a fresh copy of the profiles file, changes the copy and adopts it
 // only once it is written, so a failed write leaves the App's profiles as they were and
