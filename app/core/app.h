@@ -23,6 +23,7 @@
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
+#include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
 #include "app/screens/performance_monitor.h"
 #include "app/screens/text_field.h"
@@ -89,6 +90,13 @@ public:
         std::string name;
         std::string text;
         double arrival = 0.0;  // seconds of the window clock
+    };
+
+    // The character picked on the character recovery screen; empty identity = none.
+    struct RecoveryChoice {
+        std::string identity;
+        std::string address;
+        std::string key;  // empty: the address names the character's server
     };
 
     // How the held assembly is carried; meaningful while an assembly is held.
@@ -219,6 +227,48 @@ public:
     void refreshServerDirectory();
     std::filesystem::path serverBrowserConfigPath() const;
     std::filesystem::path multiplayerProfilesPath() const;
+    // Rebuilds the public rows from the list browser's results, remembering each online
+    // listed server in the profiles file (written only when that changed something).
+    void refreshPublicRows(const net::DirectoryBrowser::Results& results);
+    // Takes what both browsers published since the last call into the public rows and
+    // the status map; the Multiplayer screen calls it at the start of each frame.
+    void collectDirectoryResults();
+
+    // The text with addresses hidden, cut to end in "..." when wider than maxWidth at
+    // fontSize (layout units, unscaled UI font).
+    std::string fitListText(const std::string& text, float maxWidth, float fontSize) const;
+    // A button with a left-aligned fitted label; true in the frame it is clicked.
+    bool listButton(const std::string& label, bool enabled, bool selected, Rectangle bounds);
+
+    // The rows of the current browser tab, already ordered.
+    std::vector<BrowserRow> buildBrowserRows() const;
+    BrowserRow browserRowForServer(const SavedServer& server) const;
+    // One sortable column header at (x, 198), 32 high; a click sorts by its column.
+    void drawBrowserColumnHeader(const std::string& label, int32_t column, float x, float width);
+
+    // Writes the profiles and adopts them; false with "Could not save the connection
+    // list." as the notice, the App's profiles unchanged.
+    bool saveConnectionList(ConnectionProfiles profiles);
+    // The selected saved server's key while the address field still names it, else the
+    // key of the typed address.
+    std::string currentServerKey() const;
+    // The saved or listed name under the key (or address); "Saved server" when none.
+    std::string serverNameForKey(const std::string& key) const;
+    void selectSavedServer(const std::string& key);
+    void openConnectionForm(bool editing);
+    bool saveDirectConnection();
+    void removeSavedConnection();
+    void toggleFavoriteServer(const std::string& key);
+    void addFavoriteServer();
+    // Selects the character at once, then stores the choice; the App adopts the read
+    // copy even when it could not be written.
+    void saveCharacterChoice(const SavedCharacter& character);
+    void forgetSelectedCharacter();
+    void forgetCharacterIdentity();
+    std::vector<SavedCharacter> charactersOfOtherServers() const;
+    // Carries the recovery choice over to the current server; false, with the reason as
+    // the notice when there is one, when it cannot.
+    bool reassociateMovedServer();
 
     World world;
     Options options;
@@ -319,10 +369,17 @@ public:
     std::string selectedServerKey;
     std::string recordedName;
     int32_t browserTab = 0;  // 0 public, 1 history, 2 favourites, 3 join dedicated
-    int32_t sortColumn = 0;
+    int32_t sortColumn = 0;  // 0 name, 1 status, 2 world, 3 players, 4 ping; others sort by name
     bool sortDescending = false;
+    bool recencyOrder = true;         // the history tab keeps join order until a header is clicked
+    bool showPasswordServers = true;  // public servers that need a password are listed
     int32_t listScroll = 0;
     bool newCharacterMode = true;
+    int32_t characterListScroll = 0;  // first visible character of the panel
+    std::string favoriteName;         // addFavoriteServer's inputs; no screen draws them
+    std::string editingFavorite;      // address of the favourite being edited; empty = a new one
+    std::optional<SavedCharacter> pendingForgetCharacter;
+    RecoveryChoice recoveryChoice;
     bool connectionFormOpen = false;
     bool addressShown = false;
     bool directoryPanelOpen = false;
@@ -337,6 +394,12 @@ public:
     std::string directoryStatusText;
     bool refreshSuspended = false;
     std::map<std::string, net::ServerListing> statusMap;  // by server key
+    std::vector<BrowserRow> publicRows;  // the public tab's rows in result order
+    double lastRefreshTime = -1.0;       // GetTime seconds of the last applied results; -1 = none
+    // Steady seconds before which a public-list write that failed is not tried again,
+    // and whether its notice was shown since the last success.
+    double publicRowsRetryTime = 0.0;
+    bool publicRowsFailureShown = false;
     net::DirectoryBrowser listBrowser;    // the public list
     net::DirectoryBrowser statusBrowser;  // status checks of saved servers
     std::shared_future<BrowserJoinCheck> browserJoinCheck;  // invalid = none

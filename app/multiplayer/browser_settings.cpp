@@ -1,9 +1,8 @@
-#include <fstream>
-#include <vector>
-
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
 #include "net/protocol/directory_url.h"
+
+#include <fstream>
+#include <string>
 
 namespace korvale {
 
@@ -59,40 +58,6 @@ void App::loadDirectorySetting()
         net::isValidDirectoryUrl(url)) {
         directoryUrl = url;
     }
-}
-
-void App::refreshServerDirectory()
-{
-    if (refreshSuspended || listBrowser.isBusy() || statusBrowser.isBusy()) {
-        return;
-    }
-    loadDirectorySetting();
-    directoryStatusText.clear();
-    currentListUrl = directoryUrl;
-    std::set<std::string> historyKeys;
-    for (const ConnectionHistoryEntry& entry : connectionProfiles.history) {
-        historyKeys.insert(entry.key);
-    }
-    std::vector<net::ServerListing> checks;
-    for (const auto& [key, server] : connectionProfiles.servers) {
-        if (!connectionProfiles.isFavorite(key) && connectionProfiles.dedicatedServers.count(key) == 0 &&
-            historyKeys.count(key) == 0) {
-            continue;
-        }
-        std::string host;
-        uint16_t port = 0;
-        if (!parseEndpoint(server.address, host, port)) {
-            continue;
-        }
-        net::ServerListing listing;
-        listing.host = host;
-        listing.port = port;
-        listing.name = server.name;
-        listing.id = server.serverId;
-        checks.push_back(std::move(listing));
-    }
-    listBrowser.refresh(directoryUrl, {}, true);
-    statusBrowser.refresh(directoryUrl, checks, false);
 }
 
 }  // namespace korvale
