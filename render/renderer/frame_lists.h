@@ -2,11 +2,15 @@
 // What each frame gathers around the camera besides the World's own records.
 // Matrices are relative to the render origin.
 
+#include <vector>
+
 #include "gfx/types.h"
 
 namespace korvale {
 
 struct Part;
+struct World;
+struct WorldItem;
 
 struct ControlPanelInstance {
     Matrix panel{};   // the mount frame
@@ -26,5 +30,11 @@ struct PartDrawItem {
     float distanceSquared = 0.0f;  // square metres from the frame camera
     Matrix local{};              // pose within the holder, extents scale included
 };
+
+// Moves the dropped items of the list that are loose items in flight to where they
+// are between their last two physics steps, by the World's unstepped time; items
+// that jumped more than 2 m, and every item while the World has not stepped its
+// loose items, keep the listed pose.
+void smoothLooseItems(const World& world, std::vector<WorldItem>& items);
 
 }  // namespace korvale

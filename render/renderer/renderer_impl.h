@@ -32,6 +32,7 @@
 #include "render/renderer/item_thumbnails.h"
 #include "render/renderer/model_caches.h"
 #include "render/renderer/radar_screens.h"
+#include "render/renderer/render_origin.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_reports.h"
 #include "render/renderer/scene_uploads.h"
@@ -44,6 +45,9 @@
 #include "world/vec.h"
 
 namespace korvale {
+
+struct Part;
+struct World;
 
 constexpr int32_t partKindSlotCount = 99;
 constexpr int32_t jeepComponentSlotCount = 11;
@@ -77,6 +81,43 @@ struct Renderer::Impl {
     // Records the model's local bounding box in modelBounds, replacing the item for
     // that model's address when there is one.
     void setModelBounds(const Model& model, BoundingBox bounds);
+    // The recorded box of a model; all zero for a model without an entry.
+    BoundingBox modelBoundsOf(const Model* model) const;
+
+    // Height of the drawn near tiles at world (x, z); terrainHeight where no tile
+    // lies. Main thread.
+    float renderedTerrainHeight(uint32_t seed, int32_t generation, double x, double z) const;
+    // The acting player's position, lowered or raised onto the drawn ground when
+    // the player stands on natural ground (world metres).
+    Vec3 playerRenderPosition(const World& world) const;
+
+    // Run-time model caches. A model handed out stays valid only until the next call
+    // of any of the three: draw it at once, keep no pointer. Main thread.
+    // The model to draw for a library model in that finish: the base itself, or its
+    // weathered variant for a worn finish of a model with weathered geometry.
+    const Model* cachedModel(const Model* base, const Finish& finish);
+    // A flat (68) or corrugated (1) sheet of that size (0 = the kind's default).
+    const Model* sheetModel(int32_t partKind, const Vec3& size, const Finish& finish);
+    // The bus entry door (37) or the roadster's soft top (98) at its open fraction.
+    const Model* animatedPartModel(const Part& part);
+
+    // Model selection: never null; may build through the caches above.
+    const Model* modelForPart(const Part& part);
+    const Model* modelForTarget(const WorldItem& item);
+    // Scale of a world item's model along its x, y and z axes.
+    Vector3 worldItemExtents(const WorldItem& item) const;
+    // Where a lying item is drawn (world metres) for its extents and model box.
+    Vec3 worldItemRestPosition(const World& world, const WorldItem& item, Vector3 extents,
+                               const BoundingBox& box) const;
+    // A world item's model matrix relative to the render origin; model only names
+    // the box looked up in modelBounds.
+    Matrix worldItemTransform(const World& world, const WorldItem& item, const Model* model) const;
+
+    // Frame lists around the camera (world metres); the frame camera position must
+    // already be stored. Main thread, inside the frame.
+    void gatherFrameLists(const World& world, const Vec3& camera);
+    // One draw item per part, after the scene refresh.
+    void buildPartDrawItems(const World& world);
 
     // Aim memo.
     bool aimCacheEnabled = false;
