@@ -97,6 +97,16 @@ float knobAngle(const World& world, int32_t vehicle)
 
 }  // namespace
 
+void indexLights(const std::vector<LightSource>& lights, std::unordered_map<int32_t, std::size_t>& index)
+{
+    index.clear();
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        if (lights[i].partId != 0) {
+            index.emplace(lights[i].partId, i);
+        }
+    }
+}
+
 void smoothLooseItems(const World& world, std::vector<WorldItem>& items)
 {
     if (!world.looseItemClockRunning) {
@@ -141,12 +151,7 @@ void smoothLooseItems(const World& world, std::vector<WorldItem>& items)
 void Renderer::Impl::gatherFrameLists(const World& world, const Vec3& camera)
 {
     nearbyLights = world.lightSourcesNear(lightRadius, camera);
-    nearbyLightIndex.clear();
-    for (std::size_t i = 0; i < nearbyLights.size(); ++i) {
-        if (nearbyLights[i].partId != 0) {
-            nearbyLightIndex.emplace(nearbyLights[i].partId, i);
-        }
-    }
+    indexLights(nearbyLights, nearbyLightIndex);
 
     controlPanels.clear();
     for (const ControlFrame& mount : collectDashboardPanels(world)) {

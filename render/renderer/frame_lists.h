@@ -2,12 +2,16 @@
 // What each frame gathers around the camera besides the World's own records.
 // Matrices are relative to the render origin.
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/types.h"
 
 namespace korvale {
 
+struct LightSource;
 struct Part;
 struct World;
 struct WorldItem;
@@ -30,6 +34,10 @@ struct PartDrawItem {
     float distanceSquared = 0.0f;  // square metres from the frame camera
     Matrix local{};              // pose within the holder, extents scale included
 };
+
+// Fills index with each light's position in the list by its part id: the first light
+// of an id keeps it, and lights of no part (id 0) are left out.
+void indexLights(const std::vector<LightSource>& lights, std::unordered_map<int32_t, std::size_t>& index);
 
 // Moves the dropped items of the list that are loose items in flight to where they
 // are between their last two physics steps, by the World's unstepped time; items
