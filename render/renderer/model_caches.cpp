@@ -342,11 +342,11 @@ const Model* Renderer::Impl::animatedPartModel(const Part& part)
         }
         const MeshBuilder mesh = door ? buildOpeningPartMesh(part.kind, f, part.finish) : buildRoadsterTopMesh(f);
         if (!rewriteModelVertices(record.model, mesh.vertices)) {
-            releaseModel(record.model);
+            forgetCachedModel(*this, record.model);
             record.model = buildModel();
         }
     } else {
-        releaseModel(record.model);
+        forgetCachedModel(*this, record.model);
         record.model = buildModel();
         record.partKind = part.kind;
         record.finish = part.finish;
