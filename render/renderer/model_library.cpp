@@ -71,6 +71,9 @@ int triangleCount(const Model& model)
 
 void Renderer::Impl::setModelBounds(const Model& model, BoundingBox bounds)
 {
+    if (model.meshCount <= 0) {
+        return;
+    }
     for (ModelBoundsEntry& entry : modelBounds) {
         if (entry.model == &model) {
             entry.bounds = bounds;

@@ -6,8 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvale {
+
+struct ItemRecord;
+struct PlacementPreview;
+struct RemoteActor;
+struct World;
+struct WorldCamera;
 
 class Renderer {
 public:
@@ -23,6 +30,13 @@ public:
     void load(const std::string& assetsDirectory);
     // True once load has finished; nothing draws before.
     bool loaded() const;
+    // The 3D view of one frame into the current target, inside the caller's
+    // begin and end of drawing. detailLevel 0 selects the short draw distances;
+    // shadows 0..3 (clamped); remoteActors and preview may be null. Draws nothing
+    // before load. Main thread.
+    void drawFrame(const World& world, const WorldCamera& camera, const PlacementPreview* preview, int detailLevel,
+                   int shadows, bool thirdPersonView, bool showAids, const std::vector<RemoteActor>* remoteActors,
+                   int localCharacterId, ItemRecord heldLantern);
     // Animals the last main world pass drew; shadow passes leave it alone.
     int32_t wildlifeDrawnCount() const;
     // Height of the drawn ground at world (x, z), metres: the near terrain tiles

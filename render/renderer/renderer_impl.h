@@ -46,6 +46,9 @@
 
 namespace korvale {
 
+struct Part;
+struct World;
+
 constexpr int32_t partKindSlotCount = 99;
 constexpr int32_t jeepComponentSlotCount = 11;
 constexpr int32_t siteKindSlotCount = 15;
@@ -78,6 +81,36 @@ struct Renderer::Impl {
     // Records the model's local bounding box in modelBounds, replacing the item for
     // that model's address when there is one.
     void setModelBounds(const Model& model, BoundingBox bounds);
+    // The recorded box of a model; all zero for a model without an entry.
+    BoundingBox modelBoundsOf(const Model* model) const;
+
+    // Run-time model caches. A model handed out stays valid only until the next call
+    // of any of the three: draw it at once, keep no pointer. Main thread.
+    // The model to draw for a library model in that finish: the base itself, or its
+    // weathered variant for a worn finish of a model with weathered geometry.
+    const Model* cachedModel(const Model* base, const Finish& finish);
+    // A flat (68) or corrugated (1) sheet of that size (0 = the kind's default).
+    const Model* sheetModel(int32_t partKind, const Vec3& size, const Finish& finish);
+    // The bus entry door (37) or the roadster's soft top (98) at its open fraction.
+    const Model* animatedPartModel(const Part& part);
+
+    // Model selection: never null; may build through the caches above.
+    const Model* modelForPart(const Part& part);
+    const Model* modelForTarget(const WorldItem& item);
+    // Scale of a world item's model along its x, y and z axes.
+    Vector3 worldItemExtents(const WorldItem& item) const;
+    // Where a lying item is drawn (world metres) for its extents and model box.
+    Vec3 worldItemRestPosition(const World& world, const WorldItem& item, Vector3 extents,
+                               const BoundingBox& box) const;
+    // A world item's model matrix relative to the render origin; model only names
+    // the box looked up in modelBounds.
+    Matrix worldItemTransform(const World& world, const WorldItem& item, const Model* model) const;
+
+    // Frame lists around the camera (world metres); the frame camera position must
+    // already be stored. Main thread, inside the frame.
+    void gatherFrameLists(const World& world, const Vec3& camera);
+    // One draw item per part, after the scene refresh.
+    void buildPartDrawItems(const World& world);
 
     // Terrain streaming, once per drawn frame before the scene refresh: decides the
     // regions around the camera (world metres), starts at most one build, uploads

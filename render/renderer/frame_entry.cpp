@@ -1,0 +1,83 @@
+#include "render/renderer/renderer.h"
+
+// One frame of the 3D view, the only place the passes are ordered. All drawing is in
+// floats relative to the render origin, the camera's 256 m cell corner, so that
+// geometry keeps its precision far from the world's centre; the origin is put back
+// whatever happens inside. The caller owns the frame: no begin, end or clear here.
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/draw3d.h"
+#include "gfx/rlgl.h"
+#include "render/renderer/placement_preview.h"
+#include "render/renderer/remote_actor.h"
+#include "render/renderer/render_origin.h"
+#include "render/renderer/renderer_impl.h"
+#include "render/renderer/world_camera.h"
+#include "world/item.h"
+#include "world/world.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr double originCell = 256.0;   // metres
+constexpr double farClipLate = 18000.0;  // metres, terrain generation 4 and later
+constexpr double farClipLeast = 2200.0;  // metres, earlier generations
+constexpr int32_t lateGeneration = 4;
+
+double cellCorner(double value) { return std::floor(value / originCell) * originCell; }
+
+Vector3 toFloats(const Vec3& v)
+{
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+}  // namespace
+
+void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_unused]] const PlacementPreview* preview,
+                         int detailLevel, [[maybe_unused]] int shadows, bool thirdPersonView,
+                         [[maybe_unused]] bool showAids, [[maybe_unused]] const std::vector<RemoteActor>* remoteActors,
+                         [[maybe_unused]] int localCharacterId, [[maybe_unused]] ItemRecord heldLantern)
+{
+    Impl& r = *impl;
+    // 1.
+    if (!r.loaded) {
+        return;
+    }
+
+    // 2. Origin, frame camera and the frame's reports.
+    const RenderOriginScope origin(
+        Vec3{cellCorner(camera.position.x), cellCorner(camera.position.y), cellCorner(camera.position.z)});
+    const Camera3D frameCamera{toFloats(camera.position - renderOrigin), toFloats(camera.target - renderOrigin),
+                               toFloats(camera.up), camera.fovy, camera.projection};
+    r.cameraPosition = frameCamera.position;
+    r.thirdPersonView = thirdPersonView;
+    r.detailLevel = detailLevel;
+    r.localViewReport = LocalViewReport{};
+    r.heldLightReport = HeldLightReport{};
+    r.firstPersonReport = FirstPersonReport{};
+
+    // 6. Lights, controls, switches, sites, props, items and trees around the camera.
+    r.gatherFrameLists(world, camera.position);
+
+    // 9. One draw item per part.
+    r.buildPartDrawItems(world);
+
+    // 17. Far clip plane.
+    const double nearClip = rlGetCullDistanceNear();
+    const double farClip = rlGetCullDistanceFar();
+    rlSetClipPlanes(nearClip, world.generation >= lateGeneration ? farClipLate : std::max(farClipLeast, farClip));
+
+    // 18. Main pass.
+    BeginMode3D(frameCamera);
+    rlDisableBackfaceCulling();
+
+    // 22. State restored; the origin goes back as the scope ends.
+    rlEnableBackfaceCulling();
+    EndMode3D();
+    rlSetClipPlanes(nearClip, farClip);
+}
+
+}  // namespace korvale
