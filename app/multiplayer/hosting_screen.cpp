@@ -75,6 +75,18 @@ int32_t lastHostedListPage(std::size_t count)
     return static_cast<int32_t>((count - 1) / static_cast<std::size_t>(hostedRowsPerPage));
 }
 
+std::array<std::string, 4> hostedPreviewLines(const net::ServerConfig& c, const ManagedServerStatus& status)
+{
+    const std::string limit =
+        c.maxPlayers == 0 ? std::string("Unlimited") : std::to_string(static_cast<int32_t>(c.maxPlayers));
+    return {"Seed " + std::to_string(c.seed) + "     Cycle " + formatFixed(c.dayLengthMinutes, 0) + " min / Night " +
+                formatFixed(c.nightShare * 100.0f, 0) + "%",
+            "Heat " + hostingHeatLabel(c.heatSeverity) + "     Experimental camp " + onOff(c.experimentalCamp),
+            "Hunger " + onOff(c.hungerEnabled) + "     Thirst " + onOff(c.thirstEnabled),
+            "Players " + std::to_string(status.players) + " / " + limit + "     " +
+                (c.publicListing ? "Public listing" : "Private server")};
+}
+
 void drawHostingPanel(Ui& ui, float x, float y, float width, float height)
 {
     drawHostingPanel(ui, x, y, width, height, Color{145, 151, 140, 245});
@@ -333,18 +345,11 @@ void App::drawHostingScreen()
         ui.label("WORLD PREVIEW", 535.0f, 272.0f);
         ui.text(fitHostingText(settings.name, 755.0f, 36.0f), 532.0f, 309.0f, 36.0f, hostingPrimary, true);
         ui.label(hostingStateLabel(selectedHostedStatus.state), 535.0f, 366.0f);
-        ui.text("Seed " + std::to_string(c.seed) + "     Cycle " + formatFixed(c.dayLengthMinutes, 0) +
-                    " min / Night " + formatFixed(c.nightShare * 100.0f, 0) + "%",
-                535.0f, 411.0f, 23.0f, hostingPrimary, false);
-        ui.text("Heat " + hostingHeatLabel(c.heatSeverity) + "     Experimental camp " + onOff(c.experimentalCamp),
-                535.0f, 451.0f, 22.0f, hostingPrimary, false);
-        ui.text("Hunger " + onOff(c.hungerEnabled) + "     Thirst " + onOff(c.thirstEnabled), 535.0f, 489.0f, 22.0f,
-                hostingPrimary, false);
-        const std::string limit =
-            c.maxPlayers == 0 ? std::string("Unlimited") : std::to_string(static_cast<int32_t>(c.maxPlayers));
-        ui.text("Players " + std::to_string(selectedHostedStatus.players) + " / " + limit + "     " +
-                    (c.publicListing ? "Public listing" : "Private server"),
-                535.0f, 529.0f, 22.0f, hostingPrimary, false);
+        const std::array<std::string, 4> lines = hostedPreviewLines(c, selectedHostedStatus);
+        ui.text(lines[0], 535.0f, 411.0f, 23.0f, hostingPrimary, false);
+        ui.text(lines[1], 535.0f, 451.0f, 22.0f, hostingPrimary, false);
+        ui.text(lines[2], 535.0f, 489.0f, 22.0f, hostingPrimary, false);
+        ui.text(lines[3], 535.0f, 529.0f, 22.0f, hostingPrimary, false);
         ui.text(fitHostingText(selectedHostedStatus.message, 750.0f, 18.0f), 535.0f, 573.0f, 18.0f, hostingMuted,
                 false);
         if (drawListRow("SELECT WORLD", true, false, 535.0f, 637.0f, 514.0f, 49.0f)) {

@@ -2,12 +2,14 @@
 // What the hosting screens share besides their App methods: the palette, the state
 // and heat labels, and the layout constants of the list view and the slide.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "gfx/types.h"
 #include "hosting/server_status.h"
+#include "net/protocol/server_config.h"
 
 namespace korvale {
 
@@ -34,6 +36,10 @@ std::string hostingStateLabel(ManagedServerState state);
 std::string hostingHeatLabel(int32_t heat);
 // The last page of a list of count servers, six a page; 0 for an empty list.
 int32_t lastHostedListPage(std::size_t count);
+
+// The four rule lines of the list view's preview: seed and cycle, heat and camp, hunger
+// and thirst, players and listing.
+std::array<std::string, 4> hostedPreviewLines(const net::ServerConfig& config, const ManagedServerStatus& status);
 
 // The backdrop every hosting screen starts from: with the skin a dark veil and a
 // full-layout panel, else one flat rectangle.
