@@ -270,6 +270,43 @@ public:
     // the notice when there is one, when it cannot.
     bool reassociateMovedServer();
 
+    // The hosting screens. Opens the hosting screen from the current screen (the main
+    // menu or the Multiplayer screen, where leaving returns to).
+    void openHostingScreen();
+    // Re-lists the hosted servers and polls each; keeps the selection while listed.
+    void refreshHostedServers();
+    // Screen 20: backdrop, then the deletion dialog or the list and management views.
+    void drawHostServerScreen();
+    // The list view and its controls.
+    void drawHostingScreen();
+    // The button and list-row widget of the hosting screens; true in the frame clicked.
+    bool drawListRow(const std::string& label, bool enabled, bool selected, float x, float y, float width,
+                     float height);
+    // The text with addresses hidden, shortened with "..." to maxWidth layout units at size.
+    std::string fitHostingText(const std::string& text, float maxWidth, float size) const;
+    void openHostedServerDeletionDialog();
+    // False with the manager's sentence as the notice; the dialog then stays open.
+    bool beginHostedServerDeletion();
+    // The management view of the selected server.
+    void openHostedServerManagement();
+    void drawServerManagementScreen();
+    // The hosting tick: every 0.75 s of frame time (seconds) finishes waiting deletions and
+    // exports and, on screens 20 and 23, polls the hosted servers.
+    void updateHosting(float dt);
+    // Escape on the hosting screen: unwinds one level, the last leaves the screen.
+    void backFromHostingScreen();
+    // Screen 21 for a new server (true) or the selected one.
+    void openServerSettingsForm(bool newServer);
+    // Parses and checks the form; on success serverFormSettings holds the result.
+    bool validateServerForm(std::string& message);
+    // CREATE SERVER / SAVE SETTINGS; false with the reason as the notice.
+    bool saveServerSettings();
+    void drawServerSettingsForm();
+    // Screen 22.
+    void drawImportForm();
+    // IMPORT COPY; false with the reason as the notice and the form unchanged.
+    bool importHostedWorld();
+
     World world;
     Options options;
     std::filesystem::path saveRoot;  // absolute, no trailing separator
@@ -416,14 +453,44 @@ public:
     int32_t performancePage = 0;  // F3 page 0..3
     std::ofstream performanceRecording;
     std::filesystem::path performanceRecordingPath;
-    HostingManager hosting;
-    std::string hostSeedText = "1977";
-    std::string hostPortText = "27840";
-    std::string hostAutosaveText = "300";
-    std::string importWorldName = "Imported desert";
-    std::string hostServerName = "Desert server";
-    net::ServerConfig serverSettings;
-    uint16_t serverSettingsPort = 27840;
+    HostingManager hostingManager;
+    std::vector<ManagedServer> hostedServers;  // as listServers last returned them, in its order
+    std::map<std::string, ManagedServerStatus> hostedStatuses;  // by profile identifier
+    std::string pendingDeletionId;   // server whose deletion waits for it to save and stop; empty none
+    std::string deletionDialogName;
+    bool deletionDialogOpen = false;
+    std::string selectedHostedId;    // empty = none
+    std::string importPathText;
+    std::string importNameText = "Imported desert";
+    std::string exportInProgressId;  // empty = none
+    std::string serverLogText;
+    std::string lastExportFolder;
+    ManagedServerStatus selectedHostedStatus;
+    ServerDashboard hostedDashboard;
+    int32_t hostedListPage = 0;      // six rows a page
+    float hostingTickTimer = 0.0f;   // seconds toward the next hosting tick at 0.75; 1.0 = next frame
+    bool managementOpen = false;
+    bool joinViewOpen = false;
+    bool serverLogFollow = true;
+    bool hostingInputBlocked = false;  // while the slide draws both views
+    bool showJoinAddress = false;      // the hosting screens' address fields unmasked
+    bool hostingFromMultiplayer = false;
+    double hostingSlideStart = -1.0;   // seconds of the window clock; -1 = no slide
+    int32_t selectedCharacterId = 0;   // 0 = none
+    int32_t characterListScroll = 0;
+    int32_t statsMetric = 0;
+    int32_t statsWindowSeconds = 60;
+    std::string joinAddressText;
+    std::string pendingActionName;
+    int32_t pendingActionCharacterId = 0;  // 0 = none
+    CharacterAction pendingAction = CharacterAction::Kick;
+    net::ServerSettings serverFormSettings;
+    std::string serverFormEditedId;  // empty while a new server is being created
+    std::string serverSeedText = "1977";
+    std::string serverPortText = "27840";
+    std::string serverAutosaveText = "300";
+    bool serverFormHasWorld = false;  // the edited server already has a world checkpoint
+    int32_t serverFormTab = 0;        // 0 WORLD, 1 CONNECTION, 2 PUBLIC LISTING
     bool chatOpen = false;
     std::string chatDraft;
     std::deque<ChatEntry> chatLog;  // newest last, at most 64
