@@ -412,7 +412,7 @@ public:
     bool showPasswordServers = true;  // public servers that need a password are listed
     int32_t listScroll = 0;
     bool newCharacterMode = true;
-    int32_t characterListScroll = 0;  // first visible character of the panel
+    int32_t savedCharacterScroll = 0;  // first visible character of the Multiplayer screen's panel
     std::string favoriteName;         // addFavoriteServer's inputs; no screen draws them
     std::string editingFavorite;      // address of the favourite being edited; empty = a new one
     std::optional<SavedCharacter> pendingForgetCharacter;

@@ -250,6 +250,16 @@ void drawDeletionDialog(App& app)
 
 }  // namespace
 
+HostingSlideShifts hostingSlideShifts(double progress, bool managementOpen)
+{
+    const float t = static_cast<float>(std::clamp(progress, 0.0, 1.0));
+    const float s = t * t * (3.0f - 2.0f * t);
+    HostingSlideShifts shifts;
+    shifts.list = managementOpen ? -(s * layoutWidth) : -((1.0f - s) * layoutWidth);
+    shifts.management = managementOpen ? (1.0f - s) * layoutWidth : s * layoutWidth;
+    return shifts;
+}
+
 void App::drawHostServerScreen()
 {
     drawHostingBackdrop(ui);
@@ -266,15 +276,12 @@ void App::drawHostServerScreen()
         }
         return;
     }
-    const float t = static_cast<float>(std::clamp(p, 0.0, 1.0));
-    const float s = t * t * (3.0f - 2.0f * t);
-    const float listShift = managementOpen ? -(s * layoutWidth) : -((1.0f - s) * layoutWidth);
-    const float managementShift = managementOpen ? (1.0f - s) * layoutWidth : s * layoutWidth;
+    const HostingSlideShifts shifts = hostingSlideShifts(p, managementOpen);
     const float savedOffset = ui.offset.x;
     hostingInputBlocked = true;
-    ui.offset.x = savedOffset + listShift * ui.scale;
+    ui.offset.x = savedOffset + shifts.list * ui.scale;
     drawHostingScreen();
-    ui.offset.x = savedOffset + managementShift * ui.scale;
+    ui.offset.x = savedOffset + shifts.management * ui.scale;
     drawServerManagementScreen();
     hostingInputBlocked = false;
     ui.offset.x = savedOffset;

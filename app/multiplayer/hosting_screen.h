@@ -23,6 +23,15 @@ constexpr Color hostingDim{110, 117, 108, 255};      // labels of disabled rows 
 
 // Seconds the list and management views take to slide into each other.
 constexpr double hostingSlideSeconds = 0.22;
+
+// Where the two views stand during the slide: layout units each is drawn shifted
+// along x, for the slide's progress (0 at its start, 1 at its end; clamped) toward
+// the management view (managementOpen) or back to the list.
+struct HostingSlideShifts {
+    float list = 0.0f;
+    float management = 0.0f;
+};
+HostingSlideShifts hostingSlideShifts(double progress, bool managementOpen);
 // Seconds of frame time between two hosting ticks.
 constexpr float hostingTickSeconds = 0.75f;
 constexpr int32_t hostedRowsPerPage = 6;

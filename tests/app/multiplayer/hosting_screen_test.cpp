@@ -186,32 +186,49 @@ TEST_F(HostingScreen, FittedTextsHideAddressesAndEndInDots)
     EXPECT_EQ(hostedPreviewLines(config, status)[0], "Seed 1977     Cycle 48 min / Night 50%");
 }
 
+TEST(HostingSlide, TheViewsMeetHalfWayAtHalfTime)
+{
+    struct Case { double progress; bool toManagement; float list; float management; };
+    const Case cases[] = {
+        {0.0, true, 0.0f, 1440.0f},   {0.5, true, -720.0f, 720.0f},  {1.0, true, -1440.0f, 0.0f},
+        {0.0, false, -1440.0f, 0.0f}, {0.5, false, -720.0f, 720.0f}, {1.0, false, 0.0f, 1440.0f},
+        {-3.0, true, 0.0f, 1440.0f},  {7.0, false, 0.0f, 1440.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        const HostingSlideShifts shifts = hostingSlideShifts(c.progress, c.toManagement);
+        EXPECT_FLOAT_EQ(shifts.list, c.list);
+        EXPECT_FLOAT_EQ(shifts.management, c.management);
+    }
+}
+
 TEST_F(HostingScreen, DuringTheSlideNoWidgetTakesAClickAndTheViewsAreOffset)
 {
     makeServers(2);
-    // Nearly arrived in the management view: its way back lies almost in place.
+    app->selectedHostedId = app->hostedServers[0].id;
+    // A slide held at its start (the window clock cannot be stopped, so the start lies
+    // ahead of it): on the way to the management view the list still lies in place,
+    // yet a click on its second row selects nothing.
     app->managementOpen = true;
-    app->hostingSlideStart = GetTime() - 0.2;
-    click(1100.0f, 80.0f);
-    EXPECT_TRUE(app->managementOpen);
-    EXPECT_FALSE(app->hostingInputBlocked);
-    // Nearly back in the list view: its rows lie almost in place.
-    app->managementOpen = false;
-    app->hostingSlideStart = GetTime() - 0.2;
+    app->hostingSlideStart = GetTime() + 1000.0;
     click(rowX + 20.0f, rowY(1));
     EXPECT_EQ(app->selectedHostedId, app->hostedServers[0].id);
+    EXPECT_TRUE(app->managementOpen);
+    EXPECT_FALSE(app->hostingInputBlocked);
 
-    // At half time each view is 720 units off its place.
+    // Drawn there, the list matches the still list and the management view's title
+    // block stands a screen to the right, out of sight.
+    app->managementOpen = false;
     app->hostingSlideStart = -1.0;
     const Shot still(draw());
     app->managementOpen = true;
-    app->hostingSlideStart = GetTime() - hostingSlideSeconds / 2.0;
-    const Shot half(draw());
-    EXPECT_TRUE(near(pixel(half, 1194.0f - 720.0f, 661.0f), pixel(still, 1194.0f, 661.0f), 6));  // DELETE SERVER
-    EXPECT_GT(colourDistance(pixel(half, 1194.0f, 661.0f), pixel(still, 1194.0f, 661.0f)), 6);
-    // The management view's title block arrives from the right.
-    EXPECT_GT(brightPixels(half, 780.0f, 72.0f, 120.0f, 45.0f), 40);
-    EXPECT_EQ(brightPixels(half, 60.0f, 72.0f, 120.0f, 45.0f), 0);
+    app->hostingSlideStart = GetTime() + 1000.0;
+    const Shot held(draw());
+    EXPECT_TRUE(near(pixel(held, 1194.0f, 661.0f), pixel(still, 1194.0f, 661.0f), 6));  // DELETE SERVER
+    // Arrived, the management view replaces the list.
+    app->hostingSlideStart = -1.0;
+    const Shot arrived(draw());
+    EXPECT_GT(colourDistance(pixel(arrived, 1194.0f, 661.0f), pixel(still, 1194.0f, 661.0f)), 6);
 }
 
 TEST_F(HostingScreen, AWaitingDeletionHasItsOwnTitleAndNoButtons)
