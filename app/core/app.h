@@ -29,6 +29,7 @@
 #include "app/screens/text_field.h"
 #include "app/screens/text_panels.h"
 #include "app/screens/ui.h"
+#include "app/screens/vehicle_inspection.h"
 #include "gfx/types.h"
 #include "hosting/connection_profiles.h"
 #include "hosting/hosting_manager.h"
@@ -307,6 +308,30 @@ public:
     // IMPORT COPY; false with the reason as the notice and the form unchanged.
     bool importHostedWorld();
 
+    // The workstation screen (15), every frame while it is shown; also does its clicks.
+    void drawWorkbenchScreen();
+    // Workstation actions: online each sends its command and changes nothing here;
+    // offline each calls the World and reports with a notice. mode: 0 boards, 2 wooden
+    // MBK beams. Milling leaves the screen online, and offline once it succeeded.
+    void millLog(int32_t logPartId, int32_t mode);
+    // Clamps one of the selected hotbar stock onto the station; nothing without either.
+    void secureStockInVise(int32_t stationPartId);
+    // The text of a link button: "NO LINK" for 0, else the storage's name and distance.
+    std::string storageLinkLabel(int32_t storageId) const;
+    // Steps the station's input (role 0) or output (role 1) link to the next storage in
+    // reach in id order, and after the last one back to none.
+    void setWorkstationStorageLinks(int32_t role);
+    void makePlywoodPanels();
+    // The vehicle inspection screen (19), every frame while it is shown.
+    void drawVehicleInspection();
+    // The inspected vehicle's rows and summary from the App's World.
+    VehicleInspection buildVehicleInspectionRows() const;
+    // y in layout units.
+    void drawInspectionSummaryLine(const std::string& label, const std::string& value, float y);
+    // Opens the vessels screen (26), returning to the current one; vesselPartId 0 = no
+    // placed vessel to preselect.
+    void openVesselScreen(int32_t vesselPartId);
+
     World world;
     Options options;
     std::filesystem::path saveRoot;  // absolute, no trailing separator
@@ -497,10 +522,34 @@ public:
     int32_t weaponSelectionMemo = -2;  // -2 = none known
     int32_t pendingStoragePart = 0;    // 0 none
     uint64_t pendingPropStorageKey = 0;  // 0 none
+    int32_t workstationPartId = 0;     // the part the workstation screen is about
+    bool plywoodPageOpen = false;
+    bool storagePageOpen = false;
+    int32_t plywoodLengthUnits = 16;     // 1..32 units of 0.125 m
+    int32_t plywoodWidthUnits = 16;      // 1..32 units of 0.125 m
+    int32_t plywoodThicknessIndex = 2;   // 0..2: 0.125 m halved per step
+    int32_t plywoodQuantity = 1;         // 1..99 panels
+    bool plywoodUseExisting = false;     // existing plywood may be used as material
+    Part bearingDraft;                   // online working copy of the bearing being set
+    bool bearingDraftValid = false;
+    int32_t inspectedVehicleId = 0;      // build id; 0 or less = the built-in jeep
+    int32_t inspectionPage = 0;          // clamped to the row pages every frame
+    Screen vesselReturnScreen = Screen::Playing;  // where the vessels screen goes back to
+    LiquidEndpoint selectedVessel;       // the vessel whose contents the vessels screen shows
+    bool selectedVesselValid = false;
+    int32_t vesselListPage = 0;          // first row = page x 8
 
 private:
     // Stores the screen with the common steps of every screen change.
     void storeScreen(Screen next);
+    // The full-layout backdrop of the workstation and inspection screens.
+    void drawWorkstationBackdrop();
+    void drawWorkbenchMissingPage();
+    void drawWorkbenchMainPage(const Part& part);
+    void drawViseOrInspectionPage(const Part& part);
+    void drawPlywoodPage(const Part& station);
+    void drawStorageLinkPage(const Part& station);
+    void drawBearingPage(const Part& bearing);
 };
 
 }  // namespace korvale
