@@ -21,8 +21,12 @@ function(korvale_library name)
     endif()
 endfunction()
 
-# Test programs compile with line tables only (see KORVALE_TEST_LINE_TABLES).
+# Test programs compile with line tables only and a lighter optimisation (see
+# KORVALE_TEST_LINE_TABLES and KORVALE_TEST_OPTIMIZATION).
 function(korvale_test_build_options target)
+    if(KORVALE_TEST_OPTIMIZATION)
+        target_compile_options(${target} PRIVATE ${KORVALE_TEST_OPTIMIZATION})
+    endif()
     if(KORVALE_TEST_LINE_TABLES)
         if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
             target_compile_options(${target} PRIVATE -gline-tables-only)
