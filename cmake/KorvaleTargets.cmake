@@ -21,21 +21,6 @@ function(korvale_library name)
     endif()
 endfunction()
 
-# Test programs compile with line tables only and a lighter optimisation (see
-# KORVALE_TEST_LINE_TABLES and KORVALE_TEST_OPTIMIZATION).
-function(korvale_test_build_options target)
-    if(KORVALE_TEST_OPTIMIZATION)
-        target_compile_options(${target} PRIVATE ${KORVALE_TEST_OPTIMIZATION})
-    endif()
-    if(KORVALE_TEST_LINE_TABLES)
-        if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-            target_compile_options(${target} PRIVATE -gline-tables-only)
-        else()
-            target_compile_options(${target} PRIVATE -g1)
-        endif()
-    endif()
-endfunction()
-
 # korvale_test(FOLDER LIBS lib...): one test program per source folder under tests/.
 # Long-running *_soak_test.cpp files go into a second program whose tests carry the
 # ctest label "soak" (select with -L soak, leave out with -LE soak).
@@ -48,7 +33,6 @@ function(korvale_test folder)
     if(found)
         set(target "korvale_${folder}_tests")
         add_executable(${target} ${found})
-        korvale_test_build_options(${target})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
             PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
@@ -56,7 +40,6 @@ function(korvale_test folder)
     if(soak)
         set(target "korvale_${folder}_soak_tests")
         add_executable(${target} ${soak})
-        korvale_test_build_options(${target})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
             PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
