@@ -42,7 +42,6 @@ namespace lightrig = korvale::test::lightrig;
 
 constexpr int32_t wrench = 4;
 constexpr int32_t assemblyTool = 18;
-const Vec3 near{1.0, 0.5, 8.0};  // within a metre or so of the player at (0, 0, 8)
 
 std::string saveText(const World& world)
 {
