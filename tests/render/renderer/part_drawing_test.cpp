@@ -8,6 +8,7 @@
 
 #include "render/renderer/part_drawing.h"
 #include "sim/characters/practice_target.h"
+#include "sim/construction/garden.h"
 #include "sim/construction/gardens.h"
 #include "sim/construction/part.h"
 #include "sim/mechanics/vehicle_controls.h"
@@ -196,8 +197,21 @@ TEST_F(PartDrawing, PlanterShowsOnlyFruitBeyondTheFirstHundredth)
     EXPECT_EQ(drawsOf(&r.tomatoPlantModel.model).size(), 1u);
     EXPECT_TRUE(drawsOf(&r.tomatoModel.model).empty());
 
+    // Fruiting, but every slot at ripeness 0.01 at most: still no fruit; one beyond it.
     GardenState garden;
     garden.growth = 20.0f;
+    float edge = 0.008f;  // the largest growth that reads as ripeness 0.01 at most
+    while (edge / ripeTomatoGrowth > 0.01f) {
+        edge = std::nextafter(edge, 0.0f);
+    }
+    garden.tomatoGrowth = {edge, edge, edge, edge, edge, 0.0088f};
+    world.gardens[planter.id] = garden;
+    ASSERT_LE(tomatoRipeness(world.findPlanterState(planter.id), 0), 0.01f);
+    ASSERT_GT(tomatoRipeness(world.findPlanterState(planter.id), 0), 0.0099f);
+    draws.clear();
+    draw(world, planter);
+    EXPECT_EQ(drawsOf(&r.tomatoModel.model).size(), 1u);
+
     garden.tomatoGrowth = {10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f};
     world.gardens[planter.id] = garden;
     ASSERT_GT(tomatoRipeness(world.findPlanterState(planter.id), 0), 0.99f);
