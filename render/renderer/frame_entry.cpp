@@ -65,6 +65,9 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 9. One draw item per part.
     r.buildPartDrawItems(world);
 
+    // 10. Scene mesh uploads.
+    r.uploadSceneMeshes(world);
+
     // 17. Far clip plane.
     const double nearClip = rlGetCullDistanceNear();
     const double farClip = rlGetCullDistanceFar();
@@ -73,6 +76,7 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 18. Main pass.
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
+    r.drawWorld(world, false);
 
     // 22. State restored; the origin goes back as the scope ends.
     rlEnableBackfaceCulling();
