@@ -62,6 +62,10 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 6. Lights, controls, switches, sites, props, items and trees around the camera.
     r.gatherFrameLists(world, camera.position);
 
+    // 8. Terrain streaming, then the horizon's scene refresh.
+    r.updateWorldStream(world, camera.position);
+    r.refreshScene(world, frameCamera);
+
     // 9. One draw item per part.
     r.buildPartDrawItems(world);
 
