@@ -47,6 +47,10 @@ void App::update(float dt, bool scripted)
     if (IsKeyPressed(KEY_F11)) {
         setBorderlessFullscreen(!borderless, true);
     }
+    // Also while the directory panel is open or a field has the keyboard.
+    if (screen == Screen::Multiplayer && IsKeyPressed(KEY_ESCAPE)) {
+        leaveMultiplayerScreen();
+    }
 }
 
 }  // namespace korvale
