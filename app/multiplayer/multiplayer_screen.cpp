@@ -96,6 +96,17 @@ std::string joinAgeText(int64_t ageSeconds)
     return std::to_string(ageSeconds / 86400) + "d ago";
 }
 
+std::string refreshStateText(bool refreshing, double lastRefreshTime, double now)
+{
+    if (refreshing) {
+        return "Refreshing...";
+    }
+    if (lastRefreshTime < 0.0) {
+        return "Not refreshed";
+    }
+    return "Updated " + formatFixed(static_cast<float>(std::max(0.0, now - lastRefreshTime)), 0) + " sec ago";
+}
+
 std::string playersColumnText(const net::ServerListing& listing)
 {
     if (!listing.online) {
@@ -207,12 +218,7 @@ void App::drawMultiplayerScreen()
         directoryPanelOpen = true;
         focusedFieldId = -1;
     }
-    const std::string refreshState =
-        refreshing ? "Refreshing..."
-        : lastRefreshTime < 0.0
-            ? "Not refreshed"
-            : "Updated " + formatFixed(static_cast<float>(std::max(0.0, GetTime() - lastRefreshTime)), 0) + " sec ago";
-    ui.text(refreshState, 945.0f, 146.0f, 17.0f, grey, false);
+    ui.text(refreshStateText(refreshing, lastRefreshTime, GetTime()), 945.0f, 146.0f, 17.0f, grey, false);
 
     // Server list.
     const float bottom = serverListBottom(browserTab);

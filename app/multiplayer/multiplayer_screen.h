@@ -44,6 +44,10 @@ void drawAtlasPanel(const Ui& ui, Rectangle layout, Color tint);
 // The mouse is over the layout rectangle.
 bool mouseOver(const Ui& ui, Rectangle layout);
 
+// "Refreshing...", "Not refreshed" before any status results (lastRefreshTime < 0),
+// else "Updated 12 sec ago"; times in seconds of the window clock.
+std::string refreshStateText(bool refreshing, double lastRefreshTime, double now);
+
 // The players column: "3 / 8", "3 / INF" without a limit, "--" unless online.
 std::string playersColumnText(const net::ServerListing& listing);
 
