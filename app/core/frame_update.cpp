@@ -35,8 +35,21 @@ void App::update(float dt, bool scripted)
         noticeTime -= dt;
     }
     screenshotToastTime = std::fmax(0.0f, screenshotToastTime - dt);
+    updateHosting(dt);
     if (scripted) {
         return;
+    }
+    // One screen handles the key: leaving the hosting screen for the Multiplayer screen
+    // must not leave that too. Escape works also while a text field has the keyboard.
+    if (IsKeyPressed(KEY_ESCAPE)) {
+        if (screen == Screen::Multiplayer) {
+            leaveMultiplayerScreen();
+        } else if (screen == Screen::HostServer) {
+            backFromHostingScreen();
+        } else if (screen == Screen::ServerSettingsForm || screen == Screen::ImportServer ||
+                   screen == Screen::ServerLog) {
+            setScreen(Screen::HostServer);
+        }
     }
     if (IsKeyPressed(KEY_F12)) {
         screenshotRequested = true;
@@ -46,10 +59,6 @@ void App::update(float dt, bool scripted)
     }
     if (IsKeyPressed(KEY_F11)) {
         setBorderlessFullscreen(!borderless, true);
-    }
-    // Also while the directory panel is open or a field has the keyboard.
-    if (screen == Screen::Multiplayer && IsKeyPressed(KEY_ESCAPE)) {
-        leaveMultiplayerScreen();
     }
 }
 

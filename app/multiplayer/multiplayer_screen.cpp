@@ -178,7 +178,7 @@ void App::drawMultiplayerScreen()
         }
     }
     if (listButton("HOST / MANAGE SERVER", !busy, false, Rectangle{1060.0f, 57.0f, 320.0f, 43.0f})) {
-        setScreen(Screen::HostServer);
+        openHostingScreen();
     }
     DrawRectangleRec(ui.toScreen(Rectangle{55.0f, 119.0f, 1325.0f, 1.0f}), Color{145, 141, 111, 220});
 

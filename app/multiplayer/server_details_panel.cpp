@@ -136,17 +136,17 @@ void App::drawServerDetailsPanel()
     const std::vector<SavedCharacter> characters = connectionProfiles.charactersFor(server.key);
     const int32_t count = static_cast<int32_t>(characters.size());
     const int32_t greatest = std::max(0, count - 3);
-    characterListScroll = std::clamp(characterListScroll, 0, greatest);
+    savedCharacterScroll = std::clamp(savedCharacterScroll, 0, greatest);
     if (mouseOver(ui, Rectangle{777.0f, 494.0f, 575.0f, 139.0f})) {
-        characterListScroll -= static_cast<int32_t>(std::trunc(GetMouseWheelMove()));
-        characterListScroll = std::clamp(characterListScroll, 0, greatest);
+        savedCharacterScroll -= static_cast<int32_t>(std::trunc(GetMouseWheelMove()));
+        savedCharacterScroll = std::clamp(savedCharacterScroll, 0, greatest);
     }
     if (characters.empty()) {
         ui.text("Your first journey on this server.", 777.0f, 508.0f, 23.0f, grey, false);
         ui.text("Enter a character name below to begin.", 777.0f, 543.0f, 20.0f, grey, false);
     }
-    for (int32_t i = 0; i < 3 && characterListScroll + i < count; ++i) {
-        const SavedCharacter& character = characters[static_cast<std::size_t>(characterListScroll + i)];
+    for (int32_t i = 0; i < 3 && savedCharacterScroll + i < count; ++i) {
+        const SavedCharacter& character = characters[static_cast<std::size_t>(savedCharacterScroll + i)];
         const bool chosen = !newCharacterMode && character.identity == selectedIdentity;
         if (listButton(character.name, !busy, chosen,
                        Rectangle{777.0f, 492.0f + 44.0f * static_cast<float>(i), 575.0f, 38.0f})) {
@@ -156,11 +156,11 @@ void App::drawServerDetailsPanel()
         }
     }
     if (greatest > 0) {
-        if (listButton("UP", characterListScroll > 0, false, Rectangle{777.0f, 628.0f, 69.0f, 26.0f})) {
-            --characterListScroll;
+        if (listButton("UP", savedCharacterScroll > 0, false, Rectangle{777.0f, 628.0f, 69.0f, 26.0f})) {
+            --savedCharacterScroll;
         }
-        if (listButton("DOWN", characterListScroll < greatest, false, Rectangle{853.0f, 628.0f, 85.0f, 26.0f})) {
-            ++characterListScroll;
+        if (listButton("DOWN", savedCharacterScroll < greatest, false, Rectangle{853.0f, 628.0f, 85.0f, 26.0f})) {
+            ++savedCharacterScroll;
         }
         ui.text(std::to_string(count) + " characters", 955.0f, 632.0f, 16.0f, grey, false);
     }

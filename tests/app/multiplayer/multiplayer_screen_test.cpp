@@ -214,6 +214,19 @@ TEST_F(MultiplayerScreen, BusyKeepsSelectionAndTabsButNotStarsOrCancel)
     EXPECT_EQ(app->selectedServerKey, key);
 }
 
+TEST_F(MultiplayerScreen, EscapeAbandonsTheCheckEvenFromTheDirectoryPanel)
+{
+    app->joinPending = true;
+    app->directoryPanelOpen = true;
+    app->focusedFieldId = 75;
+    uitest::setKey(KEY_ESCAPE, true);
+    app->update(0.016f, false);
+    uitest::setKey(KEY_ESCAPE, false);
+    draw();
+    EXPECT_FALSE(app->joinPending);
+    EXPECT_EQ(app->screen, App::Screen::MainMenu);
+}
+
 TEST_F(MultiplayerScreen, RowsBackdropAndLocksReadBack)
 {
     struct Size { int width; int height; };

@@ -133,20 +133,20 @@ TEST_F(DetailsPanel, NothingSelectedShowsNoFields)
 TEST_F(DetailsPanel, CharacterListScrollsOnlyPastThree)
 {
     server(3);
-    app->characterListScroll = 5;
+    app->savedCharacterScroll = 5;
     click(1000.0f, 641.0f);  // where "DOWN" would be
-    EXPECT_EQ(app->characterListScroll, 0);
+    EXPECT_EQ(app->savedCharacterScroll, 0);
     EXPECT_EQ(brightPixels(draw(), Rectangle{777.0f, 628.0f, 161.0f, 26.0f}), 0);
 
     server(4);
     click(811.0f, 641.0f);  // "UP", disabled at the top
-    EXPECT_EQ(app->characterListScroll, 0);
+    EXPECT_EQ(app->savedCharacterScroll, 0);
     click(895.0f, 641.0f);  // "DOWN"
-    EXPECT_EQ(app->characterListScroll, 1);
+    EXPECT_EQ(app->savedCharacterScroll, 1);
     click(895.0f, 641.0f);
-    EXPECT_EQ(app->characterListScroll, 1);  // the greatest scroll
+    EXPECT_EQ(app->savedCharacterScroll, 1);  // the greatest scroll
     click(811.0f, 641.0f);
-    EXPECT_EQ(app->characterListScroll, 0);
+    EXPECT_EQ(app->savedCharacterScroll, 0);
 }
 
 TEST_F(DetailsPanel, CharacterButtonsNewCharacterAndForget)
