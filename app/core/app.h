@@ -87,6 +87,15 @@ public:
         bool ok = false;  // a reply came and, when an id was expected, it matched
     };
 
+    // What a join request recorded for the connection, taken when its check succeeds.
+    struct PendingJoin {
+        std::string serverKey;
+        std::string serverAddress;
+        std::string characterName;
+        std::string identity;  // empty: a new character
+        std::string password;
+    };
+
     struct ChatEntry {
         std::string name;
         std::string text;
@@ -270,6 +279,29 @@ public:
     // Carries the recovery choice over to the current server; false, with the reason as
     // the notice when there is one, when it cannot.
     bool reassociateMovedServer();
+
+    // Why the join button is disabled; empty when a join may start.
+    std::string joinStatusText() const;
+    // A fresh status query of host:port for a join; ok only when it answered and, when
+    // expectedId is not empty, with that id. Runs on a worker and touches no App state.
+    static BrowserJoinCheck browserJoinCheckJob(std::string host, uint16_t port, std::string expectedId);
+    // Opens the game connection from the address, name, password and identity fields;
+    // newCharacter sends no identity. The outcome is the notice and the session state.
+    void connectToServer(bool newCharacter);
+    // Records the selected server's join and starts its check on a thread of its own.
+    void requestBrowserJoin();
+    // Takes a finished join check without ever waiting for it and acts on it.
+    void pollBrowserJoinCheck();
+    // The Multiplayer screen's way out (BACK, CANCEL, Escape): abandons a pending join.
+    void leaveMultiplayerScreen();
+    // The whole Multiplayer screen for this frame, input included.
+    void drawMultiplayerScreen();
+    void drawMultiplayerBackdrop();
+    void drawServerDetailsPanel();
+    void drawDirectorySourcePanel();
+    // Stores the directory URL field in server-browser.cfg and switches the public list
+    // to it; false with the reason as the notice, the App's URL unchanged.
+    bool saveDirectorySetting();
 
     // The hosting screens. Opens the hosting screen from the current screen (the main
     // menu or the Multiplayer screen, where leaving returns to).
@@ -464,7 +496,10 @@ public:
     bool publicRowsFailureShown = false;
     net::DirectoryBrowser listBrowser;    // the public list
     net::DirectoryBrowser statusBrowser;  // status checks of saved servers
-    std::shared_future<BrowserJoinCheck> browserJoinCheck;  // invalid = none
+    std::shared_future<BrowserJoinCheck> browserJoinCheck;  // invalid = none; released only once finished
+    PendingJoin pendingJoin;
+    float scrollbarGrabOffset = 0.0f;  // layout units below the thumb's top
+    std::string directoryUrlText;      // the directory panel's field
     bool browserJoinCheckPending = false;
     std::string fpsLimitText = "60";
     int32_t startupAntiAliasing = 4;  // 0 or 4, fixed when the window opens

@@ -39,8 +39,12 @@ void App::update(float dt, bool scripted)
     if (scripted) {
         return;
     }
+    // One screen handles the key: leaving the hosting screen for the Multiplayer screen
+    // must not leave that too. Escape works also while a text field has the keyboard.
     if (IsKeyPressed(KEY_ESCAPE)) {
-        if (screen == Screen::HostServer) {
+        if (screen == Screen::Multiplayer) {
+            leaveMultiplayerScreen();
+        } else if (screen == Screen::HostServer) {
             backFromHostingScreen();
         } else if (screen == Screen::ServerSettingsForm || screen == Screen::ImportServer ||
                    screen == Screen::ServerLog) {
