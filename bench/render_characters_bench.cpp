@@ -21,8 +21,8 @@
 
 // A crowded frame: 15 remote players walking between 8 and 90 m, 30 bandits of which
 // the 24 nearest are drawn, and 6 running coyotes, seen in third person. Each
-// iteration is a whole frame (the entry with its character steps and combat effects)
-// plus the characters stages of one main and one shadow pass, inside the window's
+// iteration is a whole frame (the entry with its character steps, the world pass and
+// the combat effects) plus the characters stages of one shadow pass, inside the window's
 // begin and end of drawing; the animals and players move every frame so skinning is
 // redone as it would be. Reports the median and 99th percentile frame in counters.
 // Run under xvfb-run; the assets folder is $KORVALE_ASSETS, else ./assets.
@@ -124,9 +124,7 @@ void characterFrameCrowd(benchmark::State& state)
             const RenderOriginScope origin(Vec3{0.0, 0.0, 0.0});
             r.cameraPosition = frameCamera.position;
             BeginMode3D(frameCamera);
-            r.wildlifeDrawn = 0;
             r.drawCharacters(world, true);
-            r.drawCharacters(world, false);
             EndMode3D();
         }
         EndDrawing();

@@ -10,7 +10,7 @@
 namespace korvale {
 
 App::App(const std::filesystem::path& saveRoot, const std::string& applicationDirectory)
-    : saveRoot(saveRoot), hosting(saveRoot.parent_path(), applicationDirectory)
+    : saveRoot(saveRoot), hostingManager(saveRoot.parent_path(), applicationDirectory)
 {
     createEvdevRumbleBackend(rumble);
 }

@@ -29,6 +29,7 @@
 #include "app/screens/text_field.h"
 #include "app/screens/text_panels.h"
 #include "app/screens/ui.h"
+#include "app/screens/vehicle_inspection.h"
 #include "gfx/types.h"
 #include "hosting/connection_profiles.h"
 #include "hosting/hosting_manager.h"
@@ -270,6 +271,67 @@ public:
     // the notice when there is one, when it cannot.
     bool reassociateMovedServer();
 
+    // The hosting screens. Opens the hosting screen from the current screen (the main
+    // menu or the Multiplayer screen, where leaving returns to).
+    void openHostingScreen();
+    // Re-lists the hosted servers and polls each; keeps the selection while listed.
+    void refreshHostedServers();
+    // Screen 20: backdrop, then the deletion dialog or the list and management views.
+    void drawHostServerScreen();
+    // The list view and its controls.
+    void drawHostingScreen();
+    // The button and list-row widget of the hosting screens; true in the frame clicked.
+    bool drawListRow(const std::string& label, bool enabled, bool selected, float x, float y, float width,
+                     float height);
+    // The text with addresses hidden, shortened with "..." to maxWidth layout units at size.
+    std::string fitHostingText(const std::string& text, float maxWidth, float size) const;
+    void openHostedServerDeletionDialog();
+    // False with the manager's sentence as the notice; the dialog then stays open.
+    bool beginHostedServerDeletion();
+    // The management view of the selected server.
+    void openHostedServerManagement();
+    void drawServerManagementScreen();
+    // The hosting tick: every 0.75 s of frame time (seconds) finishes waiting deletions and
+    // exports and, on screens 20 and 23, polls the hosted servers.
+    void updateHosting(float dt);
+    // Escape on the hosting screen: unwinds one level, the last leaves the screen.
+    void backFromHostingScreen();
+    // Screen 21 for a new server (true) or the selected one.
+    void openServerSettingsForm(bool newServer);
+    // Parses and checks the form; on success serverFormSettings holds the result.
+    bool validateServerForm(std::string& message);
+    // CREATE SERVER / SAVE SETTINGS; false with the reason as the notice.
+    bool saveServerSettings();
+    void drawServerSettingsForm();
+    // Screen 22.
+    void drawImportForm();
+    // IMPORT COPY; false with the reason as the notice and the form unchanged.
+    bool importHostedWorld();
+
+    // The workstation screen (15), every frame while it is shown; also does its clicks.
+    void drawWorkbenchScreen();
+    // Workstation actions: online each sends its command and changes nothing here;
+    // offline each calls the World and reports with a notice. mode: 0 boards, 2 wooden
+    // MBK beams. Milling leaves the screen online, and offline once it succeeded.
+    void millLog(int32_t logPartId, int32_t mode);
+    // Clamps one of the selected hotbar stock onto the station; nothing without either.
+    void secureStockInVise(int32_t stationPartId);
+    // The text of a link button: "NO LINK" for 0, else the storage's name and distance.
+    std::string storageLinkLabel(int32_t storageId) const;
+    // Steps the station's input (role 0) or output (role 1) link to the next storage in
+    // reach in id order, and after the last one back to none.
+    void setWorkstationStorageLinks(int32_t role);
+    void makePlywoodPanels();
+    // The vehicle inspection screen (19), every frame while it is shown.
+    void drawVehicleInspection();
+    // The inspected vehicle's rows and summary from the App's World.
+    VehicleInspection buildVehicleInspectionRows() const;
+    // y in layout units.
+    void drawInspectionSummaryLine(const std::string& label, const std::string& value, float y);
+    // Opens the vessels screen (26), returning to the current one; vesselPartId 0 = no
+    // placed vessel to preselect.
+    void openVesselScreen(int32_t vesselPartId);
+
     World world;
     Options options;
     std::filesystem::path saveRoot;  // absolute, no trailing separator
@@ -375,7 +437,7 @@ public:
     bool showPasswordServers = true;  // public servers that need a password are listed
     int32_t listScroll = 0;
     bool newCharacterMode = true;
-    int32_t characterListScroll = 0;  // first visible character of the panel
+    int32_t savedCharacterScroll = 0;  // first visible character of the Multiplayer screen's panel
     std::string favoriteName;         // addFavoriteServer's inputs; no screen draws them
     std::string editingFavorite;      // address of the favourite being edited; empty = a new one
     std::optional<SavedCharacter> pendingForgetCharacter;
@@ -416,24 +478,78 @@ public:
     int32_t performancePage = 0;  // F3 page 0..3
     std::ofstream performanceRecording;
     std::filesystem::path performanceRecordingPath;
-    HostingManager hosting;
-    std::string hostSeedText = "1977";
-    std::string hostPortText = "27840";
-    std::string hostAutosaveText = "300";
-    std::string importWorldName = "Imported desert";
-    std::string hostServerName = "Desert server";
-    net::ServerConfig serverSettings;
-    uint16_t serverSettingsPort = 27840;
+    HostingManager hostingManager;
+    std::vector<ManagedServer> hostedServers;  // as listServers last returned them, in its order
+    std::map<std::string, ManagedServerStatus> hostedStatuses;  // by profile identifier
+    std::string pendingDeletionId;   // server whose deletion waits for it to save and stop; empty none
+    std::string deletionDialogName;
+    bool deletionDialogOpen = false;
+    std::string selectedHostedId;    // empty = none
+    std::string importPathText;
+    std::string importNameText = "Imported desert";
+    std::string exportInProgressId;  // empty = none
+    std::string serverLogText;
+    std::string lastExportFolder;
+    ManagedServerStatus selectedHostedStatus;
+    ServerDashboard hostedDashboard;
+    int32_t hostedListPage = 0;      // six rows a page
+    float hostingTickTimer = 0.0f;   // seconds toward the next hosting tick at 0.75; 1.0 = next frame
+    bool managementOpen = false;
+    bool joinViewOpen = false;
+    bool serverLogFollow = true;
+    bool hostingInputBlocked = false;  // while the slide draws both views
+    bool showJoinAddress = false;      // the hosting screens' address fields unmasked
+    bool hostingFromMultiplayer = false;
+    double hostingSlideStart = -1.0;   // seconds of the window clock; -1 = no slide
+    int32_t selectedCharacterId = 0;   // 0 = none
+    int32_t characterListScroll = 0;
+    int32_t statsMetric = 0;
+    int32_t statsWindowSeconds = 60;
+    std::string joinAddressText;
+    std::string pendingActionName;
+    int32_t pendingActionCharacterId = 0;  // 0 = none
+    CharacterAction pendingAction = CharacterAction::Kick;
+    net::ServerSettings serverFormSettings;
+    std::string serverFormEditedId;  // empty while a new server is being created
+    std::string serverSeedText = "1977";
+    std::string serverPortText = "27840";
+    std::string serverAutosaveText = "300";
+    bool serverFormHasWorld = false;  // the edited server already has a world checkpoint
+    int32_t serverFormTab = 0;        // 0 WORLD, 1 CONNECTION, 2 PUBLIC LISTING
     bool chatOpen = false;
     std::string chatDraft;
     std::deque<ChatEntry> chatLog;  // newest last, at most 64
     int32_t weaponSelectionMemo = -2;  // -2 = none known
     int32_t pendingStoragePart = 0;    // 0 none
     uint64_t pendingPropStorageKey = 0;  // 0 none
+    int32_t workstationPartId = 0;     // the part the workstation screen is about
+    bool plywoodPageOpen = false;
+    bool storagePageOpen = false;
+    int32_t plywoodLengthUnits = 16;     // 1..32 units of 0.125 m
+    int32_t plywoodWidthUnits = 16;      // 1..32 units of 0.125 m
+    int32_t plywoodThicknessIndex = 2;   // 0..2: 0.125 m halved per step
+    int32_t plywoodQuantity = 1;         // 1..99 panels
+    bool plywoodUseExisting = false;     // existing plywood may be used as material
+    Part bearingDraft;                   // online working copy of the bearing being set
+    bool bearingDraftValid = false;
+    int32_t inspectedVehicleId = 0;      // build id; 0 or less = the built-in jeep
+    int32_t inspectionPage = 0;          // clamped to the row pages every frame
+    Screen vesselReturnScreen = Screen::Playing;  // where the vessels screen goes back to
+    LiquidEndpoint selectedVessel;       // the vessel whose contents the vessels screen shows
+    bool selectedVesselValid = false;
+    int32_t vesselListPage = 0;          // first row = page x 8
 
 private:
     // Stores the screen with the common steps of every screen change.
     void storeScreen(Screen next);
+    // The full-layout backdrop of the workstation and inspection screens.
+    void drawWorkstationBackdrop();
+    void drawWorkbenchMissingPage();
+    void drawWorkbenchMainPage(const Part& part);
+    void drawViseOrInspectionPage(const Part& part);
+    void drawPlywoodPage(const Part& station);
+    void drawStorageLinkPage(const Part& station);
+    void drawBearingPage(const Part& bearing);
 };
 
 }  // namespace korvale

@@ -11,6 +11,13 @@ namespace korvale {
 void App::draw()
 {
     ui.beginFrame();
+    if (screen == Screen::HostServer) {
+        drawHostServerScreen();
+    } else if (screen == Screen::ServerSettingsForm) {
+        drawServerSettingsForm();
+    } else if (screen == Screen::ImportServer) {
+        drawImportForm();
+    }
     EndDrawing();
 }
 

@@ -35,8 +35,17 @@ void App::update(float dt, bool scripted)
         noticeTime -= dt;
     }
     screenshotToastTime = std::fmax(0.0f, screenshotToastTime - dt);
+    updateHosting(dt);
     if (scripted) {
         return;
+    }
+    if (IsKeyPressed(KEY_ESCAPE)) {
+        if (screen == Screen::HostServer) {
+            backFromHostingScreen();
+        } else if (screen == Screen::ServerSettingsForm || screen == Screen::ImportServer ||
+                   screen == Screen::ServerLog) {
+            setScreen(Screen::HostServer);
+        }
     }
     if (IsKeyPressed(KEY_F12)) {
         screenshotRequested = true;

@@ -111,7 +111,7 @@ void App::selectSavedServer(const std::string& key)
         }
     }
     newCharacterMode = selectedIdentity.empty();
-    characterListScroll = 0;
+    savedCharacterScroll = 0;
     if (selectedIdentity.empty()) {
         joinName = "Wanderer";
     }

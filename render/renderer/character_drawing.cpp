@@ -11,12 +11,10 @@
 #include <numbers>
 
 #include "gfx/math.h"
-#include "gfx/model.h"
 #include "gfx/shader.h"
 #include "render/renderer/frame_transforms.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
-#include "sim/construction/light_sources.h"
 #include "sim/creatures/wildlife.h"
 #include "world/world.h"
 
@@ -25,9 +23,6 @@ namespace korvale {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-constexpr int32_t shotgunKind = 76;
-constexpr int32_t macheteModelSlot = 58;
-constexpr int32_t campLampModelSlot = 24;
 constexpr float firstPersonBodyClip = 0.26f;  // metres around the eye the seated body is cut away
 constexpr float firstPersonArmsClip = 0.1f;
 constexpr float coyoteSkinScale = 0.72f;
@@ -37,46 +32,7 @@ void setFloat(const Shader& shader, int location, float value)
     SetShaderValue(shader, location, &value, SHADER_UNIFORM_FLOAT);
 }
 
-// A model under a matrix, white, at material scale one.
-void drawModelUnder(const Renderer::Impl& r, const Model& model, const Matrix& transform)
-{
-    if (model.meshCount <= 0) {
-        return;
-    }
-    const Vector3 one{1.0f, 1.0f, 1.0f};
-    SetShaderValue(r.worldShader, r.worldLocations.materialScale, &one, SHADER_UNIFORM_VEC3);
-    Model placed = model;
-    placed.transform = transform;
-    DrawModel(placed, Vector3{0.0f, 0.0f, 0.0f}, 1.0f, WHITE);
-}
-
-// The weapon in a figure's hand, when its pose shows one.
-void drawHandWeapon(const Renderer::Impl& r, const CharacterState& character, const HandWeaponPose& pose,
-                    const Matrix& transform)
-{
-    if (!pose.handsClosed) {
-        return;
-    }
-    const Matrix held = composeTransforms(transform, pose.weapon);
-    if (character.combat.weaponKind == shotgunKind) {
-        drawModelUnder(r, r.shotgunReceiverModel.model, held);
-        drawModelUnder(r, r.shotgunPumpModel.model,
-                       composeTransforms(held, MatrixTranslate(0.0f, 0.0f, pose.pumpTravel)));
-    } else {
-        drawModelUnder(r, r.partKindModels[macheteModelSlot].model, held);
-    }
-}
-
-// The hanging camp lamp a figure carries, glowing as its light does.
-void drawLamp(const Renderer::Impl& r, const ItemRecord& lamp, const AvatarModel& avatar, const Matrix& transform)
-{
-    if (!avatar.lampHeld || !isUsableCampLamp(lamp)) {
-        return;
-    }
-    setFloat(r.worldShader, r.worldLocations.domeEmission, 2.5f * carriedLampLight(lamp, LampPose{}).intensity);
-    drawModelUnder(r, r.partKindModels[campLampModelSlot].model, composeTransforms(transform, avatar.lamp));
-    setFloat(r.worldShader, r.worldLocations.domeEmission, 0.0f);
-}
+constexpr Vector3 unitScale{1.0f, 1.0f, 1.0f};
 
 Matrix turnX(float angle) { return MatrixRotateX(angle); }
 
@@ -172,12 +128,12 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
     setFloat(worldShader, clipLocation, clip);
     bool bodyDrawn = false;
     if (shadowMapPass || thirdPersonView || world.isPlayerSeated()) {
-        drawModelUnder(*this, localAvatar.body.model, localAvatarTransform);
+        drawModelEntry(&localAvatar.body.model, WHITE, unitScale, localAvatarTransform);
         bodyDrawn = true;
         if (thirdPersonView || shadowMapPass) {
-            drawModelUnder(*this, localAvatar.head.model, localAvatarTransform);
-            drawHandWeapon(*this, world.character, localAvatar.handWeapon, localAvatarTransform);
-            drawLamp(*this, heldLamp, localAvatar, localAvatarTransform);
+            drawModelEntry(&localAvatar.head.model, WHITE, unitScale, localAvatarTransform);
+            drawHeldItem(world.character, localAvatar.handWeapon, localAvatarTransform);
+            drawCarriedLamp(heldLamp, localAvatar.lamp, localAvatar.lampHeld, localAvatarTransform);
         }
     }
     if (shadowMapPass) {
@@ -194,10 +150,10 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         const bool rigShown = firstPersonWeapon || firstPersonLamp;
         if (rigShown) {
             setFloat(worldShader, clipLocation, firstPersonArmsClip);
-            drawModelUnder(*this, firstPersonAvatar.arms.model, firstPersonTransform);
+            drawModelEntry(&firstPersonAvatar.arms.model, WHITE, unitScale, firstPersonTransform);
             setFloat(worldShader, clipLocation, 0.0f);
-            drawHandWeapon(*this, world.character, firstPersonAvatar.handWeapon, firstPersonTransform);
-            drawLamp(*this, heldLamp, firstPersonAvatar, firstPersonTransform);
+            drawHeldItem(world.character, firstPersonAvatar.handWeapon, firstPersonTransform);
+            drawCarriedLamp(heldLamp, firstPersonAvatar.lamp, firstPersonAvatar.lampHeld, firstPersonTransform);
         }
         firstPersonReport.firstPersonWeapon = firstPersonWeapon;
         heldLightReport.firstPersonLamp = firstPersonLamp;
@@ -211,10 +167,10 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         if (!view.seen || (shadowMapPass && !(view.distance < 125.0f))) {
             continue;
         }
-        drawModelUnder(*this, view.avatar.body.model, view.transform);
-        drawModelUnder(*this, view.avatar.head.model, view.transform);
-        drawHandWeapon(*this, view.state, view.avatar.handWeapon, view.transform);
-        drawLamp(*this, view.lantern, view.avatar, view.transform);
+        drawModelEntry(&view.avatar.body.model, WHITE, unitScale, view.transform);
+        drawModelEntry(&view.avatar.head.model, WHITE, unitScale, view.transform);
+        drawHeldItem(view.state, view.avatar.handWeapon, view.transform);
+        drawCarriedLamp(view.lantern, view.avatar.lamp, view.avatar.lampHeld, view.transform);
         if (mainPass) {
             ++localViewReport.remoteActorsDrawn;
         }
@@ -225,9 +181,9 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         if (!view.seen || (shadowMapPass && !(view.distance < 80.0f))) {
             continue;
         }
-        drawModelUnder(*this, view.avatar.body.model, view.transform);
-        drawModelUnder(*this, view.avatar.head.model, view.transform);
-        drawHandWeapon(*this, view.description, view.avatar.handWeapon, view.transform);
+        drawModelEntry(&view.avatar.body.model, WHITE, unitScale, view.transform);
+        drawModelEntry(&view.avatar.head.model, WHITE, unitScale, view.transform);
+        drawHeldItem(view.description, view.avatar.handWeapon, view.transform);
     }
 
     // 13. Wildlife.
@@ -257,14 +213,14 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         const Matrix base = creatureBaseTransform(copy, position, rigIndex);
         if (rigIndex == 1) {
             rig.applyPose(copy);
-            drawModelUnder(*this, rig.parts[0].model,
+            drawModelEntry(&rig.parts[0].model, WHITE, unitScale,
                            composeTransforms(base, MatrixScale(coyoteSkinScale, coyoteSkinScale, coyoteSkinScale)));
             continue;
         }
         const std::array<Matrix, creatureRigPartCount> parts =
             rigidCreatureTransforms(copy, base, rig.partPivots, rigIndex);
         for (std::size_t i = 0; i < creatureRigPartCount; ++i) {
-            drawModelUnder(*this, rig.parts[i].model, parts[i]);
+            drawModelEntry(&rig.parts[i].model, WHITE, unitScale, parts[i]);
         }
     }
 }

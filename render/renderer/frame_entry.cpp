@@ -72,6 +72,9 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 9. One draw item per part.
     r.buildPartDrawItems(world);
 
+    // 10. Scene mesh uploads.
+    r.uploadSceneMeshes(world);
+
     // 11. The local body's matrix, eye point and the third-person test.
     r.placeLocalCharacter(world);
 
@@ -88,6 +91,8 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 18. Main pass.
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
+    r.drawWorld(world, false);
+
     // Combat effects, after the world pass.
     r.drawCombatEffects(world, frameCamera, localCharacterId);
 

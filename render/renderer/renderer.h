@@ -3,10 +3,14 @@
 // no window (it only starts the horizon worker); load builds the GPU side once,
 // on the thread that owns the GL context, and destruction releases it there.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "render/renderer/aim_picking.h"
+#include "world/vec.h"
 
 namespace korvale {
 
@@ -15,10 +19,10 @@ struct ItemRecord;
 struct PlacementPreview;
 struct RemoteActor;
 struct RigGeometryReport;
-struct Vec3;
 struct VehicleViewReport;
 struct World;
 struct WorldCamera;
+struct WorldItem;
 
 class Renderer {
 public:
@@ -72,6 +76,20 @@ public:
     // Measures both coyote rigs and sweeps the skinned one through 128 poses, leaving
     // it at rest. Main thread, loaded.
     RigGeometryReport rigGeometryCheck();
+
+    // World items as drawn. Main thread.
+    // The nearest hit of the ray from origin along direction (world metres; any
+    // length) on the item's drawn model within reach (metres); a miss at
+    // max(reach, 0) with point = origin for a removed item, a reach of 0 or less, or
+    // before load.
+    AimHit pickWorldItem(const World& world, const WorldItem& item, float reach, const Vec3& origin,
+                         const Vec3& direction);
+    // Where the item is drawn, world metres.
+    Vec3 worldItemRestPosition(const World& world, const WorldItem& item);
+    // The drawn item's box in world metres: min x, y, z, then max x, y, z.
+    std::array<double, 6> worldItemBounds(const World& world, const WorldItem& item);
+    // The one coyote the world pass draws on the preserved rig; 0 = none.
+    void setPreservedRigCreature(uint64_t id);
 
     struct Impl;
     // The renderer's state, shared by its own source files (and its tests); null only

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
 #include <map>
@@ -42,12 +43,16 @@
 #include "sim/construction/light_sources.h"
 #include "sim/vehicles/seats.h"
 #include "world/building_layout.h"
+#include "world/finish.h"
 #include "world/item.h"
 #include "world/points_of_interest.h"
 #include "world/vec.h"
 
 namespace korvale {
 
+struct CharacterState;
+struct HandWeaponPose;
+struct ItemRecord;
 struct Part;
 struct PlacementPreview;
 struct RemoteActor;
@@ -372,6 +377,46 @@ struct Renderer::Impl {
     void drawCombatEffects(const World& world, const Camera3D& camera, int32_t localCharacterId);
     // A camera-facing glow quad from a to b (render space), half-width in metres.
     void drawEffectStreak(Color color, const Camera3D& camera, Vector3 a, Vector3 b, float halfWidth);
+
+    // Model drawing, the world pass, part drawing, scene mesh uploads and the model
+    // ray test. Every draw runs on the main thread inside a pass; a draw that moves a
+    // per-model shader value away from neutral puts it back before returning.
+    // Draws the model slot under the transform with level of detail by distance.
+    void drawModelEntry(const Model* model, Color tint, Vector3 materialScale, const Matrix& transform);
+    // The model at a world position (metres), turned by yaw (radians) only.
+    void drawModelAt(const Model* model, Color tint, float yaw, const Vec3& position);
+    // With the bodywork values of its key (0 = the model's own) and the weathered
+    // variant of the finish.
+    void drawCachedModel(const Model* model, Color tint, int32_t key, Vector3 materialScale, const Matrix& transform,
+                         const Finish& finish);
+    // Near model below switchDistance - 25 m, far model beyond + 25 m, both faded
+    // between; noFade draws the near model at every distance.
+    void drawDetailCrossfade(const Model* nearModel, const Model* farModel, bool noFade, float distance,
+                             float switchDistance, const Matrix& transform);
+    void drawHeldItem(const CharacterState& character, const HandWeaponPose& pose, const Matrix& transform);
+    // lampPose: the lamp point (translation) in the figure's frame; shown = held.
+    void drawCarriedLamp(const ItemRecord& lamp, const Matrix& lampPose, bool shown, const Matrix& transform);
+    // tubes: the fixture's condition, then the four tube slots (negative = no tube).
+    void drawLightFixture(int32_t lightKind, const std::array<float, 5>& tubes, bool lit, Color tint, float intensity,
+                          const Matrix& transform);
+    // The world's objects into the current target; shadowMapPass cuts distances and
+    // never fades.
+    void drawWorld(const World& world, bool shadowMapPass);
+    // One part with its moving pieces and lamp values; transform null = its own
+    // scaled model matrix.
+    void drawPart(const World& world, const Part& part, Color tint, int withAxleWheels, const Matrix* transform);
+    void drawPlanterPlant(const World& world, const Part& part, const Matrix& transform, Color tint);
+    // Wheel hubs and the stock parts' resolved meshes, once per frame after the part
+    // draw items.
+    void uploadSceneMeshes(const World& world);
+    // Improves best (render space, distances along ray's direction) with the model's
+    // nearest mesh hit under matrix; the model's box decides whether meshes are tried.
+    void raycastModel(const Model* model, RayCollision& best, const Matrix& matrix, const Ray& ray) const;
+    // Every model draw, with its transform, just before it is issued (uniforms set);
+    // empty in the game. Tests watch the passes through it.
+    std::function<void(const Model& model, const Matrix& transform)> drawWatcher;
+    // The one place a model is drawn: placed by the transform, scale 1, tinted.
+    void drawSlot(const Model& model, Color tint, const Matrix& transform);
 
 };
 

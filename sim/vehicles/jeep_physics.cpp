@@ -38,6 +38,8 @@ constexpr double wheelReach = 0.76;
 constexpr uint32_t engineSlot = 4;
 constexpr uint32_t steeringSlot = 9;
 constexpr uint32_t rollBarSlot = 8;
+// Height of the body's lower corners in the jeep frame, metres.
+constexpr double bodyBottom = 0.28;
 
 Vec3 turned(const World& world, const Vec3& v)
 {
@@ -471,8 +473,9 @@ void runSubstep(World& world, const PlayerInput& input, const Substep& step)
     // 11. Body corners against the terrain.
     const double top = world.hasJeepComponent(rollBarSlot) ? 1.92 : 1.35;
     double deepest = 0.0;
+    int lowerCornersDown = 0;
     for (double x : {-0.88, 0.88}) {
-        for (double y : {0.28, top}) {
+        for (double y : {bodyBottom, top}) {
             for (double z : {-1.8, 1.8}) {
                 const Vec3 p = world.jeepPointToWorld({x, y, z});
                 const double d = world.groundHeight(p.x, p.z) - p.y;
@@ -480,6 +483,7 @@ void runSubstep(World& world, const PlayerInput& input, const Substep& step)
                     continue;
                 }
                 world.jeepOnGround = true;
+                lowerCornersDown += y == bodyBottom ? 1 : 0;
                 const Vec3 n = groundNormalAt(world, p.x, p.z);
                 const Vec3 r = p - centre;
                 const Vec3 v0 = v;
@@ -554,12 +558,17 @@ void runSubstep(World& world, const PlayerInput& input, const Substep& step)
         }
     }
 
-    // 13. Braked hold: a jeep braked to a stand on a collider stays exactly put.
+    // 13. Braked hold: a jeep braked to a stand on a collider stays exactly put, and so
+    // does one braked upright with its weight on its body (three lower corners down):
+    // the corners' friction only slows a slide, so without the hold a parked jeep
+    // without wheels creeps down the gentlest slope.
     v = world.jeepVelocity;
     w = world.jeepAngularVelocity;
     const double normalLength = length(normalSum);
-    if (colliderMark && braking && world.jeepGroundedWheels >= 2 && normalLength > 1e-7
-        && normalSum.y / normalLength > 0.8 && load > 0.75f * gravity * m && length(v) < 0.1 && length(w) < 0.1
+    const bool onWheels = colliderMark && world.jeepGroundedWheels >= 2 && normalLength > 1e-7
+        && normalSum.y / normalLength > 0.8 && load > 0.75f * gravity * m;
+    const bool onBody = lowerCornersDown >= 3 && up.y > 0.8;
+    if (braking && (onWheels || onBody) && length(v) < 0.1 && length(w) < 0.1
         && length(world.jeepPosition - startPosition) < 0.008) {
         world.jeepPosition = startPosition;
         world.jeepYaw = startYaw;

@@ -68,33 +68,58 @@ struct Player {
     }
 };
 
-// Runs frames for every player until the predicate holds or 10 s pass.
-bool pump(std::vector<Player*> players, const std::function<bool()>& done)
+// Waits are counted in the server's game time, read from the snapshots, never in wall
+// time: a server slowed by the sanitizers or a busy machine runs fewer ticks a second,
+// and a step must still get every tick it needs. The wall-clock limit only ends a hang.
+constexpr float stepGameSeconds = 10.0f;
+constexpr auto hangLimit = std::chrono::seconds(180);
+
+// The game time of the newest World any of the players holds, if one holds a World.
+std::optional<float> gameTime(const std::vector<Player*>& players)
 {
-    const auto until = test::Clock::now() + std::chrono::seconds(10);
-    while (test::Clock::now() < until) {
+    std::optional<float> newest;
+    for (const Player* p : players) {
+        if (p->world && (!newest || p->world->elapsedSeconds > *newest)) {
+            newest = p->world->elapsedSeconds;
+        }
+    }
+    return newest;
+}
+
+// Runs frames for every player until the predicate holds or the server has run the
+// given game time without it (counted from the first World seen).
+bool pump(std::vector<Player*> players, const std::function<bool()>& done, float gameSeconds = stepGameSeconds)
+{
+    const auto hang = test::Clock::now() + hangLimit;
+    std::optional<float> start = gameTime(players);
+    while (test::Clock::now() < hang) {
         for (Player* p : players) {
             p->update();
         }
         if (done()) {
             return true;
         }
+        const std::optional<float> now = gameTime(players);
+        if (!start) {
+            start = now;
+        } else if (now && *now - *start > gameSeconds) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
 }
 
-// Runs frames for every player for the given wall time, each standing still.
-void runFor(std::vector<Player*> players, std::chrono::milliseconds time)
+// Runs frames for every player, each standing still, until the server has run the given
+// game time.
+void runFor(std::vector<Player*> players, float gameSeconds)
 {
-    const auto until = test::Clock::now() + time;
-    while (test::Clock::now() < until) {
+    pump(players, [&] {
         for (Player* p : players) {
             p->walk(0.0f, false);
-            p->update();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return false;
+    }, gameSeconds);
 }
 
 // Sends the command, then waits for the world to show its effect; the player's last
@@ -180,7 +205,7 @@ TEST(ServerEndToEnd, WalkBuildPickUpRestartRejoin)
             ben.walk(benYaw, true);
             return horizontalDistance(ben.world->playerPosition, crateCentre) < 4.0;
         })) << "Ben stuck at " << ben.world->playerPosition.x << ", " << ben.world->playerPosition.z;
-        runFor(both, std::chrono::milliseconds(500));
+        runFor(both, 0.5f);
         EXPECT_GT(horizontalDistance(ana.world->playerPosition, anaStart), 1.0);
         EXPECT_GT(horizontalDistance(ben.world->playerPosition, benStart), 1.0);
 
@@ -241,7 +266,7 @@ TEST(ServerEndToEnd, WalkBuildPickUpRestartRejoin)
         ASSERT_TRUE(command(both, ana, drop, dropped)) << ana.lastMessage;
 
         // Let the dropped wrench settle and both players come to rest, then remember the scene.
-        runFor(both, std::chrono::milliseconds(1500));
+        runFor(both, 1.5f);
         anaBefore = *ana.world;
         benBefore = *ben.world;
 

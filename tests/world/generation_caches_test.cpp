@@ -42,7 +42,9 @@ auto inNewThread(F work)
 template <typename Query>
 void expectWarmEqualsCold(Query q)
 {
-    for (const auto& [first, second] : {std::pair{2, 4}, std::pair{4, 2}, std::pair{3, 4}}) {
+    for (const auto& generations : {std::pair{2, 4}, std::pair{4, 2}, std::pair{3, 4}}) {
+        const int first = generations.first;  // plain names: lambdas capture them
+        const int second = generations.second;
         SCOPED_TRACE(testing::Message() << "generation " << first << " then " << second);
         const auto cold = inNewThread([&] { return q(second); });
         const auto warm = inNewThread([&] {
@@ -164,7 +166,9 @@ TEST(GenerationCaches, GroundHeightKeepsItsGeneration)
         }
         return out;
     };
-    for (const auto& [first, second] : {std::pair{2, 4}, std::pair{4, 2}, std::pair{3, 4}}) {
+    for (const auto& generations : {std::pair{2, 4}, std::pair{4, 2}, std::pair{3, 4}}) {
+        const int first = generations.first;  // plain names: lambdas capture them
+        const int second = generations.second;
         SCOPED_TRACE(testing::Message() << "generation " << first << " then " << second);
         const auto cold = inNewThread([&] { return heights(0, second); });
         EXPECT_EQ(inNewThread([&] { return heights(first, second); }), cold);

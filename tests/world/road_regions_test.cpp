@@ -183,7 +183,7 @@ TEST(RoadRegions, SpursJoinExistingRoadsAndEndAtTheirSites)
                     EXPECT_EQ(points.back().fade, 1.0f);
                     const RoadSegment& last = *std::find_if(
                         region->segments.rbegin(), region->segments.rend(),
-                        [&](const RoadSegment& s) { return modeOf(s) == mode; });
+                        [&, mode = mode](const RoadSegment& s) { return modeOf(s) == mode; });
                     EXPECT_EQ(identityTag(last.endId), siteTag);
                     if (mode == 2) {
                         roads.insert(roads.end(), points.begin(), points.end());

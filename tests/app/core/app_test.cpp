@@ -48,8 +48,8 @@ TEST(FreshApp, ShowsTheMainMenuOfflineWithTheJoinDefaults)
     EXPECT_EQ(app.world.seed, 1977u);
     EXPECT_EQ(app.options, Options{});
     EXPECT_EQ(app.directoryUrl, net::defaultDirectoryUrl);
-    EXPECT_EQ(app.hosting.serversRoot, disk.data.path / "servers");
-    EXPECT_EQ(app.serverSettings, net::ServerConfig{});
+    EXPECT_EQ(app.hostingManager.serversRoot, disk.data.path / "servers");
+    EXPECT_EQ(app.serverFormSettings, net::ServerSettings{});
     // Nothing was opened: no audio device, no pad, no connection, nothing loaded.
     EXPECT_FALSE(app.audio.effectStats().ready);
     EXPECT_EQ(app.rumble.activeJoystick(), -1);

@@ -42,7 +42,6 @@ namespace lightrig = korvale::test::lightrig;
 
 constexpr int32_t wrench = 4;
 constexpr int32_t assemblyTool = 18;
-const Vec3 near{1.0, 0.5, 8.0};  // within a metre or so of the player at (0, 0, 8)
 
 std::string saveText(const World& world)
 {
@@ -454,6 +453,57 @@ TEST(CommandDispatch, ReachLimitsHoldJustInsideAndRefuseJustOutside)
          stationProp(CommandType::DismantleProp, fuelStationBarrelId, -1.0)},
         {"48 register", 4.0f, "That register is out of reach.",
          stationProp(CommandType::SearchRegister, fuelStationRegisterId, 1.0)},
+        {"21 fell tree", 4.5f, "Tree is no longer available.",
+         [](CommandRig& rig) {
+             World& w = rig.s.world;
+             const std::vector<WorldTree> trees = w.treesNear(300.0f, w.playerPosition);
+             ClientCommand c = commandOf(CommandType::FellDeadTree);
+             if (trees.empty()) {
+                 ADD_FAILURE() << "no tree near the player";
+                 return ReachTarget{c, Vec3{}};
+             }
+             give(rig, 0, itemOf(scrapAxeItemKind));
+             c.worldId = trees.front().id;
+             return ReachTarget{c, Vec3{trees.front().x, trees.front().y, trees.front().z}};
+         }},
+        {"19 switch light", 6.0f, movePart, part(CommandType::SwitchLight)},
+        {"23 recover chest", 6.0f, "Move closer to that chest.",
+         chest(CommandType::RecoverStorage, [](ClientCommand& c, int32_t id) { c.a0 = id; })},
+        {"25 tune radio", 4.0f, "Move closer to the camp radio.",
+         [](CommandRig& rig) {
+             const int32_t id = radioNear(rig);
+             return ReachTarget{withA(CommandType::TuneRadio, id),
+                                rig.s.world.radioBeaconPosition(rig.s.world.beacons.back())};
+         }},
+        {"31 hitch", 8.0f, "Move closer to an unoccupied trailer and towing vehicle.",
+         [](CommandRig& rig) {
+             Assembly trailer;
+             trailer.id = 5;
+             trailer.position = Vec3{2.0, 0.0, 9.0};
+             rig.s.world.assemblies.push_back(trailer);
+             rig.s.world.nextAssemblyId = 6;
+             return ReachTarget{withA(CommandType::HitchTrailer, 5, 0), trailer.position};
+         }},
+        {"33 grab build", 6.0f, movePart, part(CommandType::GrabBuild)},
+        {"37 headlamps", 5.0f, "Move closer to the headlamp assembly.",
+         [](CommandRig& rig) {
+             const int32_t id = looseNear(rig, 32);
+             return ReachTarget{withA(CommandType::ToggleHeadlights, id),
+                                rig.s.world.partWorldPosition(*rig.s.world.findPart(id))};
+         }},
+        {"46 open a part", 4.0f, movePart, part(CommandType::ToggleOpenable)},
+        {"46 open the bonnet", 4.0f, "Move closer to the bonnet.",
+         [](CommandRig& rig) {
+             jeepBeside(rig);
+             return ReachTarget{withA(CommandType::ToggleOpenable, 0),
+                                rig.s.world.jeepPointToWorld(jeepComponentOffset(7))};
+         }},
+        {"64 drink from chest", 6.0f, "Move closer to that chest.",
+         chest(CommandType::DrinkFromVessel,
+               [](ClientCommand& c, int32_t id) {
+                   c.a5 = 3;
+                   c.a1 = id;
+               })},
         {"73 rename", 6.0f, "Move closer to that chest.",
          chest(CommandType::RenameStorage,
                [](ClientCommand& c, int32_t id) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -582,6 +584,25 @@ std::size_t literalBytes(std::string_view delta)
     return bytes;
 }
 
+// The first word of every line a 'D' payload's delta sends as literal bytes.
+std::set<std::string> literalLineWords(std::string_view delta)
+{
+    std::set<std::string> words;
+    const uint32_t count = readBigEndian32(delta, 12);
+    std::size_t at = 16;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool copy = delta[at] == 'C';
+        if (!copy) {
+            std::istringstream lines{std::string(delta.substr(at + 5, readBigEndian32(delta, at + 1)))};
+            for (std::string line; std::getline(lines, line);) {
+                words.insert(line.substr(0, line.find(' ')));
+            }
+        }
+        at += copy ? 9 : 5 + readBigEndian32(delta, at + 1);
+    }
+    return words;
+}
+
 // A server on a new world's camp with two characters standing in it, stepped until
 // every loose item of the camp lies at rest.
 struct IdleCamp {
@@ -675,16 +696,30 @@ TEST(SendSnapshot, AnIdleCampsDeltasCarryOnlyWhatRuns)
 {
     IdleCamp camp;
     ASSERT_TRUE(camp.allRest());
-    camp.rig.framesFor(1);
-    camp.rig.tick(30);
-    // Between two snapshots only the time of day, the receiver's vitals and the parked
-    // jeep's lines change: a few short lines, not one per item lying at the camp.
+    // Ten seconds more for the last items to come to rest for good (one at this camp
+    // wakes once on its support re-check and settles again), then ten seconds watched.
+    std::vector<std::string> payloads;
+    for (int t = 0; t < 40; ++t) {
+        camp.rig.framesFor(2);
+        for (std::string& payload : camp.rig.received(1, 'D')) {
+            if (t > 20) {
+                payloads.push_back(std::move(payload));
+            }
+        }
+        camp.rig.tick(30);
+    }
+    // Between two snapshots only the time of day and the receiver's vitals change: a few
+    // short lines, not one per item lying at the camp, and none of the parked jeep's.
     int deltas = 0;
-    for (const std::string& payload : camp.rig.received(1, 'D')) {
+    const std::set<std::string> running{"survival", "clock", "vitals"};
+    for (const std::string& payload : payloads) {
         EXPECT_LT(literalBytes(std::string_view(payload).substr(16)), 1024u);
+        const std::set<std::string> words = literalLineWords(std::string_view(payload).substr(16));
+        EXPECT_TRUE(std::includes(running.begin(), running.end(), words.begin(), words.end()))
+            << ::testing::PrintToString(words);
         ++deltas;
     }
-    EXPECT_GE(deltas, 8);
+    EXPECT_GE(deltas, 100);
 }
 
 }  // namespace

@@ -80,15 +80,15 @@ TEST(WorkstationLinks, RefusesInCheckOrderAndChangesNothing)
         {"negative input", none, k, -1, out, "Invalid storage identity."},
         {"negative output", none, k, in, -2, "Invalid storage identity."},
         {"missing storage", none, k, in, 7, "Linked storage is missing. Relink the workstation before crafting."},
-        {"storage 5 m from the station", [in](World& w) { shiftStorage(w, in, 3.25); }, k, in, out, reach},
+        {"storage 5 m from the station", [](World& w) { shiftStorage(w, in, 3.25); }, k, in, out, reach},
         {"player 7 m from the storage",
-         [in](World& w) {
+         [](World& w) {
              shiftStorage(w, in, 2.0);
              w.playerPosition.x -= 3.5;
              w.playerPosition.z -= 2.0;
          },
          k, in, out, reach},
-        {"storage broken", [out](World& w) { storageOf(w, out).condition = 0.0f; }, k, in, out,
+        {"storage broken", [](World& w) { storageOf(w, out).condition = 0.0f; }, k, in, out,
          "Linked storage is inaccessible. Open its compartment first."},
     };
     for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include "world/rotation.h"
 #include "world/same_bits.h"
 #include "world/world.h"
+#include "tests/support/camp_worlds.h"
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/vec_checks.h"
 
@@ -136,6 +137,63 @@ TEST(StepJeep, ParkingBrakeHoldsOnASlopeWithNobodyAboard)
     EXPECT_GT(length(loose.jeepPosition - looseStart), 0.2);
     EXPECT_LT(length(braked.jeepPosition - brakedStart), 0.01);
     EXPECT_EQ(braked.jeepGroundedWheels, 4u);
+}
+
+// Without wheels the jeep's weight sits on its body corners, whose friction only slows
+// a slide: the brake must still hold it, to the bit, wherever it was parked.
+TEST(StepJeep, ParkingBrakeHoldsAJeepRestingOnItsBody)
+{
+    struct Case {
+        const char* name;
+        World world;
+    };
+    World slope = parkedJeepWorldAt(jeeprig::slopeX, jeeprig::slopeZ);
+    slope.jeepComponentMask = maxJeepComponentMask & ~0xFu;
+    const Case cases[] = {
+        {"a new world's camp", newCampWorld()},
+        {"a ten degree slope", slope},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World loose = c.world;
+        loose.jeepParkingBrake.applied = false;
+        World braked = loose;
+        braked.jeepParkingBrake.applied = true;
+        ASSERT_EQ(braked.jeepComponentMask & 0xFu, 0u);
+        run(loose, PlayerInput{}, 2.0f);
+        run(braked, PlayerInput{}, 2.0f);
+        EXPECT_EQ(braked.jeepGroundedWheels, 0u);
+        EXPECT_TRUE(braked.jeepOnGround);
+        // Settled onto its lower corners, not held up in the air.
+        EXPECT_NEAR(braked.jeepPosition.y, groundUnderJeep(braked) - 0.28, 0.05);
+        const World settled = braked;
+        const Vec3 looseStart = loose.jeepPosition;
+        run(loose, PlayerInput{}, 30.0f);
+        run(braked, PlayerInput{}, 30.0f);
+        EXPECT_GT(length(loose.jeepPosition - looseStart), 0.1);  // the brake is what holds it
+        EXPECT_TRUE(sameJeepMotion(braked, settled));
+        EXPECT_EQ(braked.jeepVelocity, Vec3{});
+    }
+}
+
+TEST(StepJeep, BodyHoldNeedsItsLowerCornersOnTheGround)
+{
+    // Braked but dropped from 2 m, it falls; braked on its side (two lower corners down),
+    // it moves as an unbraked one does.
+    World dropped = newCampWorld();
+    dropped.jeepPosition.y += 2.0;
+    const double startY = dropped.jeepPosition.y;
+    run(dropped, PlayerInput{}, 0.25f);
+    EXPECT_LT(dropped.jeepPosition.y, startY - 0.2);
+
+    World onSide = overturnedJeepWorld();
+    onSide.jeepComponentMask = maxJeepComponentMask & ~0xFu;
+    onSide.jeepParkingBrake.applied = true;
+    World unbraked = onSide;
+    unbraked.jeepParkingBrake.applied = false;
+    run(onSide, PlayerInput{}, 3.0f);
+    run(unbraked, PlayerInput{}, 3.0f);
+    EXPECT_TRUE(sameJeepMotion(onSide, unbraked));
 }
 
 TEST(StepJeep, BrakePedalStopsADrivenJeep)

@@ -1,0 +1,101 @@
+#include "app/multiplayer/hosting_updates.h"
+
+#include "app/core/app.h"
+#include "app/multiplayer/hosting_screen.h"
+#include "gfx/window.h"
+
+// The tick paces every file read of the hosting screens to once per 0.75 s of frame
+// time. Deletions and exports finish on whatever screen is shown; statuses, the log and
+// the dashboard are read only while the hosting screen or the server log is shown.
+
+namespace korvale {
+
+void App::updateHosting(float dt)
+{
+    hostingTickTimer += dt;
+    if (hostingTickTimer < hostingTickSeconds) {
+        return;
+    }
+    hostingTickTimer = 0.0f;
+
+    if (!pendingDeletionId.empty()) {
+        const DeletionProgress progress = hostingManager.finishDeletion(pendingDeletionId);
+        if (progress.deleted || !progress.message.empty()) {
+            pendingDeletionId.clear();
+            deletionDialogOpen = false;
+            if (progress.deleted) {
+                managementOpen = false;
+                hostingSlideStart = -1.0;
+                serverLogText.clear();
+                hostedDashboard = ServerDashboard{};
+            }
+            refreshHostedServers();
+            showNotice(progress.deleted ? std::string(hostedDeletionDoneNotice) : progress.message);
+        }
+    }
+
+    if (!exportInProgressId.empty()) {
+        const ExportProgress progress = hostingManager.finishExport(exportInProgressId);
+        if (progress.done) {
+            lastExportFolder = progress.exportPath.string();
+            exportInProgressId.clear();
+            showNotice(hostedExportReadyNotice);
+        } else if (!progress.message.empty()) {
+            showNotice(progress.message);
+            exportInProgressId.clear();
+        }
+    }
+
+    if (screen != Screen::HostServer && screen != Screen::ServerLog) {
+        return;
+    }
+    for (const ManagedServer& server : hostedServers) {
+        hostedStatuses[server.id] = hostingManager.pollServerStatus(server.id);
+    }
+    if (!selectedHostedId.empty()) {
+        const ManagedServerState before = selectedHostedStatus.state;
+        selectedHostedStatus = hostingManager.pollServerStatus(selectedHostedId);
+        if (selectedHostedStatus.state != before) {
+            // The refresh polls again; the notice tells what this poll saw.
+            const ManagedServerStatus seen = selectedHostedStatus;
+            refreshHostedServers();
+            if (seen.state == ManagedServerState::Error) {
+                showNotice(seen.message);
+            }
+        }
+    }
+    if (screen == Screen::ServerLog || managementOpen) {
+        if (serverLogFollow) {
+            serverLogText = hostingManager.readServerLog(selectedHostedId, serverLogTailBytes);
+        }
+        hostedDashboard = hostingManager.readDashboard(selectedHostedId);
+    }
+}
+
+void App::backFromHostingScreen()
+{
+    if (!pendingDeletionId.empty()) {
+        showNotice(deletionStillWaitingNotice);
+        return;
+    }
+    if (deletionDialogOpen) {
+        deletionDialogOpen = false;
+        return;
+    }
+    if (joinViewOpen) {
+        joinViewOpen = false;
+        return;
+    }
+    if (pendingActionCharacterId != 0) {
+        pendingActionCharacterId = 0;
+        return;
+    }
+    if (managementOpen) {
+        managementOpen = false;
+        hostingSlideStart = GetTime();
+        return;
+    }
+    setScreen(hostingFromMultiplayer ? Screen::Multiplayer : Screen::MainMenu);
+}
+
+}  // namespace korvale

@@ -1,0 +1,20 @@
+#pragma once
+// Pure pieces of part drawing: the dial and odometer layouts and the practice
+// dummy's rocking, shared by the draw and what checks it. The draw itself is
+// Renderer::Impl::drawPart (part_drawing.cpp).
+
+#include <array>
+#include <cstdint>
+
+namespace korvale {
+
+// The needle's turn about the dial's z axis (radians) at a needle fraction: +135
+// degrees at 0 through 0 at 0.5 to -135 degrees at 1.
+float gaugeNeedleAngle(float fraction);
+// The six digits an odometer row shows for a reading in metres, leftmost first: whole
+// hundreds of metres modulo 1,000,000; negative readings as 0.
+std::array<int32_t, 6> odometerDigits(double metres);
+// The dummy's rocking angle (radians) for its wobble value: at most 0.065 either way.
+float dummyRockAngle(float wobble);
+
+}  // namespace korvale

@@ -1,0 +1,215 @@
+// The world pass under the virtual display: which sites, terrain tiles and trees it
+// draws at which distances in the main and shadow passes, the jeep's lamp values, and
+// a frame of the starting camp read back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/renderer/placement_preview.h"
+#include "render/renderer/remote_actor.h"
+#include "render/renderer/world_camera.h"
+#include "tests/render/renderer/draw_watch.h"
+#include "tests/support/camp_worlds.h"
+#include "sim/mechanics/vehicle_controls.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+using rendertest::DrawRecord;
+
+class WorldPass : public rendertest::LoadedRendererTest {
+protected:
+    void SetUp() override
+    {
+        rendertest::LoadedRendererTest::SetUp();
+        clearLists();
+    }
+    void TearDown() override
+    {
+        clearLists();
+        rendertest::LoadedRendererTest::TearDown();
+    }
+    void clearLists()
+    {
+        Renderer::Impl& r = impl();
+        r.nearbySites.clear();
+        r.nearbyProps.clear();
+        r.nearbyItems.clear();
+        r.nearbyTrees.clear();
+        r.nearbyLights.clear();
+        r.nearbySwitches.clear();
+        r.nearbyLightIndex.clear();
+        r.partDrawItems.clear();
+        r.controlPanels.clear();
+        r.parkingLevers.clear();
+        r.horizonEntries.clear();
+    }
+    bool drew(const Model* model) const { return !drawsOf(model).empty(); }
+};
+
+// A World with nothing near the camera at the origin: no camp, no jeep.
+World emptyWorld()
+{
+    World world;
+    world.campEnabled = false;
+    world.jeepPresent = false;
+    world.campPosition = Vec3{5000.0, 0.0, 5000.0};
+    return world;
+}
+
+TEST_F(WorldPass, SitesByDistanceAndPass)
+{
+    Renderer::Impl& r = impl();
+    const int32_t kind = 4;
+    const Model* detail = &r.siteDetailModels[kind].model;
+    const Model* medium = &r.siteMediumModels[kind].model;
+    ASSERT_GT(detail->meshCount, 0);
+    ASSERT_GT(medium->meshCount, 0);
+    const World world = emptyWorld();
+    struct Case {
+        const char* name;
+        double distance;
+        bool shadow;
+        bool detailDrawn;
+        bool mediumDrawn;
+        bool farDrawn;
+    };
+    const Case cases[] = {
+        {"650 m, main", 650.0, false, false, false, false},
+        {"649 m, main", 649.0, false, false, false, true},
+        {"125.5 m, main", 125.5, false, true, false, false},
+        {"125.5 m, shadow", 125.5, true, false, false, false},
+        {"124 m, shadow", 124.0, true, true, false, false},
+        // The far branch, medium as its near model, from 500 m.
+        {"500 m, main", 500.0, false, false, true, false},
+        {"500.5 m, main", 500.5, false, false, true, false},
+        {"600 m, main", 600.0, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draws.clear();
+        r.nearbySites = {PointOfInterest{kind, c.distance, 0.0, 0.0, 77}};
+        r.drawWorld(world, c.shadow);
+        EXPECT_EQ(drew(detail), c.detailDrawn);
+        EXPECT_EQ(drew(medium), c.mediumDrawn);
+        EXPECT_EQ(drew(&r.siteFarModels[kind].model), c.farDrawn);
+        rendertest::expectNeutral(r);
+    }
+}
+
+TEST_F(WorldPass, ShadowPassKeepsTilesWithinReachOfTheCamera)
+{
+    Renderer::Impl& r = impl();
+    MeshBuilder builder;
+    builder.addBox(packColor(90, 80, 70), 1, {1.0f, 0.0f, 1.0f}, {2.0f, 0.1f, 2.0f}, MatrixIdentity());
+    ModelEntry& tiles = r.streamModels[0];
+    ASSERT_EQ(tiles.model.meshCount, 0);
+    tiles.model = builder.toModel(false);
+    const World world = emptyWorld();
+    struct Case {
+        const char* name;
+        Vec3 origin;  // the tile's corner; it spans 384 m in x and z
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"edge 179 m ahead", {179.0, 0.0, -10.0}, true},
+        {"edge 180 m ahead", {180.0, 0.0, -10.0}, false},
+        {"edge 179 m behind", {-563.0, 0.0, -10.0}, true},
+        {"corner 180 m away diagonally", {108.0, 0.0, 144.0}, false},
+        {"camera inside", {-100.0, 0.0, -100.0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.meshOrigins[tiles.model.meshes[0].vertices] = c.origin;
+        draws.clear();
+        r.drawWorld(world, true);
+        EXPECT_EQ(drew(&tiles.model), c.drawn);
+        // The main pass draws every tile.
+        draws.clear();
+        r.drawWorld(world, false);
+        EXPECT_TRUE(drew(&tiles.model));
+    }
+    r.releaseSlot(tiles);
+}
+
+TEST_F(WorldPass, ChoppedStandingTreeShowsItsCutFace)
+{
+    Renderer::Impl& r = impl();
+    World world = emptyWorld();
+    const WorldTree tree{(3ull << 60) | 42u, 20.0, 0.0, 0.0, 1.0f, 0.3f};
+    r.nearbyTrees = {tree};
+    world.treeDamage[tree.id] = 2;
+    r.drawWorld(world, false);
+    EXPECT_TRUE(drew(&r.standingTreeModel.model));
+    EXPECT_TRUE(drew(&r.cutFaceModel.model));
+    EXPECT_FALSE(drew(&r.felledTreeModel.model));
+
+    draws.clear();
+    world.removedResources.insert(tree.id);
+    ASSERT_TRUE(world.isResourceRemoved(tree.id));
+    r.drawWorld(world, false);
+    EXPECT_TRUE(drew(&r.felledTreeModel.model));
+    EXPECT_FALSE(drew(&r.cutFaceModel.model));
+    EXPECT_FALSE(drew(&r.standingTreeModel.model));
+}
+
+TEST_F(WorldPass, JeepLampsReachTheShaderAndTheGlowIsPutBack)
+{
+    Renderer::Impl& r = impl();
+    World world = newCampWorld();
+    ASSERT_TRUE(world.jeepPresent);
+    world.jeepControls.engineState = EngineState::Running;
+    ASSERT_TRUE(world.hasStarterPower(0));
+    renderOrigin = world.jeepPosition + Vec3{0.0, 0.0, 10.0};
+    world.jeepHeadlights = true;
+    for (bool braking : {false, true}) {
+        SCOPED_TRACE(braking);
+        world.jeepBrakeLamp = braking;
+        draws.clear();
+        r.drawWorld(world, false);
+        const std::vector<DrawRecord> body = drawsOf(&r.jeepBodyModel.model);
+        ASSERT_FALSE(body.empty());
+        EXPECT_NEAR(body[0].brakeLamp, braking ? 1.4f : 0.22f, 1e-6f);
+        EXPECT_EQ(body[0].vehicleLamp, 1.0f);
+        EXPECT_EQ(rendertest::uniformFloat(r, r.worldLocations.vehicleLampEmission), 0.0f);
+        rendertest::expectNeutral(r);
+    }
+}
+
+TEST_F(WorldPass, StartingCampFrameShowsJeepAndShelter)
+{
+    Renderer::Impl& r = impl();
+    r.drawWatcher = nullptr;
+    EndDrawing();
+    const World world = newCampWorld();
+    const Color clear{10, 20, 200, 255};
+    // From beside the camp, looking at the jeep, then at the shelter.
+    for (const Vec3& target : {world.jeepPosition, world.campPosition}) {
+        WorldCamera camera;
+        camera.position = target + Vec3{6.0, 3.0, 6.0};
+        camera.target = target + Vec3{0.0, 0.6, 0.0};
+        camera.up = {0.0, 1.0, 0.0};
+        camera.fovy = 60.0f;
+        const PlacementPreview preview;
+        const std::vector<RemoteActor> remotes;
+        gfxtest::OwnedImage frame(gfxtest::captureFrame(clear, [&] {
+            renderer->drawFrame(world, camera, &preview, 1, 0, true, true, &remotes, 0, ItemRecord{});
+        }));
+        // The middle of the view, where the target is.
+        int differing = 0;
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                const Color c = frame.at(gfxtest::testWidth / 2 + dx, gfxtest::testHeight / 2 + dy);
+                differing += gfxtest::sameColor(c, clear, 6) ? 0 : 1;
+            }
+        }
+        EXPECT_GT(differing, 30) << "target " << target.x << ", " << target.z;
+    }
+    BeginDrawing();
+}
+
+}  // namespace
+}  // namespace korvale
