@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gfx/types.h"
+#include "world/vec.h"
 #include "render/models/avatar_model.h"
 #include "sim/characters/character_state.h"
 #include "world/item.h"
@@ -39,5 +40,15 @@ struct BanditView {
     int32_t refreshCount = 0;
     double refreshTime = 0.0;    // seconds of the frame clock
 };
+
+struct Bandit;
+
+// Sorts the candidates nearest first by their distance from the frame camera (render
+// space), measured in floats from each bandit's position minus the render origin.
+void sortBanditsByDistance(const Bandit** first, const Bandit** last, Vector3 cameraPosition);
+
+// Model-space step from the aimed shotgun's sight point to the rest eye height (z 0),
+// worked out once per process from a standing figure aiming the shotgun.
+Vector3 shotgunAimOffset();
 
 }  // namespace korvale

@@ -14,4 +14,11 @@ struct EffectTrail {
     Vec3 start;           // world
 };
 
+struct World;
+
+// Moves the trails whose effect is gone (no effect with that id, the effect moved
+// more than a millimetre or is 0.7 s old) past the returned end; the rest keep their
+// order. Positions are compared relative to the render origin.
+EffectTrail* pruneEffectTrails(EffectTrail* first, EffectTrail* last, const World& world);
+
 }  // namespace korvale

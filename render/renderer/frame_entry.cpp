@@ -10,6 +10,7 @@
 
 #include "gfx/draw3d.h"
 #include "gfx/rlgl.h"
+#include "gfx/window.h"
 #include "render/renderer/placement_preview.h"
 #include "render/renderer/remote_actor.h"
 #include "render/renderer/render_origin.h"
@@ -59,6 +60,12 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     r.heldLightReport = HeldLightReport{};
     r.firstPersonReport = FirstPersonReport{};
 
+    // 3. Whether the held lantern gives light.
+    r.updateHeldLamp(world, preview, heldLantern);
+
+    // 4, 5. The acting player, the local avatar and the first-person rig.
+    r.updateLocalAvatar(world, preview, frameCamera);
+
     // 6. Lights, controls, switches, sites, props, items and trees around the camera.
     r.gatherFrameLists(world, camera.position);
 
@@ -72,6 +79,14 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 10. Scene mesh uploads.
     r.uploadSceneMeshes(world);
 
+    // 11. The local body's matrix, eye point and the third-person test.
+    r.placeLocalCharacter(world);
+
+    // 12. Remote players and bandits, on the frame clock read once.
+    const double now = r.fixedFrameClock >= 0.0 ? r.fixedFrameClock : GetTime();
+    r.updateRemoteActors(world, remoteActors, now);
+    r.updateBandits(world, now);
+
     // 17. Far clip plane.
     const double nearClip = rlGetCullDistanceNear();
     const double farClip = rlGetCullDistanceFar();
@@ -81,6 +96,9 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
     r.drawWorld(world, false);
+
+    // Combat effects, after the world pass.
+    r.drawCombatEffects(world, frameCamera, localCharacterId);
 
     // 22. State restored; the origin goes back as the scope ends.
     rlEnableBackfaceCulling();

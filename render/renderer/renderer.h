@@ -14,9 +14,12 @@
 
 namespace korvale {
 
+struct CharacterState;
 struct ItemRecord;
 struct PlacementPreview;
 struct RemoteActor;
+struct RigGeometryReport;
+struct VehicleViewReport;
 struct World;
 struct WorldCamera;
 struct WorldItem;
@@ -51,6 +54,28 @@ public:
     // bracket are answered from a memo, which both calls empty.
     void beginAimCache();
     void endAimCache();
+
+    // Characters: eye points, the seated body's fit, the preview and the rig check.
+    // Each sets the render origin for its own work and puts it back. Main thread.
+    // The acting player's eye (world metres): the fixed head point while holding a
+    // weapon on foot standing or crouching, else the posed eye on the drawn ground;
+    // headBob 0 keeps it still, 1 or more follows the stride, between blends.
+    Vec3 characterEyePoint(const World& world, float headBob) const;
+    // The seated player's eye (world metres) from the posed body in its seat.
+    Vec3 seatedEyePoint(const World& world) const;
+    // The driver's eye in the built-in jeep's frame, always on the jeep's driver seat.
+    Vec3 driverEyeAnchor(const World& world) const;
+    // The seated, skinned local body against its vehicle; the unmeasured record before
+    // load, on foot or before the local body is built.
+    VehicleViewReport vehicleViewReport(const World& world) const;
+    // A turntable view of the character into the 2D rectangle (screen pixels) on a
+    // clear background; turn in radians, clock in seconds. Nothing before load or for
+    // a rectangle under a pixel either way.
+    void drawCharacterPreview(const CharacterState& state, float x, float y, float width, float height, float turn,
+                              float clock);
+    // Measures both coyote rigs and sweeps the skinned one through 128 poses, leaving
+    // it at rest. Main thread, loaded.
+    RigGeometryReport rigGeometryCheck();
 
     // World items as drawn. Main thread.
     // The nearest hit of the ray from origin along direction (world metres; any

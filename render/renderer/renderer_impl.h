@@ -24,6 +24,7 @@
 #include "gfx/types.h"
 #include "render/models/avatar_model.h"
 #include "render/models/creature_rig.h"
+#include "render/models/driver_controls_pose.h"
 #include "render/models/model_entry.h"
 #include "render/renderer/aim_picking.h"
 #include "render/renderer/character_instances.h"
@@ -40,6 +41,7 @@
 #include "render/renderer/shader_interface.h"
 #include "render/renderer/stream_batch.h"
 #include "sim/construction/light_sources.h"
+#include "sim/vehicles/seats.h"
 #include "world/building_layout.h"
 #include "world/finish.h"
 #include "world/item.h"
@@ -52,6 +54,8 @@ struct CharacterState;
 struct HandWeaponPose;
 struct ItemRecord;
 struct Part;
+struct PlacementPreview;
+struct RemoteActor;
 struct World;
 
 constexpr int32_t partKindSlotCount = 99;
@@ -345,6 +349,34 @@ struct Renderer::Impl {
     Vec3 previousCameraPosition;
     Vector3 cameraVelocity{0.0f, 0.0f, 0.0f};  // smoothed, metres per second
     double previousStreamTime = 0.0;          // 0 = no previous step
+
+    // Characters, wildlife and combat effects. The acting player as the frame found
+    // it before streaming: its render position (world metres), seat and controls.
+    Vec3 playerRenderPoint;
+    SeatPose playerSeat;
+    DriverControlsPose playerControls;
+    float playerAirborne = 0.0f;  // 0.1 while the player moves vertically, else 0
+    double fixedFrameClock = -1.0;  // seconds tests make the frame clock read; below 0 the window's clock
+    // Frame steps, main thread, inside the frame. The held lantern gives light or
+    // heldLamp is the empty record.
+    void updateHeldLamp(const World& world, const PlacementPreview* preview, const ItemRecord& heldLantern);
+    // The acting player's render position, seat and controls, then the local avatar
+    // and the first-person rig attached to the frame camera.
+    void updateLocalAvatar(const World& world, const PlacementPreview* preview, const Camera3D& frameCamera);
+    // The local body's model matrix, the eye point of the view report and the
+    // third-person test.
+    void placeLocalCharacter(const World& world);
+    // now: seconds of the frame clock, read once a frame. remoteActors may be null.
+    void updateRemoteActors(const World& world, const std::vector<RemoteActor>* remoteActors, double now);
+    void updateBandits(const World& world, double now);
+    // The local player, the first-person rig, remote players, bandits and animals
+    // of one world pass, in that order.
+    void drawCharacters(const World& world, bool shadowMapPass);
+    // Shots, blasts, tracers and impacts after the main pass; publishes the held
+    // item's tip and inner points first. localCharacterId: 0 offline.
+    void drawCombatEffects(const World& world, const Camera3D& camera, int32_t localCharacterId);
+    // A camera-facing glow quad from a to b (render space), half-width in metres.
+    void drawEffectStreak(Color color, const Camera3D& camera, Vector3 a, Vector3 b, float halfWidth);
 
     // Model drawing, the world pass, part drawing, scene mesh uploads and the model
     // ray test. Every draw runs on the main thread inside a pass; a draw that moves a

@@ -293,6 +293,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
     }
 
     // 9 to 13. Characters and wildlife.
+    drawCharacters(world, shadowMapPass);
 
     // 14. Parts.
     const float partReach = shadowMapPass ? shadowPartReachSquared : partReachSquared;
