@@ -36,9 +36,9 @@ Vector3 toFloats(const Vec3& v)
 
 }  // namespace
 
-void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_unused]] const PlacementPreview* preview,
-                         int detailLevel, [[maybe_unused]] int shadows, bool thirdPersonView,
-                         [[maybe_unused]] bool showAids, [[maybe_unused]] const std::vector<RemoteActor>* remoteActors,
+void Renderer::drawFrame(const World& world, const WorldCamera& camera, const PlacementPreview* preview,
+                         int detailLevel, int shadows, bool thirdPersonView,
+                         bool showAids, [[maybe_unused]] const std::vector<RemoteActor>* remoteActors,
                          [[maybe_unused]] int localCharacterId, [[maybe_unused]] ItemRecord heldLantern)
 {
     Impl& r = *impl;
@@ -62,8 +62,23 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 6. Lights, controls, switches, sites, props, items and trees around the camera.
     r.gatherFrameLists(world, camera.position);
 
+    // 7. Sun shadow target size.
+    r.updateSunShadowTarget(shadows);
+
     // 9. One draw item per part.
     r.buildPartDrawItems(world);
+
+    // 13. Held lamp lights.
+    r.appendHeldLampLights();
+
+    // 14. Per-frame world shader values.
+    r.setFrameLightingValues(world, frameCamera, shadows);
+
+    // 15. Shadow passes, light matrices, shadow and road-mask units.
+    r.renderShadowPasses(world, frameCamera, shadows);
+
+    // 16. Sky.
+    r.drawSky(world, frameCamera, camera.position);
 
     // 17. Far clip plane.
     const double nearClip = rlGetCullDistanceNear();
@@ -73,6 +88,18 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 18. Main pass.
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
+    r.drawGlows(world);
+
+    // 19. Placement aids.
+    if (preview != nullptr) {
+        r.drawPlacementAids(world, *preview, showAids);
+    }
+
+    // 20. Radar screen displays.
+    r.drawRadarScreens(world);
+
+    // 21. Storage outlines, fuel lines and fill hoses.
+    r.drawStorageOutlinesAndHoses(world, showAids);
 
     // 22. State restored; the origin goes back as the scope ends.
     rlEnableBackfaceCulling();
