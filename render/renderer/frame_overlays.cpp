@@ -141,6 +141,23 @@ Vector3 ringPoint(float angle, Vector3 centre, Vector3 u, Vector3 v)
                                            0.24f));
 }
 
+void drawHosePath(const std::vector<Vec3>& path, Vector3 camera)
+{
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Vector3 from = toRender(path[i - 1]);
+        const Vector3 to = toRender(path[i]);
+        const bool near =
+            Vector3DistanceSqr(from, camera) <= hoseReachSq || Vector3DistanceSqr(to, camera) <= hoseReachSq;
+        if (!near || Vector3Distance(from, to) < 0.001f) {
+            continue;
+        }
+        DrawCylinderEx(from, to, 0.018f, 0.018f, 6, tubeColour);
+        if (i + 1 < path.size()) {
+            DrawSphere(to, 0.024f, jointColour);
+        }
+    }
+}
+
 bool drawFittingSlotMarkers(const FittingMarkerContext& context, const Part& host)
 {
     const World& world = *context.world;
@@ -392,26 +409,11 @@ void Renderer::Impl::drawStorageOutlinesAndHoses(const World& world, bool showAi
         }
     }
 
-    const auto drawPath = [&](const std::vector<Vec3>& path) {
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            const Vector3 from = toRender(path[i - 1]);
-            const Vector3 to = toRender(path[i]);
-            const bool near = Vector3DistanceSqr(from, cameraPosition) <= hoseReachSq ||
-                              Vector3DistanceSqr(to, cameraPosition) <= hoseReachSq;
-            if (!near || Vector3Distance(from, to) < 0.001f) {
-                continue;
-            }
-            DrawCylinderEx(from, to, 0.018f, 0.018f, 6, tubeColour);
-            if (i + 1 < path.size()) {
-                DrawSphere(to, 0.024f, jointColour);
-            }
-        }
-    };
     for (const FuelLine& line : world.fuelLines) {
-        drawPath(world.fuelLinePath(line));
+        drawHosePath(world.fuelLinePath(line), cameraPosition);
     }
     for (const FillHose& hose : world.fillHoses) {
-        drawPath(world.fillHosePath(hose));
+        drawHosePath(world.fillHosePath(hose), cameraPosition);
     }
 }
 
