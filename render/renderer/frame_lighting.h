@@ -64,16 +64,17 @@ Vector3 worldLightDirection(const SkyLight& sky);
 // Puts the slot in distance order: after every slot at most as far, dropped at index
 // maxLampSlots, the farthest falling off a full list.
 void insertLampSlot(LampSlots& lamps, const LampSlot& slot);
-// The lit lights of the list within 80 m of the camera (render space) and the tail and
-// reverse lamps of the jeep and builds within 64 m, nearest first. seconds: the World's
-// elapsed clock for flickering. Reads the render origin.
+// The lit lights of the list (flickering by the World's elapsed clock) within 80 m of
+// the camera (render space) and the tail and reverse lamps of the jeep and builds
+// within 64 m, nearest first. Reads the render origin.
 LampSlots gatherLampSlots(const World& world, const std::vector<LightSource>& lights, Vector3 camera);
 // The powered headlight pairs, the player's own vehicle first, then nearest first; at
 // most maxHeadlightProjections. Reads the render origin.
 std::vector<HeadlightProjection> gatherHeadlightProjections(const World& world, Vector3 camera);
 // Clouds for the seed, the elapsed clock (seconds) and the camera (world metres).
 CloudValues cloudValues(uint32_t seed, double elapsedSeconds, const Vec3& camera);
-// The camp fire's flicker at t seconds; 0 without the start camp or a lit fire.
+// The camp fire's flicker at the World's elapsed clock; 0 without the start camp or a
+// lit fire.
 float campFirePower(const World& world);
 
 // Appends the light of the lantern at the avatar's lamp anchor (model matrix relative
