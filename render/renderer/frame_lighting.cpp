@@ -4,7 +4,8 @@
 // fixed array: equal distances keep their arrival order (light list first, then the
 // jeep's lamps, then the builds' in part order), so the frame sends the same set and
 // order for the same World. Headlight pairs sort by priority with a stable sort for
-// the same reason.
+// the same reason. Every uniform write goes through the locations resolved at set-up;
+// a name the shader lacks (-1) ignores the write.
 
 #include <algorithm>
 #include <cmath>
@@ -381,9 +382,6 @@ void appendHeldLampLight(std::vector<LightSource>& lights, const ItemRecord& lan
     pose.axisZ = unitOf(Vec3{frame.m8, frame.m9, frame.m10});
     lights.push_back(carriedLampLight(lantern, pose));
 }
-
-// The Renderer::Impl side: what the frame sends. Every write goes through the
-// locations resolved at set-up; a name the shader lacks (-1) ignores the write.
 
 namespace {
 
