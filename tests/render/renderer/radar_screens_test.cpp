@@ -112,6 +112,46 @@ TEST_F(RadarScreens, BeaconDistanceOnItsChannel)
     EXPECT_EQ(r->labelTextures[0].text, "CH: 3, 418 m");
 }
 
+TEST_F(RadarScreens, BlipAndBeaconLineOnlyWithABeacon)
+{
+    const Part& screen = world.parts.back();
+    const BoundingBox box = r->modelBoundsOf(&r->jeepComponentModels[10].model);
+    ASSERT_GT(box.max.z - box.min.z, 0.0f);
+    // Facing the display from 0.5 m in front of its face.
+    renderOrigin = Vec3{};
+    const Vector3 centre = radarFacePoint(world, &screen, box, 0.0f, 0.0f);
+    Camera3D camera{};
+    camera.position = {centre.x, centre.y, centre.z + 0.5f};
+    camera.target = centre;
+    camera.up = {0.0f, 1.0f, 0.0f};
+    camera.fovy = 30.0f;
+    // A beacon due +x lies on the cross's right arm: halfway out, the beacon line
+    // covers the arm where it is drawn.
+    const Vector2 onArm = GetWorldToScreen(radarFacePoint(world, &screen, box, 0.016f, 0.0f), camera);
+    const auto drawDisplay = [&]() {
+        r->cameraPosition = camera.position;
+        return gfxtest::OwnedImage(gfxtest::captureFrame(BLACK, [&]() {
+            BeginMode3D(camera);
+            r->drawRadarScreens(world);
+            EndMode3D();
+        }));
+    };
+    const auto beaconColourNear = [&](const gfxtest::OwnedImage& frame) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (gfxtest::colorIs(frame.at(static_cast<int>(onArm.x) + dx, static_cast<int>(onArm.y) + dy),
+                                     Color{127, 250, 146, 255}, 12)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(beaconColourNear(drawDisplay()));
+    addBeacon({100.0 + 418.7, 2.0, 100.0}, 3);
+    EXPECT_TRUE(beaconColourNear(drawDisplay()));
+}
+
 TEST_F(RadarScreens, TheThirtyThirdLabelEvictsTheFirst)
 {
     std::vector<unsigned int> ids;
