@@ -919,6 +919,18 @@ void rlDisableColorBlend()
     glDisable(GL_BLEND);
 }
 
+void rlEnableWireMode()
+{
+    rlDrawRenderBatchActive();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+}
+
+void rlDisableWireMode()
+{
+    rlDrawRenderBatchActive();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 void rlEnableScissorTest()
 {
     rlDrawRenderBatchActive();

@@ -71,6 +71,9 @@ void rlEnableBackfaceCulling();
 void rlDisableBackfaceCulling();
 void rlEnableColorBlend();
 void rlDisableColorBlend();
+// Polygons drawn as their edges until rlDisableWireMode; flushes the batch first.
+void rlEnableWireMode();
+void rlDisableWireMode();
 void rlEnableScissorTest();
 void rlDisableScissorTest();
 // Framebuffer pixels, origin bottom-left.

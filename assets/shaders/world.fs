@@ -91,6 +91,8 @@ const int kindBodywork = 21;
 const int kindGlass = 24;
 const int kindRust = 25;
 
+const vec3 desertSand = vec3(0.74, 0.6, 0.43);
+
 const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
                                   3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
 
@@ -231,8 +233,10 @@ void main()
     vec3 albedo = base.rgb;
     float shininess = 0.0;
     if (kind == kindTerrain) {
+        // Terrain vertex colours are a regional tint around 1 over the desert's own
+        // sand; taken as the colour itself, noon sun would bleach the ground white.
         vec3 worldPoint = fragLocalPosition + materialOrigin;
-        albedo *= 0.9 + 0.2 * fbm(worldPoint * 0.35);
+        albedo *= desertSand * (0.9 + 0.2 * fbm(worldPoint * 0.35));
         vec2 maskUv = (fragPosition.xz - roadMaskTransform.xy) * roadMaskTransform.z;
         if (roadMaskTransform.z > 0.0 && all(greaterThan(maskUv, vec2(0.0))) && all(lessThan(maskUv, vec2(1.0)))) {
             float road = texture(roadMask, maskUv).r;
@@ -279,14 +283,18 @@ void main()
     }
     float sunShadow = 1.0;
     if (shadowEnabled > 0.5 && diffuse > 0.0) {
-        sunShadow = shadowFactor(shadowMap, lightViewProj, fragPosition + normal * 0.04, 0.0015);
+        // The sun map's depth is linear over the frame's whole clip range, so a fixed
+        // depth bias would be metres wide: keep it at 5 cm of light-space distance.
+        float depthPerMetre = 0.5 * length(vec3(lightViewProj[0][2], lightViewProj[1][2], lightViewProj[2][2]));
+        sunShadow = shadowFactor(shadowMap, lightViewProj, fragPosition + normal * 0.04, 0.05 * depthPerMetre);
     }
-    vec3 lit = mainColour * mainStrength * diffuse * sunShadow * 1.05;
+    // Sun and sky together stay about 1.3 at noon, so light albedos keep their hue.
+    vec3 lit = mainColour * mainStrength * diffuse * sunShadow * 0.95;
 
     // Sky ambient from above, ground bounce from below.
     float up = normal.y * 0.5 + 0.5;
     vec3 nightAmbient = vec3(0.028, 0.034, 0.055) + moonlight * vec3(0.05, 0.06, 0.085);
-    vec3 dayAmbient = mix(vec3(0.3, 0.27, 0.23), vec3(0.42, 0.46, 0.53), up);
+    vec3 dayAmbient = mix(vec3(0.26, 0.24, 0.2), vec3(0.36, 0.4, 0.46), up);
     lit += mix(nightAmbient * (0.6 + 0.4 * up), dayAmbient, clamp(daylight, 0.0, 1.0));
 
     // Camp fire.

@@ -37,9 +37,9 @@ Vector3 toFloats(const Vec3& v)
 
 }  // namespace
 
-void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_unused]] const PlacementPreview* preview,
-                         int detailLevel, [[maybe_unused]] int shadows, bool thirdPersonView,
-                         [[maybe_unused]] bool showAids, [[maybe_unused]] const std::vector<RemoteActor>* remoteActors,
+void Renderer::drawFrame(const World& world, const WorldCamera& camera, const PlacementPreview* preview,
+                         int detailLevel, int shadows, bool thirdPersonView,
+                         bool showAids, [[maybe_unused]] const std::vector<RemoteActor>* remoteActors,
                          [[maybe_unused]] int localCharacterId, [[maybe_unused]] ItemRecord heldLantern)
 {
     Impl& r = *impl;
@@ -69,6 +69,9 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     // 6. Lights, controls, switches, sites, props, items and trees around the camera.
     r.gatherFrameLists(world, camera.position);
 
+    // 7. Sun shadow target size.
+    r.updateSunShadowTarget(shadows);
+
     // 8. Terrain streaming, then the horizon's scene refresh.
     r.updateWorldStream(world, camera.position);
     r.refreshScene(world, frameCamera);
@@ -87,6 +90,18 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
     r.updateRemoteActors(world, remoteActors, now);
     r.updateBandits(world, now);
 
+    // 13. Held lamp lights.
+    r.appendHeldLampLights();
+
+    // 14. Per-frame world shader values.
+    r.setFrameLightingValues(world, frameCamera, shadows);
+
+    // 15. Shadow passes, light matrices, shadow and road-mask units.
+    r.renderShadowPasses(world, frameCamera, shadows);
+
+    // 16. Sky.
+    r.drawSky(world, frameCamera, camera.position);
+
     // 17. Far clip plane.
     const double nearClip = rlGetCullDistanceNear();
     const double farClip = rlGetCullDistanceFar();
@@ -99,6 +114,20 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, [[maybe_
 
     // Combat effects, after the world pass.
     r.drawCombatEffects(world, frameCamera, localCharacterId);
+
+    // Camp fire and fire pit glows.
+    r.drawGlows(world);
+
+    // 19. Placement aids.
+    if (preview != nullptr) {
+        r.drawPlacementAids(world, *preview, showAids);
+    }
+
+    // 20. Radar screen displays.
+    r.drawRadarScreens(world);
+
+    // 21. Storage outlines, fuel lines and fill hoses.
+    r.drawStorageOutlinesAndHoses(world, showAids);
 
     // 22. State restored; the origin goes back as the scope ends.
     rlEnableBackfaceCulling();

@@ -29,6 +29,7 @@
 #include "render/renderer/aim_picking.h"
 #include "render/renderer/character_instances.h"
 #include "render/renderer/combat_effects.h"
+#include "render/renderer/frame_lighting.h"
 #include "render/renderer/frame_lists.h"
 #include "render/renderer/horizon_worker.h"
 #include "render/renderer/item_thumbnails.h"
@@ -42,6 +43,7 @@
 #include "render/renderer/stream_batch.h"
 #include "sim/construction/light_sources.h"
 #include "sim/vehicles/seats.h"
+#include "sim/construction/sky_light.h"
 #include "world/building_layout.h"
 #include "world/finish.h"
 #include "world/item.h"
@@ -417,6 +419,48 @@ struct Renderer::Impl {
     std::function<void(const Model& model, const Matrix& transform)> drawWatcher;
     // The one place a model is drawn: placed by the transform, scale 1, tinted.
     void drawSlot(const Model& model, Color tint, const Matrix& transform);
+    // Frame lighting, shadow passes, overlays and radar screens.
+    // Step 13: the held lamps of the local player and of remote players seen this
+    // frame join the light list.
+    void appendHeldLampLights();
+    // Step 14: every per-frame world shader value, from the frame camera and the
+    // shadows option (clamped 0..3).
+    void setFrameLightingValues(const World& world, const Camera3D& camera, int shadows);
+    // Step 7: replaces the sun shadow target when the quality asks for another side;
+    // quality 0 keeps it.
+    void updateSunShadowTarget(int shadows);
+    // Step 15: the sun and headlight passes, then the light matrices, the shadow units
+    // and the road mask. Needs the values of step 14.
+    void renderShadowPasses(const World& world, const Camera3D& camera, int shadows);
+    // What the shadow passes draw: the shadow casters among the frame's parts and
+    // the jeep body.
+    void drawShadowCasters(const World& world);
+    // Step 16: the sky values and one full-screen rectangle with the sky shader.
+    // cameraWorld: the view camera's position in world metres.
+    void drawSky(const World& world, const Camera3D& camera, const Vec3& cameraWorld);
+    // End of step 18: the camp fire and lit fire pit glows.
+    void drawGlows(const World& world);
+    // Step 19: the ghost and the placement aids (nothing unless showAids).
+    void drawPlacementAids(const World& world, const PlacementPreview& preview, bool showAids);
+    // Step 20: the jeep's radar display, then every radar screen part's.
+    void drawRadarScreens(const World& world);
+    // One radar display; screen null for the jeep's radar component.
+    void drawRadarScreen(const World& world, const Part* screen);
+    // The label texture of that text, made on a miss; owned by labelTextures.
+    Texture2D labelTexture(const std::string& text);
+    // Step 21: storage outlines within 3.5 m (only with showAids), fuel lines and hoses.
+    void drawStorageOutlinesAndHoses(const World& world, bool showAids);
+
+    LampSlots frameLamps;                                   // sent this frame, nearest first
+    std::vector<HeadlightProjection> headlightProjections;  // kept this frame, first = the shadowed pair
+    float farthestLampDistance = 0.0f;                      // metres; 0 without lamps
+    Vector3 roadMaskTransform{0.0f, 0.0f, 0.0f};            // origin x, z (render space), 1 / coverage
+    SkyLight frameSky;
+    Vector3 frameFog{0.0f, 0.0f, 0.0f};
+    Vector3 frameLight{0.0f, 1.0f, 0.0f};       // "sunDirection" as the world shader got it
+    Matrix lightViewProj = MatrixIdentity();        // identity when the sun pass did not run
+    Matrix headlightViewProj = MatrixIdentity();    // identity when the headlight pass did not run
+    Camera3D sunLightCamera{};                      // of the last sun pass
 
 };
 

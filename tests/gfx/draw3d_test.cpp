@@ -161,3 +161,48 @@ TEST_F(GfxDraw3D, AdditiveBlendingAddsToWhatIsThere)
 }
 
 }  // namespace
+
+namespace {
+
+// A flat triangle facing +z, wound counter-clockwise as seen from the camera.
+void drawTriangle(Vector3 a, Vector3 b, Vector3 c, Color colour)
+{
+    rlBegin(RL_TRIANGLES);
+    rlColor4ub(colour.r, colour.g, colour.b, colour.a);
+    rlVertex3f(a.x, a.y, a.z);
+    rlVertex3f(b.x, b.y, b.z);
+    rlVertex3f(c.x, c.y, c.z);
+    rlEnd();
+}
+
+TEST_F(GfxDraw3D, WireModeDrawsOnlyTheEdgesUntilSwitchedOff)
+{
+    const Camera3D camera{{0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 45.0f, CAMERA_PERSPECTIVE};
+    const Color red{230, 20, 20, 255};
+    const auto frame = [&](bool wire) {
+        return OwnedImage(captureFrame(BLACK, [&]() {
+            BeginMode3D(camera);
+            if (wire) {
+                rlEnableWireMode();
+            }
+            drawTriangle({-3.0f, -3.0f, 0.0f}, {3.0f, -3.0f, 0.0f}, {0.0f, 3.0f, 0.0f}, red);
+            if (wire) {
+                rlDisableWireMode();
+            }
+            // Drawn after the switch goes off: filled again.
+            drawTriangle({3.2f, -1.0f, 0.0f}, {4.2f, -1.0f, 0.0f}, {3.7f, 0.5f, 0.0f}, red);
+            EndMode3D();
+        }));
+    };
+    const Vector2 inside = GetWorldToScreen({0.0f, -1.0f, 0.0f}, camera);
+    const Vector2 edge = GetWorldToScreen({0.0f, -3.0f, 0.0f}, camera);
+    const Vector2 small = GetWorldToScreen({3.7f, -0.5f, 0.0f}, camera);
+    const OwnedImage filled = frame(false);
+    const OwnedImage wire = frame(true);
+    EXPECT_TRUE(colorIs(pixelAt(filled, inside), red));
+    EXPECT_TRUE(colorIs(pixelAt(wire, inside), BLACK));
+    EXPECT_TRUE(nearPixelIs(wire, edge, red));
+    EXPECT_TRUE(colorIs(pixelAt(wire, small), red));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// One frame of the starting camp at 1280 x 720 with shadows 2, at noon and at night
+// with its lamps lit: median and p99 over single-frame repetitions, aim under 33 ms
+// on the software rasterizer. And the frame's preparation on the main thread (the
+// lists, part items, held lamps and every lighting value, no draw call): aim under
+// 4 ms. Needs a display (run under xvfb-run); without one nothing is measured.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "gfx/gfx.h"
+#include "render/renderer/placement_preview.h"
+#include "render/renderer/remote_actor.h"
+#include "render/renderer/render_origin.h"
+#include "render/renderer/renderer.h"
+#include "render/renderer/renderer_impl.h"
+#include "render/renderer/world_camera.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+bool openWindow()
+{
+    static const bool opened = [] {
+        if (std::getenv("DISPLAY") != nullptr) {
+            SetConfigFlags(FLAG_WINDOW_HIDDEN);
+            SetTraceLogLevel(LOG_WARNING);
+            InitWindow(1280, 720, "frame bench");
+            for (int i = 0; i < 2; ++i) {
+                BeginDrawing();
+                ClearBackground(BLACK);
+                EndDrawing();
+            }
+        }
+        return IsWindowReady();
+    }();
+    return opened;
+}
+
+// The renderer, loaded once with the source tree's assets; kept to the end of the
+// process, as the window is.
+Renderer& benchRenderer()
+{
+    static Renderer* renderer = [] {
+        auto* made = new Renderer();
+        made->load((std::filesystem::path(__FILE__).parent_path().parent_path() / "assets").string());
+        return made;
+    }();
+    return *renderer;
+}
+
+World campWorld(float timeOfDay)
+{
+    World world;
+    world.seed = 1977;
+    world.setUpNewWorld(true);
+    world.timeOfDay = timeOfDay;
+    world.campfireLit = timeOfDay < 6.0f;
+    world.jeepHeadlights = timeOfDay < 6.0f;
+    return world;
+}
+
+WorldCamera campCamera(const World& world)
+{
+    WorldCamera camera;
+    camera.position = world.jeepPosition + Vec3{4.0, 2.5, 10.0};
+    camera.target = world.jeepPosition;
+    return camera;
+}
+
+double p99(const std::vector<double>& values)
+{
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t index = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(sorted.size()))) - 1;
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+void drawCampFrame(benchmark::State& state, float timeOfDay)
+{
+    if (!openWindow()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Renderer& renderer = benchRenderer();
+    const World world = campWorld(timeOfDay);
+    const WorldCamera camera = campCamera(world);
+    const PlacementPreview preview;
+    const std::vector<RemoteActor> remotes;
+    for (auto _ : state) {
+        BeginDrawing();
+        ClearBackground(BLACK);
+        renderer.drawFrame(world, camera, &preview, 1, 2, true, true, &remotes, 0, ItemRecord{});
+        EndDrawing();
+    }
+    state.counters["lamps"] = static_cast<double>(renderer.impl->fixtureLightCount);
+}
+
+void drawCampFrameNoon(benchmark::State& state) { drawCampFrame(state, 12.0f); }
+void drawCampFrameNightWithLamps(benchmark::State& state) { drawCampFrame(state, 0.5f); }
+
+BENCHMARK(drawCampFrameNoon)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(60)
+    ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
+BENCHMARK(drawCampFrameNightWithLamps)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(60)
+    ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
+
+void prepareCampFrame(benchmark::State& state)
+{
+    if (!openWindow()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Renderer::Impl& r = *benchRenderer().impl;
+    const World world = campWorld(0.5f);
+    const WorldCamera camera = campCamera(world);
+    for (auto _ : state) {
+        const RenderOriginScope origin(Vec3{std::floor(camera.position.x / 256.0) * 256.0,
+                                            std::floor(camera.position.y / 256.0) * 256.0,
+                                            std::floor(camera.position.z / 256.0) * 256.0});
+        const Vec3 p = camera.position - renderOrigin;
+        const Vec3 t = camera.target - renderOrigin;
+        const Camera3D frameCamera{{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)},
+                                   {static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.z)},
+                                   {0.0f, 1.0f, 0.0f},
+                                   camera.fovy,
+                                   CAMERA_PERSPECTIVE};
+        r.cameraPosition = frameCamera.position;
+        r.gatherFrameLists(world, camera.position);
+        r.buildPartDrawItems(world);
+        r.appendHeldLampLights();
+        r.setFrameLightingValues(world, frameCamera, 2);
+        benchmark::DoNotOptimize(r.frameLamps.count);
+    }
+}
+BENCHMARK(prepareCampFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,22 @@
+#pragma once
+// The sun (or moon) and headlight shadow maps: target sizes by quality, the sun
+// camera snapped to whole texels so that shadows hold still while the camera moves.
+
+#include <cstdint>
+
+#include "gfx/types.h"
+
+namespace korvale {
+
+// The shadows option clamped to 0..3.
+int shadowQualityOf(int shadows);
+// Side of the sun shadow target in texels for a quality 1..3; 0 for quality 0.
+int32_t sunShadowSide(int quality);
+// Width of the sun shadow box in metres for a quality 1..3; 0 for quality 0.
+float sunShadowBoxWidth(int quality);
+// The orthographic light camera over focus (render space) for the unit light
+// direction: the focus moved to the nearest whole texel (box width / side) along the
+// light's two cross axes, the camera 160 m towards the light.
+Camera3D sunShadowCamera(Vector3 focus, Vector3 light, float boxWidth, int32_t side);
+
+}  // namespace korvale
