@@ -54,6 +54,18 @@ public:
     // bracket are answered from a memo, which both calls empty.
     void beginAimCache();
     void endAimCache();
+    // The nearest surface the ray from origin along direction (world metres; any
+    // length) meets within reach (metres; a hit at reach or farther is a miss) among
+    // the drawn terrain and models. A miss has distance max(reach, 0) and point =
+    // origin. includeJeep false leaves out the built-in jeep and its mounted parts;
+    // excludeVehicle 0 the jeep with its parts and radios, n > 0 build n's, -1 none.
+    // Each output given is set to its none value (false, 0, -1, 0), then to the
+    // identity of the object hit: the jeep and its component slot 0..10, a part id or
+    // a prop id. Inside the aim memo bracket identical rays are answered from the
+    // memo. Main thread.
+    AimHit pickAimTarget(const World& world, bool includeJeep, bool* outJeepHit, int32_t* outPartId, float reach,
+                         const Vec3& origin, const Vec3& direction, int32_t excludeVehicle,
+                         int32_t* outJeepComponent, uint64_t* outPropId);
 
     // Characters: eye points, the seated body's fit, the preview and the rig check.
     // Each sets the render origin for its own work and puts it back. Main thread.
