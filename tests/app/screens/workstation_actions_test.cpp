@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "app/core/app.h"
@@ -337,6 +338,24 @@ protected:
         app->workstationPartId = workshop::station;
     }
 
+    // One frame of a screen with the left button held over a layout point, then one
+    // with it released; the client and server step between them.
+    template <typename Fn>
+    void clickOn(float x, float y, Fn draw)
+    {
+        app->ui.layOut(GetScreenWidth(), GetScreenHeight());
+        const Vector2 at = app->ui.toScreen(x, y);
+        for (const bool down : {true, false}) {
+            const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+            PlayAutomationEvent(AutomationEvent{0, INPUT_MOUSE_POSITION, {x, y, 0, 0}});
+            const unsigned int edge = down ? INPUT_MOUSE_BUTTON_DOWN : INPUT_MOUSE_BUTTON_UP;
+            PlayAutomationEvent(AutomationEvent{0, edge, {MOUSE_BUTTON_LEFT, 0, 0, 0}});
+            app->ui.beginFrame();
+            draw();
+            EndDrawing();
+        }
+    }
+
     test::TempDir data;
     net::test::ServerHarness harness;
     std::unique_ptr<App> app;
@@ -396,6 +415,64 @@ TEST_F(WorkstationOnline, EachCommandIsAppliedByTheServer)
     ASSERT_TRUE(pumpUntil([&] { return w.findPart(bearing)->bearingMode == 2; })) << app->notice;
     EXPECT_EQ(w.findPart(bearing)->bearingMaxTorque, 300.0f);
     EXPECT_TRUE(w.findPart(bearing)->bearingReversed);
+}
+
+TEST_F(WorkstationOnline, TheBearingPageSendsItsDraftOnlyOnApply)
+{
+    workshopOnServer();
+    World& w = harness.server.world();
+    player().hotbar[0] = test::itemOf(assemblyToolItemKind);
+    const int32_t bearing = addPartAt(w, kindValue(PartKind::Bearing), workshop::build, Vec3{0.0, 0.125, -1.0});
+    w.findPart(bearing)->bearingMode = 0;
+    notePartListChanged(w);
+    ASSERT_TRUE(pumpUntil([&] { return app->world.findPart(bearing) != nullptr; }));
+    app->workstationPartId = bearing;
+    app->screen = App::Screen::Workbench;
+    const auto page = [this] { app->drawWorkbenchScreen(); };
+
+    clickOn(430.0f, 284.0f, page);  // STEERING
+    clickOn(650.0f, 412.0f, page);  // travel near 80 degrees
+    clickOn(310.0f, 484.0f, page);  // DIRECTION: REVERSED
+    EXPECT_EQ(app->bearingDraft.bearingMode, 1);
+    EXPECT_TRUE(app->bearingDraft.steerReversed);
+    const float travel = app->bearingDraft.steerRatio;
+    EXPECT_GT(travel * 180.0f / std::numbers::pi_v<float>, 70.0f);
+    // Nothing reaches either World before APPLY SETTINGS.
+    pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(w.findPart(bearing)->bearingMode, 0);
+    EXPECT_EQ(app->world.findPart(bearing)->bearingMode, 0);
+    EXPECT_FALSE(w.findPart(bearing)->steerReversed);
+
+    clickOn(500.0f, 809.0f, page);  // APPLY SETTINGS
+    ASSERT_TRUE(pumpUntil([&] { return w.findPart(bearing)->steerReversed; })) << app->notice;
+    EXPECT_EQ(w.findPart(bearing)->bearingMode, 1);
+    EXPECT_EQ(w.findPart(bearing)->steerRatio, travel);
+    EXPECT_TRUE(w.findPart(bearing)->steerReversed);
+    ASSERT_TRUE(pumpUntil([&] { return app->world.findPart(bearing)->bearingMode == 1; }));
+}
+
+TEST_F(WorkstationOnline, TheInspectionScreenResetsTheTripAndAddsOil)
+{
+    World& w = harness.server.world();
+    w.jeepPresent = true;
+    w.jeepPosition = player().position + Vec3{2.0, 0.0, 0.0};
+    w.jeepComponentMask = maxJeepComponentMask;
+    w.jeepControls.odometer = 1200.0;
+    w.jeepControls.tripDistance = 500.0;
+    w.jeepControls.oilLevel = 0.0f;
+    player().hotbar[4] = test::itemOf(80, FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true});
+    ASSERT_TRUE(pumpUntil([this] { return app->world.hotbar[4].kind == 80; })) << app->notice;
+    ASSERT_TRUE(pumpUntil([this] { return app->world.jeepPresent; }));
+    app->selectedHotbarSlot = 4;
+    app->inspectedVehicleId = 0;
+    app->screen = App::Screen::VehicleInspection;
+    const auto screen = [this] { app->drawVehicleInspection(); };
+
+    clickOn(860.0f, 834.0f, screen);  // RESET TRIP (67)
+    ASSERT_TRUE(pumpUntil([&] { return w.jeepControls.tripDistance == 0.0; })) << app->notice;
+    clickOn(1125.0f, 834.0f, screen);  // ADD HELD OIL (68)
+    ASSERT_TRUE(pumpUntil([&] { return w.jeepControls.oilLevel > 0.0f; })) << app->notice;
+    EXPECT_LT(itemFluidMixture(player().hotbar[4]).oil, 20.0f);
 }
 
 }  // namespace
