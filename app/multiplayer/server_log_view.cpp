@@ -12,7 +12,7 @@
 #include "gfx/text.h"
 
 // The wrap runs on the main thread whenever the followed log grows, so each cut is
-// found by halving: a prefix's width never shrinks as bytes are added, which makes the
+// found by halving, starting from the previous cut: a prefix's width never shrinks as bytes are added, which makes the
 // longest prefix that fits the same one a byte-by-byte search from 180 down would find.
 
 namespace korvale {
@@ -21,26 +21,41 @@ namespace {
 
 constexpr float textSpacing = 0.5f;
 
+// guess: the previous cut, where the next one of a long line usually falls too.
 void cutPiece(const std::string& piece, float maxWidth, const LogTextMeasure& measure,
-              std::vector<std::string>& lines)
+              std::vector<std::string>& lines, std::size_t& guess)
 {
     std::size_t from = 0;
     while (from < piece.size()) {
         const std::size_t longest = std::min(piece.size() - from, serverLogMaxLineBytes);
+        auto fits = [&](std::size_t n) { return measure(piece.substr(from, n)) <= maxWidth; };
         std::size_t n = longest;
-        if (measure(piece.substr(from, n)) > maxWidth) {
+        if (!fits(longest)) {
             // Invariant: lo fits (or is the one-byte floor), hi does not.
             std::size_t lo = 1;
             std::size_t hi = longest;
+            if (guess > 1 && guess < longest) {
+                if (fits(guess)) {
+                    lo = guess;
+                    if (!fits(guess + 1)) {
+                        hi = guess + 1;
+                    } else {
+                        lo = guess + 1;
+                    }
+                } else {
+                    hi = guess;
+                }
+            }
             while (hi - lo > 1) {
                 const std::size_t mid = lo + (hi - lo) / 2;
-                if (measure(piece.substr(from, mid)) > maxWidth) {
-                    hi = mid;
-                } else {
+                if (fits(mid)) {
                     lo = mid;
+                } else {
+                    hi = mid;
                 }
             }
             n = lo;
+            guess = n;
         }
         lines.push_back(piece.substr(from, n));
         from += n;
@@ -53,6 +68,7 @@ std::vector<std::string> wrapServerLog(const std::string& text, float maxWidth, 
 {
     const std::string hidden = hideAddresses(text);
     std::vector<std::string> lines;
+    std::size_t guess = 0;
     std::size_t start = 0;
     while (start < hidden.size()) {
         std::size_t end = hidden.find('\n', start);
@@ -67,7 +83,7 @@ std::vector<std::string> wrapServerLog(const std::string& text, float maxWidth, 
         if (piece.empty()) {
             lines.emplace_back();
         } else {
-            cutPiece(piece, maxWidth, measure, lines);
+            cutPiece(piece, maxWidth, measure, lines, guess);
         }
         start = last ? hidden.size() : end + 1;
     }
