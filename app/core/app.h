@@ -323,6 +323,15 @@ public:
     // The management view of the selected server.
     void openHostedServerManagement();
     void drawServerManagementScreen();
+    // The JOIN IN A NEW CLIENT sub-view, only while the selected server runs.
+    void openHostedJoinView();
+    // The roster's inspection panel of the selected character and its action buttons.
+    void drawCharacterInspection();
+    // The selected server's log in a panel at layout (x, y), width x height; collapsed in
+    // the management view, expanded on screen 23.
+    void drawServerLog(bool expanded, float x, float y, float width, float height);
+    // The performance graph at the bottom of the management view.
+    void drawServerStatistics();
     // The hosting tick: every 0.75 s of frame time (seconds) finishes waiting deletions and
     // exports and, on screens 20 and 23, polls the hosted servers.
     void updateHosting(float dt);
@@ -543,6 +552,13 @@ public:
     std::string joinAddressText;
     std::string pendingActionName;
     int32_t pendingActionCharacterId = 0;  // 0 = none
+    int32_t characterInspectionTab = 0;    // 0 inventory, 1 clothing
+    int32_t characterInspectionScroll = 0; // first visible line
+    int32_t serverLogScroll = 0;           // first visible visual line
+    std::string serverLogWrapText;         // the log text serverLogLines were built from
+    float serverLogWrapWidth = 0.0f;       // layout units they were built for
+    float serverLogWrapFontSize = 0.0f;
+    std::vector<std::string> serverLogLines;
     CharacterAction pendingAction = CharacterAction::Kick;
     net::ServerSettings serverFormSettings;
     std::string serverFormEditedId;  // empty while a new server is being created

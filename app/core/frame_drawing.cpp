@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/core/app.h"
+#include "app/multiplayer/server_log_view.h"
 #include "gfx/input.h"
 #include "gfx/window.h"
 
@@ -17,6 +18,8 @@ void App::draw()
         drawServerSettingsForm();
     } else if (screen == Screen::ImportServer) {
         drawImportForm();
+    } else if (screen == Screen::ServerLog) {
+        drawServerLogScreen(*this);
     }
     EndDrawing();
 }
