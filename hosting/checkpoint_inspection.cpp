@@ -34,21 +34,6 @@ constexpr const char* notCheckpoint = "Select a dedicated server checkpoint dire
 constexpr const char* badRoster = "Invalid player roster in checkpoint.";
 constexpr std::size_t maxCharacterName = 24;
 
-std::string_view readWord(net::WireReader& reader)
-{
-    while (reader.at < reader.text.size() && std::isspace(static_cast<unsigned char>(reader.text[reader.at]))) {
-        ++reader.at;
-    }
-    const std::size_t start = reader.at;
-    while (reader.at < reader.text.size() && !std::isspace(static_cast<unsigned char>(reader.text[reader.at]))) {
-        ++reader.at;
-    }
-    if (start == reader.at) {
-        reader.failed = true;
-    }
-    return reader.text.substr(start, reader.at - start);
-}
-
 // The whole regular file, opened without following a link; raises when unreadable.
 std::string readWholeFile(const fs::path& path)
 {
@@ -102,7 +87,7 @@ bool inspectServerCheckpoint(const fs::path& path, net::ServerSettings& settings
         requireRegularEntry(path, false);
         const std::string text = readWholeFile(path);
         net::WireReader reader(text);
-        const std::string_view word = readWord(reader);
+        const std::string_view word = reader.readWord();
         int32_t version = 0;
         int32_t next = 0;
         int32_t count = -1;

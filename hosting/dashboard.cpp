@@ -32,25 +32,6 @@ constexpr std::size_t logTailLimit = 65536;
 constexpr std::size_t maxPlayerName = 24;
 constexpr std::size_t maxSessionToken = 64;
 
-std::string_view readWord(net::WireReader& reader)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    if (reader.failed) {
-        return {};
-    }
-    while (reader.at < reader.text.size() && space(reader.text[reader.at])) {
-        ++reader.at;
-    }
-    const std::size_t start = reader.at;
-    while (reader.at < reader.text.size() && !space(reader.text[reader.at])) {
-        ++reader.at;
-    }
-    if (start == reader.at) {
-        reader.failed = true;
-    }
-    return reader.text.substr(start, reader.at - start);
-}
-
 bool readCount(net::WireReader& reader, std::uint64_t& value)
 {
     reader.read(value);
@@ -101,10 +82,10 @@ std::string HostingManager::readServerLog(const std::string& id, std::size_t byt
 bool HostingManager::parseAdminText(const std::string& text, ServerDashboard& dashboard, std::string& session)
 {
     net::WireReader reader(text);
-    const std::string_view word = readWord(reader);
+    const std::string_view word = reader.readWord();
     int32_t version = 0;
     reader.read(version);
-    const std::string_view token = readWord(reader);
+    const std::string_view token = reader.readWord();
     std::uint64_t playerCount = 0;
     std::uint64_t sampleCount = 0;
     if (!readCount(reader, playerCount) || !readCount(reader, sampleCount) || word != "KORVALE_ADMIN" ||
@@ -209,9 +190,9 @@ ServerDashboard HostingManager::readDashboard(const std::string& id) const
         }
         const std::string answerText = readSmallFile(control / "admin.done", controlFileLimit);
         net::WireReader answer(answerText);
-        const std::string_view answerSession = readWord(answer);
-        readWord(answer);
-        const std::string_view outcome = readWord(answer);
+        const std::string_view answerSession = answer.readWord();
+        answer.readWord();
+        const std::string_view outcome = answer.readWord();
         std::string quoted;
         answer.readQuoted(quoted);
         if (!answer.failed && answerSession == textSession && outcome == "error") {

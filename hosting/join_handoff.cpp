@@ -44,29 +44,10 @@ bool isHandoffName(const std::string& name)
     return name.size() >= 10 && name.compare(0, 10, "host-join-") == 0 && fs::path(name).extension() == ".cfg";
 }
 
-std::string_view nextWord(net::WireReader& reader)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    if (reader.failed) {
-        return {};
-    }
-    while (reader.at < reader.text.size() && space(reader.text[reader.at])) {
-        ++reader.at;
-    }
-    const std::size_t start = reader.at;
-    while (reader.at < reader.text.size() && !space(reader.text[reader.at])) {
-        ++reader.at;
-    }
-    if (start == reader.at) {
-        reader.failed = true;
-    }
-    return reader.text.substr(start, reader.at - start);
-}
-
 template <typename Number>
 bool readNumber(net::WireReader& reader, Number& value)
 {
-    const std::string_view word = nextWord(reader);
+    const std::string_view word = reader.readWord();
     if (reader.failed) {
         return false;
     }
@@ -87,7 +68,7 @@ void readText(net::WireReader& reader, std::string& value)
     if (at < reader.text.size() && reader.text[at] == '"') {
         reader.readQuoted(value);
     } else {
-        value = std::string(nextWord(reader));
+        value = std::string(reader.readWord());
     }
 }
 
@@ -147,7 +128,7 @@ bool consumeJoinHandoff(const std::string& handoffPath, std::string& address, st
         }
         const std::string text = readSmallFile(path, handoffLimit);
         net::WireReader reader(text);
-        const std::string_view word = nextWord(reader);
+        const std::string_view word = reader.readWord();
         int32_t version = 0;
         int64_t expiresAt = 0;
         std::string handoffAddress;

@@ -244,6 +244,24 @@ WireReader& WireReader::readQuoted(std::string& value)
     return *this;
 }
 
+std::string_view WireReader::readWord()
+{
+    if (failed) {
+        return {};
+    }
+    while (at < text.size() && isSpace(text[at])) {
+        ++at;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && !isSpace(text[at])) {
+        ++at;
+    }
+    if (start == at) {
+        failed = true;
+    }
+    return text.substr(start, at - start);
+}
+
 bool WireReader::atEnd()
 {
     while (at < text.size() && isSpace(text[at])) {

@@ -44,6 +44,9 @@ struct WireReader {
     WireReader& read(double& value);
     WireReader& read(bool& value);
     WireReader& readQuoted(std::string& value);
+    // The next whitespace-free token, unquoted; empty and failed when there is none
+    // (or the reader had already failed).
+    std::string_view readWord();
     // True when only whitespace is left.
     bool atEnd();
 };

@@ -282,27 +282,11 @@ bool buildCheckpointText(const World& world, const Roster& roster, int32_t nextC
     return true;
 }
 
-// The next whitespace-free token of the reader; empty and failed at the end.
-std::string_view readWord(WireReader& reader)
-{
-    while (reader.at < reader.text.size() && std::isspace(static_cast<unsigned char>(reader.text[reader.at]))) {
-        ++reader.at;
-    }
-    const std::size_t start = reader.at;
-    while (reader.at < reader.text.size() && !std::isspace(static_cast<unsigned char>(reader.text[reader.at]))) {
-        ++reader.at;
-    }
-    if (start == reader.at) {
-        reader.failed = true;
-    }
-    return reader.text.substr(start, reader.at - start);
-}
-
 bool parseCheckpoint(std::string_view text, World& world, Roster& roster, int32_t& nextCharacterId,
                      std::string& message)
 {
     WireReader reader(text);
-    const std::string_view word = readWord(reader);
+    const std::string_view word = reader.readWord();
     int32_t version = 0;
     int32_t next = 0;
     int32_t count = -1;

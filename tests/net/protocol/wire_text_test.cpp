@@ -52,3 +52,28 @@ TEST(WireText, QuotingEscapesEveryQuotationMarkAndBackslashAndReadsBack)
 
 }  // namespace
 }  // namespace korvale::net
+
+namespace korvale::net {
+namespace {
+
+TEST(WireReaderWords, TokensUntilTheEndThenFailure)
+{
+    WireReader reader(" KORVALE_ADMIN\t2 \"quoted\"\n");
+    EXPECT_EQ(reader.readWord(), "KORVALE_ADMIN");
+    std::int32_t version = 0;
+    reader.read(version);
+    EXPECT_EQ(version, 2);
+    EXPECT_EQ(reader.readWord(), "\"quoted\"");  // words are not unquoted
+    EXPECT_FALSE(reader.failed);
+    EXPECT_EQ(reader.readWord(), "");
+    EXPECT_TRUE(reader.failed);
+
+    // A reader that already failed reads no further word.
+    WireReader broken("x y");
+    broken.failed = true;
+    EXPECT_EQ(broken.readWord(), "");
+    EXPECT_EQ(broken.at, 0u);
+}
+
+}  // namespace
+}  // namespace korvale::net
