@@ -246,6 +246,45 @@ TEST_F(ServerManagement, ASixCharacterRosterScrollsToOneAndAnUnmeasuredPingReads
     EXPECT_EQ(app->characterInspectionScroll, 0);
 }
 
+TEST_F(ServerManagement, InspectionButtonsArmOnlyWhatTheStateAllows)
+{
+    struct Case {
+        const char* state;
+        bool online;
+        bool banned;
+        float x;            // KICK, BAN/UNBAN or DELETE
+        int32_t armed;      // the character armed, 0 none
+        CharacterAction action;
+    };
+    const Case cases[] = {
+        {"running", true, false, 466.0f, 7, CharacterAction::Kick},
+        {"running", false, false, 466.0f, 0, CharacterAction::Kick},
+        {"running", true, false, 594.0f, 7, CharacterAction::Ban},
+        {"running", false, true, 594.0f, 7, CharacterAction::Unban},
+        {"running", false, false, 729.0f, 7, CharacterAction::Delete},
+        {"running", true, false, 729.0f, 0, CharacterAction::Kick},
+        {"starting", false, false, 594.0f, 0, CharacterAction::Kick},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " at " + std::to_string(c.x));
+        const ManagedServer server = openPlanted(c.state);
+        DashboardPlayer ada = player(7, "Ada", c.online, 30.0f);
+        ada.banned = c.banned;
+        app->hostedDashboard.valid = true;
+        app->hostedDashboard.players = {ada};
+        app->selectedCharacterId = 7;
+        app->pendingAction = CharacterAction::Kick;
+        click(c.x, 567.0f);
+        EXPECT_EQ(app->pendingActionCharacterId, c.armed);
+        EXPECT_EQ(app->pendingAction, c.action);
+        if (c.armed != 0) {
+            EXPECT_EQ(app->pendingActionName, "Ada");
+        }
+        fs::remove_all(server.profileDirectory);
+        app->refreshHostedServers();
+    }
+}
+
 TEST_F(ServerManagement, TheCollapsedLogScrollsFollowsAndExpandsKeepingItsPlace)
 {
     openPlanted("starting");
