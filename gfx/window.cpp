@@ -75,6 +75,7 @@ struct WindowState {
     double targetFrameTime = 0.0;
     int targetFps = 0;  // as set; 0 = uncapped
     double frameTime = 0.0;
+    unsigned long long presentedFrames = 0;
     std::array<double, 30> recentFrames{};
     std::size_t recentIndex = 0;
 
@@ -780,7 +781,13 @@ void EndDrawing()
     s.frameEnd = now;
     s.recentFrames[s.recentIndex] = s.frameTime;
     s.recentIndex = (s.recentIndex + 1) % s.recentFrames.size();
+    ++s.presentedFrames;
     PollInputEvents();
+}
+
+unsigned long long GetPresentedFrameCount()
+{
+    return state().presentedFrames;
 }
 
 void ClearBackground(Color color)

@@ -71,6 +71,9 @@ int GetTargetFPS();
 int GetFPS();
 // Seconds the previous whole frame took.
 float GetFrameTime();
+// Frames EndDrawing has presented since the window opened; lets per-frame caches
+// tell the current frame from earlier ones.
+unsigned long long GetPresentedFrameCount();
 // Seconds since InitWindow.
 double GetTime();
 // Sleeps, then spins the last moments for accuracy.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/types.h"
 #include "render/renderer/aim_picking.h"
 #include "world/vec.h"
 
@@ -100,6 +101,16 @@ public:
     Vec3 worldItemRestPosition(const World& world, const WorldItem& item);
     // The drawn item's box in world metres: min x, y, z, then max x, y, z.
     std::array<double, 6> worldItemBounds(const World& world, const WorldItem& item);
+    // Item pictures, outside the frame. Main thread, loaded.
+    // The kind's model drawn unlit into a new 128 x 128 render texture the caller
+    // unloads; transparent for a kind without a model.
+    RenderTexture2D renderItemIcon(int itemKind);
+    // The item as it is (size, finish, wear) in a 128 x 128 texture the renderer
+    // keeps: draw it, never unload it. Id 0 for kind 0 or an invalid record. Stays
+    // loaded at least until the frame that asked for it has been presented.
+    RenderTexture2D renderItemThumbnail(ItemRecord item);
+    // True when every attachment face of the part kind lies on or inside its model.
+    bool attachFacesWithinModel(int partKind);
     // The one coyote the world pass draws on the preserved rig; 0 = none.
     void setPreservedRigCreature(uint64_t id);
 

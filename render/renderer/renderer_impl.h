@@ -172,6 +172,12 @@ struct Renderer::Impl {
     std::vector<LabelTexture> labelTextures;
     std::vector<ThumbnailEntry> thumbnails;
     uint64_t thumbnailClock = 0;
+    // Unloads the least recently used thumbnails not handed out in the current frame
+    // until at most keep remain, or none but this frame's do. Main thread.
+    void trimThumbnails(std::size_t keep);
+    // The model an item kind's icon shows: its garment, its part slot or a library
+    // model; null for a kind without one.
+    const Model* iconModel(int32_t itemKind) const;
     int32_t fixtureLightCount = 0;
 
     // Library, first block.

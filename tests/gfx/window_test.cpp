@@ -81,6 +81,20 @@ TEST_F(GfxWindow, TargetFrameRateReadsBackAsSet)
     EXPECT_EQ(GetTargetFPS(), 0);
 }
 
+TEST_F(GfxWindow, PresentedFrameCountStepsOncePerEndDrawing)
+{
+    const unsigned long long before = GetPresentedFrameCount();
+    BeginDrawing();
+    EXPECT_EQ(GetPresentedFrameCount(), before);  // a frame in progress is not counted
+    EndDrawing();
+    EXPECT_EQ(GetPresentedFrameCount(), before + 1);
+    for (int i = 0; i < 3; ++i) {
+        BeginDrawing();
+        EndDrawing();
+    }
+    EXPECT_EQ(GetPresentedFrameCount(), before + 4);
+}
+
 TEST_F(GfxWindow, MonitorAndPlacementQueries)
 {
     const int monitor = GetCurrentMonitor();
