@@ -35,7 +35,7 @@ void cutPiece(const std::string& piece, float maxWidth, const LogTextMeasure& me
         // wider than a longer one; there only the byte-by-byte search finds the right cut.
         const bool plainBytes = std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(from),
                                             piece.begin() + static_cast<std::ptrdiff_t>(from + longest),
-                                            [](char c) { return c > 0; });
+                                            [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
         if (!plainBytes) {
             while (n > 1 && !fits(n)) {
                 --n;
