@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "gfx/color.h"
@@ -150,10 +151,33 @@ float advanceOf(const Font& font, int index)
     return g.advanceX != 0 ? static_cast<float>(g.advanceX) : font.recs[index].width + static_cast<float>(g.offsetX);
 }
 
+// GetGlyphIndex scans every glyph; measuring long text code point by code point made
+// that scan most of the cost, so one layout remembers each ASCII answer it has found.
+class GlyphLookup {
+public:
+    explicit GlyphLookup(const Font& font) : font(font) { std::fill(std::begin(ascii), std::end(ascii), -1); }
+    int index(int codepoint)
+    {
+        if (codepoint < 0 || codepoint >= 128) {
+            return GetGlyphIndex(font, codepoint);
+        }
+        int& known = ascii[codepoint];
+        if (known < 0) {
+            known = GetGlyphIndex(font, codepoint);
+        }
+        return known;
+    }
+
+private:
+    const Font& font;
+    int ascii[128];  // glyph index per ASCII code point; -1 = not looked up yet
+};
+
 // Visits each glyph of the text with its pen position relative to the start.
 template <typename Fn>
 void layout(const Font& font, const char* text, float fontSize, float spacing, Fn fn)
 {
+    GlyphLookup glyphs(font);
     const float scale = fontSize / static_cast<float>(font.baseSize);
     float x = 0.0f;
     float y = 0.0f;
@@ -167,7 +191,7 @@ void layout(const Font& font, const char* text, float fontSize, float spacing, F
             y += fontSize + static_cast<float>(lineSpacing);
             continue;
         }
-        const int index = GetGlyphIndex(font, codepoint);
+        const int index = glyphs.index(codepoint);
         fn(index, x, y, scale);
         x += advanceOf(font, index) * scale + spacing;
     }

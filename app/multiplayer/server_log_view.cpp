@@ -12,8 +12,9 @@
 #include "gfx/text.h"
 
 // The wrap runs on the main thread whenever the followed log grows, so each cut is
-// found by halving, starting from the previous cut: a prefix's width never shrinks as bytes are added, which makes the
-// longest prefix that fits the same one a byte-by-byte search from 180 down would find.
+// found by halving, starting from the previous cut: in plain ASCII a prefix's width never
+// shrinks as bytes are added, which makes the longest prefix that fits the same one a
+// byte-by-byte search from 180 down would find. Other bytes take that search itself.
 
 namespace korvale {
 
@@ -30,7 +31,16 @@ void cutPiece(const std::string& piece, float maxWidth, const LogTextMeasure& me
         const std::size_t longest = std::min(piece.size() - from, serverLogMaxLineBytes);
         auto fits = [&](std::size_t n) { return measure(piece.substr(from, n)) <= maxWidth; };
         std::size_t n = longest;
-        if (!fits(longest)) {
+        // A cut UTF-8 sequence measures as one fallback glyph per byte, so a prefix can be
+        // wider than a longer one; there only the byte-by-byte search finds the right cut.
+        const bool plainBytes = std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(from),
+                                            piece.begin() + static_cast<std::ptrdiff_t>(from + longest),
+                                            [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
+        if (!plainBytes) {
+            while (n > 1 && !fits(n)) {
+                --n;
+            }
+        } else if (!fits(longest)) {
             // Invariant: lo fits (or is the one-byte floor), hi does not.
             std::size_t lo = 1;
             std::size_t hi = longest;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/gfx/window_fixture.h"
 
@@ -176,6 +179,98 @@ TEST_F(GfxText, TrueTypeFontScalesAndSpacesAsMeasured)
     EXPECT_GT(lit, 200);
     EXPECT_EQ(beyond, 0);
     UnloadFont(font);
+}
+
+// The width as the plain per-glyph sum: decode, look each code point up on its own,
+// advance by the glyph plus spacing; the widest line counts.
+float plainWidth(const Font& font, const std::string& text, float fontSize, float spacing)
+{
+    const float scale = fontSize / static_cast<float>(font.baseSize);
+    float widest = 0.0f;
+    float x = 0.0f;
+    for (std::size_t i = 0; i < text.size() && text[i] != '\0';) {
+        int size = 0;
+        const int codepoint = GetCodepointNext(text.c_str() + i, &size);
+        i += static_cast<std::size_t>(size);
+        if (codepoint == '\n') {
+            x = 0.0f;
+            continue;
+        }
+        const int index = GetGlyphIndex(font, codepoint);
+        const GlyphInfo& g = font.glyphs[index];
+        const float advance =
+            g.advanceX != 0 ? static_cast<float>(g.advanceX) : font.recs[index].width + static_cast<float>(g.offsetX);
+        widest = std::max(widest, x + advance * scale);
+        x += advance * scale + spacing;
+    }
+    return widest;
+}
+
+// Many strings of ASCII, whole and cut UTF-8 sequences, stray continuation bytes,
+// control bytes, newlines and code points the font lacks; fixed seed.
+std::vector<std::string> mixedStrings()
+{
+    const char* const pieces[] = {"a", "W", " ", "?", "~", "0", "\x7F", "\t", "\n", "\xC3\xA9", "\xE2\x82\xAC",
+                                  "\xE2\x82", "\x80", "\xF0\x9F\x98\x80", "\xC3", "{", "Q", "\xCE\xA9"};
+    const std::size_t pieceCount = sizeof(pieces) / sizeof(pieces[0]);
+    std::vector<std::string> out{"", "?", "\xE2\x82\xAC", "plain text without anything unusual"};
+    std::uint32_t state = 12345u;
+    for (int n = 0; n < 400; ++n) {
+        std::string s;
+        state = state * 1664525u + 1013904223u;
+        const std::uint32_t length = (state >> 16) % 70u;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            state = state * 1664525u + 1013904223u;
+            s += pieces[(state >> 16) % pieceCount];
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+void expectMeasuresMatchPlainSum(const Font& font)
+{
+    for (const std::string& s : mixedStrings()) {
+        for (const float size : {10.0f, 16.0f, 18.0f}) {
+            for (const float spacing : {0.0f, 0.5f, 2.0f}) {
+                ASSERT_EQ(MeasureTextEx(font, s.c_str(), size, spacing).x, plainWidth(font, s, size, spacing))
+                    << '"' << s << "\" size " << size << " spacing " << spacing;
+            }
+        }
+    }
+}
+
+TEST(GfxDefaultFont, MeasuredWidthsEqualThePlainPerGlyphSum)
+{
+    expectMeasuresMatchPlainSum(GetFontDefault());
+}
+
+TEST_F(GfxText, TrueTypeWidthsEqualThePlainPerGlyphSum)
+{
+    const char* path = systemFont();
+    if (path == nullptr) {
+        GTEST_SKIP() << "no TrueType font installed";
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> codepoints;  // empty = the printable ASCII range
+    };
+    const Case cases[] = {
+        {"printable ascii", {}},
+        // Some letters missing, a code point listed twice, '?' after other glyphs.
+        {"partial with duplicates", {'a', 'W', 0xE9, ' ', 'a', '0', 0x20AC, '?', '{', 0x1F600}},
+        // No '?' glyph at all: unknown code points fall back to glyph 0.
+        {"without question mark", {'Q', 'a', ' ', 0x3A9, '~'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Font font = c.codepoints.empty()
+                        ? LoadFontEx(path, 32, nullptr, 0)
+                        : LoadFontEx(path, 32, c.codepoints.data(), static_cast<int>(c.codepoints.size()));
+        ASSERT_EQ(font.baseSize, 32);
+        expectMeasuresMatchPlainSum(font);
+        UnloadFont(font);
+    }
 }
 
 TEST_F(GfxText, MissingFontFileFallsBackToTheDefaultFont)

@@ -15,7 +15,7 @@ float fixedWidth(const std::string& text)
 }
 
 // The byte-by-byte cut the halving search must agree with.
-std::vector<std::string> slowWrap(const std::string& text, float maxWidth)
+std::vector<std::string> slowWrap(const std::string& text, float maxWidth, const LogTextMeasure& measure = fixedWidth)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -32,7 +32,7 @@ std::vector<std::string> slowWrap(const std::string& text, float maxWidth)
         }
         while (!piece.empty()) {
             std::size_t n = std::min<std::size_t>(piece.size(), 180);
-            while (fixedWidth(piece.substr(0, n)) > maxWidth && n > 1) {
+            while (measure(piece.substr(0, n)) > maxWidth && n > 1) {
                 --n;
             }
             lines.push_back(piece.substr(0, n));
@@ -93,6 +93,35 @@ TEST(ServerLogWrap, HalvingFindsTheSameCutsAsTheByteByByteSearch)
     for (const float width : {1.0f, 100.0f, 416.0f, 1240.0f, 2000.0f}) {
         SCOPED_TRACE(width);
         EXPECT_EQ(wrapServerLog(text, width, fixedWidth), slowWrap(text, width));
+    }
+}
+
+// Like the UI font: a whole euro sign (three bytes) is one 8-unit glyph, a cut one shows
+// as one fallback glyph per byte, so "x\xE2\x82" is wider than "x\xE2\x82\xAC".
+float utf8Width(const std::string& text)
+{
+    float width = 0.0f;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\xE2\x82\xAC") == 0) {
+            i += 2;
+        }
+        width += 8.0f;
+    }
+    return width;
+}
+
+TEST(ServerLogWrap, UnicodeCutsMatchTheByteByByteSearch)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        for (int k = 0; k < 60 + i * 7; ++k) {
+            text += (k + i) % 3 == 0 ? "\xE2\x82\xAC" : "x";
+        }
+        text += "\n";
+    }
+    for (const float width : {20.0f, 100.0f, 416.0f, 1240.0f}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(wrapServerLog(text, width, utf8Width), slowWrap(text, width, utf8Width));
     }
 }
 
