@@ -18,6 +18,7 @@
 #include "gfx/math.h"
 #include "render/mesh/mesh_builder.h"
 #include "render/models/driver_controls_pose.h"
+#include "render/renderer/clustered_raycast.h"
 #include "render/renderer/frame_transforms.h"
 #include "render/renderer/model_raycast.h"
 #include "render/renderer/model_selection.h"
@@ -119,6 +120,15 @@ float closeness(const Vec3& a, const Vec3& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
+void castModel(const Renderer::Impl& r, const Model* model, RayCollision& best, const Matrix& matrix, const Ray& ray)
+{
+    if (aimPickingPlainRaycast) {
+        r.raycastModel(model, best, matrix, ray);
+    } else {
+        raycastModelClustered(r, model, best, matrix, ray);
+    }
+}
+
 AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float reach, const Vec3& origin,
                   const Vec3& direction, int32_t excludeVehicle, AimOutputs& out)
 {
@@ -143,7 +153,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
 
     // 1. Terrain, 2. the camp shelter.
     r.raycastTerrain(best, ray);
-    r.raycastModel(world.campEnabled ? &r.campShelterModel.model : &r.plainShelterModel.model, best,
+    castModel(r, world.campEnabled ? &r.campShelterModel.model : &r.plainShelterModel.model, best,
                    poseTransform(0.0f, 0.0f, 0.0f, world.campPosition), ray);
 
     // 3. Props.
@@ -153,7 +163,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
             continue;
         }
         const float before = best.distance;
-        r.raycastModel(&r.propModels[static_cast<std::size_t>(prop.kind)].model, best, propRenderTransform(prop), ray);
+        castModel(r, &r.propModels[static_cast<std::size_t>(prop.kind)].model, best, propRenderTransform(prop), ray);
         if (best.distance < before) {
             propNote = {prop.id, best.distance};
         }
@@ -167,7 +177,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
         }
         const auto k = static_cast<std::size_t>(site.kind);
         const Matrix at = poseTransform(0.0f, 0.0f, 0.0f, Vec3{site.x, site.y, site.z});
-        r.raycastModel(&r.siteBaseModels[k].model, best, at, ray);
+        castModel(r, &r.siteBaseModels[k].model, best, at, ray);
         const Model* detail = &r.siteDetailModels[k].model;
         switch (site.kind) {
         case 0:
@@ -185,17 +195,17 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
         default:
             break;
         }
-        r.raycastModel(detail, best, at, ray);
+        castModel(r, detail, best, at, ray);
         if (site.kind == 0) {
-            r.raycastModel(&r.stationSignModel.model, best, at, ray);
+            castModel(r, &r.stationSignModel.model, best, at, ray);
         } else if (site.kind == 1) {
-            r.raycastModel(&r.dinerSignModel.model, best, at, ray);
+            castModel(r, &r.dinerSignModel.model, best, at, ray);
         }
     }
 
     // 5. Camp fire pit.
     if (world.campEnabled) {
-        r.raycastModel(&r.campFirePitModel.model, best, poseTransform(0.0f, 0.0f, 0.0f, campOrigin(world)), ray);
+        castModel(r, &r.campFirePitModel.model, best, poseTransform(0.0f, 0.0f, 0.0f, campOrigin(world)), ray);
     }
 
     // 6. The built-in jeep: body, then its installed components.
@@ -204,7 +214,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
     const bool jeepTested = includeJeep && excludeVehicle != 0 && world.jeepPresent;
     if (jeepTested) {
         const float beforeJeep = best.distance;
-        r.raycastModel(r.cachedModel(&r.jeepBodyModel.model, world.jeepBodyFinish), best,
+        castModel(r, r.cachedModel(&r.jeepBodyModel.model, world.jeepBodyFinish), best,
                        poseTransform(world.jeepYaw, world.jeepPitch, world.jeepRoll, world.jeepPosition), ray);
         for (int32_t slot = 0; slot < jeepComponentSlotCount; ++slot) {
             if (!world.hasJeepComponent(static_cast<uint32_t>(slot))) {
@@ -213,12 +223,12 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
             const float before = best.distance;
             const Matrix m = jeepComponentTransform(world, slot);
             if (slot == jeepSteeringSlot) {
-                r.raycastModel(&r.jeepSteeringColumnModel.model, best, m, ray);
+                castModel(r, &r.jeepSteeringColumnModel.model, best, m, ray);
                 const float a = std::clamp(-2.0f * world.jeepSteer, -1.0f, 1.0f) * 1.9198622f;
-                r.raycastModel(&r.standardSteeringWheelModel.model, best, composeTransforms(m, jeepWheelTurn(a)), ray);
+                castModel(r, &r.standardSteeringWheelModel.model, best, composeTransforms(m, jeepWheelTurn(a)), ray);
             } else {
                 const auto s = static_cast<std::size_t>(slot);
-                r.raycastModel(r.cachedModel(&r.jeepComponentModels[s].model, world.jeepComponentFinish[s]), best, m,
+                castModel(r, r.cachedModel(&r.jeepComponentModels[s].model, world.jeepComponentFinish[s]), best, m,
                                ray);
             }
             if (best.distance < before) {
@@ -264,11 +274,11 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
                 base, composeTransforms(columnMatrix(column.basis[0], column.basis[1], column.basis[2], column.hubOffset),
                                         MatrixRotateZ(column.wheelAngle)));
             if (isCompactSteering(part)) {
-                r.raycastModel(&r.compactSteeringColumnModel.model, best, base, ray);
-                r.raycastModel(&r.compactSteeringWheelModel.model, best, wheel, ray);
+                castModel(r, &r.compactSteeringColumnModel.model, best, base, ray);
+                castModel(r, &r.compactSteeringWheelModel.model, best, wheel, ray);
             } else {
-                r.raycastModel(&r.standardSteeringColumnModel.model, best, partModelTransform(world, part), ray);
-                r.raycastModel(&r.standardSteeringWheelModel.model, best, wheel, ray);
+                castModel(r, &r.standardSteeringColumnModel.model, best, partModelTransform(world, part), ray);
+                castModel(r, &r.standardSteeringWheelModel.model, best, wheel, ray);
             }
         } else {
             Matrix frame = MatrixIdentity();
@@ -289,13 +299,13 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
             } else {
                 model = r.cachedModel(r.modelForPart(part), part.finish);
             }
-            r.raycastModel(model, best, matrix, ray);
+            castModel(r, model, best, matrix, ray);
             if (part.kind == trailerAxleKind) {
                 if ((part.flags & 1u) != 0) {
-                    r.raycastModel(&r.jeepComponentModels[0].model, best, wheelPartTransform(world, part, -1), ray);
+                    castModel(r, &r.jeepComponentModels[0].model, best, wheelPartTransform(world, part, -1), ray);
                 }
                 if ((part.flags & 2u) != 0) {
-                    r.raycastModel(&r.jeepComponentModels[1].model, best, wheelPartTransform(world, part, 1), ray);
+                    castModel(r, &r.jeepComponentModels[1].model, best, wheelPartTransform(world, part, 1), ray);
                 }
             }
         }
@@ -310,13 +320,13 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
         if (light.partId != 0 || light.carried || light.lightKind < 0 || light.lightKind >= partKindSlotCount) {
             continue;
         }
-        r.raycastModel(&r.partKindModels[static_cast<std::size_t>(light.lightKind)].model, best,
+        castModel(r, &r.partKindModels[static_cast<std::size_t>(light.lightKind)].model, best,
                        columnMatrix(light.axisX, light.axisY, light.axisZ, light.position - renderOrigin), ray);
     }
 
     // 9. Wall switches.
     for (const LightSwitch& wallSwitch : world.lightSwitchesNear(reach + 3.0f, origin)) {
-        r.raycastModel(&r.partKindModels[wallSwitchKind].model, best,
+        castModel(r, &r.partKindModels[wallSwitchKind].model, best,
                        poseTransform(wallSwitch.yaw, 0.0f, 0.0f, wallSwitch.position), ray);
     }
 
@@ -325,7 +335,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
         if ((excludeVehicle == 0 && beacon.onJeep) || (excludeVehicle > 0 && beacon.assemblyId == excludeVehicle)) {
             continue;
         }
-        r.raycastModel(&r.campRadioModel.model, best, partRenderTransform(world, radioBeaconAsPart(beacon)), ray);
+        castModel(r, &r.campRadioModel.model, best, partRenderTransform(world, radioBeaconAsPart(beacon)), ray);
     }
 
     // 11. Trees: a felled one only as its felled model.
@@ -333,7 +343,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
         const Model* model =
             world.isResourceRemoved(tree.id) ? &r.felledTreeModel.model : &r.standingTreeModel.model;
         const Vector3 scale{tree.scale, tree.scale, tree.scale};
-        r.raycastModel(model, best,
+        castModel(r, model, best,
                        scaledColumns(poseTransform(tree.yaw, 0.0f, 0.0f, Vec3{tree.x, tree.y, tree.z}), scale), ray);
     }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 
 #include "render/mesh/mesh_builder.h"
+#include "render/renderer/clustered_raycast.h"
 #include "render/renderer/frame_transforms.h"
 #include "render/renderer/model_selection.h"
 #include "sim/construction/part.h"
@@ -49,6 +52,7 @@ protected:
         impl().releaseModel(cube);
         slot = saved;
         renderer->endAimCache();
+        aimPickingPlainRaycast = false;
         rendertest::LoadedRendererTest::TearDown();
     }
     // A borrowed-kind cube part of world size 1 m centred at the point.
@@ -75,6 +79,27 @@ protected:
         int32_t component = -7;
         uint64_t prop = 99;
     };
+    // The same query through the clustered and the plain model tests: equal bit for bit.
+    void expectSameAsPlain(float reach, const Vec3& from, const Vec3& direction, bool includeJeep,
+                           int32_t excludeVehicle, Pick* made = nullptr)
+    {
+        aimPickingPlainRaycast = true;
+        const Pick plain = pick(reach, from, direction, includeJeep, excludeVehicle);
+        aimPickingPlainRaycast = false;
+        const Pick fast = pick(reach, from, direction, includeJeep, excludeVehicle);
+        EXPECT_EQ(fast.hit.hit, plain.hit.hit);
+        EXPECT_EQ(std::bit_cast<uint32_t>(fast.hit.distance), std::bit_cast<uint32_t>(plain.hit.distance));
+        EXPECT_EQ(fast.hit.point, plain.hit.point);
+        EXPECT_EQ(fast.hit.normal, plain.hit.normal);
+        EXPECT_EQ(fast.jeep, plain.jeep);
+        EXPECT_EQ(fast.part, plain.part);
+        EXPECT_EQ(fast.component, plain.component);
+        EXPECT_EQ(fast.prop, plain.prop);
+        if (made != nullptr) {
+            *made = fast;
+        }
+    }
+
     Pick pick(float reach, const Vec3& from, const Vec3& direction, bool includeJeep = true,
               int32_t excludeVehicle = -1)
     {
@@ -245,6 +270,71 @@ TEST_F(AimPicking, MemoAnswersShorterReachesOnTheSameRay)
         EXPECT_TRUE(impl().aimCache.empty());
         EXPECT_FALSE(pick(3.2f, origin, east).hit.hit);
     }
+}
+
+TEST_F(AimPicking, ClusteredTestAnswersAsThePlainOneAtTheCamp)
+{
+    world = World{};
+    world.seed = 1977;
+    world.setUpNewWorld(true);
+    ASSERT_TRUE(world.jeepPresent);
+    // A few loose parts beside the jeep, so part identities are reached too.
+    for (int i = 0; i < 4; ++i) {
+        addCube(world.jeepPosition + Vec3{-4.0 + 2.5 * i, 0.6, 3.5});
+    }
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<double> spread(-1.0, 1.0);
+    const float reaches[] = {3.0f, 5.0f, 30.0f, 150.0f};
+    int hits = 0, jeepHits = 0, partHits = 0, propHits = 0;
+    constexpr int rays = 1500;
+    for (int i = 0; i < rays; ++i) {
+        const Vec3 from = world.jeepPosition + Vec3{12.0 * spread(random), 2.0 + 1.7 * spread(random),
+                                                    12.0 * spread(random)};
+        // Most rays aim at something near the jeep or the camp; the rest go anywhere.
+        Vec3 direction{spread(random), spread(random), spread(random)};
+        if (i % 4 != 0) {
+            const Vec3 centre = i % 2 == 0 ? world.jeepPosition : world.campPosition;
+            direction = centre + Vec3{3.0 * spread(random), 1.0 + spread(random), 3.0 * spread(random)} - from;
+        }
+        const float reach = reaches[i % 4];
+        const bool includeJeep = i % 7 != 0;
+        const int32_t excludeVehicle = i % 11 == 0 ? 0 : -1;
+        SCOPED_TRACE(i);
+        Pick fast;
+        expectSameAsPlain(reach, from, direction, includeJeep, excludeVehicle, &fast);
+        hits += fast.hit.hit ? 1 : 0;
+        jeepHits += fast.jeep ? 1 : 0;
+        partHits += fast.part != 0 ? 1 : 0;
+        propHits += fast.prop != 0 ? 1 : 0;
+    }
+    // The comparison means something only if the rays meet many kinds of surface.
+    EXPECT_GT(hits, rays / 5);
+    EXPECT_GT(jeepHits, 20);
+    EXPECT_GT(partHits, 5);
+    RecordProperty("propHits", propHits);
+}
+
+TEST_F(AimPicking, ClusteredTestFollowsAMeshChangedInPlace)
+{
+    addCube(origin + Vec3{3.0, 0.0, 0.0});
+    const Vec3 east{1.0, 0.0, 0.0};
+    Pick before;
+    expectSameAsPlain(10.0f, origin, east, true, -1, &before);
+    ASSERT_TRUE(before.hit.hit);
+    // Same vertex array, new contents: the cube moves up by three of its sizes, off
+    // the first ray, and a ray aimed at its new place must meet it.
+    Model& slot = impl().partKindModels[cubeKind].model;
+    for (int v = 0; v < slot.meshes[0].vertexCount; ++v) {
+        slot.meshes[0].vertices[3 * v + 1] += 3.0f;
+    }
+    impl().setModelBounds(slot, GetModelBoundingBox(slot));
+    const double up = 3.0 * itemRenderExtents(world.parts[0]).y;
+    Pick after;
+    expectSameAsPlain(10.0f, origin, east, true, -1, &after);
+    EXPECT_FALSE(after.hit.hit);
+    expectSameAsPlain(10.0f, origin, Vec3{3.0, up, 0.0}, true, -1, &after);
+    ASSERT_TRUE(after.hit.hit);
+    EXPECT_EQ(after.part, 1);
 }
 
 }  // namespace
