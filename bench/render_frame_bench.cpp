@@ -1,8 +1,11 @@
 // One frame of the starting camp at 1280 x 720 with shadows 2, at noon and at night
 // with its lamps lit: median and p99 over single-frame repetitions, aim under 33 ms
-// on the software rasterizer. And the frame's preparation on the main thread (the
-// lists, part items, held lamps and every lighting value, no draw call): aim under
-// 4 ms. Needs a display (run under xvfb-run); without one nothing is measured.
+// on the software rasterizer. The terrain stream is settled first, so every timed
+// frame draws the streamed ground as play does once it has arrived. And the frame's
+// preparation on the main thread (every step before the shadow passes: held lamp,
+// avatars, lists, the streaming step and scene refresh, part items, scene mesh
+// uploads, characters, held lamps and every lighting value): aim under 4 ms. Needs a
+// display (run under xvfb-run); without one nothing is measured.
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +77,26 @@ WorldCamera campCamera(const World& world)
     return camera;
 }
 
+// Frames until the terrain stream has nothing in flight and nothing held back.
+void settleStream(Renderer& renderer, const World& world, const WorldCamera& camera)
+{
+    const PlacementPreview preview;
+    const std::vector<RemoteActor> remotes;
+    Renderer::Impl& r = *renderer.impl;
+    for (int guard = 0; guard < 200; ++guard) {
+        if (r.streamBuild.valid()) {
+            r.streamBuild.wait();
+        }
+        BeginDrawing();
+        ClearBackground(BLACK);
+        renderer.drawFrame(world, camera, &preview, 1, 2, true, true, &remotes, 0, ItemRecord{});
+        EndDrawing();
+        if (!r.streamBuild.valid() && !r.heldBatch) {
+            return;
+        }
+    }
+}
+
 double p99(const std::vector<double>& values)
 {
     std::vector<double> sorted = values;
@@ -93,6 +116,7 @@ void drawCampFrame(benchmark::State& state, float timeOfDay)
     const WorldCamera camera = campCamera(world);
     const PlacementPreview preview;
     const std::vector<RemoteActor> remotes;
+    settleStream(renderer, world, camera);
     for (auto _ : state) {
         BeginDrawing();
         ClearBackground(BLACK);
@@ -100,6 +124,7 @@ void drawCampFrame(benchmark::State& state, float timeOfDay)
         EndDrawing();
     }
     state.counters["lamps"] = static_cast<double>(renderer.impl->fixtureLightCount);
+    state.counters["tiles"] = static_cast<double>(renderer.impl->streamModels[0].model.meshCount);
 }
 
 void drawCampFrameNoon(benchmark::State& state) { drawCampFrame(state, 12.0f); }
@@ -119,6 +144,9 @@ void prepareCampFrame(benchmark::State& state)
     Renderer::Impl& r = *benchRenderer().impl;
     const World world = campWorld(0.5f);
     const WorldCamera camera = campCamera(world);
+    const PlacementPreview preview;
+    const std::vector<RemoteActor> remotes;
+    settleStream(benchRenderer(), world, camera);
     for (auto _ : state) {
         const RenderOriginScope origin(Vec3{std::floor(camera.position.x / 256.0) * 256.0,
                                             std::floor(camera.position.y / 256.0) * 256.0,
@@ -131,8 +159,18 @@ void prepareCampFrame(benchmark::State& state)
                                    camera.fovy,
                                    CAMERA_PERSPECTIVE};
         r.cameraPosition = frameCamera.position;
+        r.updateHeldLamp(world, &preview, ItemRecord{});
+        r.updateLocalAvatar(world, &preview, frameCamera);
         r.gatherFrameLists(world, camera.position);
+        r.updateSunShadowTarget(2);
+        r.updateWorldStream(world, camera.position);
+        r.refreshScene(world, frameCamera);
         r.buildPartDrawItems(world);
+        r.uploadSceneMeshes(world);
+        r.placeLocalCharacter(world);
+        const double now = GetTime();
+        r.updateRemoteActors(world, &remotes, now);
+        r.updateBandits(world, now);
         r.appendHeldLampLights();
         r.setFrameLightingValues(world, frameCamera, 2);
         benchmark::DoNotOptimize(r.frameLamps.count);

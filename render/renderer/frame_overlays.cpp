@@ -62,6 +62,7 @@ constexpr float fittingReachSq = 64.0f;      // 8 m
 constexpr double storageOutlineReach = 3.5;  // metres
 constexpr float hoseReachSq = 32400.0f;      // 180 m
 constexpr uint64_t ghostItemNumber = 1'000'000'000;
+constexpr Vector3 unitScale{1.0f, 1.0f, 1.0f};
 
 Vector3 toRender(const Vec3& world)
 {
@@ -72,17 +73,6 @@ Vector3 toRender(const Vec3& world)
 Vector3 toFloats(const Vec3& v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
 
 Color withAlpha(Color c, int32_t alpha) { return Color{c.r, c.g, c.b, static_cast<unsigned char>(alpha)}; }
-
-// One model under a matrix in a tint; the model's own transform stays untouched.
-void drawTinted(const Model& source, Color tint, const Matrix& transform)
-{
-    if (source.meshCount <= 0) {
-        return;
-    }
-    Model model = source;
-    model.transform = transform;
-    DrawModel(model, Vector3{0.0f, 0.0f, 0.0f}, 1.0f, tint);
-}
 
 // A proxy part standing for a storage region: only its centre, orientation and
 // frame matter to the transform.
@@ -186,21 +176,25 @@ bool drawFittingSlotMarkers(const FittingMarkerContext& context, const Part& hos
 
 void Renderer::Impl::drawGlows(const World& world)
 {
-    const auto glowing = [&](const Matrix& transform) {
+    const Model* glow = &campFireGlowModel.model;
+    // Depth writes off and additive blending for each glow, put back after it.
+    const auto glowing = [&](const auto& draw) {
         rlDisableDepthMask();
         rlSetBlendMode(BLEND_ADDITIVE);
-        drawTinted(campFireGlowModel.model, WHITE, transform);
+        draw();
         rlSetBlendMode(BLEND_ALPHA);
         rlEnableDepthMask();
     };
     if (world.campEnabled && world.campfireLit) {
-        glowing(poseTransform(0.0f, 0.0f, 0.0f, campOrigin(world)));
+        glowing([&] { drawModelAt(glow, WHITE, 0.0f, campOrigin(world)); });
     }
     for (const LightSource& light : nearbyLights) {
         if (light.lightKind != firePitKind || !light.on || !(light.intensity > 0.0f)) {
             continue;
         }
-        glowing(columnMatrix(light.axisX, light.axisY, light.axisZ, light.position - light.axisY * 0.13 - renderOrigin));
+        const Matrix placed =
+            columnMatrix(light.axisX, light.axisY, light.axisZ, light.position - light.axisY * 0.13 - renderOrigin);
+        glowing([&] { drawModelEntry(glow, WHITE, unitScale, placed); });
     }
 }
 
@@ -210,11 +204,6 @@ void Renderer::Impl::drawPlacementAids(const World& world, const PlacementPrevie
         return;
     }
     const Color c = preview.solid ? ghostSolid : preview.allowed ? ghostAllowed : ghostBlocked;
-    const auto drawPartGhost = [&](const Part& part, Color tint) {
-        const Vector3 extents = itemRenderExtents(part);
-        drawTinted(*modelForPart(part), tint,
-                   composeTransforms(partRenderTransform(world, part), MatrixScale(extents.x, extents.y, extents.z)));
-    };
 
     // Ghost.
     if (preview.active) {
@@ -225,16 +214,15 @@ void Renderer::Impl::drawPlacementAids(const World& world, const PlacementPrevie
         }
         if (preview.jeepSlot >= 0 && preview.jeepSlot < jeepComponentSlotCount) {
             const Matrix transform = jeepComponentTransform(world, preview.jeepSlot);
-            const Model* model = cachedModel(&jeepComponentModels[preview.jeepSlot].model, preview.part.finish);
-            drawTinted(*model, withAlpha(c, jeepComponentGhostAlpha), transform);
+            const Model* model = &jeepComponentModels[preview.jeepSlot].model;
+            drawCachedModel(model, withAlpha(c, jeepComponentGhostAlpha), 0, unitScale, transform, preview.part.finish);
             rlEnableWireMode();
-            model = cachedModel(&jeepComponentModels[preview.jeepSlot].model, preview.part.finish);
-            drawTinted(*model, withAlpha(c, jeepComponentWireAlpha), transform);
+            drawCachedModel(model, withAlpha(c, jeepComponentWireAlpha), 0, unitScale, transform, preview.part.finish);
             rlDisableWireMode();
         } else if (preview.wheelPartId >= 1 && world.findPart(preview.wheelPartId) != nullptr) {
             const Part& wheelHolder = *world.findPart(preview.wheelPartId);
-            drawTinted(jeepComponentModels[preview.wheelSide >= 0 ? 1 : 0].model, c,
-                       wheelPartTransform(world, wheelHolder, preview.wheelSide));
+            drawModelEntry(&jeepComponentModels[preview.wheelSide >= 0 ? 1 : 0].model, c, unitScale,
+                           wheelPartTransform(world, wheelHolder, preview.wheelSide));
         } else if (preview.looseItem) {
             WorldItem item;
             item.id = (droppedItemTag << identityTagShift) | ghostItemNumber;
@@ -252,17 +240,17 @@ void Renderer::Impl::drawPlacementAids(const World& world, const PlacementPrevie
             item.finish = preview.item.finish;
             item.loadedShells = preview.item.loadedShells;
             const Model* model = modelForTarget(item);
-            drawTinted(*model, c, worldItemTransform(world, item, model));
+            drawModelEntry(model, c, unitScale, worldItemTransform(world, item, model));
         } else if (preview.itemKind == campRadioItemKind) {
-            drawTinted(campRadioModel.model, c, partRenderTransform(world, preview.part));
+            drawModelEntry(&campRadioModel.model, c, unitScale, partRenderTransform(world, preview.part));
         } else if (preview.heldAssembly) {
             for (const Part& part : world.parts) {
                 if (part.assemblyId == preview.heldAssemblyId) {
-                    drawPartGhost(part, c);
+                    drawPart(world, part, c, 1, nullptr);
                 }
             }
         } else if (!preview.storageRegion && !preview.sawCut) {
-            drawPartGhost(preview.part, c);
+            drawPart(world, preview.part, c, 1, nullptr);
         }
         rlEnableDepthMask();
         const int mainPass = 0;

@@ -438,9 +438,6 @@ struct Renderer::Impl {
     // Step 15: the sun and headlight passes, then the light matrices, the shadow units
     // and the road mask. Needs the values of step 14.
     void renderShadowPasses(const World& world, const Camera3D& camera, int shadows);
-    // What the shadow passes draw: the shadow casters among the frame's parts and
-    // the jeep body.
-    void drawShadowCasters(const World& world);
     // Step 16: the sky values and one full-screen rectangle with the sky shader.
     // cameraWorld: the view camera's position in world metres.
     void drawSky(const World& world, const Camera3D& camera, const Vec3& cameraWorld);

@@ -13,11 +13,9 @@
 #include "gfx/draw3d.h"
 #include "gfx/image.h"
 #include "gfx/math.h"
-#include "gfx/model.h"
 #include "gfx/rlgl.h"
 #include "gfx/shader.h"
 #include "gfx/window.h"
-#include "render/renderer/frame_transforms.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
 #include "world/terrain.h"
@@ -27,23 +25,12 @@ namespace korvale {
 
 namespace {
 
-constexpr float shadowCasterReachSq = 15625.0f;  // 125 m
 constexpr float focusAhead = 24.0f;              // metres ahead of the camera
 constexpr float lightDistance = 160.0f;          // metres from the focus towards the light
 constexpr float headlightFieldOfView = 58.0f;    // degrees
 
 // Halves away from zero, as the snap needs.
 double nearestWhole(double value) { return std::round(value); }
-
-void drawWithTransform(const Model& source, const Matrix& transform)
-{
-    if (source.meshCount <= 0) {
-        return;
-    }
-    Model model = source;
-    model.transform = transform;
-    DrawModel(model, Vector3{0.0f, 0.0f, 0.0f}, 1.0f, WHITE);
-}
 
 struct PassMatrices {
     Matrix view = MatrixIdentity();
@@ -121,20 +108,6 @@ void Renderer::Impl::updateSunShadowTarget(int shadows)
     SetTextureFilter(sunShadowTarget.texture, TEXTURE_FILTER_POINT);
 }
 
-void Renderer::Impl::drawShadowCasters(const World& world)
-{
-    for (const PartDrawItem& item : partDrawItems) {
-        if (item.part == nullptr || !(item.distanceSquared < shadowCasterReachSq)) {
-            continue;
-        }
-        drawWithTransform(*modelForPart(*item.part), item.transform);
-    }
-    if (world.jeepPresent) {
-        drawWithTransform(jeepBodyModel.model,
-                          poseTransform(world.jeepYaw, world.jeepPitch, world.jeepRoll, world.jeepPosition));
-    }
-}
-
 void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& camera, int shadows)
 {
     const int quality = shadowQualityOf(shadows);
@@ -147,7 +120,6 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
     const auto runPass = [&](const RenderTexture2D& target, const Camera3D& lightCamera, int pass) {
         SetShaderValue(shader, l.shadowPass, &pass, SHADER_UNIFORM_INT);
         PassMatrices matrices;
-        shadowPassActive = true;
         BeginTextureMode(target);
         ClearBackground(Color{255, 255, 255, 255});
         BeginMode3D(lightCamera);
@@ -155,11 +127,12 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
         matrices.projection = rlGetMatrixProjection();
         rlDisableColorBlend();
         rlDisableBackfaceCulling();
-        drawShadowCasters(world);
+        drawWorld(world, true);
         rlEnableBackfaceCulling();
         rlEnableColorBlend();
         EndMode3D();
         EndTextureMode();
+        // Draws outside the world pass (glows, ghosts) fade their models again.
         shadowPassActive = false;
         return MatrixMultiply(matrices.view, matrices.projection);
     };

@@ -1,7 +1,7 @@
-// Frames of the starting camp at 1280 x 720, read back. The frame draws the sky, sets
-// the lights and renders the shadow maps; the ground is drawn here with the world
-// shader right after it, standing in for the terrain the world pass draws, so that
-// the frame's light reaches a surface.
+// Frames of the starting camp at 1280 x 720, read back whole: the sky, the terrain the
+// world pass streams and draws, the camp, the jeep and the player, lit by the frame's
+// lights and shadow maps. Each frame is drawn again until the terrain stream has
+// settled, so that the ground is the uploaded tiles rather than the clear colour.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gfx/gfx.h"
-#include "render/mesh/mesh_builder.h"
 #include "render/renderer/placement_preview.h"
 #include "render/renderer/remote_actor.h"
 #include "render/renderer/renderer.h"
@@ -21,6 +20,8 @@
 #include "tests/render/renderer/renderer_assets.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/jeep_worlds.h"
+#include "world/item.h"
+#include "world/jeep_components.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -32,6 +33,7 @@ using rendertest::TestAssets;
 constexpr int width = 1280;
 constexpr int height = 720;
 constexpr int32_t campLampKind = 24;
+constexpr int32_t campLampItemKind = 46;
 
 int brightness(Color c) { return c.r + c.g + c.b; }
 
@@ -83,38 +85,36 @@ protected:
         assets.reset();
     }
 
-    // The frame, then a 160 m sand-tinted ground plane at the height of the ground
-    // at groundAt, drawn in the frame's light.
-    OwnedImage frame(const Vec3& groundAt, int shadows)
+    // The frame as drawFrame leaves it, drawn again until the terrain stream has
+    // nothing in flight and nothing held back, so that the ground is uploaded.
+    OwnedImage frame(int shadows, const ItemRecord& heldLantern = ItemRecord{})
     {
-        const Vec3 origin = cellCorner(camera.position);
-        const double y = world.groundHeight(groundAt.x, groundAt.z);
-        const Vector3 c = relative(Vec3{groundAt.x, y, groundAt.z}, origin);
-        MeshBuilder builder;
-        const float h = 80.0f;
-        builder.addQuad(packColor(255, 219, 178), 0, {c.x - h, c.y, c.z + h}, {c.x + h, c.y, c.z + h},
-                        {c.x + h, c.y, c.z - h}, {c.x - h, c.y, c.z - h});
-        Model ground = builder.toModel(false);
-        ground.materials[0].shader = renderer->impl->worldShader;
-        Camera3D view{};
-        view.position = relative(camera.position, origin);
-        view.target = relative(camera.target, origin);
-        view.up = {0.0f, 1.0f, 0.0f};
-        view.fovy = camera.fovy;
-
+        Renderer::Impl& r = *renderer->impl;
         const PlacementPreview preview;
         const std::vector<RemoteActor> remotes;
-        BeginDrawing();
-        ClearBackground(BLACK);
-        renderer->drawFrame(world, camera, &preview, 1, shadows, true, true, &remotes, 0, ItemRecord{});
-        BeginMode3D(view);
-        rlDisableBackfaceCulling();
-        DrawModel(ground, Vector3{0.0f, 0.0f, 0.0f}, 1.0f, WHITE);
-        rlEnableBackfaceCulling();
-        EndMode3D();
-        EndDrawing();
-        UnloadModel(ground);
-        screenCamera = view;
+        const auto drawOnce = [&] {
+            BeginDrawing();
+            ClearBackground(BLACK);
+            renderer->drawFrame(world, camera, &preview, 1, shadows, true, true, &remotes, 0, heldLantern);
+            EndDrawing();
+        };
+        bool settled = false;
+        for (int guard = 0; guard < 200 && !settled; ++guard) {
+            if (r.streamBuild.valid()) {
+                r.streamBuild.wait();
+            }
+            drawOnce();
+            settled = !r.streamBuild.valid() && !r.heldBatch;
+        }
+        EXPECT_TRUE(settled) << "the terrain stream never settled";
+        EXPECT_GT(r.streamModels[0].model.meshCount, 0) << "no terrain tiles uploaded";
+        drawOnce();
+        const Vec3 origin = cellCorner(camera.position);
+        screenCamera = Camera3D{};
+        screenCamera.position = relative(camera.position, origin);
+        screenCamera.target = relative(camera.target, origin);
+        screenCamera.up = {0.0f, 1.0f, 0.0f};
+        screenCamera.fovy = camera.fovy;
         return OwnedImage(LoadImageFromScreen());
     }
 
@@ -137,7 +137,7 @@ TEST_F(CampFrames, NoonSkyIsBlueOverSandAndMidnightIsDarker)
     camera.position = jeep + Vec3{0.0, 3.0, 14.0};
     camera.target = jeep + Vec3{0.0, 3.0, 0.0};  // level: the upper half is sky
     world.timeOfDay = 12.0f;
-    const OwnedImage noon = frame(jeep, 0);
+    const OwnedImage noon = frame(0);
     const Color sky = noon.at(width / 2, 20);
     const Vector2 groundPoint = screenOf(onGround(jeep.x, jeep.z + 6.0));
     ASSERT_GT(groundPoint.y, height / 2.0f);
@@ -149,7 +149,7 @@ TEST_F(CampFrames, NoonSkyIsBlueOverSandAndMidnightIsDarker)
     EXPECT_LT(ground.b, 235);
 
     world.timeOfDay = 0.0f;
-    const OwnedImage midnight = frame(jeep, 0);
+    const OwnedImage midnight = frame(0);
     EXPECT_LT(brightness(midnight.at(width / 2, 20)), brightness(sky) / 2);
 }
 
@@ -167,9 +167,9 @@ TEST_F(CampFrames, LitCampLampBrightensTheGroundUnderIt)
     camera.target = below;
     world.timeOfDay = 0.0f;
     lamp->flags = 1;
-    const OwnedImage lit = frame(below, 0);
+    const OwnedImage lit = frame(0);
     lamp->flags = 0;
-    const OwnedImage dark = frame(below, 0);
+    const OwnedImage dark = frame(0);
     const Vector2 at = screenOf(below);
     EXPECT_GT(brightnessAround(lit, at), brightnessAround(dark, at) + 30);
 }
@@ -180,13 +180,15 @@ TEST_F(CampFrames, NoonShadowsDarkenTheGroundBesideTheJeep)
     const SkyLight sky = world.skyLight();
     ASSERT_GT(sky.sunlight, 0.5f);
     const Vec3 jeep = world.jeepPosition;
-    // Where the sun throws the shadow of a point 0.9 m above the jeep's origin.
-    const double reach = 0.9 / sky.sunDirection.y;
-    const Vec3 shade = onGround(jeep.x - sky.sunDirection.x * reach, jeep.z - sky.sunDirection.z * reach);
+    // Where the sun throws the shadow of a point 0.3 m above a rear hub's centre:
+    // open ground behind the chassis, seen past it from above.
+    const Vec3 hub = world.jeepPointToWorld(jeepComponentOffset(2) + Vec3{0.0, 0.3, 0.0});
+    const double reach = (hub.y - world.groundHeight(hub.x, hub.z)) / sky.sunDirection.y;
+    const Vec3 shade = onGround(hub.x - sky.sunDirection.x * reach, hub.z - sky.sunDirection.z * reach);
     camera.position = jeep + Vec3{0.0, 12.0, 10.0};
     camera.target = jeep;
-    const OwnedImage shadowed = frame(jeep, 2);
-    const OwnedImage plain = frame(jeep, 0);
+    const OwnedImage shadowed = frame(2);
+    const OwnedImage plain = frame(0);
     const Vector2 at = screenOf(shade);
     EXPECT_LT(brightnessAround(shadowed, at), brightnessAround(plain, at) - 40);
     // Far from the jeep both frames agree.
@@ -205,11 +207,29 @@ TEST_F(CampFrames, HeadlightsLightTheGroundAhead)
     camera.position = world.jeepPointToWorld(Vec3{0.0, 6.0, 5.0});
     camera.target = ahead;
     world.jeepHeadlights = false;
-    const OwnedImage off = frame(ahead, 2);
+    const OwnedImage off = frame(2);
     world.jeepHeadlights = true;
-    const OwnedImage on = frame(ahead, 2);
+    const OwnedImage on = frame(2);
     const Vector2 at = screenOf(onGround(ahead.x, ahead.z));
     EXPECT_GT(brightnessAround(on, at), brightnessAround(off, at) + 30);
+}
+
+TEST_F(CampFrames, HeldLitLanternLightsTheGroundAtNight)
+{
+    world.timeOfDay = 0.0f;
+    const Vec3 feet = world.playerPosition;
+    // Behind the player in the third person, looking down past it at the ground.
+    camera.position = feet + Vec3{0.0, 3.0, 4.0};
+    camera.target = feet + Vec3{0.0, 0.0, -1.0};
+    ItemRecord lantern;
+    lantern.kind = campLampItemKind;
+    lantern.count = 1;
+    const OwnedImage held = frame(0, lantern);
+    ASSERT_TRUE(renderer->impl->heldLightReport.lightEmitted);
+    const OwnedImage none = frame(0);
+    // Beside the player, where the figure does not cover the ground.
+    const Vector2 at = screenOf(onGround(feet.x + 1.0, feet.z - 0.5));
+    EXPECT_GT(brightnessAround(held, at), brightnessAround(none, at) + 30);
 }
 
 }  // namespace

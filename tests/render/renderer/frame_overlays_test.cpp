@@ -25,6 +25,7 @@
 #include "tests/render/renderer/renderer_assets.h"
 #include "tests/support/jeep_worlds.h"
 #include "world/jeep_components.h"
+#include "world/new_world.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -205,6 +206,42 @@ TEST_F(FrameOverlays, JeepComponentGhostLeavesFillModeOn)
     EXPECT_EQ(mode[0], GL_FILL);
     const Vector2 at = screenOf(world.jeepPointToWorld(jeepComponentOffset(10)));
     EXPECT_GT(changedAround(plain, ghost, at, 6), 0);
+}
+
+TEST_F(FrameOverlays, GhostsAndGlowsGoThroughTheModelDrawing)
+{
+    // A blocked practice dummy ghost: the part drawing gives it its stand and its
+    // body, both in the ghost's colour. The lit camp fire's glow stands at the camp.
+    PlacementPreview preview = plankPreview();
+    preview.part.kind = 60;
+    world.campEnabled = true;
+    world.campfireLit = true;
+    struct Seen {
+        const Model* model;
+        Matrix transform;
+    };
+    std::vector<Seen> seen;
+    r->drawWatcher = [&](const Model& model, const Matrix& transform) { seen.push_back({&model, transform}); };
+    draw(preview, true);
+    r->drawWatcher = nullptr;
+
+    const Vec3 origin{std::floor(camera.position.x / 256.0) * 256.0, std::floor(camera.position.y / 256.0) * 256.0,
+                      std::floor(camera.position.z / 256.0) * 256.0};
+    const Vec3 ghostAt = preview.part.position - origin;
+    const Vec3 campAt = campOrigin(world) - origin;
+    const auto near = [](const Matrix& m, const Vec3& p) {
+        return std::fabs(m.m12 - p.x) < 0.01 && std::fabs(m.m13 - p.y) < 0.01 && std::fabs(m.m14 - p.z) < 0.01;
+    };
+    const auto drawnAt = [&](const Model* model, const Vec3& p) {
+        int count = 0;
+        for (const Seen& s : seen) {
+            count += s.model == model && near(s.transform, p) ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(drawnAt(&r->dummyStandModel.model, ghostAt), 1);
+    EXPECT_EQ(drawnAt(&r->dummyBodyModel.model, ghostAt), 1);
+    EXPECT_EQ(drawnAt(&r->campFireGlowModel.model, campAt), 1);
 }
 
 TEST_F(FrameOverlays, ReversedBearingTurnsTheArrowTheOtherWay)

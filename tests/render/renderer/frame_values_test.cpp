@@ -229,11 +229,47 @@ TEST_F(FrameValues, ShadowTargetFollowsTheQualityAndZeroRunsNoPass)
     EXPECT_TRUE(isIdentity(r->headlightViewProj));
     EXPECT_TRUE(gfxtest::colorIs(centreTexel(r->sunShadowTarget), BLACK));
 
+    // The pass runs again: the target is cleared and the ground's depth written
+    // over the black paint.
     draw(3);
-    EXPECT_EQ(centreTexel(r->sunShadowTarget).a, 255);
+    EXPECT_FALSE(gfxtest::colorIs(centreTexel(r->sunShadowTarget), BLACK));
     EXPECT_EQ(intOf(r->worldShader, r->worldLocations.shadowMap), 10);
     EXPECT_EQ(intOf(r->worldShader, r->worldLocations.headlightShadowMap), 11);
     EXPECT_EQ(intOf(r->worldShader, r->worldLocations.roadMask), 12);
+}
+
+TEST_F(FrameValues, ShadowPassesDrawTheWorldInShadowMode)
+{
+    // Noon with the jeep's headlights on: the sun pass and the headlight pass both run.
+    world.timeOfDay = 12.0f;
+    world.jeepHeadlights = true;
+    ASSERT_TRUE(world.hasStarterPower(0));
+    struct Seen {
+        const Model* model;
+        bool shadowPass;
+    };
+    std::vector<Seen> seen;
+    r->drawWatcher = [&](const Model& model, const Matrix&) { seen.push_back({&model, r->shadowPassActive}); };
+    draw(2);
+    r->drawWatcher = nullptr;
+    ASSERT_FALSE(isIdentity(r->lightViewProj));
+    ASSERT_FALSE(isIdentity(r->headlightViewProj));
+    // The world pass draws each wheel model once per shadow pass and once in the
+    // main pass (wheel items lying in sight share the model).
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        const Model* wheel = &r->jeepComponentModels[static_cast<std::size_t>(slot)].model;
+        int inShadow = 0;
+        int inMain = 0;
+        for (const Seen& s : seen) {
+            if (s.model == wheel) {
+                (s.shadowPass ? inShadow : inMain) += 1;
+            }
+        }
+        EXPECT_GE(inMain, 1);
+        EXPECT_EQ(inShadow, 2 * inMain);
+    }
+    EXPECT_FALSE(r->shadowPassActive);
 }
 
 TEST_F(FrameValues, MoonlightTooWeakSkipsTheSunPassButNotTheHeadlights)
