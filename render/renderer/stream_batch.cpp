@@ -8,7 +8,7 @@
 //
 // A generation-4 vertex depends only on its grid point, so a coarse build fills
 // the rings' vertex grids on two helper threads while the calling thread builds
-// the tiles, then emits every triangle in the one fixed order. terrainHeight
+// the tiles (and one ring), then emits every triangle in the one fixed order. terrainHeight
 // answers the same bits on any thread, so the batch is the one a single thread
 // builds.
 
@@ -415,8 +415,8 @@ void buildTiles(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 }
 
 // The tiles, then the rings. Generation 4's ring vertices are filled on two helper
-// threads (the inner two rings on one, the outer two on the other, about even work)
-// while this thread builds the tiles; each helper keeps its own memo and sets its
+// threads (the inner two rings on one, the outermost on the other) while this
+// thread builds the tiles and then the third ring's, about even work; each helper keeps its own memo and sets its
 // own render origin, which the vertex positions are relative to.
 void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 {
@@ -448,8 +448,9 @@ void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
     HelperTask inner;
     HelperTask outerTask;
     inner.start(fill(0, 1));
-    outerTask.start(fill(2, 3));
+    outerTask.start(fill(3, 3));
     buildTiles(batch, presentTiles);
+    fill(2, 2)();
     inner.finish();
     outerTask.finish();
 
