@@ -22,7 +22,9 @@ struct HeldLightReport;
 struct HorizonStats;
 struct ItemRecord;
 struct LocalViewReport;
+struct MeshGroupStats;
 struct PlacementPreview;
+struct PrefabModelStats;
 struct RemoteActor;
 struct RendererCacheStats;
 struct RigGeometryReport;
@@ -140,6 +142,12 @@ public:
     FirstPersonReport firstPersonReport() const;
     EnemyRigReport enemyRigReport() const;
     HorizonStats horizonStats() const;
+
+    // Geometry probes over the CPU arrays (records in geometry_probes.h). Main thread.
+    // The built-in jeep's body and component models, with their distance copies.
+    MeshGroupStats meshGroupStats() const;
+    // The bus and trailer part models.
+    PrefabModelStats prefabModelStats() const;
 
     struct Impl;
     // The renderer's state, shared by its own source files (and its tests); null only
