@@ -16,10 +16,19 @@
 namespace korvale {
 
 struct CharacterState;
+struct EnemyRigReport;
+struct FirstPersonReport;
+struct HeldLightReport;
+struct HorizonStats;
 struct ItemRecord;
+struct LocalViewReport;
+struct MeshGroupStats;
 struct PlacementPreview;
+struct PrefabModelStats;
 struct RemoteActor;
+struct RendererCacheStats;
 struct RigGeometryReport;
+struct TerrainStreamStats;
 struct VehicleViewReport;
 struct World;
 struct WorldCamera;
@@ -113,6 +122,32 @@ public:
     bool attachFacesWithinModel(int partKind);
     // The one coyote the world pass draws on the preserved rig; 0 = none.
     void setPreservedRigCreature(uint64_t id);
+
+    // Statistics of the last frame and of the caches (records in renderer_reports.h
+    // and renderer_statistics.h). Plain reads or short sums; main thread.
+    TerrainStreamStats streamingStats() const;
+    RendererCacheStats cacheStats() const;
+    // Resident streamed triangles plus the local body and head and those of every
+    // remote player seen this frame.
+    uint32_t triangleCount() const;
+    int32_t resolvedSurfaceCount() const;
+    int32_t fixtureLightCount() const;
+    int32_t activeHeadlightCount() const;
+    int32_t visibleRemoteActorCount() const;
+    // 0 for a character the renderer holds no figure for.
+    int32_t remoteActorRebuildCount(int32_t characterId) const;
+    LocalViewReport localViewReport() const;
+    HeldLightReport heldLightReport() const;
+    // The frame's record completed with the held tool and weapon models' checks.
+    FirstPersonReport firstPersonReport() const;
+    EnemyRigReport enemyRigReport() const;
+    HorizonStats horizonStats() const;
+
+    // Geometry probes over the CPU arrays (records in geometry_probes.h). Main thread.
+    // The built-in jeep's body and component models, with their distance copies.
+    MeshGroupStats meshGroupStats() const;
+    // The bus and trailer part models.
+    PrefabModelStats prefabModelStats() const;
 
     struct Impl;
     // The renderer's state, shared by its own source files (and its tests); null only

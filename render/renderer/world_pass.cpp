@@ -240,7 +240,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             } else if (entry.site.kind >= 0 && entry.site.kind < siteKindSlotCount) {
                 const Model& far = siteFarModels[static_cast<std::size_t>(entry.site.kind)].model;
                 drawModelAt(&far, white, 0.0f, Vec3{entry.site.x, entry.site.y, entry.site.z});
-                horizonTriangles += triangleCount(far);
+                horizonTriangles += korvale::triangleCount(far);
             }
         }
         setFloat(*this, worldLocations.detailCoverage, 1.0f);

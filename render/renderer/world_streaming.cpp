@@ -56,7 +56,7 @@ int32_t tileIndexOf(double origin)
     return static_cast<int32_t>(std::lround(origin / tileSize));
 }
 
-uint32_t triangleCount(const ModelEntry& entry)
+uint32_t entryTriangles(const ModelEntry& entry)
 {
     uint32_t total = 0;
     for (int i = 0; i < entry.model.meshCount; ++i) {
@@ -307,13 +307,13 @@ void Renderer::Impl::updateWorldStream(const World& world, const Vec3& camera, d
         uint32_t resident = 0;
         for (const ModelEntry* slot : {&jeepBodyModel, &campShelterModel, &stationBuildingModel, &dinerModelEarly,
                                        &waterTowerModel, &shedModelEarly}) {
-            resident += triangleCount(*slot);
+            resident += entryTriangles(*slot);
         }
         for (const ModelEntry& slot : streamModels) {
-            resident += triangleCount(slot);
+            resident += entryTriangles(slot);
         }
         for (const ModelEntry& slot : jeepComponentModels) {
-            resident += triangleCount(slot);
+            resident += entryTriangles(slot);
         }
         residentTriangles = resident;
 
