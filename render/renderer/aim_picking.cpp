@@ -64,39 +64,6 @@ struct Note {
     float distance = -1.0f;
 };
 
-Matrix scaledColumns(Matrix m, Vector3 scale)
-{
-    m.m0 *= scale.x;
-    m.m1 *= scale.x;
-    m.m2 *= scale.x;
-    m.m4 *= scale.y;
-    m.m5 *= scale.y;
-    m.m6 *= scale.y;
-    m.m8 *= scale.z;
-    m.m9 *= scale.z;
-    m.m10 *= scale.z;
-    return m;
-}
-
-// The jeep's steering wheel on its column: turned by angle about the column's z axis,
-// then tilted back about x.
-Matrix jeepWheelTurn(float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    Matrix r = MatrixIdentity();
-    r.m0 = c;
-    r.m1 = 0.8883581f * s;
-    r.m2 = -0.4591514f * s;
-    r.m4 = -s;
-    r.m5 = 0.8883581f * c;
-    r.m6 = -0.4591514f * c;
-    r.m8 = 0.0f;
-    r.m9 = 0.4591514f;
-    r.m10 = 0.8883581f;
-    return r;
-}
-
 bool isCompactSteering(const Part& part)
 {
     return std::abs(part.size.x - 0.34) <= 0.001 && std::abs(part.size.y - 0.32) <= 0.001
@@ -225,7 +192,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
             if (slot == jeepSteeringSlot) {
                 castModel(r, &r.jeepSteeringColumnModel.model, best, m, ray);
                 const float a = std::clamp(-2.0f * world.jeepSteer, -1.0f, 1.0f) * 1.9198622f;
-                castModel(r, &r.standardSteeringWheelModel.model, best, composeTransforms(m, jeepWheelTurn(a)), ray);
+                castModel(r, &r.standardSteeringWheelModel.model, best, composeTransforms(m, jeepSteeringWheelTurn(a)), ray);
             } else {
                 const auto s = static_cast<std::size_t>(slot);
                 castModel(r, r.cachedModel(&r.jeepComponentModels[s].model, world.jeepComponentFinish[s]), best, m,

@@ -120,4 +120,36 @@ Matrix wheelPartTransform(const World& world, const Part& part, int side)
     return composeTransforms(partRenderTransform(world, part), local);
 }
 
+
+Matrix scaledColumns(Matrix m, Vector3 scale)
+{
+    m.m0 *= scale.x;
+    m.m1 *= scale.x;
+    m.m2 *= scale.x;
+    m.m4 *= scale.y;
+    m.m5 *= scale.y;
+    m.m6 *= scale.y;
+    m.m8 *= scale.z;
+    m.m9 *= scale.z;
+    m.m10 *= scale.z;
+    return m;
+}
+
+Matrix jeepSteeringWheelTurn(float angle)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    Matrix r = MatrixIdentity();
+    r.m0 = c;
+    r.m1 = 0.8883581f * s;
+    r.m2 = -0.4591514f * s;
+    r.m4 = -s;
+    r.m5 = 0.8883581f * c;
+    r.m6 = -0.4591514f * c;
+    r.m8 = 0.0f;
+    r.m9 = 0.4591514f;
+    r.m10 = 0.8883581f;
+    return r;
+}
+
 }  // namespace korvale

@@ -28,5 +28,10 @@ Matrix wheelPartTransform(const World& world, const Part& part, int side);
 Matrix columnMatrix(const Vec3& xAxis, const Vec3& yAxis, const Vec3& zAxis, const Vec3& translation);
 // left then right in column notation: the matrix of left x right.
 Matrix composeTransforms(const Matrix& left, const Matrix& right);
+// The matrix with its x, y and z columns scaled by scale's components.
+Matrix scaledColumns(Matrix m, Vector3 scale);
+// The jeep's steering wheel on its column: turned by angle (radians) about the
+// column's z axis, then tilted back about x. Drawing and aim picking share it.
+Matrix jeepSteeringWheelTurn(float angle);
 
 }  // namespace korvale

@@ -76,18 +76,7 @@ Matrix propRenderTransform(const WorldProp& prop)
 
 Matrix partModelTransform(const World& world, const Part& part)
 {
-    Matrix m = partRenderTransform(world, part);
-    const Vector3 e = itemRenderExtents(part);
-    m.m0 *= e.x;
-    m.m1 *= e.x;
-    m.m2 *= e.x;
-    m.m4 *= e.y;
-    m.m5 *= e.y;
-    m.m6 *= e.y;
-    m.m8 *= e.z;
-    m.m9 *= e.z;
-    m.m10 *= e.z;
-    return m;
+    return scaledColumns(partRenderTransform(world, part), itemRenderExtents(part));
 }
 
 void Renderer::Impl::raycastModel(const Model* model, RayCollision& best, const Matrix& matrix, const Ray& ray) const

@@ -85,25 +85,6 @@ void setVec3(const Renderer::Impl& r, int32_t location, Vector3 value)
     SetShaderValue(r.worldShader, location, &value, SHADER_UNIFORM_VEC3);
 }
 
-// The jeep's steering wheel on its column: tilted back by 0.47704 rad about the
-// column's x axis, then turned by angle about the tilted z axis.
-Matrix steeringWheelTurn(float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    Matrix r = MatrixIdentity();
-    r.m0 = c;
-    r.m4 = -s;
-    r.m8 = 0.0f;
-    r.m1 = 0.888358f * s;
-    r.m5 = 0.888358f * c;
-    r.m9 = 0.459151f;
-    r.m2 = -0.459151f * s;
-    r.m6 = -0.459151f * c;
-    r.m10 = 0.888358f;
-    return r;
-}
-
 }  // namespace
 
 void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
@@ -283,7 +264,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
                 drawModelEntry(&jeepSteeringColumnModel.model, white, unitScale, m);
                 const float angle = std::clamp(-2.0f * world.jeepSteer, -1.0f, 1.0f) * 1.919862f;
                 drawModelEntry(&standardSteeringWheelModel.model, white, unitScale,
-                               composeTransforms(m, steeringWheelTurn(angle)));
+                               composeTransforms(m, jeepSteeringWheelTurn(angle)));
                 continue;
             }
             drawCachedModel(&jeepComponentModels[static_cast<std::size_t>(slot)].model, white, 0, unitScale, m,
