@@ -226,10 +226,8 @@ bool HostingManager::startExport(const std::string& id, std::string& error)
         PendingExport record;
         record.requestId = makeUniqueSuffix();
         record.startMs = monotonicMs();
-        requireSafePath(operationLockDirectory(id));
         record.operationLock = std::make_unique<net::ServerLock>();
-        if (!acquirePrivateLock(*record.operationLock, operationLockDirectory(id))) {
-            error = "Another hosting operation is in progress for this server.";
+        if (!takeOperationLock(id, *record.operationLock, error)) {
             return false;
         }
         if (!loadServer(id, server, message)) {

@@ -48,6 +48,21 @@ fs::path HostingManager::operationLockDirectory(const std::string& id) const
     return serversRoot / ".operations" / id;
 }
 
+bool HostingManager::takeOperationLock(const std::string& id, net::ServerLock& lock, std::string& error) const
+{
+    try {
+        requireSafePath(operationLockDirectory(id));
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (!acquirePrivateLock(lock, operationLockDirectory(id))) {
+        error = "Another hosting operation is in progress for this server.";
+        return false;
+    }
+    return true;
+}
+
 bool HostingManager::loadServer(const std::string& id, ManagedServer& server, std::string& error) const
 {
     error.clear();

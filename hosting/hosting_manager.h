@@ -108,6 +108,9 @@ public:
 private:
     // serversRoot/.operations/<id>: holds the lock of one hosting operation on a server.
     std::filesystem::path operationLockDirectory(const std::string& id) const;
+    // Takes the one-operation-at-a-time lock of a server into lock. False with one
+    // sentence in error when its folder is refused or another operation holds it.
+    bool takeOperationLock(const std::string& id, net::ServerLock& lock, std::string& error) const;
     // The clock in whole milliseconds, for waits that outlast one call.
     int64_t monotonicMs() const;
     // The port a join address uses: configured, else the running server's, else 27840.

@@ -67,10 +67,8 @@ bool HostingManager::requestSaveAndStop(const std::string& id, std::string& erro
         return false;
     }
     try {
-        requireSafePath(operationLockDirectory(id));
         net::ServerLock operation;
-        if (!acquirePrivateLock(operation, operationLockDirectory(id))) {
-            error = "Another hosting operation is in progress for this server.";
+        if (!takeOperationLock(id, operation, error)) {
             return false;
         }
         switch (pollServerStatus(id).state) {
@@ -122,10 +120,8 @@ bool HostingManager::beginDeletion(const std::string& id, std::string& error)
         record.waiting = true;
         record.requestId = makeUniqueSuffix();
         record.startMs = monotonicMs();
-        requireSafePath(operationLockDirectory(id));
         record.operationLock = std::make_unique<net::ServerLock>();
-        if (!acquirePrivateLock(*record.operationLock, operationLockDirectory(id))) {
-            error = "Another hosting operation is in progress for this server.";
+        if (!takeOperationLock(id, *record.operationLock, error)) {
             return false;
         }
         if (!loadServer(id, server, message)) {

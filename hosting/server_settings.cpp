@@ -97,15 +97,8 @@ bool HostingManager::saveServerSettings(const std::string& id, const net::Server
     if (!loadServer(id, server, message)) {
         return false;
     }
-    try {
-        requireSafePath(operationLockDirectory(id));
-    } catch (const std::exception& e) {
-        message = e.what();
-        return false;
-    }
     net::ServerLock operation;
-    if (!acquirePrivateLock(operation, operationLockDirectory(id))) {
-        message = "Another hosting operation is in progress for this server.";
+    if (!takeOperationLock(id, operation, message)) {
         return false;
     }
     if (!loadServer(id, server, message)) {

@@ -112,15 +112,8 @@ bool HostingManager::startServer(const std::string& id, std::string& error) cons
     if (!loadServer(id, server, error)) {
         return false;
     }
-    try {
-        requireSafePath(operationLockDirectory(id));
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
     net::ServerLock operation;
-    if (!acquirePrivateLock(operation, operationLockDirectory(id))) {
-        error = "Another hosting operation is in progress for this server.";
+    if (!takeOperationLock(id, operation, error)) {
         return false;
     }
     if (!loadServer(id, server, error)) {
