@@ -35,6 +35,7 @@ TEST_F(HostingSoak, EveryEndingLeavesALoadableProfileAndAWholeCheckpoint)
 
     std::string keptIdentity;  // a character whose run ended with a confirmed stop
     int32_t keptId = 0;
+    bool reachedRunning = false;  // a running server has written its world's first checkpoint
     for (int round = 0; round < 10; ++round) {
         const auto ending = static_cast<Ending>(random() % 4);
         SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " ending " +
@@ -47,6 +48,7 @@ TEST_F(HostingSoak, EveryEndingLeavesALoadableProfileAndAWholeCheckpoint)
         } else {
             const ManagedServerStatus running = waitFor(server, ManagedServerState::Running);
             ASSERT_EQ(running.state, ManagedServerState::Running) << running.message;
+            reachedRunning = true;
             net::GameClient client;
             std::string message;
             ASSERT_TRUE(joinServer(client, running.port, "Soak", "sesame", keptIdentity, message)) << message;
@@ -96,7 +98,8 @@ TEST_F(HostingSoak, EveryEndingLeavesALoadableProfileAndAWholeCheckpoint)
             EXPECT_TRUE(inspectServerCheckpoint(loaded.worldDirectory / "checkpoint.kvs", settings, error))
                 << error;
         } else {
-            EXPECT_NE(round, 0) << "no checkpoint after a run";
+            // A server killed while starting may die before it made its world.
+            EXPECT_FALSE(reachedRunning) << "no checkpoint after a run";
         }
         started.clear();
     }
