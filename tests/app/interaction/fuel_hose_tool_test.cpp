@@ -442,5 +442,25 @@ TEST_F(HoseTool, SupportsGoOnTheSourcesVehicleOnlyAndNoMoreThanThirtyTwo)
     EXPECT_EQ(app->fuelHoseTool.sourcePart, truckTank);
 }
 
+TEST_F(OnlineHoseTool, ASupportGoesOutWithItsPartAndWorldPoint)
+{
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    ASSERT_TRUE(app->renderer.loaded());
+    app->connectFuelHose(port(truckTank, 1, true));
+    sent(1);
+    const Vec3 battery = app->world.partWorldPosition(*app->world.findPart(truckBattery));
+    aimAt(battery);
+    button(MOUSE_BUTTON_LEFT, true);
+    app->updateFuelHoseTool();
+    endFrame();
+    EXPECT_EQ(app->notice, "Hose support added. Backspace undoes the last support.");
+    const std::vector<ClientCommand> support = sent(1);
+    ASSERT_EQ(support.size(), 1u);
+    EXPECT_EQ(support[0].type, 65);
+    EXPECT_EQ(support[0].a0, truckBattery);
+    EXPECT_LT(length(support[0].pointA - battery), 0.3);  // on the battery's near face
+    EXPECT_EQ(app->fuelHoseTool.route.size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvale
