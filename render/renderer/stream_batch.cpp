@@ -416,7 +416,7 @@ void buildTiles(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 
 // The tiles, then the rings. Generation 4's ring vertices are filled on two helper
 // threads (the inner two rings on one, the outermost on the other) while this
-// thread builds the tiles and then the third ring's, about even work; each helper keeps its own memo and sets its
+// thread builds the tiles and then the third ring's, about even work; each thread keeps its own memo and sets its
 // own render origin, which the vertex positions are relative to.
 void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 {
@@ -429,12 +429,14 @@ void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
     const Vec3 origin = ringOrigin(batch);
     const QuadRange window{frame.windowMinX, frame.windowMaxX, frame.windowMinZ, frame.windowMaxZ};
     const QuadRange outer{frame.outerMinX, frame.outerMaxX, frame.outerMinZ, frame.outerMaxZ};
+    // One memo per thread: a memo is a plain map, so no two threads may share one.
     HeightMemo innerMemo{frame.seed, frame.generation, {}};
+    HeightMemo thirdMemo{frame.seed, frame.generation, {}};
     HeightMemo outerMemo{frame.seed, frame.generation, {}};
     GridRing rings[4] = {
         GridRing(frame, innerMemo, around(frame, 180), around(frame, 160), 1),
         GridRing(frame, innerMemo, around(frame, 288), around(frame, 180), 4),
-        GridRing(frame, outerMemo, window, around(frame, 288), 16),
+        GridRing(frame, thirdMemo, window, around(frame, 288), 16),
         GridRing(frame, outerMemo, outer, window, 32),
     };
     const auto fill = [&rings, origin](int first, int last) {
