@@ -154,7 +154,7 @@ TEST(TriangleListRay, NearestHitCarriesTheInterpolatedValuesAndSkipsFlatAndFarTr
     both.insert(both.end(), higher.begin(), higher.end());
     EXPECT_NEAR(rayTriangleList(down, both).collision.distance, 0.5f, 1e-6f);
     std::vector<MeshVertex> sliver = floorTriangle(0.5f);
-    sliver[2].position = {-0.5f + 1e-12f, 0.5f, 0.5f};  // all but on the edge a-b: no area
+    sliver[2].position = sliver[1].position;  // no area
     sliver.insert(sliver.end(), list.begin(), list.end());
     EXPECT_NEAR(rayTriangleList(down, sliver).collision.distance, 1.0f, 1e-6f);
 
