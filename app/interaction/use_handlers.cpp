@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t softTopKind = 98;
 constexpr int32_t troffferLightKind = 25;
 constexpr int32_t tubeItemKind = 48;
-constexpr int32_t handSawItemKind = 17;
 constexpr int32_t sawMountKind = 9;
 
 bool isSeatPartKind(int32_t kind)
