@@ -21,6 +21,7 @@
 
 #include "app/core/cameras.h"
 #include "app/core/combat_presentation.h"
+#include "app/core/held_vessel.h"
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
@@ -44,9 +45,11 @@
 #include "net/protocol/server_config.h"
 #include "net/protocol/snapshot.h"
 #include "platform/audio.h"
+#include "platform/process_usage.h"
 #include "platform/rumble_controller.h"
 #include "render/renderer/renderer.h"
 #include "save/options.h"
+#include "sim/construction/reframing.h"
 #include "save/save_store.h"
 #include "world/world.h"
 
@@ -209,7 +212,13 @@ public:
     void drawTextField(const std::string& label, std::string& text, int32_t id, std::size_t maxLength,
                        bool digitsOnly, float x, float y, float width, bool masked);
 
-    // Saves the open journey; false with the reason as the notice.
+    // Journeys.
+    // Starts a journey from the new-journey form: a new world directory with its first
+    // manual save, then play. A refused seed or a failed start changes nothing but the
+    // notice (and stops the rumble).
+    void startNewJourney();
+    // Saves the open journey (autosave: an automatic save); false with the reason as
+    // the notice, silently for an autosave online or with no journey open.
     bool saveJourney(bool autosave);
     // Online only: hands a gameplay command to the server and plays its cue. False, with
     // the reason as the notice and no cue, when not joined or the send fails.
@@ -508,6 +517,30 @@ public:
     // lies more than 0.06 m in front of it.
     AimedProp aimedSalvageProp(float reach);
 
+    // Held vessels and hand light.
+    // Playing on foot with the hands free of tools and builds, the selected slot holding
+    // a liquid container (empty or not).
+    bool isHoldingLiquid() const;
+    // The tilt and hold offset return to zero when the selected slot or its item kind
+    // changes; the pour timer and flowing flag then too, and whenever no vessel is held.
+    void resetHeldVesselState();
+    // Poses the held vessel, finds its target and fills the pour preview.
+    void updateHeldVesselTarget();
+    // The carried lamp that lights the scene (a copy of the selected item, count 1), or
+    // the empty item record.
+    ItemRecord heldLanternLight() const;
+    // Performance monitor, overlay and recording.
+    // Takes a process sample and the client's update counters at most once a second and
+    // turns them into the CPU percentage and per-second rates (none at the first sample).
+    void sampleProcessStats();
+    // The F3 panel of the current page; reads only.
+    void drawPerformanceOverlay();
+    // F6: starts a new recording file or closes the open one; the outcome is the notice.
+    void togglePerformanceRecording();
+    // Once a frame after the frame is committed: a row when a second has passed since the
+    // last; a failed write ends the recording with a notice.
+    void updatePerformanceRecording();
+
     World world;
     Options options;
     std::filesystem::path saveRoot;  // absolute, no trailing separator
@@ -518,7 +551,6 @@ public:
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
     bool running = true;                            // only ever goes from true to false
     bool worldOpen = false;      // a single-player journey, or online the server's world, is shown
-    bool showPerformance = false;  // F3 overlay
     std::string journeyId;       // save-slot identifier of the open journey; empty = none
     std::string notice;
     std::string newWorldName = "Wanderer";
@@ -669,10 +701,26 @@ public:
     int32_t savedWindowHeight = 900;
     CursorModeCache cursorMode;
     bool skipNextMouseDelta = false;  // the first motion after a capture does not turn the view
+    // Performance monitor, overlay and recording.
     PerformanceMonitor performance;
-    int32_t performancePage = 0;  // F3 page 0..3
-    std::ofstream performanceRecording;
-    std::filesystem::path performanceRecordingPath;
+    ProcessUsageSample processUsage;       // the last process sample
+    int64_t lastProcessSampleTime = 0;     // monotonic ns of that sample; 0 = never sampled
+    double cpuPercent = 0.0;               // of one core over the last interval
+    double decodedPerSecond = 0.0;         // world updates per second, over the last interval
+    double receivedPerSecond = 0.0;
+    double coalescedPerSecond = 0.0;
+    uint64_t previousDecodedTotal = 0;     // the client's running totals at the last sample
+    uint64_t previousReceivedTotal = 0;
+    uint64_t previousCoalescedTotal = 0;
+    bool performanceOverlayVisible = false;  // F3
+    int32_t performancePage = 0;             // overlay page 0..3
+    std::ofstream performanceRecording;      // open while a recording runs
+    std::filesystem::path performanceRecordingPath;  // of the current or last recording
+    int64_t recordingStartTime = 0;          // monotonic ns
+    int64_t lastRecordingRowTime = 0;        // monotonic ns of the last row, or of the start
+    // HUD information cache figures the overlay and the recording show.
+    float hudQueryMs = 0.0f;            // wall time of the last refresh loop
+    double hudInformationTime = 0.0;    // GetTime seconds of the last phase computed
     HostingManager hostingManager;
     std::vector<ManagedServer> hostedServers;  // as listServers last returned them, in its order
     std::map<std::string, ManagedServerStatus> hostedStatuses;  // by profile identifier
@@ -740,6 +788,16 @@ public:
     LiquidEndpoint selectedVessel;       // the vessel whose contents the vessels screen shows
     bool selectedVesselValid = false;
     int32_t vesselListPage = 0;          // first row = page x 8
+    // Held vessels.
+    Part heldVesselPart;                 // the selected vessel as a part, posed every frame
+    PoseAngles heldTilt;                 // radians, turned by the middle button
+    float holdOffset = 0.0f;             // metres nearer (-) or farther (+), -1.5..1.5
+    VesselTarget vesselTarget;           // the vessel the held one is aimed at
+    PourPreview pourPreview;
+    int32_t pourSlot = -1;               // hotbar slot the pour state belongs to; -1 none
+    int32_t pourItemKind = 0;            // item kind seen in that slot
+    float pourTimer = 0.0f;              // seconds gathered toward the next pour request
+    bool pourActive = false;             // liquid is flowing
 
 private:
     // Build mode, the assembly tool's connection mode and the placement preview end
