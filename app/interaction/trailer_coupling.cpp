@@ -154,4 +154,49 @@ CouplingChoice App::checkTrailerCoupling(int32_t trailer, int32_t requiredCouple
     return search.result;
 }
 
+void App::toggleTrailerHitch()
+{
+    const AimHit hit = pickAimed(5.0f);
+    const Part* part = hit.partId != 0 ? world.findPart(hit.partId) : nullptr;
+    if (part == nullptr || part->assemblyId == 0) {
+        showNotice("Aim at a trailer assembly first.");
+        return;
+    }
+    const int32_t trailer = part->assemblyId;
+    const Assembly* build = world.assemblyById(trailer);
+    std::string message;
+    if (build != nullptr && build->hitched) {
+        if (online) {
+            ClientCommand unhitch;
+            unhitch.type = commandNumber(CommandType::UnhitchTrailer);
+            unhitch.a0 = trailer;
+            sendCommand(unhitch);
+        } else if (world.unhitchTrailer(trailer, message)) {
+            showNotice("Trailer unhitched and parked.");
+        } else {
+            showNotice(message);
+        }
+        return;
+    }
+    const int32_t requiredCoupler = isCoupler(*part) ? part->id : 0;
+    const CouplingChoice choice = checkTrailerCoupling(trailer, requiredCoupler, 0, false);
+    if (!choice.ok) {
+        showNotice(choice.message);
+        return;
+    }
+    if (online) {
+        ClientCommand hitch;
+        hitch.type = commandNumber(CommandType::HitchTrailer);
+        hitch.a0 = trailer;
+        hitch.a1 = choice.towingAssembly;
+        hitch.a5 = choice.couplerPart;
+        hitch.a6 = choice.hitchPart;
+        sendCommand(hitch);
+    } else if (world.hitchTrailer(trailer, choice.towingAssembly, choice.couplerPart, choice.hitchPart, message)) {
+        showNotice("Trailer coupled. Rear hitch balls can tow another trailer.");
+    } else {
+        showNotice(message);
+    }
+}
+
 }  // namespace korvale

@@ -9,6 +9,9 @@
 #include "tests/app/interaction/interaction_app.h"
 #include "tests/support/build_car_worlds.h"
 #include "tests/support/held_build_worlds.h"
+#include "tests/support/jeep_worlds.h"
+#include "tests/support/placed_part_worlds.h"
+#include "tests/support/towing_worlds.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -56,6 +59,7 @@ TEST(HeldStep, TheWorldRunsAroundTheHeldBuildWhichKeepsEverythingItCarries)
     EXPECT_EQ(app.world.looseItems.back().carrierPartId, buildcar::frame);
     EXPECT_EQ(app.world.looseItems.front().id, heldrig::bystander);
 }
+
 
 }  // namespace
 }  // namespace korvale

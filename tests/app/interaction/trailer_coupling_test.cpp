@@ -6,7 +6,9 @@
 #include <string>
 
 #include "sim/construction/part_kind.h"
+#include "tests/app/core/camera_scene.h"
 #include "tests/app/interaction/interaction_app.h"
+#include "tests/app/interaction/online_interaction.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/towing_worlds.h"
 #include "world/world.h"
@@ -202,6 +204,90 @@ TEST(TrailerCoupling, TheJeepsBallAndARequiredCoupler)
     choice = app.checkTrailerCoupling(trailerA, 0, 0, false);
     EXPECT_FALSE(choice.ok);
     EXPECT_EQ(choice.message, bringCloser);
+}
+
+
+// The player 2.5 m beside the trailer's bed, looking at it.
+void lookAtBed(App& app, int32_t trailer)
+{
+    const Vec3 bed = app.world.partWorldPosition(*app.world.findPart(towrig::bedOf(trailer)));
+    app.world.playerPosition = {bed.x + 2.5, app.world.groundHeight(bed.x + 2.5, bed.z), bed.z};
+    cameratest::lookAt(app, bed);
+}
+
+TEST(TrailerHitchKey, CouplesTheAimedTrailerThenUnhitchesIt)
+{
+    using namespace towrig;
+    App& app = cameratest::loadedApp();
+    app.online = false;
+    app.world = trailersBehindJeepWorld(1, 0.5);
+    lookAtBed(app, trailerA);
+    app.toggleTrailerHitch();
+    EXPECT_EQ(app.notice, "Trailer coupled. Rear hitch balls can tow another trailer.");
+    EXPECT_TRUE(app.world.assemblyById(trailerA)->hitched);
+    EXPECT_EQ(app.world.assemblyById(trailerA)->towParentId, 0);
+
+    lookAtBed(app, trailerA);
+    app.toggleTrailerHitch();
+    EXPECT_EQ(app.notice, "Trailer unhitched and parked.");
+    EXPECT_FALSE(app.world.assemblyById(trailerA)->hitched);
+
+    // Out of reach of the ball the rules explain; nothing aimed asks for a trailer.
+    app.world.findAssembly(trailerA)->position.z += 2.0;
+    lookAtBed(app, trailerA);
+    World before = app.world;
+    app.toggleTrailerHitch();
+    EXPECT_EQ(app.notice, bringCloser);
+    EXPECT_TRUE(app.world == before);
+    app.world.playerPitch = 1.4f;
+    before = app.world;
+    app.toggleTrailerHitch();
+    EXPECT_EQ(app.notice, "Aim at a trailer assembly first.");
+    EXPECT_TRUE(app.world == before);
+}
+
+// Online with the renderer loaded, so that the App can aim.
+class HitchOnline : public test::OnlineInteraction {
+protected:
+    void SetUp() override
+    {
+        test::OnlineInteraction::SetUp();
+        app->renderer.load(KORVALE_ASSETS_DIR);
+    }
+};
+
+TEST_F(HitchOnline, TheServerCouplesAndUnhitchesWhatTheKeySendsAndItsRefusalIsTheNotice)
+{
+    using namespace towrig;
+    World shape = trailersBehindJeepWorld(2, 0.5);
+    std::erase_if(shape.parts, [](const Part& part) { return part.onJeep; });
+    shape.fuelLines.clear();
+    shape.playerPosition = shape.partWorldPosition(*shape.findPart(bedOf(trailerB))) + Vec3{2.5, 0.0, 0.0};
+    constructOnServer(shape);
+    World& w = serverWorld();
+
+    lookAtBed(*app, trailerB);
+    app->toggleTrailerHitch();
+    ASSERT_TRUE(pumpUntil([&] { return w.assemblyById(trailerB)->hitched; })) << app->notice;
+    const Assembly& b = *w.assemblyById(trailerB);
+    EXPECT_EQ(b.towParentId, trailerA);
+    EXPECT_EQ(b.couplerPartId, couplerOf(trailerB));
+    EXPECT_EQ(b.hitchBallPartId, ballOf(trailerA));
+    ASSERT_TRUE(pumpUntil([&] { return app->world.assemblyById(trailerB)->hitched; }));
+
+    lookAtBed(*app, trailerB);
+    app->toggleTrailerHitch();
+    ASSERT_TRUE(pumpUntil([&] { return !w.assemblyById(trailerB)->hitched; })) << app->notice;
+    ASSERT_TRUE(pumpUntil([&] { return !app->world.assemblyById(trailerB)->hitched; }));
+
+    // The player walks off on the server before it takes the command.
+    lookAtBed(*app, trailerB);
+    app->notice.clear();
+    app->toggleTrailerHitch();
+    player().position = player().position + Vec3{30.0, 0.0, 0.0};
+    ASSERT_TRUE(pumpUntil([this] { return !app->notice.empty(); }));
+    EXPECT_EQ(app->notice, "Move closer to an unoccupied trailer and towing vehicle.");
+    EXPECT_FALSE(w.assemblyById(trailerB)->hitched);
 }
 
 }  // namespace
