@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t softTopKind = 98;
 constexpr int32_t troffferLightKind = 25;
 constexpr int32_t tubeItemKind = 48;
-constexpr int32_t handSawItemKind = 17;
 constexpr int32_t sawMountKind = 9;
 
 bool isSeatPartKind(int32_t kind)
@@ -280,7 +279,7 @@ void App::openStorage(int32_t storageId)
 void App::leaveBuildingForSeat()
 {
     buildMode = false;
-    wireMode = false;
+    connectionMode = false;
     stockDrag = StockDrag{};
 }
 
