@@ -117,16 +117,13 @@ public:
         std::string key;  // empty: the address names the character's server
     };
 
-    // How the held assembly is carried; meaningful while an assembly is held.
+    // How the held assembly is carried; cleared when holding ends. The placement
+    // settings (angles, distance and height offsets, snapping) turn and shift it.
     struct AssemblyHold {
-        int32_t partId = 0;           // the part taken hold of; 0 = none
-        Vec3 point;                   // the grab point in the assembly's frame
-        float distance = 0.0f;        // metres from the eye
-        float yaw = 0.0f;             // the assembly's orientation when taken hold of, radians
-        float pitch = 0.0f;
-        float roll = 0.0f;
-        float reachOffset = 0.0f;     // metres
-        float liftOffset = 0.0f;      // metres
+        int32_t partId = 0;     // the part aimed at when grabbing: the coupler candidate and the
+                                // part named in online commands; 0 = none
+        Vec3 point;             // the grab point in the held build's frame
+        float distance = 0.0f;  // metres from the eye at the grab, 1..12; the free aim distance
     };
 
     // The assembly tool's fuel hose sub-tool: the chosen source port and the supports

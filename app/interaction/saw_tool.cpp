@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "app/core/app.h"
+#include "net/protocol/client_command.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
@@ -10,6 +13,12 @@
 #include "world/world.h"
 
 namespace korvale {
+
+namespace {
+
+constexpr float sawReach = 4.0f;
+
+}  // namespace
 
 bool isMetalSheetKind(int32_t partKind)
 {
@@ -56,6 +65,57 @@ SawCutPreview previewSawCut(const World& world, const Part& part, const Vec3& hi
     preview.position = position;
     preview.valid = length >= 0.25 && position > 0.0f && position < end;
     return preview;
+}
+
+bool App::sawAimedStock()
+{
+    placement = PlacementState{};
+    const AimHit hit = pickAimed(sawReach);
+    const Part* part = hit.partId != 0 ? world.findPart(hit.partId) : nullptr;
+    if (part == nullptr || !isSawableStockKind(part->kind)) {
+        return false;
+    }
+    if (isMetalSheetKind(part->kind) && sawMode == sawFilet) {
+        sawMode = sawCrosscut;
+    }
+    const SawCutPreview cut = previewSawCut(world, *part, hit.point, sawMode, sawOffset);
+    placement.active = true;
+    placement.sawPreview = true;
+    placement.sawPart = part->id;
+    placement.previewPart = *part;
+    placement.sawCutKind = cut.cutKind;
+    placement.sawCutPosition = cut.position;
+    placement.valid = cut.valid;
+    return cut.valid;
+}
+
+void App::sawCut()
+{
+    if (!placement.sawPreview || !placement.valid) {
+        showNotice(sawMode == sawFilet ? "Filet requires a 125 or 62.5 mm plank; 31.25 mm is the minimum."
+                                       : "Aim across wood or sheet metal with room on both sides of the cut.");
+        return;
+    }
+    if (online) {
+        ClientCommand cut;
+        cut.type = commandNumber(CommandType::SawCut);
+        cut.a0 = placement.sawPart;
+        cut.a4 = placement.sawCutKind;
+        cut.float0 = placement.sawCutPosition;
+        sendCommand(cut);
+        sawOffset = 0.0f;
+        placement = PlacementState{};
+        return;
+    }
+    std::string message;
+    if (!world.sawCut(placement.sawPart, placement.sawCutKind, message, placement.sawCutPosition)) {
+        showNotice(message);
+        return;
+    }
+    audio.playEffect(SoundEffect::Wood, 1.0f);
+    showNotice("Cut complete. Both pieces keep their size and can be reused.");
+    sawOffset = 0.0f;
+    placement = PlacementState{};
 }
 
 }  // namespace korvale

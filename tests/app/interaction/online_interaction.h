@@ -87,7 +87,9 @@ protected:
         w.nextStorageId = shape.nextStorageId;
         notePartListChanged(w);
         const std::size_t parts = shape.parts.size();
-        ASSERT_TRUE(pumpUntil([this, parts] { return app->world.parts.size() == parts; }));
+        ASSERT_TRUE(pumpUntil([this, parts] { return app->world.parts.size() == parts; }))
+            << serverWorld().parts.size() << " on the server, " << app->world.parts.size() << " here; "
+            << harness.server.takeLog() << app->notice;
         app->world.playerPosition = player().position;
     }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "sim/construction/part_kind.h"
+#include "tests/app/interaction/interaction_app.h"
+#include "tests/app/interaction/online_interaction.h"
 #include "tests/support/placed_part_worlds.h"
 #include "world/world.h"
 
@@ -23,8 +25,8 @@ World plankWorld(double thickness = 0.125)
     Part& plank = *world.findPart(id);
     plank.size = {0.375, thickness, 2.0};
     plank.yaw = static_cast<float>(std::numbers::pi / 2.0);
-    world.hotbar[4].kind = handSawItemKind;
-    world.hotbar[4].count = 1;
+    world.hotbar[0].kind = handSawItemKind;
+    world.hotbar[0].count = 1;
     return world;
 }
 
@@ -128,6 +130,98 @@ TEST(SawPreview, ShortStockAndTheFiletThickness)
         EXPECT_FLOAT_EQ(cut.position, c.position);
         EXPECT_EQ(cut.valid, c.valid);
     }
+}
+
+// What a preview on the plank leaves in the App's placement state.
+void previewCut(App& app, int32_t kind, float position)
+{
+    app.placement = PlacementState{};
+    app.placement.active = true;
+    app.placement.sawPreview = true;
+    app.placement.sawPart = app.world.parts.front().id;
+    app.placement.previewPart = app.world.parts.front();
+    app.placement.sawCutKind = kind;
+    app.placement.sawCutPosition = position;
+    app.placement.valid = true;
+}
+
+TEST(SawCut, WithoutAValidPreviewOnlyExplains)
+{
+    test::InteractionApp game(plankWorld(0.03125));
+    App& app = *game.app;
+    const World before = app.world;
+    app.sawMode = sawCrosscut;
+    app.sawCut();
+    EXPECT_EQ(app.notice, "Aim across wood or sheet metal with room on both sides of the cut.");
+    app.sawMode = sawFilet;
+    previewCut(app, sawFilet, 0.015625f);
+    app.placement.valid = false;  // the thin plank cannot be fileted
+    app.sawCut();
+    EXPECT_EQ(app.notice, "Filet requires a 125 or 62.5 mm plank; 31.25 mm is the minimum.");
+    EXPECT_TRUE(app.world == before);
+}
+
+TEST(SawCut, OfflineTheWorldCutsOrRefuses)
+{
+    test::InteractionApp game(plankWorld());
+    App& app = *game.app;
+    app.sawOffset = 0.375f;
+    previewCut(app, sawCrosscut, 0.75f);
+    app.sawCut();
+    EXPECT_EQ(app.notice, "Cut complete. Both pieces keep their size and can be reused.");
+    ASSERT_EQ(app.world.parts.size(), 2u);
+    EXPECT_DOUBLE_EQ(app.world.parts[0].size.z + app.world.parts[1].size.z, 2.0);
+    EXPECT_EQ(app.sawOffset, 0.0f);
+    EXPECT_FALSE(app.placement.active);
+
+    // The World's refusal is the notice; the offset and the preview stay.
+    app.sawOffset = 0.125f;
+    previewCut(app, sawFilet, 0.0625f);
+    app.placement.sawPart = 99;
+    const World before = app.world;
+    app.sawCut();
+    EXPECT_EQ(app.notice, "No material selected.");
+    EXPECT_EQ(app.sawOffset, 0.125f);
+    EXPECT_TRUE(app.placement.valid);
+    EXPECT_TRUE(app.world == before);
+}
+
+class SawOnline : public test::OnlineInteraction {};
+
+TEST_F(SawOnline, OneCommandCutsOnTheServerAndARefusalIsShown)
+{
+    player().hotbar[0].kind = handSawItemKind;
+    player().hotbar[0].count = 1;
+    World shape = plankWorld();
+    shape.parts.front().position = shape.playerPosition + Vec3{0.0, 0.0625, -2.0};
+    constructOnServer(shape);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t plank = app->world.parts.front().id;
+
+    app->sawOffset = 0.25f;
+    previewCut(*app, sawCrosscut, 0.75f);
+    app->notice.clear();
+    app->sawCut();
+    EXPECT_EQ(app->notice, "");
+    EXPECT_FALSE(app->placement.active);
+    EXPECT_EQ(app->sawOffset, 0.0f);
+    EXPECT_EQ(app->world.parts.size(), 1u);  // nothing changes here before the server says so
+    ASSERT_TRUE(pumpUntil([this] { return app->world.parts.size() == 2; })) << app->notice;
+    for (int i = 0; i < 20; ++i) {
+        harness.step(0.01f);
+        app->updateMultiplayer(0.016f);
+    }
+    // Exactly one cut: a second one at the same place would have been refused.
+    EXPECT_EQ(serverWorld().parts.size(), 2u);
+    EXPECT_EQ(app->notice, "Cut complete. Both pieces are available.");
+
+    // A cut too near the end is refused by the server with its own sentence.
+    previewCut(*app, sawCrosscut, 0.0f);
+    app->placement.sawPart = plank;
+    app->notice.clear();
+    app->sawCut();
+    ASSERT_TRUE(pumpUntil([this] { return !app->notice.empty(); }));
+    EXPECT_EQ(app->notice, "Leave at least one 12.5 cm grid unit on each side of the cut.");
 }
 
 }  // namespace

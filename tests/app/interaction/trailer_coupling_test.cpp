@@ -264,6 +264,7 @@ TEST_F(HitchOnline, TheServerCouplesAndUnhitchesWhatTheKeySendsAndItsRefusalIsTh
     shape.fuelLines.clear();
     shape.playerPosition = shape.partWorldPosition(*shape.findPart(bedOf(trailerB))) + Vec3{2.5, 0.0, 0.0};
     constructOnServer(shape);
+    ASSERT_FALSE(HasFatalFailure());
     World& w = serverWorld();
 
     lookAtBed(*app, trailerB);
