@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/core/app.h"
+#include "gfx/gfx.h"
 #include "save/world_validator.h"
 #include "sim/characters/player_input.h"
 #include "tests/app/core/camera_scene.h"
@@ -341,6 +343,76 @@ TEST(HoldingABuild, SixHundredFramesThenPlacedOrCancelledLoseNothing)
         app.world.updateCargoItems();
         EXPECT_EQ(app.world.looseItems.back().carrierPartId, buildcar::frame);
     }
+}
+
+// One frame of holding with the input events played first.
+void heldFrame(App& app, std::initializer_list<AutomationEvent> events)
+{
+    for (const AutomationEvent& event : events) {
+        PlayAutomationEvent(event);
+    }
+    BeginDrawing();
+    app.updateHeldAssembly(1.0f / 60.0f);
+    EndDrawing();
+}
+
+AutomationEvent mouseAt(int x, int y)
+{
+    return AutomationEvent{0, INPUT_MOUSE_POSITION, {x, y, 0, 0}};
+}
+
+AutomationEvent button(int which, bool down)
+{
+    return AutomationEvent{0, down ? INPUT_MOUSE_BUTTON_DOWN : INPUT_MOUSE_BUTTON_UP, {which, 0, 0, 0}};
+}
+
+AutomationEvent key(int which, bool down)
+{
+    return AutomationEvent{0, down ? INPUT_KEY_DOWN : INPUT_KEY_UP, {which, 0, 0, 0}};
+}
+
+TEST(HeldFrame, TAsksForACouplerADragPinsTheRightButtonCancelsAndAClickPlaces)
+{
+    App& app = cameratest::loadedApp();
+    app.online = false;
+    app.world = loadedCarWorld();
+    app.world.playerPitch = -0.35f;
+    holdCar(app);
+    const World grabbed = *app.heldRestoreWorld;
+    app.hold.distance = 4.0f;
+    app.placementYaw = 0.0f;
+    heldFrame(app, {mouseAt(320, 200)});
+    ASSERT_TRUE(app.placement.valid);
+
+    // T: the car has no coupler.
+    heldFrame(app, {key(KEY_T, true)});
+    heldFrame(app, {key(KEY_T, false)});
+    EXPECT_EQ(app.notice, "This build needs an unused, working trailer coupler.");
+    EXPECT_EQ(app.heldAssembly, buildcar::car);
+
+    // A press that travels 12 pixels pins the preview instead of placing.
+    heldFrame(app, {button(MOUSE_BUTTON_LEFT, true)});
+    heldFrame(app, {mouseAt(332, 200)});
+    heldFrame(app, {button(MOUSE_BUTTON_LEFT, false)});
+    EXPECT_TRUE(app.stockDrag.pinned);
+    EXPECT_EQ(app.heldAssembly, buildcar::car);
+
+    // The right button puts everything back.
+    heldFrame(app, {button(MOUSE_BUTTON_RIGHT, true)});
+    heldFrame(app, {button(MOUSE_BUTTON_RIGHT, false)});
+    EXPECT_EQ(app.notice, "Assembly restored to its original position.");
+    EXPECT_EQ(app.heldAssembly, 0);
+    EXPECT_TRUE(app.world.parts == grabbed.parts);
+
+    // Held again, a click puts it down.
+    holdCar(app);
+    app.hold.distance = 4.0f;
+    heldFrame(app, {});
+    ASSERT_TRUE(app.placement.valid);
+    heldFrame(app, {button(MOUSE_BUTTON_LEFT, true)});
+    heldFrame(app, {button(MOUSE_BUTTON_LEFT, false)});
+    EXPECT_EQ(app.notice, "Assembly placed in world.");
+    EXPECT_EQ(app.heldAssembly, 0);
 }
 
 // Online: a plank build 2 m in front of the player, who carries the assembly tool.
