@@ -420,6 +420,8 @@ class HeldOnline : public test::LoadedOnlineInteraction {
 protected:
     int32_t plank = 0;
     int32_t build = 0;
+    int32_t neighbour = 0;       // a plank lying 0.625 m beside the held one, in a build of its own
+    int32_t neighbourBuild = 0;
 
     void SetUp() override
     {
@@ -431,6 +433,8 @@ protected:
         World shape = emptyHandedWorld();
         build = addBuildAt(shape, shape.playerPosition + Vec3{0.0, 0.0, -2.0});
         plank = addPartAt(shape, 0, build, {0.0, 0.0625, 0.0});
+        neighbourBuild = addBuildAt(shape, shape.playerPosition + Vec3{-1.0, 0.0, -2.0});
+        neighbour = addPartAt(shape, 0, neighbourBuild, {0.0, 0.0625, 0.0});
         constructOnServer(shape);
     }
 
@@ -479,7 +483,7 @@ TEST_F(HeldOnline, AGrabWaitsForTheReservationAndASecondOneSendsNothing)
     EXPECT_EQ(harness.state().reservations.size(), 1u);
 }
 
-TEST_F(HeldOnline, APlacedMoveStaysAndARefusedOneGoesBackToTheGrabPose)
+TEST_F(HeldOnline, PlacedAndJoinedMovesStayAndARefusedOneGoesBackToTheGrabPose)
 {
     holdPlank();
     ASSERT_FALSE(HasFatalFailure());
@@ -507,6 +511,22 @@ TEST_F(HeldOnline, APlacedMoveStaysAndARefusedOneGoesBackToTheGrabPose)
     }
     EXPECT_NEAR(serverBuildPosition().x, sent.x, 1e-3);
     EXPECT_NEAR(serverBuildPosition().z, sent.z, 1e-3);
+
+    // Laid against the neighbour plank and joined to it: it becomes part of that build.
+    holdPlank();
+    ASSERT_FALSE(HasFatalFailure());
+    app->world.findAssembly(build)->position.x -= 1.1;
+    app->placement.targetPart = neighbour;
+    app->placement.aimPoint = app->world.partWorldPosition(*app->world.findPart(plank));
+    EXPECT_TRUE(app->placeHeldAssembly(false));
+    ASSERT_TRUE(pumpUntil([this] { return serverWorld().findPart(plank)->assemblyId == neighbourBuild; }))
+        << app->notice;
+    ASSERT_TRUE(pumpUntil([this] { return harness.state().reservations.empty(); }));
+    for (int i = 0; i < 30; ++i) {
+        harness.step(0.01f);
+        app->updateMultiplayer(0.016f);
+    }
+    EXPECT_EQ(serverWorld().findPart(plank)->assemblyId, neighbourBuild);
 }
 
 TEST_F(HeldOnline, ACancelWhilePendingReleasesTheRequestAndExpiryEndsAHold)
