@@ -289,7 +289,7 @@ void App::updateMultiplayer(float dt)
         if (firstSnapshot) {
             buildMode = false;
             wireMode = false;
-            inventorySelection = -1;
+            cancelInventorySelection();
             storeScreen(Screen::Playing);
             updateCursorMode(false);
             showNotice("Connected. The server saves this shared world.");
@@ -384,7 +384,7 @@ void App::leaveServer()
     stockDrag = StockDrag{};
     wireMode = false;
     linkSource = 0;
-    inventorySelection = -1;
+    cancelInventorySelection();
     storeScreen(Screen::MainMenu);
     updateCursorMode(false);
     saveList = SaveStore{saveRoot}.listPlaythroughs();

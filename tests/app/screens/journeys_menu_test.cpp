@@ -218,8 +218,9 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
     // Leftovers of the previous journey go.
     app->buildMode = true;
     app->wireMode = true;
-    app->openStorage = 7;
-    app->inventorySelection = 3;
+    app->openStorageId = 7;
+    app->selectionGrid = InventoryGridKind::Pack;
+    app->selectionId = 3;
     app->linkSource = 12;
     app->autosaveTimer = 40.0f;
     app->weaponSelectionMemo = 2;
@@ -233,8 +234,8 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
     EXPECT_EQ(app->screen, App::Screen::Playing);
     EXPECT_FALSE(app->buildMode);
     EXPECT_FALSE(app->wireMode);
-    EXPECT_EQ(app->openStorage, 0);
-    EXPECT_EQ(app->inventorySelection, -1);
+    EXPECT_EQ(app->openStorageId, 0);
+    EXPECT_EQ(app->selectionGrid, InventoryGridKind::None);
     EXPECT_EQ(app->linkSource, 0);
     EXPECT_EQ(app->autosaveTimer, 0.0f);
     EXPECT_EQ(app->weaponSelectionMemo, -2);
