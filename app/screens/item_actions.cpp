@@ -312,8 +312,9 @@ void App::openCharacterScreen()
     moveQuantity = 0;
     buildMode = false;
     stockDrag = StockDrag{};
+    // A clothing chest in front of the player is offered when the open one is too far.
     if (!openStorageInReach()) {
-        openStorageId = 0;
+        openStorageId = aimedStorage();
     }
     selectedClothingSlot = 0;
     characterPreviewPosture = 0;
