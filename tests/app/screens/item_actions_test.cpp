@@ -360,12 +360,6 @@ class ItemActionsOnline : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!IsWindowReady()) {
-            SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_WINDOW_RESIZABLE);
-            SetTraceLogLevel(LOG_WARNING);
-            InitWindow(640, 400, "item actions test");
-            SetExitKey(KEY_NULL);
-        }
         for (int i = 0; i < 2; ++i) {
             std::filesystem::create_directories(data.path / std::to_string(i));
             apps[i] = std::make_unique<App>(data.path / std::to_string(i), data.path.string() + "/");
