@@ -25,6 +25,9 @@
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
 #include "app/interaction/aim_queries.h"
+#include "app/interaction/build_mode.h"
+#include "app/interaction/fuel_hose_tool.h"
+#include "app/interaction/placement_target.h"
 #include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
 #include "app/screens/inventory_selection.h"
@@ -124,18 +127,37 @@ public:
         float liftOffset = 0.0f;      // metres
     };
 
-    // The fuel-hose tool's choice of port and the hose supports picked so far.
+    // The assembly tool's fuel hose sub-tool: the chosen source port and the supports
+    // routed from it so far.
     struct FuelHoseTool {
-        int32_t selectedPort = -1;  // part id; -1 = none
-        bool selecting = false;
-        std::vector<HosePoint> supports;
+        bool active = false;              // the hose sub-tool is the connection mode's current one
+        bool sourceIsTankOutlet = false;  // the source port is a tank outlet (type 1)
+        bool armed = false;               // a release over another port connects
+        int32_t sourcePart = -1;          // part id of the source port; -1 = none
+        int32_t sourceType = 0;           // port type 0..3 of the source
+        std::vector<HosePoint> route;     // supports in the order added, at most maxHosePoints
+        double selectTime = 0.0;          // GetTime seconds of the last selection or support
     };
 
-    // A press on the placement that may turn into a drag.
+    // A left press on the placement that may become a drag, and what pins the preview.
+    // A drag reset is a fresh value.
     struct StockDrag {
-        bool pressed = false;
-        bool dragging = false;
-        float metresPerPixel = 0.005f;
+        bool pressPending = false;
+        bool dragged = false;           // the press travelled 4 pixels or more
+        bool pinned = false;            // the preview stays where the last drag or turn left it
+        Vector2 mouseTravel{0.0f, 0.0f};  // pixels since the press
+        Vec3 dragRight;                 // unit, world; screen right at the press, zero when degenerate
+        Vec3 dragUp;                    // unit, world; screen up at the press
+        float metresPerPixel = 0.005f;  // fixed at the press
+        PlacementTarget dragStartTarget;
+        Vec3 dragOffset;                // world metres produced by the drag
+        bool anchored = false;          // the press began on a valid factory-slot preview
+        Vec3 anchorOffset;              // (aim point - preview position + offsets) in the preview's axes
+        Vec3 anchorAimPoint;            // world
+        Vec3 anchorLocalPoint;          // preview position in the anchor part's frame (or the parent's)
+        int32_t anchorPart = 0;
+        int32_t anchorJeepSlot = -1;
+        bool anchorPivot = true;
     };
 
     // What the mouse-capture rules last applied.
@@ -193,8 +215,44 @@ public:
     // Online only: hands a gameplay command to the server and plays its cue. False, with
     // the reason as the notice and no cue, when not joined or the send fails.
     bool sendCommand(const ClientCommand& command);
-    // Drops the fuel-hose tool's selection, also the server's while online.
+    // Drops the fuel hose source and route, also the server's selection while online;
+    // the sub-tool choice and the link state stay.
     void cancelFuelHoseTool();
+    // Build mode and placement. B: nothing while seated; otherwise flips build mode and
+    // ends the connection mode, the hose selection, the first storage corner, both
+    // offsets and any drag.
+    void toggleBuildMode();
+    // Tab: flips surfaceSnap and resets the drag.
+    void togglePlacementAltMode();
+    // Recomputes the placement state from scratch; while seated it stays reset.
+    void updateBuildPreview();
+    // After an offline placement: the placement cue, then one item less in the selected slot.
+    void consumeSelectedSlotItem();
+    // The target a preview is put against, also kept as lastPlacementTarget.
+    // excludedAssembly: the held build, 0 none; freeDistance: metres along a missing ray.
+    PlacementTarget computePlacementTarget(int32_t excludedAssembly, float freeDistance);
+    Vec3 snapPlacementPoint(const PlacementTarget& target) const;
+    // One build's factory slots against the search; true when the build has any slot.
+    bool considerFittingSlots(const Part& part, FittingSlotSearch& search);
+    // The nearest free end of a trailer axle under the aim for a held wheel.
+    AxleWheelSocket aimedAxleWheelSocket();
+    // The frame's mouse delta in build mode; returns what is left for looking.
+    Vector2 handlePlacementMouse(Vector2 delta);
+    void beginPlacementDrag();
+    // On a left release: true once for a press that did not become a drag.
+    bool consumeClick();
+    // Middle-button turn of the preview, 0.5 degree per pixel about the chosen face axis.
+    void rotatePlacementByMouse(Vector2 delta);
+
+    // The assembly tool's connection mode, every frame while it is on.
+    void updateFuelHoseTool();
+    // Selects the hit as the source, or connects the source to it.
+    void connectFuelHose(const AimedFuelPort& hit);
+    // Removes the hose at the aimed port; the selection ends in every case.
+    void disconnectFuelHose(const AimedFuelPort& hit);
+    // First click selects partId as the source, the second links it; 0 = nothing aimed.
+    void connectMechanicalLink(int32_t partId);
+
     // One frame of the session: dt in seconds. Nothing while offline.
     void updateMultiplayer(float dt);
     // Ends the network session and returns to the main menu.
@@ -516,15 +574,9 @@ public:
     float autosaveTimer = 0.0f;        // seconds since the last autosave attempt
     float screenshotToastTime = 0.0f;  // seconds left
     bool buildMode = false;
-    bool rigidJeepAttachment = true;
-    bool faceGrid = false;
-    bool wireMode = false;
     bool newExperimentalCamp = true;
     bool newHunger = true;
     bool newThirst = true;
-    float buildVerticalOffset = 0.0f;   // metres
-    float buildReach = 6.0f;            // metres
-    float buildReachOffset = 0.0f;      // metres
     float seatedChaseDistance = 0.0f;   // metres
     float thirdPersonDistance = 0.0f;   // metres
     float newDayMinutes = 48.0f;        // a full day and night
@@ -552,13 +604,35 @@ public:
     int32_t heldAssembly = 0;          // assembly id; 0 = nothing held
     int32_t placementAttachTarget = 0;
     int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut
-    int32_t anchorFace = 0;
     float sawOffset = 0.0f;            // metres
     std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
     AssemblyHold hold;
-    int32_t linkSource = 0;            // the assembly tool's first clicked part; 0 = none
-    FuelHoseTool fuelHoseTool;
+    // Build mode settings, kept between frames.
+    bool jeepAttachment = true;   // a miss attaches the preview to the built-in jeep
+    bool surfaceSnap = true;      // surface and factory-slot snapping
+    bool gridSnap = false;        // the 0.125 m grid
+    float placementYaw = 0.0f;    // radians
+    float placementPitch = 0.0f;
+    float placementRoll = 0.0f;
+    float heightOffset = 0.0f;      // metres, -4..6
+    float freeAimDistance = 6.0f;   // metres along the aim ray when it hits nothing
+    float distanceOffset = 0.0f;    // metres along the aim ray, -11..11
+    int32_t attachFaceIndex = 0;    // wrapped by the preview part's face count
+    int32_t rotationAxisMode = 0;   // 0 face normal, 1 face edge A, 2 face edge B
+    // The first storage corner: its build and its point in storageFrame (0.125 m grid).
+    bool storageFirstCorner = false;
+    bool storageFirstCornerOnJeep = false;
+    int32_t storageFirstCornerAssembly = 0;
+    Vec3 storageFirstCornerPoint;
+    GridFrame storageFrame;
+    PlacementState placement;        // recomputed by every updateBuildPreview
+    PlacementTarget lastPlacementTarget;
     StockDrag stockDrag;
+    // The assembly tool's connection mode.
+    bool connectionMode = false;
+    int32_t linkSource = 0;          // mechanical link source part; 0 = none
+    int32_t linkMode = 0;            // 0 steering links, 2 drive links
+    FuelHoseTool fuelHoseTool;
     RumbleController rumble;
     RumbleRules rumbleRules;
     TextFieldState textField;  // belongs to the field with the focus

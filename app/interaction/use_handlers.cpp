@@ -281,7 +281,7 @@ void App::openStorage(int32_t storageId)
 void App::leaveBuildingForSeat()
 {
     buildMode = false;
-    wireMode = false;
+    connectionMode = false;
     stockDrag = StockDrag{};
 }
 

@@ -303,6 +303,7 @@ TEST_F(ItemActions, TheCharacterScreenKeepsAChestInReachElseOffersTheOneAhead)
         app->world.playerYaw = 0.0f;
         app->world.playerPitch = 0.0f;
         app->buildMode = true;
+        app->storageFirstCorner = true;
         app->selectedClothingSlot = 3;
         app->characterPreviewPosture = 5;
         app->selectInventoryStack(InventoryGridKind::Pack, 1, false, true);
@@ -312,9 +313,23 @@ TEST_F(ItemActions, TheCharacterScreenKeepsAChestInReachElseOffersTheOneAhead)
         EXPECT_EQ(app->selectionGrid, InventoryGridKind::None);
         EXPECT_EQ(app->moveQuantity, 0);
         EXPECT_FALSE(app->buildMode);
+        EXPECT_FALSE(app->storageFirstCorner);
         EXPECT_EQ(app->selectedClothingSlot, 0);
         EXPECT_EQ(app->characterPreviewPosture, 0);
     }
+
+    // Crafting leaves build mode and the assembly tool's connection mode behind.
+    app->buildMode = true;
+    app->connectionMode = true;
+    app->linkSource = 12;
+    app->selectInventoryStack(InventoryGridKind::Pack, 1, false, true);
+    app->openCraftingMenu();
+    EXPECT_EQ(app->screen, App::Screen::PersonalCrafting);
+    EXPECT_FALSE(app->buildMode);
+    EXPECT_FALSE(app->connectionMode);
+    EXPECT_EQ(app->linkSource, 0);
+    EXPECT_EQ(app->selectionGrid, InventoryGridKind::None);
+    EXPECT_EQ(app->moveQuantity, 0);
 }
 
 TEST(StorageTitle, TheLabelThenTheFurnishingThenTheRegisterDrawer)
