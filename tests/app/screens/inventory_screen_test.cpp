@@ -188,6 +188,29 @@ TEST_F(InventoryWindow, TheStorageGridFitsItsWidthAndCountsItsRows)
     }
 }
 
+TEST_F(InventoryWindow, CellsPastTheCellCountAreDarkAndTakeNothing)
+{
+    InventoryGrid& grid = openStorage(4, 3);
+    grid.cellCount = 10;
+    const auto centre = [](int32_t c, int32_t r) { return std::pair{775.0f + 43.0f * c + 20.0f, 282.0f + 43.0f * r + 20.0f}; };
+    const Shot shot(draw());
+    for (int32_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const auto [x, y] = centre(c, 2);
+        EXPECT_TRUE(near(pixel(shot, x, y), c < 2 ? cellFill : Color{15, 24, 23, 255}, 3));
+        // No outline either: the cell's edge is as dark as its middle.
+        if (c >= 2) {
+            EXPECT_TRUE(near(pixel(shot, 775.0f + 43.0f * c + 0.5f, y), Color{15, 24, 23, 255}, 3));
+        }
+    }
+    app->world.hotbar[5] = test::itemOf(waterBottleItem, 1);
+    app->selectInventoryStack(InventoryGridKind::Held, 5, false, false);
+    const auto [x, y] = centre(3, 1);
+    click(x, y);
+    EXPECT_TRUE(grid.entries.empty());
+    EXPECT_EQ(app->notice, "That quantity does not fit there, or the stack is full.");
+}
+
 TEST_F(InventoryWindow, TheWheelScrollsStorageRowsButNotWithCtrlHeld)
 {
     InventoryGrid& grid = openStorage(12, 40);
