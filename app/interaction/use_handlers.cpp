@@ -282,6 +282,7 @@ void App::leaveBuildingForSeat()
 {
     buildMode = false;
     connectionMode = false;
+    placement = PlacementState{};
     stockDrag = StockDrag{};
 }
 
