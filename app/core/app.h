@@ -25,6 +25,7 @@
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
+#include "app/interaction/aim_queries.h"
 #include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
 #include "app/screens/performance_monitor.h"
@@ -382,6 +383,65 @@ public:
     // placed vessel to preselect.
     void openVesselScreen(int32_t vesselPartId);
 
+    // World interaction: aim queries, use handlers and recovery. The queries cast the
+    // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
+    // change nothing; reaches in metres.
+    // The part the drawn scene shows first within reach; all zero when that is no part.
+    AimHit pickAimed(float reach);
+    // Jeep component slot 0..10 within 5 m; -1 for none or without the jeep.
+    int32_t aimedJeepComponent();
+    // An openable part's id, 0 the jeep hood, -1 none; requireOwnVehicle limits it to
+    // the vehicle the player sits in.
+    int32_t aimedHingedPart(bool requireOwnVehicle);
+    // The headlight part (kinds 32, 84) the L key works; 0 means the jeep's.
+    int32_t headlightPart();
+    // A radar part's id, -1 the jeep's radar screen, 0 none.
+    int32_t aimedRadarScreen();
+    // 0 none, 1 ignition, 2 headlight switch, 3 horn, 4 parking-brake lever.
+    int32_t aimedDashboardControl();
+    // Index into candidates of the world item aimed at within 3.2 m of the eye; -1 none.
+    int32_t aimedPickup(const std::vector<WorldItem>& candidates);
+    // Radio id, 0 none.
+    int32_t aimedRadioBeacon();
+    AimedTree aimedTree();
+    bool aimedCampfire();
+    // Free-standing storage id, 0 none.
+    int32_t aimedStorage();
+    // 0 driver seat, -1 passenger seat, -2 none.
+    int32_t aimedJeepSeat();
+    bool aimedJeepDriverSeatSpot();
+    AimedFurnishing aimedFurnishing();
+    // Assembly id of a drivable build, 0 the jeep, -1 none.
+    int32_t aimedDrivableBuild();
+    AimedLight aimedLight(float reach);
+    AimedFuelPort pickFuelPort();
+    // linkKind: the assembly tool's mechanical link kind (2 drive, else steering).
+    AimedMechanicalPart aimedMechanicalPart(int32_t linkKind);
+    // The use and recover handlers. Online each sends its command and changes nothing
+    // here; offline each calls the World and reports with a notice. The bool results
+    // say whether the press found its target, whatever came of it.
+    bool toggleAimedOpening(bool requireOwnVehicle);
+    void toggleHeadlights();
+    bool toggleAimedLight();
+    bool useAimedPart();
+    bool inspectAimedDrivableBuild();
+    bool useAimedProp(bool dismantle);
+    // type 19, 39, 40 or 41 on the aimed light; value2 and value4 as the type needs.
+    void sendLightCommand(int32_t type, const AimedLight& light, int32_t value2, int32_t value4);
+    // Online: whether the command went out; offline: whether the pit was crafted.
+    bool craftFirePit();
+    // Opens the inventory screen on the storage, the selection cleared.
+    void openStorage(int32_t storageId);
+    // The X key.
+    void recoverAimed();
+    // The whole stack into the held slots and the pack (all or nothing), with its cue.
+    bool addItemToInventory(const ItemRecord& item);
+    // partId 0: the part aimed at within 5 m.
+    void recoverConstructionPiece(int32_t partId);
+    // True when a light fixture or switch was aimed (within 5 m), whatever came of it.
+    bool recoverAimedFixture();
+    AimedLight lightingTarget;         // what the building lighting screen is about
+
     // Cameras and aim. Each is worked out anew from the World and the view settings.
     // The camera the player sees through.
     ViewCamera viewCamera();
@@ -444,7 +504,7 @@ public:
     float newDayMinutes = 48.0f;        // a full day and night
     float newNightShare = 0.5f;         // 0..1
     int32_t selectedHotbarSlot = 4;     // 0..6
-    int32_t openStorage = 0;            // storage id; 0 = the pack alone
+    int32_t openStorageId = 0;           // storage shown beside the pack; 0 = the pack alone
     int32_t inventorySelection = -1;    // -1 none
     bool editingStorageLabel = false;
     int32_t splitQuantity = 0;
@@ -639,6 +699,9 @@ public:
     bool pourActive = false;             // liquid is flowing
 
 private:
+    // Build mode, the assembly tool's connection mode and the placement preview end
+    // when the player sits down.
+    void leaveBuildingForSeat();
     // Stores the screen with the common steps of every screen change.
     void storeScreen(Screen next);
     // The full-layout backdrop of the workstation and inspection screens.

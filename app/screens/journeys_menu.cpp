@@ -36,7 +36,7 @@ void resetJourneyState(App& app)
     app.thirdPersonDistance = 0.0f;
     app.autosaveTimer = 0.0f;
     app.stockDrag = App::StockDrag{};
-    app.openStorage = 0;
+    app.openStorageId = 0;
     app.inventorySelection = -1;
     app.editingStorageLabel = false;
     app.splitQuantity = 0;

@@ -218,7 +218,7 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
     // Leftovers of the previous journey go.
     app->buildMode = true;
     app->wireMode = true;
-    app->openStorage = 7;
+    app->openStorageId = 7;
     app->inventorySelection = 3;
     app->linkSource = 12;
     app->autosaveTimer = 40.0f;
@@ -233,7 +233,7 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
     EXPECT_EQ(app->screen, App::Screen::Playing);
     EXPECT_FALSE(app->buildMode);
     EXPECT_FALSE(app->wireMode);
-    EXPECT_EQ(app->openStorage, 0);
+    EXPECT_EQ(app->openStorageId, 0);
     EXPECT_EQ(app->inventorySelection, -1);
     EXPECT_EQ(app->linkSource, 0);
     EXPECT_EQ(app->autosaveTimer, 0.0f);
