@@ -26,6 +26,10 @@
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
 #include "app/interaction/aim_queries.h"
+#include "app/interaction/build_mode.h"
+#include "app/interaction/fuel_hose_tool.h"
+#include "app/interaction/placement_target.h"
+#include "app/interaction/trailer_coupling.h"
 #include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
 #include "app/screens/performance_monitor.h"
@@ -113,30 +117,46 @@ public:
         std::string key;  // empty: the address names the character's server
     };
 
-    // How the held assembly is carried; meaningful while an assembly is held.
+    // How the held assembly is carried; cleared when holding ends. The placement
+    // settings (angles, distance and height offsets, snapping) turn and shift it.
     struct AssemblyHold {
-        int32_t partId = 0;           // the part taken hold of; 0 = none
-        Vec3 point;                   // the grab point in the assembly's frame
-        float distance = 0.0f;        // metres from the eye
-        float yaw = 0.0f;             // the assembly's orientation when taken hold of, radians
-        float pitch = 0.0f;
-        float roll = 0.0f;
-        float reachOffset = 0.0f;     // metres
-        float liftOffset = 0.0f;      // metres
+        int32_t partId = 0;     // the part aimed at when grabbing: the coupler candidate and the
+                                // part named in online commands; 0 = none
+        Vec3 point;             // the grab point in the held build's frame
+        float distance = 0.0f;  // metres from the eye at the grab, 1..12; the free aim distance
     };
 
-    // The fuel-hose tool's choice of port and the hose supports picked so far.
+    // The assembly tool's fuel hose sub-tool: the chosen source port and the supports
+    // routed from it so far.
     struct FuelHoseTool {
-        int32_t selectedPort = -1;  // part id; -1 = none
-        bool selecting = false;
-        std::vector<HosePoint> supports;
+        bool active = false;              // the hose sub-tool is the connection mode's current one
+        bool sourceIsTankOutlet = false;  // the source port is a tank outlet (type 1)
+        bool armed = false;               // a release over another port connects
+        int32_t sourcePart = -1;          // part id of the source port; -1 = none
+        int32_t sourceType = 0;           // port type 0..3 of the source
+        std::vector<HosePoint> route;     // supports in the order added, at most maxHosePoints
+        double selectTime = 0.0;          // GetTime seconds of the last selection or support
     };
 
-    // A press on the placement that may turn into a drag.
+    // A left press on the placement that may become a drag, and what pins the preview.
+    // A drag reset is a fresh value.
     struct StockDrag {
-        bool pressed = false;
-        bool dragging = false;
-        float metresPerPixel = 0.005f;
+        bool pressPending = false;
+        bool dragged = false;           // the press travelled 4 pixels or more
+        bool pinned = false;            // the preview stays where the last drag or turn left it
+        Vector2 mouseTravel{0.0f, 0.0f};  // pixels since the press
+        Vec3 dragRight;                 // unit, world; screen right at the press, zero when degenerate
+        Vec3 dragUp;                    // unit, world; screen up at the press
+        float metresPerPixel = 0.005f;  // fixed at the press
+        PlacementTarget dragStartTarget;
+        Vec3 dragOffset;                // world metres produced by the drag
+        bool anchored = false;          // the press began on a valid factory-slot preview
+        Vec3 anchorOffset;              // (aim point - preview position + offsets) in the preview's axes
+        Vec3 anchorAimPoint;            // world
+        Vec3 anchorLocalPoint;          // preview position in the anchor part's frame (or the parent's)
+        int32_t anchorPart = 0;
+        int32_t anchorJeepSlot = -1;
+        bool anchorPivot = true;
     };
 
     // What the mouse-capture rules last applied.
@@ -200,8 +220,44 @@ public:
     // Online only: hands a gameplay command to the server and plays its cue. False, with
     // the reason as the notice and no cue, when not joined or the send fails.
     bool sendCommand(const ClientCommand& command);
-    // Drops the fuel-hose tool's selection, also the server's while online.
+    // Drops the fuel hose source and route, also the server's selection while online;
+    // the sub-tool choice and the link state stay.
     void cancelFuelHoseTool();
+    // Build mode and placement. B: nothing while seated; otherwise flips build mode and
+    // ends the connection mode, the hose selection, the first storage corner, both
+    // offsets and any drag.
+    void toggleBuildMode();
+    // Tab: flips surfaceSnap and resets the drag.
+    void togglePlacementAltMode();
+    // Recomputes the placement state from scratch; while seated it stays reset.
+    void updateBuildPreview();
+    // After an offline placement: the placement cue, then one item less in the selected slot.
+    void consumeSelectedSlotItem();
+    // The target a preview is put against, also kept as lastPlacementTarget.
+    // excludedAssembly: the held build, 0 none; freeDistance: metres along a missing ray.
+    PlacementTarget computePlacementTarget(int32_t excludedAssembly, float freeDistance);
+    Vec3 snapPlacementPoint(const PlacementTarget& target) const;
+    // One build's factory slots against the search; true when the build has any slot.
+    bool considerFittingSlots(const Part& part, FittingSlotSearch& search);
+    // The nearest free end of a trailer axle under the aim for a held wheel.
+    AxleWheelSocket aimedAxleWheelSocket();
+    // The frame's mouse delta in build mode; returns what is left for looking.
+    Vector2 handlePlacementMouse(Vector2 delta);
+    void beginPlacementDrag();
+    // On a left release: true once for a press that did not become a drag.
+    bool consumeClick();
+    // Middle-button turn of the preview, 0.5 degree per pixel about the chosen face axis.
+    void rotatePlacementByMouse(Vector2 delta);
+
+    // The assembly tool's connection mode, every frame while it is on.
+    void updateFuelHoseTool();
+    // Selects the hit as the source, or connects the source to it.
+    void connectFuelHose(const AimedFuelPort& hit);
+    // Removes the hose at the aimed port; the selection ends in every case.
+    void disconnectFuelHose(const AimedFuelPort& hit);
+    // First click selects partId as the source, the second links it; 0 = nothing aimed.
+    void connectMechanicalLink(int32_t partId);
+
     // One frame of the session: dt in seconds. Nothing while offline.
     void updateMultiplayer(float dt);
     // Ends the network session and returns to the main menu.
@@ -209,8 +265,43 @@ public:
     // Stores a completed join's identity in the connection profiles; retried at most
     // every profilesRetrySeconds while the file cannot be read or written.
     void rememberJoinedServer();
-    // Puts a held assembly back where it was grabbed; nothing when none is held.
+    // Held assemblies, trailer coupling, dropping and the saw.
+    // Left press with the assembly tool: offline takes hold of the aimed build, online
+    // asks the server to reserve it (holding starts once confirmed). False, with the
+    // reason as the notice (none while a request is pending), when nothing was taken.
+    bool grabAssembly();
+    // Every frame while a build is held, in place of the ordinary interaction; dt seconds.
+    void updateHeldAssembly(float dt);
+    // Moves the held build after the aim and describes it in the placement state.
+    void updateAssemblyMove();
+    // Left click (couple false) or T (true): puts the held build down, joins it to the
+    // aimed part or the jeep, or hitches it. False, still holding, with the reason as
+    // the notice; nothing without a held build and a valid preview.
+    bool placeHeldAssembly(bool couple);
+    // Puts a held build back where it was grabbed (online: asks the server to), also a
+    // pending reservation; the player and loose items stay as they are.
     void cancelHeldAssembly();
+    // One frame of play while a build is held: the step neither moves nor collides
+    // with any part, and items riding the held build keep riding; dt seconds.
+    void stepWorldExcludingHeldAssembly(const PlayerInput& input, float dt);
+    // The coupler and hitch ball the trailer build would couple with. requiredCoupler 0
+    // allows any of its couplers; aimedPart (0 none) and aimedJeep name the vehicle,
+    // or the ball, the player aims at. Changes nothing.
+    CouplingChoice checkTrailerCoupling(int32_t trailer, int32_t requiredCoupler, int32_t aimedPart,
+                                        bool aimedJeep) const;
+    // Weighs one ball (towingBuild 0 = the jeep, hitchPart 0 = the jeep's own ball; ball
+    // in world metres) for the coupler against the search.
+    void considerHitchBall(HitchSearch& search, const Part& coupler, int32_t towingBuild, int32_t hitchPart,
+                           const Vec3& ball) const;
+    // T with the assembly tool: unhitches the aimed trailer, else couples it.
+    void toggleTrailerHitch();
+    // Q: one item of the selected slot, or all of it, into the world as a loose item.
+    void dropSelectedItem(bool wholeStack);
+    // The saw's cut preview on the aimed stock in the placement state; true when a click
+    // would cut.
+    bool sawAimedStock();
+    // Left click with the saw: the previewed cut, or why there is none.
+    void sawCut();
     // Writes the options file; a failure becomes the notice.
     void saveOptions();
     // Above 1000 refused with a notice and nothing changed; else stored, applied to the
@@ -490,15 +581,9 @@ public:
     float autosaveTimer = 0.0f;        // seconds since the last autosave attempt
     float screenshotToastTime = 0.0f;  // seconds left
     bool buildMode = false;
-    bool rigidJeepAttachment = true;
-    bool faceGrid = false;
-    bool wireMode = false;
     bool newExperimentalCamp = true;
     bool newHunger = true;
     bool newThirst = true;
-    float buildVerticalOffset = 0.0f;   // metres
-    float buildReach = 6.0f;            // metres
-    float buildReachOffset = 0.0f;      // metres
     float seatedChaseDistance = 0.0f;   // metres
     float thirdPersonDistance = 0.0f;   // metres
     float newDayMinutes = 48.0f;        // a full day and night
@@ -529,14 +614,36 @@ public:
     bool screenshotRequested = false;  // F12, taken by the draw
     int32_t heldAssembly = 0;          // assembly id; 0 = nothing held
     int32_t placementAttachTarget = 0;
-    int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut
-    int32_t anchorFace = 0;
-    float sawOffset = 0.0f;            // metres
+    int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut; R cycles it
+    float sawOffset = 0.0f;            // metres added along the cut axis, 0.125 per wheel step; 0 after a cut or R
     std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
     AssemblyHold hold;
-    int32_t linkSource = 0;            // the assembly tool's first clicked part; 0 = none
-    FuelHoseTool fuelHoseTool;
+    // Build mode settings, kept between frames.
+    bool jeepAttachment = true;   // a miss attaches the preview to the built-in jeep
+    bool surfaceSnap = true;      // surface and factory-slot snapping
+    bool gridSnap = false;        // the 0.125 m grid
+    float placementYaw = 0.0f;    // radians
+    float placementPitch = 0.0f;
+    float placementRoll = 0.0f;
+    float heightOffset = 0.0f;      // metres, -4..6
+    float freeAimDistance = 6.0f;   // metres along the aim ray when it hits nothing
+    float distanceOffset = 0.0f;    // metres along the aim ray, -11..11
+    int32_t attachFaceIndex = 0;    // wrapped by the preview part's face count
+    int32_t rotationAxisMode = 0;   // 0 face normal, 1 face edge A, 2 face edge B
+    // The first storage corner: its build and its point in storageFrame (0.125 m grid).
+    bool storageFirstCorner = false;
+    bool storageFirstCornerOnJeep = false;
+    int32_t storageFirstCornerAssembly = 0;
+    Vec3 storageFirstCornerPoint;
+    GridFrame storageFrame;
+    PlacementState placement;        // recomputed by every updateBuildPreview
+    PlacementTarget lastPlacementTarget;
     StockDrag stockDrag;
+    // The assembly tool's connection mode.
+    bool connectionMode = false;
+    int32_t linkSource = 0;          // mechanical link source part; 0 = none
+    int32_t linkMode = 0;            // 0 steering links, 2 drive links
+    FuelHoseTool fuelHoseTool;
     RumbleController rumble;
     RumbleRules rumbleRules;
     TextFieldState textField;  // belongs to the field with the focus

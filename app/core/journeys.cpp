@@ -69,7 +69,7 @@ void App::startNewJourney()
         world.addInitialStock();
         world.placeWeaponsCrate();
 
-        wireMode = false;
+        connectionMode = false;
         linkSource = 0;
         cancelFuelHoseTool();
         journeyId = slot;

@@ -177,15 +177,15 @@ bool App::sendCommand(const ClientCommand& command)
 
 void App::cancelFuelHoseTool()
 {
-    if (fuelHoseTool.selectedPort >= 0 && online) {
+    if (fuelHoseTool.sourcePart >= 0 && online) {
         ClientCommand release;
         release.type = 62;
         release.a0 = -1;
         sendCommand(release);  // a refusal only shows its notice
     }
-    fuelHoseTool.selectedPort = -1;
-    fuelHoseTool.selecting = false;
-    fuelHoseTool.supports.clear();
+    fuelHoseTool.sourcePart = -1;
+    fuelHoseTool.armed = false;
+    fuelHoseTool.route.clear();
 }
 
 void App::updateMultiplayer(float dt)
@@ -229,9 +229,9 @@ void App::updateMultiplayer(float dt)
         }
         if (text == "Build reservation expired; original placement restored.") {
             buildReservation = BuildReservation{};
-            hold.partId = 0;
+            hold = AssemblyHold{};
             heldAssembly = 0;
-            stockDrag = StockDrag{};
+            placement = PlacementState{};
         }
     }
 
@@ -288,7 +288,9 @@ void App::updateMultiplayer(float dt)
         world = std::move(s);
         if (firstSnapshot) {
             buildMode = false;
-            wireMode = false;
+            placement = PlacementState{};
+            lastPlacementTarget = PlacementTarget{};
+            connectionMode = false;
             inventorySelection = -1;
             storeScreen(Screen::Playing);
             updateCursorMode(false);
@@ -308,11 +310,14 @@ void App::updateMultiplayer(float dt)
             hold.partId = buildReservation.partId;
             hold.point = world.worldPointToAssembly(false, build->id, buildReservation.grabPoint);
             hold.distance = buildReservation.holdDistance;
-            hold.yaw = build->yaw;
-            hold.pitch = build->pitch;
-            hold.roll = build->roll;
+            placementYaw = build->yaw;
+            placementPitch = build->pitch;
+            placementRoll = build->roll;
+            distanceOffset = 0.0f;
+            heightOffset = 0.0f;
             buildReservation = BuildReservation{};
             buildMode = false;
+            jeepAttachment = false;
             stockDrag = StockDrag{};
         } else {
             buildReservation.age += dt;
@@ -381,8 +386,10 @@ void App::leaveServer()
     hold = AssemblyHold{};
     heldAssembly = 0;
     buildMode = false;
+    placement = PlacementState{};
+    lastPlacementTarget = PlacementTarget{};
     stockDrag = StockDrag{};
-    wireMode = false;
+    connectionMode = false;
     linkSource = 0;
     inventorySelection = -1;
     storeScreen(Screen::MainMenu);

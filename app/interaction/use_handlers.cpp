@@ -279,7 +279,7 @@ void App::openStorage(int32_t storageId)
 void App::leaveBuildingForSeat()
 {
     buildMode = false;
-    wireMode = false;
+    connectionMode = false;
     stockDrag = StockDrag{};
 }
 

@@ -31,7 +31,9 @@ void resetJourneyState(App& app)
     app.lastWreckCellZ = INT_MAX;
     app.weaponSelectionMemo = -2;
     app.buildMode = false;
-    app.wireMode = false;
+    app.placement = PlacementState{};
+    app.storageFirstCorner = false;
+    app.connectionMode = false;
     app.seatedChaseDistance = 0.0f;
     app.thirdPersonDistance = 0.0f;
     app.autosaveTimer = 0.0f;
