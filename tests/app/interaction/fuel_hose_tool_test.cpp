@@ -9,6 +9,7 @@
 #include "net/protocol/wire_messages.h"
 #include "sim/mechanics/fuel_line.h"
 #include "tests/app/interaction/interaction_fixture.h"
+#include "tests/app/interaction/loopback_fixture.h"
 #include "tests/net/client/fake_game_server.h"
 #include "tests/support/engine_worlds.h"
 #include "tests/support/placed_part_worlds.h"
@@ -17,6 +18,7 @@ namespace korvale {
 namespace {
 
 using interactiontest::InteractionWindow;
+using interactiontest::LoopbackTools;
 using namespace servicerig;
 
 constexpr int32_t fillerKind = 83;
@@ -373,6 +375,31 @@ TEST_F(OnlineHoseTool, ASelectionExpiresAfterFortyFiveSecondsOnlineOnly)
     app->fuelHoseTool.selectTime = GetTime() - 1000.0;
     app->updateFuelHoseTool();
     EXPECT_EQ(app->fuelHoseTool.sourcePart, truckTank);
+}
+
+TEST_F(LoopbackTools, TheServerConnectsTheLineOrSendsBackItsRefusal)
+{
+    carryAssemblyTool();
+    std::vector<int32_t> ids;
+    addServerBuild({{61, Vec3{0.0, 0.5, 0.0}}, {13, Vec3{0.0, 0.5, -1.5}}}, ids);
+    const int32_t tank = ids[0];
+    const int32_t engine = ids[1];
+
+    app->connectFuelHose(port(tank, 1, true));
+    app->connectFuelHose(port(engine, 0));
+    EXPECT_TRUE(app->world.fuelLines.empty());
+    ASSERT_TRUE(pumpUntil([&] { return app->world.fuelLines.size() == 1; })) << app->notice;
+    EXPECT_EQ(app->world.fuelLines[0].tankPart, tank);
+    EXPECT_EQ(app->world.fuelLines[0].enginePart, engine);
+
+    // A second line on the same ports is the World's refusal, spoken by the server.
+    World copy = app->world;
+    std::string expected;
+    ASSERT_FALSE(copy.connectFuelLine(tank, engine, expected, {}));
+    app->connectFuelHose(port(engine, 0));
+    app->connectFuelHose(port(tank, 1, true));
+    EXPECT_TRUE(pumpUntil([&] { return app->notice == expected; })) << app->notice;
+    EXPECT_EQ(app->world.fuelLines.size(), 1u);
 }
 
 }  // namespace
