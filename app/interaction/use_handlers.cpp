@@ -272,7 +272,7 @@ bool App::craftFirePit()
 void App::openStorage(int32_t storageId)
 {
     openStorageId = storageId;
-    inventorySelection = -1;
+    cancelInventorySelection();
     setScreen(Screen::Inventory);
 }
 
