@@ -90,6 +90,16 @@ TEST(InteractionPrompt, NamesWhatTheKeysWouldDoWithTheAimedPart)
     App& app = facingPart(kindValue(PartKind::WeatheredPlank), handSaw);
     app.sawMode = 1;
     EXPECT_EQ(app.interactionPrompt(-1), "LMB CUT / R FILET / HALVE THICKNESS");
+    // A wheel of a build that cannot drive: one blank after REMOVE.
+    App& build = offlineApp(aimtest::openGroundAt(cameratest::openX, cameratest::openZ));
+    build.world.hotbar[4] = itemOf(wrenchItemKind);
+    test::addBuild(build.world, 1, build.world.playerPosition + Vec3{0.0, 0.0, -2.0});
+    build.world.parts.push_back(test::partOf(build.world.nextPartId++, kindValue(PartKind::Wheel), 1,
+                                             Vec3{0.0, targetHeight, 0.0}));
+    notePartListChanged(build.world);
+    lookAt(build, build.world.partWorldPosition(build.world.parts.back()));
+    ASSERT_EQ(build.aimedDrivableBuild(), -1);
+    EXPECT_EQ(build.interactionPrompt(-1), "X REMOVE Wheel");
     // A placed wrench is taken with E.
     App& tool = facingPart(kindValue(PartKind::Wrench), 0);
     EXPECT_EQ(tool.interactionPrompt(0).rfind("E  TAKE ", 0), 0u) << tool.interactionPrompt(0);

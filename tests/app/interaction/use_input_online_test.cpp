@@ -121,6 +121,16 @@ TEST_F(UseInputOnline, TheDriversControlsAndTheRadarGoToTheServer)
     // E leaves the seat through the server.
     app->interact();
     ASSERT_TRUE(pumpUntil([this] { return !app->world.isPlayerSeated(); })) << app->notice;
+
+    // Two seconds of V with no build aimed ask the server to right the jeep, which
+    // stands on its wheels already.
+    lookAt(*app, app->world.playerPosition + Vec3{0.0, 8.0, -2.0});
+    app->notice.clear();
+    app->rightOverturnedVehicle(true, 1.5f);
+    EXPECT_EQ(app->notice, "");
+    app->rightOverturnedVehicle(true, 0.5f);
+    EXPECT_EQ(app->rightingHold, 0.0f);
+    EXPECT_EQ(awaitNotice(), "The jeep is already upright.");
 }
 
 TEST_F(UseInputOnline, WeaponsAreReportedAgainAfterRejoining)
