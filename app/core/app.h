@@ -48,6 +48,7 @@
 #include "net/protocol/server_config.h"
 #include "net/protocol/snapshot.h"
 #include "platform/audio.h"
+#include "platform/process_usage.h"
 #include "platform/rumble_controller.h"
 #include "render/renderer/renderer.h"
 #include "save/options.h"
@@ -476,6 +477,52 @@ public:
     // placed vessel to preselect.
     void openVesselScreen(int32_t vesselPartId);
 
+    // Inventory screen, selection and item actions.
+    // Screen 10, every frame while it is shown; also does its clicks.
+    void drawInventoryScreen();
+    // The pack or the open storage's grid with its top at layout y 282: firstRow and
+    // maxRows in rows, x and cell in layout units. Draws nothing for another kind or a
+    // missing storage.
+    void drawInventoryGrid(InventoryGridKind grid, int32_t firstRow, int32_t maxRows, float x, float cell);
+    // A copy of the selected stack, looked up afresh; the empty record when none.
+    ItemRecord selectedItemRecord() const;
+    // The same with the count lowered to moveQuantity when that is above 0 and smaller.
+    ItemRecord selectedItemWithQuantity() const;
+    // split selects max(1, count / 2) of the stack, else the whole stack.
+    void selectInventoryStack(InventoryGridKind grid, int32_t id, bool rotated, bool split);
+    void cancelInventorySelection();
+    // Each move below is false, with its sentence as the notice where the player needs
+    // one, and changes nothing when it cannot. Online each sends the move and changes
+    // nothing here. (x, y): the anchor cell.
+    bool moveSelectionToCell(InventoryGridKind grid, int32_t x, int32_t y);
+    bool moveSelectionToHeldSlot(int32_t slot);
+    // The whole stack to the other side: pack and open storage both ways, the pack to
+    // the held slots when no storage is open, a held slot to the storage or the pack.
+    bool quickTransferStack(InventoryGridKind grid, int32_t id);
+    // Offline: takes the selection's count out of its stack.
+    bool takeSelectedQuantity();
+    // The online form of every move: one inventory-move command. cellX, cellY -1 and
+    // heldSlot -1 let the server choose the place. Cancels the selection once sent.
+    bool sendInventoryTransfer(InventoryGridKind destination, int32_t cellX, int32_t cellY, int32_t heldSlot);
+    // Q on the inventory screen: the selection, or with Shift its whole stack, 1.3 m in
+    // front of the aiming camera.
+    void dropSelectedInventoryItem();
+    // The selection (fromSelection) or the selected held slot: eaten, or drunk from
+    // when it holds liquid. False, also online, when nothing was eaten or sent.
+    bool eatFood(bool fromSelection);
+    bool drinkWater(const LiquidEndpoint& vessel);
+    // The garment from the pack or held slots first, else from the open storage in reach.
+    bool equipClothing(int32_t itemKind);
+    bool unequipClothing(int32_t slot);
+    // A held slot or a pack entry holds at least one of the kind.
+    bool carriesItem(int32_t itemKind) const;
+    // Saves labelText as the label of the open storage the editor names.
+    bool labelStorage();
+    void openCharacterScreen();
+    void openCraftingMenu();
+    // The open storage exists and its centre lies within 3.5 m of the player, horizontally.
+    bool openStorageInReach() const;
+
     // World interaction: aim queries, use handlers and recovery. The queries cast the
     // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
     // change nothing; reaches in metres.
@@ -593,51 +640,6 @@ public:
     std::string buildingPrompt();
     // R starts sleep at a bed (rather than serving the saw, a weapon or a vessel).
     bool sleepKeyAvailable();
-    // Inventory screen, selection and item actions.
-    // Screen 10, every frame while it is shown; also does its clicks.
-    void drawInventoryScreen();
-    // The pack or the open storage's grid with its top at layout y 282: firstRow and
-    // maxRows in rows, x and cell in layout units. Draws nothing for another kind or a
-    // missing storage.
-    void drawInventoryGrid(InventoryGridKind grid, int32_t firstRow, int32_t maxRows, float x, float cell);
-    // A copy of the selected stack, looked up afresh; the empty record when none.
-    ItemRecord selectedItemRecord() const;
-    // The same with the count lowered to moveQuantity when that is above 0 and smaller.
-    ItemRecord selectedItemWithQuantity() const;
-    // split selects max(1, count / 2) of the stack, else the whole stack.
-    void selectInventoryStack(InventoryGridKind grid, int32_t id, bool rotated, bool split);
-    void cancelInventorySelection();
-    // Each move below is false, with its sentence as the notice where the player needs
-    // one, and changes nothing when it cannot. Online each sends the move and changes
-    // nothing here. (x, y): the anchor cell.
-    bool moveSelectionToCell(InventoryGridKind grid, int32_t x, int32_t y);
-    bool moveSelectionToHeldSlot(int32_t slot);
-    // The whole stack to the other side: pack and open storage both ways, the pack to
-    // the held slots when no storage is open, a held slot to the storage or the pack.
-    bool quickTransferStack(InventoryGridKind grid, int32_t id);
-    // Offline: takes the selection's count out of its stack.
-    bool takeSelectedQuantity();
-    // The online form of every move: one inventory-move command. cellX, cellY -1 and
-    // heldSlot -1 let the server choose the place. Cancels the selection once sent.
-    bool sendInventoryTransfer(InventoryGridKind destination, int32_t cellX, int32_t cellY, int32_t heldSlot);
-    // Q on the inventory screen: the selection, or with Shift its whole stack, 1.3 m in
-    // front of the aiming camera.
-    void dropSelectedInventoryItem();
-    // The selection (fromSelection) or the selected held slot: eaten, or drunk from
-    // when it holds liquid. False, also online, when nothing was eaten or sent.
-    bool eatFood(bool fromSelection);
-    bool drinkWater(const LiquidEndpoint& vessel);
-    // The garment from the pack or held slots first, else from the open storage in reach.
-    bool equipClothing(int32_t itemKind);
-    bool unequipClothing(int32_t slot);
-    // A held slot or a pack entry holds at least one of the kind.
-    bool carriesItem(int32_t itemKind) const;
-    // Saves labelText as the label of the open storage the editor names.
-    bool labelStorage();
-    void openCharacterScreen();
-    void openCraftingMenu();
-    // The open storage exists and its centre lies within 3.5 m of the player, horizontally.
-    bool openStorageInReach() const;
 
     // Cameras and aim. Each is worked out anew from the World and the view settings.
     // The camera the player sees through.
@@ -667,6 +669,17 @@ public:
     // The carried lamp that lights the scene (a copy of the selected item, count 1), or
     // the empty item record.
     ItemRecord heldLanternLight() const;
+    // Performance monitor, overlay and recording.
+    // Takes a process sample and the client's update counters at most once a second and
+    // turns them into the CPU percentage and per-second rates (none at the first sample).
+    void sampleProcessStats();
+    // The F3 panel of the current page; reads only.
+    void drawPerformanceOverlay();
+    // F6: starts a new recording file or closes the open one; the outcome is the notice.
+    void togglePerformanceRecording();
+    // Once a frame after the frame is committed: a row when a second has passed since the
+    // last; a failed write ends the recording with a notice.
+    void updatePerformanceRecording();
 
     World world;
     Options options;
@@ -678,7 +691,6 @@ public:
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
     bool running = true;                            // only ever goes from true to false
     bool worldOpen = false;      // a single-player journey, or online the server's world, is shown
-    bool showPerformance = false;  // F3 overlay
     std::string journeyId;       // save-slot identifier of the open journey; empty = none
     std::string notice;
     std::string newWorldName = "Wanderer";
@@ -825,10 +837,26 @@ public:
     int32_t savedWindowHeight = 900;
     CursorModeCache cursorMode;
     bool skipNextMouseDelta = false;  // the first motion after a capture does not turn the view
+    // Performance monitor, overlay and recording.
     PerformanceMonitor performance;
-    int32_t performancePage = 0;  // F3 page 0..3
-    std::ofstream performanceRecording;
-    std::filesystem::path performanceRecordingPath;
+    ProcessUsageSample processUsage;       // the last process sample
+    int64_t lastProcessSampleTime = 0;     // monotonic ns of that sample; 0 = never sampled
+    double cpuPercent = 0.0;               // of one core over the last interval
+    double decodedPerSecond = 0.0;         // world updates per second, over the last interval
+    double receivedPerSecond = 0.0;
+    double coalescedPerSecond = 0.0;
+    uint64_t previousDecodedTotal = 0;     // the client's running totals at the last sample
+    uint64_t previousReceivedTotal = 0;
+    uint64_t previousCoalescedTotal = 0;
+    bool performanceOverlayVisible = false;  // F3
+    int32_t performancePage = 0;             // overlay page 0..3
+    std::ofstream performanceRecording;      // open while a recording runs
+    std::filesystem::path performanceRecordingPath;  // of the current or last recording
+    int64_t recordingStartTime = 0;          // monotonic ns
+    int64_t lastRecordingRowTime = 0;        // monotonic ns of the last row, or of the start
+    // HUD information cache figures the overlay and the recording show.
+    float hudQueryMs = 0.0f;            // wall time of the last refresh loop
+    double hudInformationTime = 0.0;    // GetTime seconds of the last phase computed
     HostingManager hostingManager;
     std::vector<ManagedServer> hostedServers;  // as listServers last returned them, in its order
     std::map<std::string, ManagedServerStatus> hostedStatuses;  // by profile identifier

@@ -75,6 +75,8 @@ void App::startNewJourney()
         journeyId = slot;
         worldOpen = true;
         buildMode = false;
+        placement = PlacementState{};
+        storageFirstCorner = false;
         placementAttachTarget = 0;
         seatedChaseDistance = 0.0f;
         thirdPersonDistance = 0.0f;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,8 +103,9 @@ void App::updateHeldAssembly(float dt)
     const Vector2 look = handlePlacementMouse(GetMouseDelta());
 
     // 2. Look with what is left.
-    const float degrees = options.sensitivity * static_cast<float>(M_PI) / 180.0f;
-    world.playerYaw = std::remainder(world.playerYaw - look.x * degrees, 2.0f * static_cast<float>(M_PI));
+    constexpr float pi = std::numbers::pi_v<float>;
+    const float degrees = options.sensitivity * pi / 180.0f;
+    world.playerYaw = std::remainder(world.playerYaw - look.x * degrees, 2.0f * pi);
     world.playerPitch = std::clamp(world.playerPitch - look.y * degrees, -1.45f, 1.45f);
 
     // 3. Keys: the placement settings apply to the held build as to a preview.

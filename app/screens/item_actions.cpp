@@ -311,9 +311,12 @@ void App::openCharacterScreen()
     selectionGrid = InventoryGridKind::None;
     moveQuantity = 0;
     buildMode = false;
+    storageFirstCorner = false;
+    placement = PlacementState{};
     stockDrag = StockDrag{};
+    // A clothing chest in front of the player is offered when the open one is too far.
     if (!openStorageInReach()) {
-        openStorageId = 0;
+        openStorageId = aimedStorage();
     }
     selectedClothingSlot = 0;
     characterPreviewPosture = 0;
@@ -325,7 +328,9 @@ void App::openCraftingMenu()
     selectionGrid = InventoryGridKind::None;
     moveQuantity = 0;
     buildMode = false;
+    connectionMode = false;
     linkSource = 0;
+    placement = PlacementState{};
     stockDrag = StockDrag{};
     setScreen(Screen::PersonalCrafting);
 }

@@ -402,5 +402,65 @@ TEST_F(LoopbackTools, TheServerConnectsTheLineOrSendsBackItsRefusal)
     EXPECT_EQ(app->world.fuelLines.size(), 1u);
 }
 
+// Supports are found by the drawn scene, so this one loads the renderer.
+TEST_F(HoseTool, SupportsGoOnTheSourcesVehicleOnlyAndNoMoreThanThirtyTwo)
+{
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    ASSERT_TRUE(app->renderer.loaded());
+    // The bus stands beside the truck, its engine within reach too.
+    app->world.findAssembly(bus)->position = app->world.findAssembly(truck)->position + Vec3{-2.5, 0.0, 1.0};
+    const auto clickOn = [this](int32_t partId) {
+        aimAt(app->world.partWorldPosition(*app->world.findPart(partId)));
+        button(MOUSE_BUTTON_LEFT, true);
+        app->updateFuelHoseTool();
+        endFrame();
+        button(MOUSE_BUTTON_LEFT, false);
+        app->updateFuelHoseTool();
+        endFrame();
+    };
+    app->connectFuelHose(port(truckTank, 1, true));
+
+    clickOn(truckBattery);
+    EXPECT_EQ(app->notice, "Hose support added. Backspace undoes the last support.");
+    ASSERT_EQ(app->fuelHoseTool.route.size(), 1u);
+    EXPECT_EQ(app->fuelHoseTool.route[0].partId, truckBattery);
+
+    clickOn(busEngine);
+    EXPECT_EQ(app->notice, "Choose a surface on this vehicle.");
+    EXPECT_EQ(app->fuelHoseTool.route.size(), 1u);
+
+    app->fuelHoseTool.route.resize(32, app->fuelHoseTool.route[0]);
+    clickOn(truckRadiator);
+    EXPECT_EQ(app->notice, "Choose a vehicle surface (maximum 32 supports).");
+    EXPECT_EQ(app->fuelHoseTool.route.size(), 32u);
+
+    app->world.playerPitch = 1.4f;  // the open sky
+    button(MOUSE_BUTTON_LEFT, true);
+    app->updateFuelHoseTool();
+    endFrame();
+    EXPECT_EQ(app->notice, "Aim at a vehicle surface or the destination port.");
+    EXPECT_EQ(app->fuelHoseTool.sourcePart, truckTank);
+}
+
+TEST_F(OnlineHoseTool, ASupportGoesOutWithItsPartAndWorldPoint)
+{
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    ASSERT_TRUE(app->renderer.loaded());
+    app->connectFuelHose(port(truckTank, 1, true));
+    sent(1);
+    const Vec3 battery = app->world.partWorldPosition(*app->world.findPart(truckBattery));
+    aimAt(battery);
+    button(MOUSE_BUTTON_LEFT, true);
+    app->updateFuelHoseTool();
+    endFrame();
+    EXPECT_EQ(app->notice, "Hose support added. Backspace undoes the last support.");
+    const std::vector<ClientCommand> support = sent(1);
+    ASSERT_EQ(support.size(), 1u);
+    EXPECT_EQ(support[0].type, 65);
+    EXPECT_EQ(support[0].a0, truckBattery);
+    EXPECT_LT(length(support[0].pointA - battery), 0.3);  // on the battery's near face
+    EXPECT_EQ(app->fuelHoseTool.route.size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvale

@@ -98,4 +98,14 @@ protected:
     std::unique_ptr<App> app;
 };
 
+// The same with the renderer loaded, so that the App can aim.
+class LoadedOnlineInteraction : public OnlineInteraction {
+protected:
+    void SetUp() override
+    {
+        OnlineInteraction::SetUp();
+        app->renderer.load(KORVALE_ASSETS_DIR);
+    }
+};
+
 }  // namespace korvale::test

@@ -173,6 +173,45 @@ TEST_F(SlotAim, ASlotBehindAnotherBuildIsHiddenButNotBehindItsOwn)
     }
 }
 
+TEST_F(SlotAim, APressOnASlottedPreviewAnchorsItAndADragCarriesItAlong)
+{
+    const auto previewAt = [this] {
+        const Part& p = app->placement.previewPart;
+        return app->world.assemblyPointToWorld(p.onJeep, p.assemblyId, p.position);
+    };
+    aimAt(slot.worldPosition);
+    app->updateBuildPreview();
+    ASSERT_TRUE(app->placement.slotSnapped);
+    ASSERT_TRUE(app->placement.valid);
+    EXPECT_EQ(app->placement.jeepSlot, 0);
+    EXPECT_LT(length(previewAt() - slot.worldPosition), 1e-4);
+
+    button(MOUSE_BUTTON_LEFT, true);
+    app->handlePlacementMouse(Vector2{0.0f, 0.0f});
+    endFrame();
+    EXPECT_TRUE(app->stockDrag.anchored);
+    app->updateBuildPreview();  // still: fitted again from the anchor
+    EXPECT_TRUE(app->placement.slotSnapped);
+    EXPECT_LT(length(previewAt() - slot.worldPosition), 1e-4);
+
+    app->handlePlacementMouse(Vector2{8.0f, 0.0f});
+    app->updateBuildPreview();
+    const Vec3 n = app->stockDrag.dragStartTarget.normal;
+    const Vec3 shift = app->stockDrag.dragOffset - n * dot(app->stockDrag.dragOffset, n);
+    EXPECT_GT(length(shift), 0.01);
+    EXPECT_LT(length(previewAt() - (slot.worldPosition + shift)), 1e-4);
+    EXPECT_TRUE(app->placement.slotSnapped);
+    EXPECT_EQ(app->placement.jeepSlot, 0);
+
+    button(MOUSE_BUTTON_LEFT, false);
+    EXPECT_FALSE(app->consumeClick());
+    endFrame();
+    EXPECT_TRUE(app->stockDrag.pinned);
+    aimAt(slot.worldPosition + Vec3{0.0, 2.0, 0.0});  // a pinned preview ignores the aim
+    app->updateBuildPreview();
+    EXPECT_LT(length(previewAt() - (slot.worldPosition + shift)), 1e-4);
+}
+
 class PlacementDrag : public InteractionWindow {
 protected:
     void SetUp() override

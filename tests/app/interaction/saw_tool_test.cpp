@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/construction/part_kind.h"
+#include "tests/app/core/camera_scene.h"
 #include "tests/app/interaction/interaction_app.h"
 #include "tests/app/interaction/online_interaction.h"
 #include "tests/support/placed_part_worlds.h"
@@ -130,6 +131,54 @@ TEST(SawPreview, ShortStockAndTheFiletThickness)
         EXPECT_FLOAT_EQ(cut.position, c.position);
         EXPECT_EQ(cut.valid, c.valid);
     }
+}
+
+TEST(SawAim, ThePreviewFollowsTheAimedStockAndAMetalSheetIsNeverFileted)
+{
+    App& app = cameratest::loadedApp();
+    app.online = false;
+    app.world = cameratest::openGroundWorld();
+    // An upright plywood board 1 m wide, 2 m ahead: crosscuts run along its thickness
+    // (z), rips across its width (x).
+    const Vec3 eye = app.renderer.characterEyePoint(app.world, app.options.headBob);
+    const int32_t board = cameratest::addBoard(app.world, eye + Vec3{0.0, 0.0, -2.0}, 1.0, 1.0, 0.125);
+    const Part& part = *app.world.findPart(board);
+    // Aimed 0.31 m from the board's -x edge.
+    cameratest::lookAt(app, app.world.partWorldPosition(part) + Vec3{-0.19, 0.0, 0.0625});
+    app.sawMode = sawRip;
+    app.sawOffset = 0.0f;
+    EXPECT_TRUE(app.sawAimedStock());
+    EXPECT_TRUE(app.placement.active);
+    EXPECT_TRUE(app.placement.sawPreview);
+    EXPECT_EQ(app.placement.sawPart, board);
+    EXPECT_EQ(app.placement.previewPart.id, board);
+    EXPECT_EQ(app.placement.sawCutKind, sawRip);
+    EXPECT_FLOAT_EQ(app.placement.sawCutPosition, 0.25f);
+    app.sawOffset = 0.375f;
+    EXPECT_TRUE(app.sawAimedStock());
+    EXPECT_FLOAT_EQ(app.placement.sawCutPosition, 0.625f);
+
+    // Plywood cannot be fileted: a preview, but no cut.
+    app.sawMode = sawFilet;
+    EXPECT_FALSE(app.sawAimedStock());
+    EXPECT_TRUE(app.placement.sawPreview);
+    EXPECT_FALSE(app.placement.valid);
+    EXPECT_EQ(app.sawMode, sawFilet);
+
+    // A metal sheet turns the filet into a crosscut.
+    app.world.findPart(board)->kind = kindValue(PartKind::FlatMetalSheet);
+    app.sawAimedStock();
+    EXPECT_EQ(app.sawMode, sawCrosscut);
+    EXPECT_EQ(app.placement.sawCutKind, sawCrosscut);
+
+    // Nothing cuttable aimed: no preview at all.
+    app.world.playerPitch = 1.4f;
+    EXPECT_FALSE(app.sawAimedStock());
+    EXPECT_FALSE(app.placement.active);
+    app.world.playerPitch = 0.0f;
+    app.world.findPart(board)->kind = kindValue(PartKind::Wheel);
+    EXPECT_FALSE(app.sawAimedStock());
+    EXPECT_FALSE(app.placement.active);
 }
 
 // What a preview on the plank leaves in the App's placement state.

@@ -246,15 +246,7 @@ TEST(TrailerHitchKey, CouplesTheAimedTrailerThenUnhitchesIt)
     EXPECT_TRUE(app.world == before);
 }
 
-// Online with the renderer loaded, so that the App can aim.
-class HitchOnline : public test::OnlineInteraction {
-protected:
-    void SetUp() override
-    {
-        test::OnlineInteraction::SetUp();
-        app->renderer.load(KORVALE_ASSETS_DIR);
-    }
-};
+class HitchOnline : public test::LoadedOnlineInteraction {};
 
 TEST_F(HitchOnline, TheServerCouplesAndUnhitchesWhatTheKeySendsAndItsRefusalIsTheNotice)
 {

@@ -188,6 +188,29 @@ TEST_F(InventoryWindow, TheStorageGridFitsItsWidthAndCountsItsRows)
     }
 }
 
+TEST_F(InventoryWindow, CellsPastTheCellCountAreDarkAndTakeNothing)
+{
+    InventoryGrid& grid = openStorage(4, 3);
+    grid.cellCount = 10;
+    const auto centre = [](int32_t c, int32_t r) { return std::pair{775.0f + 43.0f * c + 20.0f, 282.0f + 43.0f * r + 20.0f}; };
+    const Shot shot(draw());
+    for (int32_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const auto [x, y] = centre(c, 2);
+        EXPECT_TRUE(near(pixel(shot, x, y), c < 2 ? cellFill : Color{15, 24, 23, 255}, 3));
+        // No outline either: the cell's edge is as dark as its middle.
+        if (c >= 2) {
+            EXPECT_TRUE(near(pixel(shot, 775.0f + 43.0f * c + 0.5f, y), Color{15, 24, 23, 255}, 3));
+        }
+    }
+    app->world.hotbar[5] = test::itemOf(waterBottleItem, 1);
+    app->selectInventoryStack(InventoryGridKind::Held, 5, false, false);
+    const auto [x, y] = centre(3, 1);
+    click(x, y);
+    EXPECT_TRUE(grid.entries.empty());
+    EXPECT_EQ(app->notice, "That quantity does not fit there, or the stack is full.");
+}
+
 TEST_F(InventoryWindow, TheWheelScrollsStorageRowsButNotWithCtrlHeld)
 {
     InventoryGrid& grid = openStorage(12, 40);
@@ -377,6 +400,36 @@ TEST_F(InventoryWindow, TheGhostShowsWhetherTheSelectionFits)
         }
         app->cancelInventorySelection();
     }
+}
+
+TEST_F(InventoryWindow, StacksAndHeldSlotsShowTheirPictures)
+{
+    // Pictures render into textures of their own while the grid is clipped: a clip
+    // left on would leave them blank.
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    ASSERT_TRUE(app->renderer.loaded());
+    ASSERT_TRUE(app->world.pack.placeAt(0, 0, false, test::itemOf(waterBottleItem, 2)));
+    app->world.hotbar[5] = test::itemOf(waterBottleItem, 2);
+    ItemRecord fresh = test::itemOf(wrenchItem);
+    fresh.condition = 77.0f;  // a picture no earlier frame has asked for
+    ASSERT_TRUE(app->world.pack.placeAt(3, 0, false, fresh));
+    const Shot shot(draw());
+    const auto pictureInside = [&](float x, float y, float width, float height, Color plain) {
+        int differing = 0;
+        for (float py = y; py < y + height; py += 2.0f) {
+            for (float px = x; px < x + width; px += 2.0f) {
+                differing += colourDistance(pixel(shot, px, py), plain) > 20 ? 1 : 0;
+            }
+        }
+        return differing;
+    };
+    const Color stackPlain = blended(stackFill, cellFill);
+    EXPECT_GT(pictureInside(75.0f + 8.0f, 282.0f + 8.0f, 30.0f, 80.0f, stackPlain), 20);
+    EXPECT_GT(pictureInside(75.0f + 3.0f * 49.0f + 8.0f, 282.0f + 8.0f, 30.0f, 80.0f, stackPlain), 20);
+    EXPECT_GT(pictureInside(75.0f + 185.0f * 5.0f + 10.0f, 778.0f, 40.0f, 36.0f, pixel(shot, 1000.0f + 3.0f, 818.0f)),
+              20);
+    // An empty cell shows none.
+    EXPECT_EQ(pictureInside(75.0f + 6.0f * 49.0f + 8.0f, 282.0f + 8.0f, 30.0f, 30.0f, cellFill), 0);
 }
 
 TEST_F(InventoryWindow, TheLabelButtonOpensTheEditorAndCancelClosesIt)

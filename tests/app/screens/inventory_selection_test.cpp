@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "gfx/gfx.h"
 #include "net/protocol/client_command.h"
 #include "tests/net/server/server_harness.h"
 #include "tests/support/records.h"
@@ -335,12 +334,6 @@ class InventoryOnline : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!IsWindowReady()) {
-            SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_WINDOW_RESIZABLE);
-            SetTraceLogLevel(LOG_WARNING);
-            InitWindow(640, 400, "inventory test");
-            SetExitKey(KEY_NULL);
-        }
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
         app->refreshSuspended = true;

@@ -279,6 +279,59 @@ TEST_F(ItemActions, LabelsAreCheckedBeforeTheyAreSaved)
     EXPECT_EQ(storageTitle(app->world, app->world.storages.front()), "");
 }
 
+TEST_F(ItemActions, TheCharacterScreenKeepsAChestInReachElseOffersTheOneAhead)
+{
+    const struct {
+        const char* name;
+        double dx;         // the open storage, metres east of the player
+        bool chestAhead;   // another one 1.5 m in front of the player, who looks along -z
+        int32_t expected;  // 0 none, -1 the one ahead
+    } cases[] = {
+        {"open chest in reach", 2.0, true, storageId},
+        {"open chest too far, one ahead", 5.0, true, -1},
+        {"open chest too far, none ahead", 5.0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeStorage(c.dx);
+        const Vec3 p = app->world.playerPosition;
+        const int32_t ahead = 8;
+        if (c.chestAhead) {
+            test::addRegion(app->world, ahead, Vec3{p.x - 0.375, p.y, p.z - 1.875}, Vec3{p.x + 0.375, p.y + 2.0, p.z - 1.125});
+        }
+        app->openStorageId = storageId;
+        app->world.playerYaw = 0.0f;
+        app->world.playerPitch = 0.0f;
+        app->buildMode = true;
+        app->storageFirstCorner = true;
+        app->selectedClothingSlot = 3;
+        app->characterPreviewPosture = 5;
+        app->selectInventoryStack(InventoryGridKind::Pack, 1, false, true);
+        app->openCharacterScreen();
+        EXPECT_EQ(app->openStorageId, c.expected < 0 ? ahead : c.expected);
+        EXPECT_EQ(app->screen, App::Screen::Character);
+        EXPECT_EQ(app->selectionGrid, InventoryGridKind::None);
+        EXPECT_EQ(app->moveQuantity, 0);
+        EXPECT_FALSE(app->buildMode);
+        EXPECT_FALSE(app->storageFirstCorner);
+        EXPECT_EQ(app->selectedClothingSlot, 0);
+        EXPECT_EQ(app->characterPreviewPosture, 0);
+    }
+
+    // Crafting leaves build mode and the assembly tool's connection mode behind.
+    app->buildMode = true;
+    app->connectionMode = true;
+    app->linkSource = 12;
+    app->selectInventoryStack(InventoryGridKind::Pack, 1, false, true);
+    app->openCraftingMenu();
+    EXPECT_EQ(app->screen, App::Screen::PersonalCrafting);
+    EXPECT_FALSE(app->buildMode);
+    EXPECT_FALSE(app->connectionMode);
+    EXPECT_EQ(app->linkSource, 0);
+    EXPECT_EQ(app->selectionGrid, InventoryGridKind::None);
+    EXPECT_EQ(app->moveQuantity, 0);
+}
+
 TEST(StorageTitle, TheLabelThenTheFurnishingThenTheRegisterDrawer)
 {
     World w;
@@ -322,12 +375,6 @@ class ItemActionsOnline : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!IsWindowReady()) {
-            SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_WINDOW_RESIZABLE);
-            SetTraceLogLevel(LOG_WARNING);
-            InitWindow(640, 400, "item actions test");
-            SetExitKey(KEY_NULL);
-        }
         for (int i = 0; i < 2; ++i) {
             std::filesystem::create_directories(data.path / std::to_string(i));
             apps[i] = std::make_unique<App>(data.path / std::to_string(i), data.path.string() + "/");
