@@ -373,6 +373,24 @@ public:
     // placed vessel to preselect.
     void openVesselScreen(int32_t vesselPartId);
 
+    // Frame drawing, screenshots, the chat overlay and the menus the App draws itself.
+    // Writes screenshots/Korvale-<epoch ms>.png of the frame last presented; the
+    // outcome is the toast or a notice. Clears the request either way.
+    void takeScreenshot();
+    // The notice strip of the menus (layout units), while the notice runs.
+    void drawNoticeStrip();
+    // The playing screen's chat log and, while open, the chat line.
+    void drawChatOverlay();
+    void drawMainMenu();
+    void drawNewJourneyScreen();
+    void drawLoadJourneyScreen();
+    void drawPauseScreen();
+    void drawFieldGuide();
+    void drawUnsavedChangesScreen();
+    void drawDeleteSnapshotScreen();
+    void drawDeleteWorldsScreen();
+    void drawCreditsScreen();
+
     World world;
     Options options;
     std::filesystem::path saveRoot;  // absolute, no trailing separator
@@ -589,6 +607,7 @@ public:
     LiquidEndpoint selectedVessel;       // the vessel whose contents the vessels screen shows
     bool selectedVesselValid = false;
     int32_t vesselListPage = 0;          // first row = page x 8
+    bool fieldGuideWorkshop = false;     // the field guide's page: false basic controls; kept between visits
 
 private:
     // Stores the screen with the common steps of every screen change.
