@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/cameras.h"
 #include "app/core/combat_presentation.h"
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
@@ -390,6 +391,22 @@ public:
     void drawDeleteSnapshotScreen();
     void drawDeleteWorldsScreen();
     void drawCreditsScreen();
+
+    // Cameras and aim. Each is worked out anew from the World and the view settings.
+    // The camera the player sees through.
+    ViewCamera viewCamera();
+    // The view from the seat of a player-built vehicle, or behind that vehicle.
+    ViewCamera vehicleSeatCamera();
+    // The camera whose centre ray the hands aim with; in third person on foot it runs
+    // from the character's eyes to what the screen centre shows.
+    ViewCamera aimCamera();
+    ViewRay viewRay();
+    // The liquid vessel under the reticle within 4.5 m; none while seated, building,
+    // wiring or holding an assembly.
+    VesselTarget pickReticleTarget();
+    // The salvage prop under the reticle within reach (metres), unless a drawn surface
+    // lies more than 0.06 m in front of it.
+    AimedProp aimedSalvageProp(float reach);
 
     World world;
     Options options;
