@@ -54,6 +54,22 @@ std::vector<RemoteActor> remoteActors(const std::vector<RemoteCharacterView>& vi
 
 }  // namespace
 
+PlacementPreview heldVesselPreview(const App& app)
+{
+    PlacementPreview preview;
+    if (app.selectedHotbarSlot < 0 || app.selectedHotbarSlot >= static_cast<int32_t>(hotbarSlotCount)) {
+        return preview;
+    }
+    const ItemRecord& item = app.world.hotbar[static_cast<std::size_t>(app.selectedHotbarSlot)];
+    preview.active = true;
+    preview.allowed = true;
+    preview.solid = true;
+    preview.part = app.heldVesselPart;
+    preview.item = item;
+    preview.itemKind = item.kind;
+    return preview;
+}
+
 WorldCamera mainMenuCamera()
 {
     WorldCamera camera;
@@ -102,12 +118,17 @@ void App::draw()
     ui.beginFrame();
 
     PlacementPreview preview{};
+    const bool holdingVessel = isHoldingLiquid();
+    if (holdingVessel) {
+        updateHeldVesselTarget();
+        preview = heldVesselPreview(*this);
+    }
     const FrameView view = chooseFrameView(*this, viewCamera());
     const std::vector<RemoteActor> actors = online ? remoteActors(remoteCharacters) : std::vector<RemoteActor>{};
 
     const SteadyClock::time_point sceneStart = SteadyClock::now();
     renderer.drawFrame(world, view.camera, view.previewShown ? &preview : nullptr, options.quality, options.shadows,
-                       view.thirdPerson, !hudHidden, &actors, online ? client.characterId() : 0, ItemRecord{});
+                       view.thirdPerson, !hudHidden, &actors, online ? client.characterId() : 0, heldLanternLight());
     performance.addScopeTime(PerformanceScope::SceneSubmit, millisecondsSince(sceneStart));
     const SteadyClock::time_point uiStart = SteadyClock::now();
 

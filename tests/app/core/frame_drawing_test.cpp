@@ -6,7 +6,10 @@
 #include "app/core/app.h"
 #include "app/core/frame_view.h"
 #include "gfx/gfx.h"
+#include "sim/construction/part_kind.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "tests/app/core/app_frame_fixture.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale {
@@ -266,6 +269,53 @@ TEST_F(FrameDrawing, TheRecordingWritesItsRowAfterTheFrame)
     EXPECT_EQ(fields[5], "10.000");  // p99
     EXPECT_EQ(fields[6], "10.000");  // peak
     EXPECT_EQ(fields[63], "0");      // no server statistics offline
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
+{
+    constexpr int32_t waterBottleKind = 51;
+    constexpr int32_t plankKind = 1;
+    app->worldOpen = true;
+    app->world.hotbar[4] = test::itemOf(waterBottleKind, FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
+    app->world.hotbar[5] = test::itemOf(plankKind);
+    struct Case {
+        const char* name;
+        App::Screen screen;
+        int32_t slot;
+        bool buildMode;
+        bool posed;
+    };
+    const Case cases[] = {
+        {"bottle in play", App::Screen::Playing, 4, false, true},
+        {"bottle in build mode", App::Screen::Playing, 4, true, false},
+        {"bottle on the pause menu", App::Screen::Pause, 4, false, false},
+        {"plank in play", App::Screen::Playing, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->heldVesselPart = Part{};
+        app->screen = c.screen;
+        app->selectedHotbarSlot = c.slot;
+        app->buildMode = c.buildMode;
+        step();
+        EXPECT_EQ(app->heldVesselPart.kind != 0, c.posed);
+    }
+    app->buildMode = false;
+    app->selectedHotbarSlot = 4;
+    app->screen = App::Screen::Playing;
+    step();
+    const PlacementPreview preview = heldVesselPreview(*app);
+    EXPECT_TRUE(preview.active);
+    EXPECT_TRUE(preview.solid);
+    EXPECT_EQ(preview.itemKind, waterBottleKind);
+    EXPECT_EQ(preview.part, app->heldVesselPart);
+    EXPECT_EQ(preview.part.kind, partKindForItem(waterBottleKind));
 }
 
 }  // namespace
