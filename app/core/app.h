@@ -189,7 +189,13 @@ public:
     void drawTextField(const std::string& label, std::string& text, int32_t id, std::size_t maxLength,
                        bool digitsOnly, float x, float y, float width, bool masked);
 
-    // Saves the open journey; false with the reason as the notice.
+    // Journeys.
+    // Starts a journey from the new-journey form: a new world directory with its first
+    // manual save, then play. A refused seed or a failed start changes nothing but the
+    // notice (and stops the rumble).
+    void startNewJourney();
+    // Saves the open journey (autosave: an automatic save); false with the reason as
+    // the notice, silently for an autosave online or with no journey open.
     bool saveJourney(bool autosave);
     // Online only: hands a gameplay command to the server and plays its cue. False, with
     // the reason as the notice and no cue, when not joined or the send fails.
