@@ -69,12 +69,14 @@ void App::startNewJourney()
         world.addInitialStock();
         world.placeWeaponsCrate();
 
-        wireMode = false;
+        connectionMode = false;
         linkSource = 0;
         cancelFuelHoseTool();
         journeyId = slot;
         worldOpen = true;
         buildMode = false;
+        placement = PlacementState{};
+        storageFirstCorner = false;
         placementAttachTarget = 0;
         seatedChaseDistance = 0.0f;
         thirdPersonDistance = 0.0f;

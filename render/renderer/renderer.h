@@ -17,7 +17,9 @@ namespace korvale {
 
 struct CharacterState;
 struct EnemyRigReport;
+struct Finish;
 struct FirstPersonReport;
+struct GeometryReport;
 struct HeldLightReport;
 struct HorizonStats;
 struct ItemRecord;
@@ -28,6 +30,10 @@ struct PrefabModelStats;
 struct RemoteActor;
 struct RendererCacheStats;
 struct RigGeometryReport;
+struct RoadsterModelReport;
+struct SheetCropStats;
+struct SheetFinishStats;
+struct SheetProbeStats;
 struct TerrainStreamStats;
 struct VehicleViewReport;
 struct World;
@@ -148,6 +154,23 @@ public:
     MeshGroupStats meshGroupStats() const;
     // The bus and trailer part models.
     PrefabModelStats prefabModelStats() const;
+    // The rest may build cached models as drawing would (evicting older ones) and
+    // leave every model they borrow unchanged.
+    // A lying metal sheet's model; the defaults for any other or an invalid item.
+    SheetProbeStats itemModelStats(const WorldItem& item);
+    // The same for a stack's kind, measurements and finish lying at the origin.
+    SheetProbeStats itemRecordModelStats(const ItemRecord& item);
+    // Offcuts laid into the uncut sheet they were cut from by their crop windows;
+    // the defaults unless parent is a valid metal sheet.
+    SheetCropStats sheetMeshStats(const std::vector<ItemRecord>& pieces, ItemRecord parent);
+    // Both sheet styles in that finish; partId > 0 also checks that part's resolved
+    // model (0 = none).
+    SheetFinishStats modelStatsForKey(int32_t partId, const Finish& finish);
+    // The jeep's body, hood and hood part weathered by the finish.
+    GeometryReport geometryReport(const Finish& finish);
+    // The roadster's part models and its soft top in 21 poses; builds and unloads a
+    // top model of its own.
+    RoadsterModelReport roadsterModelReport();
 
     struct Impl;
     // The renderer's state, shared by its own source files (and its tests); null only

@@ -5,6 +5,12 @@
 // triangulated surface, so neighbouring rings meet without cracks. Every mesh is
 // split along the diagonal from its (c, r + 1) corner to its (c + 1, r) corner,
 // which is what the ground queries and gridTriangleHeight assume.
+//
+// A generation-4 vertex depends only on its grid point, so a coarse build fills
+// the rings' vertex grids on two helper threads while the calling thread builds
+// the tiles (and one ring), then emits every triangle in the one fixed order. terrainHeight
+// answers the same bits on any thread, so the batch is the one a single thread
+// builds.
 
 #include "render/renderer/stream_batch.h"
 
@@ -12,6 +18,9 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "gfx/log.h"
@@ -241,44 +250,94 @@ void emitRingQuads(MeshBuilder& builder, Cache& cache, const QuadRange& range, c
     }
 }
 
-void emitGridRing(MeshBuilder& builder, const RingFrame& frame, HeightMemo& memo, const QuadRange& range,
-                  const QuadRange& hole, int64_t step)
+// Computes every vertex the ring's quads read, so emitting them reads only the grid.
+void fillRingGrid(RingVertexGrid& grid, const QuadRange& range, const QuadRange& hole, int64_t step)
 {
-    RingVertexGrid grid(frame, memo, range, step);
-    emitRingQuads(builder, grid, range, hole, step, true);
+    for (int64_t b = range.minZ; b < range.maxZ; b += step) {
+        for (int64_t a = range.minX; a < range.maxX; a += step) {
+            if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
+                continue;
+            }
+            grid.at(a, b, true);
+            grid.at(a, b + step, true);
+            grid.at(a + step, b, true);
+            grid.at(a + step, b + step, true);
+        }
+    }
 }
+
+// One generation-4 ring: its quads, its hole, its step and the grid of its vertices.
+struct GridRing {
+    QuadRange range, hole;
+    int64_t step;
+    RingVertexGrid grid;
+
+    GridRing(const RingFrame& frame, HeightMemo& memo, const QuadRange& r, const QuadRange& h, int64_t s)
+        : range(r), hole(h), step(s), grid(frame, memo, r, s)
+    {
+    }
+};
+
+// Work run on a thread of its own, or inline when no thread can be had; a failure
+// inside is carried back to finish(). Joins on destruction.
+struct HelperTask {
+    std::exception_ptr failure;
+    std::jthread thread;
+
+    template <typename Work>
+    void start(Work work)
+    {
+        const auto guarded = [this, work] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        try {
+            thread = std::jthread(guarded);
+        } catch (const std::system_error&) {
+            guarded();
+        }
+    }
+
+    void finish()
+    {
+        if (thread.joinable()) {
+            thread.join();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+};
 
 QuadRange around(const RingFrame& f, int64_t half)
 {
     return {f.x0 - half, f.x0 + half, f.z0 - half, f.z0 + half};
 }
 
-void buildRings(StreamBatch& batch, const RingFrame& frame)
+Vec3 ringOrigin(const StreamBatch& batch)
 {
-    const Vec3 origin{tileSize * batch.coarseX, 0.0, tileSize * batch.coarseZ};
+    return Vec3{tileSize * batch.coarseX, 0.0, tileSize * batch.coarseZ};
+}
+
+void buildLegacyRings(StreamBatch& batch, const RingFrame& frame)
+{
+    const Vec3 origin = ringOrigin(batch);
     RenderOriginScope scope(origin);
     MeshBuilder builder;
     HeightMemo memo{frame.seed, frame.generation, {}};
-    if (frame.generation <= 3) {
-        LegacyVertexCache cache{frame, memo, {}};
-        cache.vertices.reserve(45000);
-        builder.reserveRoom(6 * 53000);
-        const QuadRange full{frame.x0 - 180, frame.x0 + 180, frame.z0 - 180, frame.z0 + 180};
-        const QuadRange tiles{frame.x0 - 160, frame.x0 + 160, frame.z0 - 160, frame.z0 + 160};
-        emitRingQuads(builder, cache, full, tiles, 1, true);
-        // The coarse ring's quads end at 284 + 4: its last corners sit on the 288 edge.
-        const QuadRange coarse{frame.x0 - 288, frame.x0 + 285, frame.z0 - 288, frame.z0 + 285};
-        const QuadRange fullHole{frame.x0 - 180, frame.x0 + 177, frame.z0 - 180, frame.z0 + 177};
-        emitRingQuads(builder, cache, coarse, fullHole, 4, false);
-    } else {
-        const QuadRange window{frame.windowMinX, frame.windowMaxX, frame.windowMinZ, frame.windowMaxZ};
-        const QuadRange outer{frame.outerMinX, frame.outerMaxX, frame.outerMinZ, frame.outerMaxZ};
-        builder.reserveRoom(6 * 80000);
-        emitGridRing(builder, frame, memo, around(frame, 180), around(frame, 160), 1);
-        emitGridRing(builder, frame, memo, around(frame, 288), around(frame, 180), 4);
-        emitGridRing(builder, frame, memo, window, around(frame, 288), 16);
-        emitGridRing(builder, frame, memo, outer, window, 32);
-    }
+    LegacyVertexCache cache{frame, memo, {}};
+    cache.vertices.reserve(45000);
+    builder.reserveRoom(6 * 53000);
+    const QuadRange full{frame.x0 - 180, frame.x0 + 180, frame.z0 - 180, frame.z0 + 180};
+    const QuadRange tiles{frame.x0 - 160, frame.x0 + 160, frame.z0 - 160, frame.z0 + 160};
+    emitRingQuads(builder, cache, full, tiles, 1, true);
+    // The coarse ring's quads end at 284 + 4: its last corners sit on the 288 edge.
+    const QuadRange coarse{frame.x0 - 288, frame.x0 + 285, frame.z0 - 288, frame.z0 + 285};
+    const QuadRange fullHole{frame.x0 - 180, frame.x0 + 177, frame.z0 - 180, frame.z0 + 177};
+    emitRingQuads(builder, cache, coarse, fullHole, 4, false);
     batch.addMeshChunks(builder, StreamLayer::Rings, origin);
 }
 
@@ -353,6 +412,56 @@ void buildTiles(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
             buildTile(batch, tx, tz);
         }
     }
+}
+
+// The tiles, then the rings. Generation 4's ring vertices are filled on two helper
+// threads (the inner two rings on one, the outermost on the other) while this
+// thread builds the tiles and then the third ring's, about even work; each thread keeps its own memo and sets its
+// own render origin, which the vertex positions are relative to.
+void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
+{
+    const RingFrame frame = ringFrame(batch.world.seed, batch.world.generation, batch.coarseX, batch.coarseZ);
+    if (frame.generation <= 3) {
+        buildTiles(batch, presentTiles);
+        buildLegacyRings(batch, frame);
+        return;
+    }
+    const Vec3 origin = ringOrigin(batch);
+    const QuadRange window{frame.windowMinX, frame.windowMaxX, frame.windowMinZ, frame.windowMaxZ};
+    const QuadRange outer{frame.outerMinX, frame.outerMaxX, frame.outerMinZ, frame.outerMaxZ};
+    // One memo per thread: a memo is a plain map, so no two threads may share one.
+    HeightMemo innerMemo{frame.seed, frame.generation, {}};
+    HeightMemo thirdMemo{frame.seed, frame.generation, {}};
+    HeightMemo outerMemo{frame.seed, frame.generation, {}};
+    GridRing rings[4] = {
+        GridRing(frame, innerMemo, around(frame, 180), around(frame, 160), 1),
+        GridRing(frame, innerMemo, around(frame, 288), around(frame, 180), 4),
+        GridRing(frame, thirdMemo, window, around(frame, 288), 16),
+        GridRing(frame, outerMemo, outer, window, 32),
+    };
+    const auto fill = [&rings, origin](int first, int last) {
+        return [&rings, origin, first, last] {
+            RenderOriginScope scope(origin);
+            for (int k = first; k <= last; ++k) {
+                fillRingGrid(rings[k].grid, rings[k].range, rings[k].hole, rings[k].step);
+            }
+        };
+    };
+    HelperTask inner;
+    HelperTask outerTask;
+    inner.start(fill(0, 1));
+    outerTask.start(fill(3, 3));
+    buildTiles(batch, presentTiles);
+    fill(2, 2)();
+    inner.finish();
+    outerTask.finish();
+
+    MeshBuilder builder;
+    builder.reserveRoom(6 * 80000);
+    for (GridRing& ring : rings) {
+        emitRingQuads(builder, ring.grid, ring.range, ring.hole, ring.step, true);
+    }
+    batch.addMeshChunks(builder, StreamLayer::Rings, origin);
 }
 
 }  // namespace
@@ -458,8 +567,7 @@ std::unique_ptr<StreamBatch> buildStreamBatch(World world, int32_t cx, int32_t c
     batch->coarseChanged = coarseChanged;
     batch->fineChanged = fineChanged;
     if (coarseChanged) {
-        buildTiles(*batch, presentTiles);
-        buildRings(*batch, ringFrame(batch->world.seed, batch->world.generation, cx, cz));
+        buildCoarse(*batch, presentTiles);
     }
     if (fineChanged) {
         buildFineWindow(*batch);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -274,6 +275,63 @@ TEST(TerrainTint, MixesTwoCellsEvenlyHalfwayBetweenTheirFeaturePoints)
         EXPECT_NEAR(mid.b, 0.5 * (palette[a.index][2] + palette[b.index][2]), 1e-6);
     }
     EXPECT_GT(checked, 0);
+}
+
+// FNV-1a over every byte of every chunk and its tags, in chunk order.
+uint64_t batchDigest(const StreamBatch& batch)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    const auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            h = (h ^ bytes[i]) * 0x100000001B3ull;
+        }
+    };
+    for (const StreamChunk& chunk : batch.chunks) {
+        const Mesh& m = chunk.mesh;
+        const int32_t tags[5] = {chunk.layer, chunk.tileX, chunk.tileZ, m.vertexCount, m.triangleCount};
+        mix(tags, sizeof(tags));
+        const double origin[3] = {chunk.origin.x, chunk.origin.y, chunk.origin.z};
+        mix(origin, sizeof(origin));
+        const auto n = static_cast<std::size_t>(m.vertexCount);
+        mix(m.vertices, n * 3 * sizeof(float));
+        mix(m.normals, n * 3 * sizeof(float));
+        mix(m.texcoords, n * 2 * sizeof(float));
+        mix(m.colors, n * 4);
+        if (m.indices != nullptr) {
+            mix(m.indices, static_cast<std::size_t>(m.triangleCount) * 3 * sizeof(unsigned short));
+        }
+    }
+    return h;
+}
+
+// The coarse build is pure in its inputs: these digests were taken from the plain
+// one-vertex-at-a-time build, so any shortcut in it must give the same bytes.
+TEST(BuildStreamBatch, CoarseBuildKeepsTheBytesOfThePlainBuild)
+{
+    std::vector<TileIndex> shared;
+    for (int32_t z = 0; z <= 3; ++z) {
+        for (int32_t x = 6; x <= 8; ++x) {
+            shared.emplace_back(x, z);
+        }
+    }
+    struct Case {
+        int32_t generation, cx, cz;
+        bool sharedTiles;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {4, 8, 2, true, 0x29ed4c9c1bfd7b58ull},
+        {4, 0, 0, false, 0xb07f8635045cb343ull},
+        {4, -5, 3, false, 0x0f1f6a3bee84357aull},
+        {4, 40, -17, false, 0x63943ecb58a874eaull},
+        {3, 8, 2, true, 0x18ff2c0c3d6a2308ull},
+    };
+    for (const Case& c : cases) {
+        const auto batch = buildStreamBatch(streamWorld(c.generation), c.cx, c.cz, 0, 0, true, false,
+                                            c.sharedTiles ? shared : std::vector<TileIndex>{});
+        EXPECT_EQ(batchDigest(*batch), c.digest) << "generation " << c.generation << " region " << c.cx << ", " << c.cz;
+    }
 }
 
 }  // namespace
