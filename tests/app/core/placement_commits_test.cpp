@@ -39,16 +39,16 @@ protected:
     }
     void hold(int32_t itemKind, int32_t count = 1) { app->world.hotbar[4] = itemOf(itemKind, count); }
     // The preview stays on this target (partId 0: a surface of the world) as a drag leaves it.
-    void previewOn(const Vec3& point, const Vec3& normal, int32_t partId = 0)
+    void previewOn(const Vec3& point, const Vec3& normal, int32_t partId = 0, bool surface = true)
     {
         app->stockDrag.pinned = true;
-        app->stockDrag.dragStartTarget = PlacementTarget{point, normal, partId, true, false};
+        app->stockDrag.dragStartTarget = PlacementTarget{point, normal, partId, surface, false};
         app->updateBuildPreview();
     }
-    Vec3 groundAhead(double metres) const
+    Vec3 groundAhead(double metres, double right = 0.0) const
     {
         const Vec3& p = app->world.playerPosition;
-        return Vec3{p.x, app->world.groundHeight(p.x, p.z - metres), p.z - metres};
+        return Vec3{p.x + right, app->world.groundHeight(p.x + right, p.z - metres), p.z - metres};
     }
     std::string commit()
     {
@@ -115,7 +115,7 @@ TEST_F(PlacementCommit, PartsAndLooseItemsOffline)
 
     // Food is set down as a loose item; the preview is reset either way.
     hold(cannedFoodItem, 3);
-    previewOn(groundAhead(2.0), Vec3{0.0, 1.0, 0.0});
+    previewOn(groundAhead(2.0, 2.0), Vec3{0.0, 1.0, 0.0});
     ASSERT_TRUE(app->placement.looseItemPreview);
     EXPECT_EQ(commit(), "Item placed.");
     EXPECT_EQ(app->world.looseItems.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(PlacementCommit, StorageTakesTwoClicksAgainstAPieceOfItsBuild)
     // On open ground the region touches no piece: refused, the first corner kept.
     hold(storageHardwareItem, 1);
     app->world.hotbar[4].condition = 70.0f;
-    previewOn(groundAhead(1.5), Vec3{0.0, 1.0, 0.0});
+    previewOn(groundAhead(1.5, -2.0), Vec3{0.0, 1.0, 0.0}, 0, false);
     EXPECT_EQ(commit(), "First corner set. Choose the opposite corner, up to 3 m / 24 units per axis.");
     EXPECT_TRUE(app->storageFirstCorner);
     app->stockDrag.dragOffset = Vec3{0.5, 0.5, 0.5};
@@ -203,7 +203,7 @@ TEST_F(PlacementCommit, StorageTakesTwoClicksAgainstAPieceOfItsBuild)
     // Started on the plank, the region is built in its build and hangs on it.
     app->storageFirstCorner = false;
     app->stockDrag = App::StockDrag{};
-    previewOn(plankTop, Vec3{0.0, 1.0, 0.0}, plank.id);
+    previewOn(plankTop, Vec3{0.0, 1.0, 0.0}, plank.id, false);
     EXPECT_EQ(commit(), "First corner set. Choose the opposite corner, up to 3 m / 24 units per axis.");
     app->stockDrag.dragOffset = Vec3{0.5, 0.5, 0.5};
     app->updateBuildPreview();
@@ -237,7 +237,10 @@ protected:
     {
         player().hotbar[4] = itemOf(itemKind, count);
         app->selectedHotbarSlot = 4;
-        ASSERT_TRUE(pumpUntil([&] { return app->world.hotbar[4].count == count; }));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return app->world.hotbar[4].kind == itemKind && app->world.hotbar[4].count == count; }))
+            << app->world.hotbar[4].kind << " x" << app->world.hotbar[4].count << "; " << app->notice << "; "
+            << harness.server.takeLog();
     }
     Vec3 groundAhead(double metres)
     {
@@ -292,7 +295,7 @@ TEST_F(OnlinePlacementCommit, EachCaseGoesOutAsItsCommand)
     const int32_t axle = addPartAt(w, trailerAxleKind, trailer, Vec3{});
     notePartListChanged(w);
     ASSERT_TRUE(pumpUntil([&] { return app->world.findPart(axle) != nullptr; }));
-    give(wheelItem, 2);
+    give(wheelItem, 1);
     app->placement = PlacementState{};
     app->placement.active = app->placement.valid = true;
     app->placement.axleSocketPart = axle;
@@ -306,6 +309,7 @@ TEST_F(OnlinePlacementCommit, EachCaseGoesOutAsItsCommand)
     const Vec3 beside = player().position + Vec3{3.0, 0.0, 0.0};
     w.jeepPosition = Vec3{beside.x, w.groundHeight(beside.x, beside.z), beside.z};
     ASSERT_TRUE(pumpUntil([this] { return app->world.jeepPresent; }));
+    give(wheelItem, 1);
     app->placement = PlacementState{};
     app->placement.active = app->placement.valid = true;
     app->placement.jeepSlot = 0;
