@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/cameras.h"
 #include "app/core/combat_presentation.h"
+#include "app/core/held_vessel.h"
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
@@ -42,6 +44,7 @@
 #include "platform/rumble_controller.h"
 #include "render/renderer/renderer.h"
 #include "save/options.h"
+#include "sim/construction/reframing.h"
 #include "save/save_store.h"
 #include "world/world.h"
 
@@ -373,6 +376,35 @@ public:
     // placed vessel to preselect.
     void openVesselScreen(int32_t vesselPartId);
 
+    // Cameras and aim. Each is worked out anew from the World and the view settings.
+    // The camera the player sees through.
+    ViewCamera viewCamera();
+    // The view from the seat of a player-built vehicle, or behind that vehicle.
+    ViewCamera vehicleSeatCamera();
+    // The camera whose centre ray the hands aim with; in third person on foot it runs
+    // from the character's eyes to what the screen centre shows.
+    ViewCamera aimCamera();
+    ViewRay viewRay();
+    // The liquid vessel under the reticle within 4.5 m; none while seated, building,
+    // wiring or holding an assembly.
+    VesselTarget pickReticleTarget();
+    // The salvage prop under the reticle within reach (metres), unless a drawn surface
+    // lies more than 0.06 m in front of it.
+    AimedProp aimedSalvageProp(float reach);
+
+    // Held vessels and hand light.
+    // Playing on foot with the hands free of tools and builds, the selected slot holding
+    // a liquid container (empty or not).
+    bool isHoldingLiquid() const;
+    // The tilt and hold offset return to zero when the selected slot or its item kind
+    // changes; the pour timer and flowing flag then too, and whenever no vessel is held.
+    void resetHeldVesselState();
+    // Poses the held vessel, finds its target and fills the pour preview.
+    void updateHeldVesselTarget();
+    // The carried lamp that lights the scene (a copy of the selected item, count 1), or
+    // the empty item record.
+    ItemRecord heldLanternLight() const;
+
     World world;
     Options options;
     std::filesystem::path saveRoot;  // absolute, no trailing separator
@@ -589,6 +621,16 @@ public:
     LiquidEndpoint selectedVessel;       // the vessel whose contents the vessels screen shows
     bool selectedVesselValid = false;
     int32_t vesselListPage = 0;          // first row = page x 8
+    // Held vessels.
+    Part heldVesselPart;                 // the selected vessel as a part, posed every frame
+    PoseAngles heldTilt;                 // radians, turned by the middle button
+    float holdOffset = 0.0f;             // metres nearer (-) or farther (+), -1.5..1.5
+    VesselTarget vesselTarget;           // the vessel the held one is aimed at
+    PourPreview pourPreview;
+    int32_t pourSlot = -1;               // hotbar slot the pour state belongs to; -1 none
+    int32_t pourItemKind = 0;            // item kind seen in that slot
+    float pourTimer = 0.0f;              // seconds gathered toward the next pour request
+    bool pourActive = false;             // liquid is flowing
 
 private:
     // Stores the screen with the common steps of every screen change.
