@@ -41,6 +41,7 @@
 #include "net/protocol/server_config.h"
 #include "net/protocol/snapshot.h"
 #include "platform/audio.h"
+#include "platform/process_usage.h"
 #include "platform/rumble_controller.h"
 #include "render/renderer/renderer.h"
 #include "save/options.h"
@@ -405,6 +406,18 @@ public:
     // the empty item record.
     ItemRecord heldLanternLight() const;
 
+    // Performance monitor, overlay and recording.
+    // Takes a process sample and the client's update counters at most once a second and
+    // turns them into the CPU percentage and per-second rates (none at the first sample).
+    void sampleProcessStats();
+    // The F3 panel of the current page; reads only.
+    void drawPerformanceOverlay();
+    // F6: starts a new recording file or closes the open one; the outcome is the notice.
+    void togglePerformanceRecording();
+    // Once a frame after the frame is committed: a row when a second has passed since the
+    // last; a failed write ends the recording with a notice.
+    void updatePerformanceRecording();
+
     World world;
     Options options;
     std::filesystem::path saveRoot;  // absolute, no trailing separator
@@ -415,7 +428,6 @@ public:
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
     bool running = true;                            // only ever goes from true to false
     bool worldOpen = false;      // a single-player journey, or online the server's world, is shown
-    bool showPerformance = false;  // F3 overlay
     std::string journeyId;       // save-slot identifier of the open journey; empty = none
     std::string notice;
     std::string newWorldName = "Wanderer";
@@ -550,10 +562,26 @@ public:
     int32_t savedWindowHeight = 900;
     CursorModeCache cursorMode;
     bool skipNextMouseDelta = false;  // the first motion after a capture does not turn the view
+    // Performance monitor, overlay and recording.
     PerformanceMonitor performance;
-    int32_t performancePage = 0;  // F3 page 0..3
-    std::ofstream performanceRecording;
-    std::filesystem::path performanceRecordingPath;
+    ProcessUsageSample processUsage;       // the last process sample
+    int64_t lastProcessSampleTime = 0;     // monotonic ns of that sample; 0 = never sampled
+    double cpuPercent = 0.0;               // of one core over the last interval
+    double decodedPerSecond = 0.0;         // world updates per second, over the last interval
+    double receivedPerSecond = 0.0;
+    double coalescedPerSecond = 0.0;
+    uint64_t previousDecodedTotal = 0;     // the client's running totals at the last sample
+    uint64_t previousReceivedTotal = 0;
+    uint64_t previousCoalescedTotal = 0;
+    bool performanceOverlayVisible = false;  // F3
+    int32_t performancePage = 0;             // overlay page 0..3
+    std::ofstream performanceRecording;      // open while a recording runs
+    std::filesystem::path performanceRecordingPath;  // of the current or last recording
+    int64_t recordingStartTime = 0;          // monotonic ns
+    int64_t lastRecordingRowTime = 0;        // monotonic ns of the last row, or of the start
+    // HUD information cache figures the overlay and the recording show.
+    float hudQueryMs = 0.0f;            // wall time of the last refresh loop
+    double hudInformationTime = 0.0;    // GetTime seconds of the last phase computed
     HostingManager hostingManager;
     std::vector<ManagedServer> hostedServers;  // as listServers last returned them, in its order
     std::map<std::string, ManagedServerStatus> hostedStatuses;  // by profile identifier

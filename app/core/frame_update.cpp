@@ -6,31 +6,14 @@
 
 namespace korvale {
 
-namespace {
-
-void pushSample(SampleRing& ring, double value)
-{
-    ring.values[ring.next] = value;
-    ring.next = (ring.next + 1) % sampleRingSize;
-    if (ring.count < sampleRingSize) {
-        ++ring.count;
-    }
-}
-
-}  // namespace
-
 // The frame prologue, the timers and the display keys. The screens' own keys, the
 // audio, the network session and play join this frame as their screens arrive; until
 // then no journey can open and the App is never online.
 void App::update(float dt, bool scripted)
 {
     updateCursorMode(false);
-    performance.current.fill(0.0);
-    performance.samplePending = true;
-    const double frameMs = static_cast<double>(GetFrameTime()) * 1000.0;
-    if (std::isfinite(frameMs) && frameMs >= 0.0) {
-        pushSample(performance.frameRing, frameMs);
-    }
+    performance.beginFrame(static_cast<double>(GetFrameTime()) * 1000.0);
+    sampleProcessStats();
     if (noticeTime > 0.0f) {
         noticeTime -= dt;
     }

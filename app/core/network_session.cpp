@@ -49,15 +49,6 @@ bool isWoodKind(int32_t kind)
     }
 }
 
-void pushSample(SampleRing& ring, double value)
-{
-    ring.values[ring.next] = value;
-    ring.next = (ring.next + 1) % sampleRingSize;
-    if (ring.count < sampleRingSize) {
-        ++ring.count;
-    }
-}
-
 }  // namespace
 
 CommandCue commandCue(const World& world, const ClientCommand& command)
@@ -215,7 +206,7 @@ void App::updateMultiplayer(float dt)
     if (stats.worldsDecodedThisUpdate > 0) {
         const float mean = stats.worldDecodeMs / static_cast<float>(stats.worldsDecodedThisUpdate);
         if (mean == 0.0f || (std::isnormal(mean) && mean > 0.0f)) {
-            pushSample(performance.decodeRing, mean);
+            performance.decodeRing.push(mean);
         }
     }
     rememberJoinedServer();
@@ -295,7 +286,7 @@ void App::updateMultiplayer(float dt)
             showNotice("Connected. The server saves this shared world.");
         }
         incoming = net::Snapshot{};
-        performance.current[static_cast<std::size_t>(PerformanceScope::Apply)] += millisecondsSince(applyStart);
+        performance.addScopeTime(PerformanceScope::Apply, millisecondsSince(applyStart));
     }
 
     if (buildReservation.partId != 0) {
@@ -350,10 +341,9 @@ void App::updateMultiplayer(float dt)
         rebuildRemoteCharacters(remoteCharacters, receivedRemotes, older.remotePlayers, newer.remotePlayers, world,
                                 &older.world, blend, &newer.world, combatPresentation);
         combatPresentation.dropUnseenCharacters();
-        performance.current[static_cast<std::size_t>(PerformanceScope::Interpolate)] +=
-            millisecondsSince(interpolateStart);
+        performance.addScopeTime(PerformanceScope::Interpolate, millisecondsSince(interpolateStart));
     }
-    performance.current[static_cast<std::size_t>(PerformanceScope::Network)] += millisecondsSince(stepStart);
+    performance.addScopeTime(PerformanceScope::Network, millisecondsSince(stepStart));
 }
 
 // Ends a session in the order the join relies on; also harmless offline.
