@@ -377,6 +377,24 @@ public:
     // placed vessel to preselect.
     void openVesselScreen(int32_t vesselPartId);
 
+    // Frame drawing, screenshots, the chat overlay and the menus the App draws itself.
+    // Writes screenshots/Korvale-<epoch ms>.png of the frame last presented; the
+    // outcome is the toast or a notice. Clears the request either way.
+    void takeScreenshot();
+    // The notice strip of the menus (layout units), while the notice runs.
+    void drawNoticeStrip();
+    // The playing screen's chat log and, while open, the chat line.
+    void drawChatOverlay();
+    void drawMainMenu();
+    void drawNewJourneyScreen();
+    void drawLoadJourneyScreen();
+    void drawPauseScreen();
+    void drawFieldGuide();
+    void drawUnsavedChangesScreen();
+    void drawDeleteSnapshotScreen();
+    void drawDeleteWorldsScreen();
+    void drawCreditsScreen();
+
     // Cameras and aim. Each is worked out anew from the World and the view settings.
     // The camera the player sees through.
     ViewCamera viewCamera();
@@ -659,6 +677,7 @@ public:
     int32_t pourItemKind = 0;            // item kind seen in that slot
     float pourTimer = 0.0f;              // seconds gathered toward the next pour request
     bool pourActive = false;             // liquid is flowing
+    bool fieldGuideWorkshop = false;     // the field guide's page: false basic controls; kept between visits
 
 private:
     // Stores the screen with the common steps of every screen change.
