@@ -696,6 +696,9 @@ struct World {
     // Part frames and geometry (sim/construction/part_geometry.h). Frame choice: the
     // build when assemblyId > 0 names one, else the jeep when onJeep, else the world.
     Assembly* findAssembly(int32_t id);                  // first with that id; null for id <= 0 or none
+    // Erases the first build with that id when no part and no storage region belongs to
+    // it any more (radios do not count); nothing for an id <= 0 or a build still in use.
+    void removeAssemblyIfEmpty(int32_t assemblyId);
     const Assembly* assemblyById(int32_t id) const;      // the same search for readers
     Vec3 assemblyPointToWorld(bool onJeep, int32_t assemblyId, const Vec3& point) const;
     // Inverse of assemblyPointToWorld; build-frame results are rounded to float.

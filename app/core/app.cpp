@@ -19,9 +19,9 @@ App::~App() = default;
 
 void App::storeScreen(Screen next)
 {
-    if (stockDrag.pressed) {
-        stockDrag.pressed = false;
-        stockDrag.dragging = false;
+    if (stockDrag.pressPending) {
+        stockDrag.pressPending = false;
+        stockDrag.dragged = false;
     }
     screen = next;
     // A field that keeps the focus takes the state over again, caret at the end.

@@ -25,6 +25,10 @@
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
+#include "app/interaction/aim_queries.h"
+#include "app/interaction/build_mode.h"
+#include "app/interaction/fuel_hose_tool.h"
+#include "app/interaction/placement_target.h"
 #include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
 #include "app/screens/performance_monitor.h"
@@ -125,18 +129,37 @@ public:
         float liftOffset = 0.0f;      // metres
     };
 
-    // The fuel-hose tool's choice of port and the hose supports picked so far.
+    // The assembly tool's fuel hose sub-tool: the chosen source port and the supports
+    // routed from it so far.
     struct FuelHoseTool {
-        int32_t selectedPort = -1;  // part id; -1 = none
-        bool selecting = false;
-        std::vector<HosePoint> supports;
+        bool active = false;              // the hose sub-tool is the connection mode's current one
+        bool sourceIsTankOutlet = false;  // the source port is a tank outlet (type 1)
+        bool armed = false;               // a release over another port connects
+        int32_t sourcePart = -1;          // part id of the source port; -1 = none
+        int32_t sourceType = 0;           // port type 0..3 of the source
+        std::vector<HosePoint> route;     // supports in the order added, at most maxHosePoints
+        double selectTime = 0.0;          // GetTime seconds of the last selection or support
     };
 
-    // A press on the placement that may turn into a drag.
+    // A left press on the placement that may become a drag, and what pins the preview.
+    // A drag reset is a fresh value.
     struct StockDrag {
-        bool pressed = false;
-        bool dragging = false;
-        float metresPerPixel = 0.005f;
+        bool pressPending = false;
+        bool dragged = false;           // the press travelled 4 pixels or more
+        bool pinned = false;            // the preview stays where the last drag or turn left it
+        Vector2 mouseTravel{0.0f, 0.0f};  // pixels since the press
+        Vec3 dragRight;                 // unit, world; screen right at the press, zero when degenerate
+        Vec3 dragUp;                    // unit, world; screen up at the press
+        float metresPerPixel = 0.005f;  // fixed at the press
+        PlacementTarget dragStartTarget;
+        Vec3 dragOffset;                // world metres produced by the drag
+        bool anchored = false;          // the press began on a valid factory-slot preview
+        Vec3 anchorOffset;              // (aim point - preview position + offsets) in the preview's axes
+        Vec3 anchorAimPoint;            // world
+        Vec3 anchorLocalPoint;          // preview position in the anchor part's frame (or the parent's)
+        int32_t anchorPart = 0;
+        int32_t anchorJeepSlot = -1;
+        bool anchorPivot = true;
     };
 
     // What the mouse-capture rules last applied.
@@ -194,8 +217,44 @@ public:
     // Online only: hands a gameplay command to the server and plays its cue. False, with
     // the reason as the notice and no cue, when not joined or the send fails.
     bool sendCommand(const ClientCommand& command);
-    // Drops the fuel-hose tool's selection, also the server's while online.
+    // Drops the fuel hose source and route, also the server's selection while online;
+    // the sub-tool choice and the link state stay.
     void cancelFuelHoseTool();
+    // Build mode and placement. B: nothing while seated; otherwise flips build mode and
+    // ends the connection mode, the hose selection, the first storage corner, both
+    // offsets and any drag.
+    void toggleBuildMode();
+    // Tab: flips surfaceSnap and resets the drag.
+    void togglePlacementAltMode();
+    // Recomputes the placement state from scratch; while seated it stays reset.
+    void updateBuildPreview();
+    // After an offline placement: the placement cue, then one item less in the selected slot.
+    void consumeSelectedSlotItem();
+    // The target a preview is put against, also kept as lastPlacementTarget.
+    // excludedAssembly: the held build, 0 none; freeDistance: metres along a missing ray.
+    PlacementTarget computePlacementTarget(int32_t excludedAssembly, float freeDistance);
+    Vec3 snapPlacementPoint(const PlacementTarget& target) const;
+    // One build's factory slots against the search; true when the build has any slot.
+    bool considerFittingSlots(const Part& part, FittingSlotSearch& search);
+    // The nearest free end of a trailer axle under the aim for a held wheel.
+    AxleWheelSocket aimedAxleWheelSocket();
+    // The frame's mouse delta in build mode; returns what is left for looking.
+    Vector2 handlePlacementMouse(Vector2 delta);
+    void beginPlacementDrag();
+    // On a left release: true once for a press that did not become a drag.
+    bool consumeClick();
+    // Middle-button turn of the preview, 0.5 degree per pixel about the chosen face axis.
+    void rotatePlacementByMouse(Vector2 delta);
+
+    // The assembly tool's connection mode, every frame while it is on.
+    void updateFuelHoseTool();
+    // Selects the hit as the source, or connects the source to it.
+    void connectFuelHose(const AimedFuelPort& hit);
+    // Removes the hose at the aimed port; the selection ends in every case.
+    void disconnectFuelHose(const AimedFuelPort& hit);
+    // First click selects partId as the source, the second links it; 0 = nothing aimed.
+    void connectMechanicalLink(int32_t partId);
+
     // One frame of the session: dt in seconds. Nothing while offline.
     void updateMultiplayer(float dt);
     // Ends the network session and returns to the main menu.
@@ -395,6 +454,65 @@ public:
     void drawDeleteWorldsScreen();
     void drawCreditsScreen();
 
+    // World interaction: aim queries, use handlers and recovery. The queries cast the
+    // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
+    // change nothing; reaches in metres.
+    // The part the drawn scene shows first within reach; all zero when that is no part.
+    AimHit pickAimed(float reach);
+    // Jeep component slot 0..10 within 5 m; -1 for none or without the jeep.
+    int32_t aimedJeepComponent();
+    // An openable part's id, 0 the jeep hood, -1 none; requireOwnVehicle limits it to
+    // the vehicle the player sits in.
+    int32_t aimedHingedPart(bool requireOwnVehicle);
+    // The headlight part (kinds 32, 84) the L key works; 0 means the jeep's.
+    int32_t headlightPart();
+    // A radar part's id, -1 the jeep's radar screen, 0 none.
+    int32_t aimedRadarScreen();
+    // 0 none, 1 ignition, 2 headlight switch, 3 horn, 4 parking-brake lever.
+    int32_t aimedDashboardControl();
+    // Index into candidates of the world item aimed at within 3.2 m of the eye; -1 none.
+    int32_t aimedPickup(const std::vector<WorldItem>& candidates);
+    // Radio id, 0 none.
+    int32_t aimedRadioBeacon();
+    AimedTree aimedTree();
+    bool aimedCampfire();
+    // Free-standing storage id, 0 none.
+    int32_t aimedStorage();
+    // 0 driver seat, -1 passenger seat, -2 none.
+    int32_t aimedJeepSeat();
+    bool aimedJeepDriverSeatSpot();
+    AimedFurnishing aimedFurnishing();
+    // Assembly id of a drivable build, 0 the jeep, -1 none.
+    int32_t aimedDrivableBuild();
+    AimedLight aimedLight(float reach);
+    AimedFuelPort pickFuelPort();
+    // linkKind: the assembly tool's mechanical link kind (2 drive, else steering).
+    AimedMechanicalPart aimedMechanicalPart(int32_t linkKind);
+    // The use and recover handlers. Online each sends its command and changes nothing
+    // here; offline each calls the World and reports with a notice. The bool results
+    // say whether the press found its target, whatever came of it.
+    bool toggleAimedOpening(bool requireOwnVehicle);
+    void toggleHeadlights();
+    bool toggleAimedLight();
+    bool useAimedPart();
+    bool inspectAimedDrivableBuild();
+    bool useAimedProp(bool dismantle);
+    // type 19, 39, 40 or 41 on the aimed light; value2 and value4 as the type needs.
+    void sendLightCommand(int32_t type, const AimedLight& light, int32_t value2, int32_t value4);
+    // Online: whether the command went out; offline: whether the pit was crafted.
+    bool craftFirePit();
+    // Opens the inventory screen on the storage, the selection cleared.
+    void openStorage(int32_t storageId);
+    // The X key.
+    void recoverAimed();
+    // The whole stack into the held slots and the pack (all or nothing), with its cue.
+    bool addItemToInventory(const ItemRecord& item);
+    // partId 0: the part aimed at within 5 m.
+    void recoverConstructionPiece(int32_t partId);
+    // True when a light fixture or switch was aimed (within 5 m), whatever came of it.
+    bool recoverAimedFixture();
+    AimedLight lightingTarget;         // what the building lighting screen is about
+
     // Cameras and aim. Each is worked out anew from the World and the view settings.
     // The camera the player sees through.
     ViewCamera viewCamera();
@@ -454,21 +572,15 @@ public:
     float autosaveTimer = 0.0f;        // seconds since the last autosave attempt
     float screenshotToastTime = 0.0f;  // seconds left
     bool buildMode = false;
-    bool rigidJeepAttachment = true;
-    bool faceGrid = false;
-    bool wireMode = false;
     bool newExperimentalCamp = true;
     bool newHunger = true;
     bool newThirst = true;
-    float buildVerticalOffset = 0.0f;   // metres
-    float buildReach = 6.0f;            // metres
-    float buildReachOffset = 0.0f;      // metres
     float seatedChaseDistance = 0.0f;   // metres
     float thirdPersonDistance = 0.0f;   // metres
     float newDayMinutes = 48.0f;        // a full day and night
     float newNightShare = 0.5f;         // 0..1
     int32_t selectedHotbarSlot = 4;     // 0..6
-    int32_t openStorage = 0;            // storage id; 0 = the pack alone
+    int32_t openStorageId = 0;           // storage shown beside the pack; 0 = the pack alone
     int32_t inventorySelection = -1;    // -1 none
     bool editingStorageLabel = false;
     int32_t splitQuantity = 0;
@@ -494,13 +606,35 @@ public:
     int32_t heldAssembly = 0;          // assembly id; 0 = nothing held
     int32_t placementAttachTarget = 0;
     int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut
-    int32_t anchorFace = 0;
     float sawOffset = 0.0f;            // metres
     std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
     AssemblyHold hold;
-    int32_t linkSource = 0;            // the assembly tool's first clicked part; 0 = none
-    FuelHoseTool fuelHoseTool;
+    // Build mode settings, kept between frames.
+    bool jeepAttachment = true;   // a miss attaches the preview to the built-in jeep
+    bool surfaceSnap = true;      // surface and factory-slot snapping
+    bool gridSnap = false;        // the 0.125 m grid
+    float placementYaw = 0.0f;    // radians
+    float placementPitch = 0.0f;
+    float placementRoll = 0.0f;
+    float heightOffset = 0.0f;      // metres, -4..6
+    float freeAimDistance = 6.0f;   // metres along the aim ray when it hits nothing
+    float distanceOffset = 0.0f;    // metres along the aim ray, -11..11
+    int32_t attachFaceIndex = 0;    // wrapped by the preview part's face count
+    int32_t rotationAxisMode = 0;   // 0 face normal, 1 face edge A, 2 face edge B
+    // The first storage corner: its build and its point in storageFrame (0.125 m grid).
+    bool storageFirstCorner = false;
+    bool storageFirstCornerOnJeep = false;
+    int32_t storageFirstCornerAssembly = 0;
+    Vec3 storageFirstCornerPoint;
+    GridFrame storageFrame;
+    PlacementState placement;        // recomputed by every updateBuildPreview
+    PlacementTarget lastPlacementTarget;
     StockDrag stockDrag;
+    // The assembly tool's connection mode.
+    bool connectionMode = false;
+    int32_t linkSource = 0;          // mechanical link source part; 0 = none
+    int32_t linkMode = 0;            // 0 steering links, 2 drive links
+    FuelHoseTool fuelHoseTool;
     RumbleController rumble;
     RumbleRules rumbleRules;
     TextFieldState textField;  // belongs to the field with the focus
@@ -680,6 +814,9 @@ public:
     bool fieldGuideWorkshop = false;     // the field guide's page: false basic controls; kept between visits
 
 private:
+    // Build mode, the assembly tool's connection mode and the placement preview end
+    // when the player sits down.
+    void leaveBuildingForSeat();
     // Stores the screen with the common steps of every screen change.
     void storeScreen(Screen next);
     // The full-layout backdrop of the workstation and inspection screens.

@@ -229,7 +229,7 @@ ViewRay App::viewRay() { return centreRay(aimCamera()); }
 
 VesselTarget App::pickReticleTarget()
 {
-    if (buildMode || wireMode || heldAssembly != 0 || world.isPlayerSeated()) {
+    if (buildMode || connectionMode || heldAssembly != 0 || world.isPlayerSeated()) {
         return VesselTarget{};
     }
     const ViewRay ray = viewRay();

@@ -168,15 +168,15 @@ bool App::sendCommand(const ClientCommand& command)
 
 void App::cancelFuelHoseTool()
 {
-    if (fuelHoseTool.selectedPort >= 0 && online) {
+    if (fuelHoseTool.sourcePart >= 0 && online) {
         ClientCommand release;
         release.type = 62;
         release.a0 = -1;
         sendCommand(release);  // a refusal only shows its notice
     }
-    fuelHoseTool.selectedPort = -1;
-    fuelHoseTool.selecting = false;
-    fuelHoseTool.supports.clear();
+    fuelHoseTool.sourcePart = -1;
+    fuelHoseTool.armed = false;
+    fuelHoseTool.route.clear();
 }
 
 void App::updateMultiplayer(float dt)
@@ -279,7 +279,9 @@ void App::updateMultiplayer(float dt)
         world = std::move(s);
         if (firstSnapshot) {
             buildMode = false;
-            wireMode = false;
+            placement = PlacementState{};
+            lastPlacementTarget = PlacementTarget{};
+            connectionMode = false;
             inventorySelection = -1;
             storeScreen(Screen::Playing);
             updateCursorMode(false);
@@ -371,8 +373,10 @@ void App::leaveServer()
     hold = AssemblyHold{};
     heldAssembly = 0;
     buildMode = false;
+    placement = PlacementState{};
+    lastPlacementTarget = PlacementTarget{};
     stockDrag = StockDrag{};
-    wireMode = false;
+    connectionMode = false;
     linkSource = 0;
     inventorySelection = -1;
     storeScreen(Screen::MainMenu);

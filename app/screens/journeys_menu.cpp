@@ -31,12 +31,14 @@ void resetJourneyState(App& app)
     app.lastWreckCellZ = INT_MAX;
     app.weaponSelectionMemo = -2;
     app.buildMode = false;
-    app.wireMode = false;
+    app.placement = PlacementState{};
+    app.storageFirstCorner = false;
+    app.connectionMode = false;
     app.seatedChaseDistance = 0.0f;
     app.thirdPersonDistance = 0.0f;
     app.autosaveTimer = 0.0f;
     app.stockDrag = App::StockDrag{};
-    app.openStorage = 0;
+    app.openStorageId = 0;
     app.inventorySelection = -1;
     app.editingStorageLabel = false;
     app.splitQuantity = 0;

@@ -236,41 +236,6 @@ void consumeSelectedHeldItem(World& world, int32_t slot)
     }
 }
 
-bool giveItemToActingPlayer(World& world, const ItemRecord& item)
-{
-    if (item.kind <= 0 || item.count <= 0) {
-        return false;
-    }
-    Hotbar slots = world.hotbar;
-    const int32_t limit = itemKindInfo(item.kind).stackLimit;
-    int32_t rest = item.count;
-    for (ItemRecord& slot : slots) {
-        if (rest > 0 && slot.count > 0 && itemRecordsEqual(slot, item) && slot.count < limit) {
-            const int32_t moved = std::min(limit - slot.count, rest);
-            slot.count += moved;
-            rest -= moved;
-        }
-    }
-    for (int32_t i = 0; i < static_cast<int32_t>(hotbarSlotCount) && rest > 0; ++i) {
-        // The slot rule judges one stack, never the whole gift.
-        ItemRecord stack = item;
-        stack.count = std::min(limit, rest);
-        if (slots[i].count == 0 && canHoldInHotbarSlot(i, stack)) {
-            slots[i] = stack;
-            rest -= stack.count;
-        }
-    }
-    if (rest > 0) {
-        ItemRecord left = item;
-        left.count = rest;
-        if (!world.pack.addItems(left)) {
-            return false;
-        }
-    }
-    world.hotbar = slots;
-    return true;
-}
-
 bool fuelPointInReach(const GameServer::Impl& s, uint64_t port, bool visible, float distance,
                       std::string& message)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/server/game_server.h"
+#include "sim/construction/carried_items.h"
 #include "world/world.h"
 
 namespace korvale::net {
@@ -61,8 +62,6 @@ bool carriesTool(const World& world, int32_t itemKind, std::string& message);
 // The held item in slot 0..6 with a count above 0, else null with a sentence.
 const ItemRecord* selectedHeldItem(const World& world, int32_t slot, std::string& message);
 void consumeSelectedHeldItem(World& world, int32_t slot);
-// The whole stack into held slots and pack, or nothing changes and false (no sentence).
-bool giveItemToActingPlayer(World& world, const ItemRecord& item);
 // port: type times 2^32 plus the part id.
 bool fuelPointInReach(const GameServer::Impl& s, uint64_t port, bool visible, float distance,
                       std::string& message);

@@ -11,6 +11,7 @@
 #include "sim/construction/loose_items.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/construction/part_removal.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/item_kind.h"
@@ -26,7 +27,6 @@ namespace korvale::net::procedures {
 namespace {
 
 constexpr int32_t chestHardwareKind = 3;
-constexpr int32_t wheelKind = 6;
 constexpr int32_t campRadioKind = 16;
 constexpr double selectionSeconds = 45.0;
 constexpr uint64_t portTypeShift = 32;
@@ -39,15 +39,6 @@ int32_t vehicleOfPart(const Part& part)
 uint64_t typedPort(int32_t type, int32_t partId)
 {
     return (static_cast<uint64_t>(type) << portTypeShift) | static_cast<uint32_t>(partId);
-}
-
-void dropEmptyAssemblies(World& w)
-{
-    std::erase_if(w.assemblies, [&](const Assembly& a) {
-        return std::none_of(w.parts.begin(), w.parts.end(), [&](const Part& p) { return p.assemblyId == a.id; }) &&
-               std::none_of(w.storages.begin(), w.storages.end(),
-                            [&](const Storage& st) { return st.assemblyId == a.id; });
-    });
 }
 
 // The vessel's part and build for the reservation test of pouring and drinking; a loose
@@ -233,34 +224,17 @@ bool recoverPart(GameServer::Impl& s, int32_t actor, const ClientCommand& c, std
         target.partId = c.a0;
         return w.removeLightFixture(target, message);
     }
-    if (!giveItemToActingPlayer(w, itemFromPart(part))) {
+    switch (givePartToActingPlayer(w, part)) {
+    case PartReturn::NoRoomForPart:
         message = "No room for the recovered part.";
         return false;
+    case PartReturn::NoRoomForWheels:
+        message = "Make room for the axle and both fitted wheels.";
+        return false;
+    case PartReturn::Given:
+        break;
     }
-    if (part.kind == kindValue(PartKind::TrailerAxle)) {
-        for (int end = 0; end < 2; ++end) {
-            if ((part.flags & (1u << end)) == 0) {
-                continue;
-            }
-            ItemRecord wheel;
-            wheel.kind = wheelKind;
-            wheel.count = 1;
-            wheel.condition = part.axleWheelCondition[end];
-            if (!giveItemToActingPlayer(w, wheel)) {
-                message = "Make room for the axle and both fitted wheels.";
-                return false;
-            }
-        }
-    }
-    w.removeBuiltInStorages(c.a0);
-    w.removePart(c.a0);
-    w.removeConnectionsOfPart(c.a0);
-    w.releaseCargoOnPart(c.a0);
-    std::erase_if(w.parts, [&](const Part& p) { return p.id == c.a0; });
-    notePartListChanged(w);
-    w.practiceTargets.erase(c.a0);
-    dropEmptyAssemblies(w);
-    w.recheckAssemblySupport(part.assemblyId);
+    eraseRecoveredPart(w, c.a0);
     return true;
 }
 
@@ -508,8 +482,9 @@ bool recoverStorage(GameServer::Impl& s, const ClientCommand& c, std::string& me
         message = "No room for chest hardware.";
         return false;
     }
+    const int32_t assemblyId = storage->assemblyId;
     std::erase_if(w.storages, [&](const Storage& st) { return st.id == c.a0; });
-    dropEmptyAssemblies(w);
+    w.removeAssemblyIfEmpty(assemblyId);
     return true;
 }
 

@@ -15,6 +15,7 @@ struct AimHit {
     float distance = 0.0f;  // metres along the normalised ray
     Vec3 point;           // world
     Vec3 normal;
+    int32_t partId = 0;   // the part met; 0 none (the scene query reports it separately)
 };
 
 // One remembered pick: the query exactly as asked and what came out.

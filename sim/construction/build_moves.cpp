@@ -413,7 +413,7 @@ bool World::attachBuild(int32_t assemblyId, int32_t targetPartId, bool toJeep, s
         }
     }
 
-    eraseAssemblyIfEmpty(trial, assemblyId);
+    trial.removeAssemblyIfEmpty(assemblyId);
     trial.pruneConnections();
     notePartListChanged(trial);
     *this = std::move(trial);

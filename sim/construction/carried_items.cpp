@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "world/item_kind.h"
+#include "world/world.h"
+
 namespace korvale {
 
 namespace {
@@ -57,6 +60,41 @@ bool giveCarriedItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item
         }
     }
     return false;
+}
+
+bool giveItemToActingPlayer(World& world, const ItemRecord& item)
+{
+    if (item.kind <= 0 || item.count <= 0) {
+        return false;
+    }
+    Hotbar slots = world.hotbar;
+    const int32_t limit = itemKindInfo(item.kind).stackLimit;
+    int32_t rest = item.count;
+    for (ItemRecord& slot : slots) {
+        if (rest > 0 && slot.count > 0 && itemRecordsEqual(slot, item) && slot.count < limit) {
+            const int32_t moved = std::min(limit - slot.count, rest);
+            slot.count += moved;
+            rest -= moved;
+        }
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(hotbarSlotCount) && rest > 0; ++i) {
+        // The slot rule judges one stack, never the whole gift.
+        ItemRecord stack = item;
+        stack.count = std::min(limit, rest);
+        if (slots[i].count == 0 && canHoldInHotbarSlot(i, stack)) {
+            slots[i] = stack;
+            rest -= stack.count;
+        }
+    }
+    if (rest > 0) {
+        ItemRecord left = item;
+        left.count = rest;
+        if (!world.pack.addItems(left)) {
+            return false;
+        }
+    }
+    world.hotbar = slots;
+    return true;
 }
 
 bool takeCarriedTube(InventoryGrid& pack, Hotbar& hotbar, int32_t hotbarSlot, ItemRecord& out)

@@ -162,7 +162,7 @@ bool World::processLog(int32_t partId, int32_t productKind, std::string& message
         notePartListChanged(trial);
         trial.updateAssemblyRest(buildId);
     }
-    eraseAssemblyIfEmpty(trial, log.assemblyId);
+    trial.removeAssemblyIfEmpty(log.assemblyId);
     trial.recheckAssemblySupport(log.assemblyId);
     *this = std::move(trial);
     message.clear();

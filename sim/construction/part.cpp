@@ -70,22 +70,22 @@ bool createAssembly(World& world, int32_t& id, std::string& message, const Vec3&
     return true;
 }
 
-void eraseAssemblyIfEmpty(World& world, int32_t assemblyId)
+void World::removeAssemblyIfEmpty(int32_t assemblyId)
 {
     if (assemblyId <= 0) {
         return;
     }
-    const bool holdsPart = std::any_of(world.parts.begin(), world.parts.end(),
+    const bool holdsPart = std::any_of(parts.begin(), parts.end(),
         [assemblyId](const Part& part) { return part.assemblyId == assemblyId; });
-    const bool holdsStorage = std::any_of(world.storages.begin(), world.storages.end(),
+    const bool holdsStorage = std::any_of(storages.begin(), storages.end(),
         [assemblyId](const Storage& storage) { return storage.assemblyId == assemblyId; });
     if (holdsPart || holdsStorage) {
         return;
     }
-    const auto found = std::find_if(world.assemblies.begin(), world.assemblies.end(),
+    const auto found = std::find_if(assemblies.begin(), assemblies.end(),
         [assemblyId](const Assembly& assembly) { return assembly.id == assemblyId; });
-    if (found != world.assemblies.end()) {
-        world.assemblies.erase(found);
+    if (found != assemblies.end()) {
+        assemblies.erase(found);
     }
 }
 

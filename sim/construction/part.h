@@ -129,10 +129,6 @@ bool partFlagsAllowed(int32_t kind, uint32_t flags);
 // when the list is full or nextAssemblyId lies outside 1..maxRecordId.
 bool createAssembly(World& world, int32_t& id, std::string& message, const Vec3& position);
 
-// Erases the first build with that id when no part and no storage region belongs to
-// it (radios do not count); nothing for an id <= 0 or a build still in use.
-void eraseAssemblyIfEmpty(World& world, int32_t assemblyId);
-
 // Erases every build record with that id, keeping the order of the others; the caller
 // has made sure nothing belongs to it any more (sim/construction/part_removal.cpp).
 void eraseAssembly(World& world, int32_t assemblyId);

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "sim/construction/carried_items.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/construction/reframing.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "world/storage.h"
 #include "world/world.h"
 
@@ -173,6 +175,63 @@ void World::removePart(int32_t partId)
             storage.pivotsWithParent = bearing.onRotatingFace;
         }
     }
+}
+
+}  // namespace korvale
+
+namespace korvale {
+
+namespace {
+
+constexpr int32_t wheelItemKind = 6;
+
+}  // namespace
+
+PartReturn givePartToActingPlayer(World& world, const Part& part)
+{
+    if (!giveItemToActingPlayer(world, itemFromPart(part))) {
+        return PartReturn::NoRoomForPart;
+    }
+    if (part.kind != kindValue(PartKind::TrailerAxle)) {
+        return PartReturn::Given;
+    }
+    for (std::size_t end = 0; end < 2; ++end) {
+        if ((part.flags >> end & 1u) == 0) {
+            continue;
+        }
+        ItemRecord wheel;
+        wheel.kind = wheelItemKind;
+        wheel.count = 1;
+        wheel.condition = part.axleWheelCondition[end];
+        if (!giveItemToActingPlayer(world, wheel)) {
+            return PartReturn::NoRoomForWheels;
+        }
+    }
+    return PartReturn::Given;
+}
+
+void eraseRecoveredPart(World& world, int32_t partId)
+{
+    const Part* found = world.findPart(partId);
+    if (found == nullptr) {
+        return;
+    }
+    const int32_t assemblyId = found->assemblyId;
+    world.removeBuiltInStorages(partId);
+    world.practiceTargets.erase(partId);
+    world.releaseCargoOnPart(partId);
+    world.removePart(partId);
+    world.removeConnectionsOfPart(partId);
+    std::erase_if(world.parts, [partId](const Part& part) { return part.id == partId; });
+    for (Part& part : world.parts) {
+        if (part.parentPartId == partId) {
+            part.parentPartId = 0;
+        }
+    }
+    world.pruneConnections();
+    notePartListChanged(world);
+    world.removeAssemblyIfEmpty(assemblyId);
+    world.recheckAssemblySupport(assemblyId);
 }
 
 }  // namespace korvale

@@ -129,8 +129,8 @@ TEST_F(AppWindow, LoadJourneyRescansAndSelectsNothingEveryTime)
     app.tickedJourneys = {"world-x"};
     app.journeysToDelete = {PlaythroughEntry{"world-x", "X", {}}};
     app.deleteListScroll = 4;
-    app.stockDrag.pressed = true;
-    app.stockDrag.dragging = true;
+    app.stockDrag.pressPending = true;
+    app.stockDrag.dragged = true;
     app.textField.fieldId = 71;
     app.textField.lastClickFieldId = 71;
     app.textField.dragFieldId = 71;
@@ -149,8 +149,8 @@ TEST_F(AppWindow, LoadJourneyRescansAndSelectsNothingEveryTime)
     EXPECT_TRUE(app.tickedJourneys.empty());
     EXPECT_TRUE(app.journeysToDelete.empty());
     EXPECT_EQ(app.deleteListScroll, 0);
-    EXPECT_FALSE(app.stockDrag.pressed);
-    EXPECT_FALSE(app.stockDrag.dragging);
+    EXPECT_FALSE(app.stockDrag.pressPending);
+    EXPECT_FALSE(app.stockDrag.dragged);
     EXPECT_EQ(app.textField.fieldId, -1);
     EXPECT_EQ(app.textField.lastClickFieldId, -1);
     EXPECT_EQ(app.textField.dragFieldId, -1);

@@ -45,7 +45,7 @@ inline App& loadedApp()
     app.screen = App::Screen::Playing;
     app.worldOpen = true;
     app.buildMode = false;
-    app.wireMode = false;
+    app.connectionMode = false;
     app.heldAssembly = 0;
     app.seatedChaseDistance = 0.0f;
     app.thirdPersonDistance = 0.0f;

@@ -265,24 +265,24 @@ TEST_F(Session, ACommandWaitsForTheJoinThenGoesOut)
 TEST_F(Session, DroppingTheFuelHoseToolReleasesThePortOnTheServer)
 {
     const auto select = [this] {
-        app->fuelHoseTool.selectedPort = 4;
-        app->fuelHoseTool.selecting = true;
-        app->fuelHoseTool.supports.resize(2);
+        app->fuelHoseTool.sourcePart = 4;
+        app->fuelHoseTool.armed = true;
+        app->fuelHoseTool.route.resize(2);
         app->notice.clear();
     };
     select();
     app->cancelFuelHoseTool();  // offline: nothing to tell
     EXPECT_EQ(app->notice, "");
-    EXPECT_EQ(app->fuelHoseTool.selectedPort, -1);
-    EXPECT_FALSE(app->fuelHoseTool.selecting);
-    EXPECT_TRUE(app->fuelHoseTool.supports.empty());
+    EXPECT_EQ(app->fuelHoseTool.sourcePart, -1);
+    EXPECT_FALSE(app->fuelHoseTool.armed);
+    EXPECT_TRUE(app->fuelHoseTool.route.empty());
 
     connect();
     select();
     app->cancelFuelHoseTool();  // the release is tried, refused while connecting
     EXPECT_EQ(app->notice, "Waiting for the server connection.");
-    EXPECT_EQ(app->fuelHoseTool.selectedPort, -1);
-    EXPECT_TRUE(app->fuelHoseTool.supports.empty());
+    EXPECT_EQ(app->fuelHoseTool.sourcePart, -1);
+    EXPECT_TRUE(app->fuelHoseTool.route.empty());
 }
 
 TEST_F(Session, TheFirstSnapshotOpensPlayAndThePresentedWorldFollowsTheServer)

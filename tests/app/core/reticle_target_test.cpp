@@ -60,7 +60,7 @@ TEST(ReticleTarget, APlacedVesselIsTheTargetUnlessTheHandsAreBusy)
     };
     const Case cases[] = {
         {"building", [](App& a) { a.buildMode = true; }},
-        {"wiring", [](App& a) { a.wireMode = true; }},
+        {"wiring", [](App& a) { a.connectionMode = true; }},
         {"holding an assembly", [](App& a) { a.heldAssembly = 1; }},
         {"seated", [](App& a) { a.world.inPassengerSeat = true; }},
     };

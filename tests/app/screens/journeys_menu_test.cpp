@@ -217,14 +217,14 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
 
     // Leftovers of the previous journey go.
     app->buildMode = true;
-    app->wireMode = true;
-    app->openStorage = 7;
+    app->connectionMode = true;
+    app->openStorageId = 7;
     app->inventorySelection = 3;
     app->linkSource = 12;
     app->autosaveTimer = 40.0f;
     app->weaponSelectionMemo = 2;
-    app->fuelHoseTool.selectedPort = 5;
-    app->fuelHoseTool.supports.push_back(HosePoint{});
+    app->fuelHoseTool.sourcePart = 5;
+    app->fuelHoseTool.route.push_back(HosePoint{});
     app->loadJourney(SaveEntry{current.string(), "Manual - x", "x", 0.0f, false}, "world-a");
     EXPECT_EQ(app->notice, "Journey restored");
     EXPECT_EQ(app->world.seed, 11u);
@@ -232,14 +232,14 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
     EXPECT_TRUE(app->worldOpen);
     EXPECT_EQ(app->screen, App::Screen::Playing);
     EXPECT_FALSE(app->buildMode);
-    EXPECT_FALSE(app->wireMode);
-    EXPECT_EQ(app->openStorage, 0);
+    EXPECT_FALSE(app->connectionMode);
+    EXPECT_EQ(app->openStorageId, 0);
     EXPECT_EQ(app->inventorySelection, -1);
     EXPECT_EQ(app->linkSource, 0);
     EXPECT_EQ(app->autosaveTimer, 0.0f);
     EXPECT_EQ(app->weaponSelectionMemo, -2);
-    EXPECT_EQ(app->fuelHoseTool.selectedPort, -1);
-    EXPECT_TRUE(app->fuelHoseTool.supports.empty());
+    EXPECT_EQ(app->fuelHoseTool.sourcePart, -1);
+    EXPECT_TRUE(app->fuelHoseTool.route.empty());
 
     // The self-tests' way in: a save entry alone, no menu state.
     app->saveList.clear();
@@ -469,7 +469,7 @@ TEST_F(JourneysMenu, DeletingTheOpenJourneyClosesItAndContinueReadsTheDisk)
     ASSERT_TRUE(app->worldOpen);
     app->savePreviewWorld.seed = 99;
     app->buildMode = true;
-    app->fuelHoseTool.selectedPort = 4;
+    app->fuelHoseTool.sourcePart = 4;
 
     deleteWorlds({"world-b"});
     EXPECT_EQ(app->notice, "1 world and all associated saves deleted.");
@@ -478,7 +478,7 @@ TEST_F(JourneysMenu, DeletingTheOpenJourneyClosesItAndContinueReadsTheDisk)
     EXPECT_TRUE(app->world == World{});
     EXPECT_TRUE(app->savePreviewWorld == World{});
     EXPECT_FALSE(app->buildMode);
-    EXPECT_EQ(app->fuelHoseTool.selectedPort, -1);
+    EXPECT_EQ(app->fuelHoseTool.sourcePart, -1);
 
     app->continueJourney();
     EXPECT_TRUE(app->worldOpen);

@@ -80,7 +80,7 @@ bool recoverPart(World& world, int32_t partId, std::string& message)
     trial.releaseCargoOnPart(partId);
     std::erase_if(trial.parts, [partId](const Part& p) { return p.id == partId; });
     notePartListChanged(trial);
-    eraseAssemblyIfEmpty(trial, part.assemblyId);
+    trial.removeAssemblyIfEmpty(part.assemblyId);
     trial.recheckAssemblySupport(part.assemblyId);
     world = std::move(trial);
     return true;

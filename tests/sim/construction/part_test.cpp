@@ -245,7 +245,7 @@ TEST(CreateAssembly, IdsAreNeverReused)
     int32_t first = 0;
     int32_t second = 0;
     ASSERT_TRUE(createAssembly(world, first, message, Vec3{}));
-    eraseAssemblyIfEmpty(world, first);
+    world.removeAssemblyIfEmpty(first);
     ASSERT_TRUE(world.assemblies.empty());
     ASSERT_TRUE(createAssembly(world, second, message, Vec3{}));
     EXPECT_EQ(first, 1);
@@ -357,7 +357,7 @@ TEST(EraseAssemblyIfEmpty, KeepsBuildsInUseAndErasesEmptyOnes)
             world.beacons.push_back(radio);
             world.nextBeaconId = 2;
         }
-        eraseAssemblyIfEmpty(world, c.eraseId);
+        world.removeAssemblyIfEmpty(c.eraseId);
         EXPECT_EQ(buildIds(world), c.remaining);
         EXPECT_EQ(world.nextAssemblyId, 4);
     }
@@ -367,7 +367,7 @@ TEST(EraseAssemblyIfEmpty, ErasesOnlyTheFirstRecordOfARepeatedId)
 {
     World world = threeBuilds();
     world.assemblies[2].id = 2;
-    eraseAssemblyIfEmpty(world, 2);
+    world.removeAssemblyIfEmpty(2);
     ASSERT_EQ(buildIds(world), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(world.assemblies[1].position.x, 3.0);
 }
