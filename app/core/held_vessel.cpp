@@ -41,7 +41,7 @@ bool isLiquidContainer(const ItemRecord* item)
 
 bool App::isHoldingLiquid() const
 {
-    return screen == Screen::Playing && !buildMode && !wireMode && heldAssembly == 0 && !world.isPlayerSeated() &&
+    return screen == Screen::Playing && !buildMode && !connectionMode && heldAssembly == 0 && !world.isPlayerSeated() &&
            isLiquidContainer(selectedItem(*this));
 }
 
@@ -139,7 +139,7 @@ void App::updateHeldVesselTarget()
 
 ItemRecord App::heldLanternLight() const
 {
-    if (!worldOpen || screen != Screen::Playing || buildMode || wireMode || heldAssembly != 0) {
+    if (!worldOpen || screen != Screen::Playing || buildMode || connectionMode || heldAssembly != 0) {
         return ItemRecord{};
     }
     const ItemRecord* item = selectedItem(*this);

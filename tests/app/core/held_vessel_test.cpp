@@ -75,7 +75,7 @@ TEST(HoldingLiquid, AnyLiquidContainerInTheFreeHandCounts)
         {"an empty slot", [](App& a) { a.selectedHotbarSlot = 6; }, false},
         {"seated", [](App& a) { a.world.inDriverSeat = true; }, false},
         {"building", [](App& a) { a.buildMode = true; }, false},
-        {"wiring", [](App& a) { a.wireMode = true; }, false},
+        {"wiring", [](App& a) { a.connectionMode = true; }, false},
         {"holding an assembly", [](App& a) { a.heldAssembly = 2; }, false},
         {"in the inventory", [](App& a) { a.screen = App::Screen::Inventory; }, false},
     };
