@@ -566,7 +566,9 @@ public:
     // The held and looking cards, the filler line and the aimed-thing card for the Fuel
     // filler aimed at (0 none); nothing shown off the playing screen or off foot.
     HudCards hudCards(int32_t fillerId) const;
+    // The cards for the filler under the reticle.
     void drawHudCards();
+    void drawHudCards(const HudCards& cards);
 
     // Performance monitor, overlay and recording.
     // Takes a process sample and the client's update counters at most once a second and

@@ -310,7 +310,11 @@ HudCards App::hudCards(int32_t fillerId) const
 
 void App::drawHudCards()
 {
-    const HudCards cards = hudCards(aimedFuelFiller());
+    drawHudCards(hudCards(aimedFuelFiller()));
+}
+
+void App::drawHudCards(const HudCards& cards)
+{
     if (!cards.held.title.empty()) {
         drawTextPanel(cards.held, cards.heldX, cards.y, 330.0f);
     }

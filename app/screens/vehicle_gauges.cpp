@@ -74,7 +74,8 @@ VehicleGaugeStrip vehicleGaugeStrip(const World& world)
         strip.lit = strip.lit || reading.lit;
         if (part.kind == odometerKind) {
             if (const VehicleControls* controls = world.constVehicleControls(part.assemblyId)) {
-                strip.lines.push_back("Trip " + formatFixed(static_cast<float>(controls->odometer / 1000.0), 2) +
+                // The distance since the trip reset: the odometer is the line above.
+                strip.lines.push_back("Trip " + formatFixed(static_cast<float>(controls->tripDistance / 1000.0), 2) +
                                       " km");
             }
         }
