@@ -296,6 +296,8 @@ TEST(HudFrameFill, ClockDayAndHeading)
     EXPECT_EQ(frame.hotbar[2].count, 5);
     EXPECT_EQ(frame.weather, "Clear");
 
+    world.timeOfDay = 8.99999f;  // the lift alone would make it 60
+    EXPECT_EQ(makeHudFrame(world, 0, 0.0f).minute, 59);
     world.timeOfDay = 13.5f;
     EXPECT_EQ(makeHudFrame(world, 0, 0.0f).minute, 30);
 
