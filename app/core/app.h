@@ -30,6 +30,7 @@
 #include "app/interaction/build_mode.h"
 #include "app/interaction/fuel_hose_tool.h"
 #include "app/interaction/placement_target.h"
+#include "app/interaction/trailer_coupling.h"
 #include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
 #include "app/screens/hud_information.h"
@@ -120,16 +121,13 @@ public:
         std::string key;  // empty: the address names the character's server
     };
 
-    // How the held assembly is carried; meaningful while an assembly is held.
+    // How the held assembly is carried; cleared when holding ends. The placement
+    // settings (angles, distance and height offsets, snapping) turn and shift it.
     struct AssemblyHold {
-        int32_t partId = 0;           // the part taken hold of; 0 = none
-        Vec3 point;                   // the grab point in the assembly's frame
-        float distance = 0.0f;        // metres from the eye
-        float yaw = 0.0f;             // the assembly's orientation when taken hold of, radians
-        float pitch = 0.0f;
-        float roll = 0.0f;
-        float reachOffset = 0.0f;     // metres
-        float liftOffset = 0.0f;      // metres
+        int32_t partId = 0;     // the part aimed at when grabbing: the coupler candidate and the
+                                // part named in online commands; 0 = none
+        Vec3 point;             // the grab point in the held build's frame
+        float distance = 0.0f;  // metres from the eye at the grab, 1..12; the free aim distance
     };
 
     // The assembly tool's fuel hose sub-tool: the chosen source port and the supports
@@ -215,7 +213,13 @@ public:
     void drawTextField(const std::string& label, std::string& text, int32_t id, std::size_t maxLength,
                        bool digitsOnly, float x, float y, float width, bool masked);
 
-    // Saves the open journey; false with the reason as the notice.
+    // Journeys.
+    // Starts a journey from the new-journey form: a new world directory with its first
+    // manual save, then play. A refused seed or a failed start changes nothing but the
+    // notice (and stops the rumble).
+    void startNewJourney();
+    // Saves the open journey (autosave: an automatic save); false with the reason as
+    // the notice, silently for an autosave online or with no journey open.
     bool saveJourney(bool autosave);
     // Online only: hands a gameplay command to the server and plays its cue. False, with
     // the reason as the notice and no cue, when not joined or the send fails.
@@ -265,8 +269,43 @@ public:
     // Stores a completed join's identity in the connection profiles; retried at most
     // every profilesRetrySeconds while the file cannot be read or written.
     void rememberJoinedServer();
-    // Puts a held assembly back where it was grabbed; nothing when none is held.
+    // Held assemblies, trailer coupling, dropping and the saw.
+    // Left press with the assembly tool: offline takes hold of the aimed build, online
+    // asks the server to reserve it (holding starts once confirmed). False, with the
+    // reason as the notice (none while a request is pending), when nothing was taken.
+    bool grabAssembly();
+    // Every frame while a build is held, in place of the ordinary interaction; dt seconds.
+    void updateHeldAssembly(float dt);
+    // Moves the held build after the aim and describes it in the placement state.
+    void updateAssemblyMove();
+    // Left click (couple false) or T (true): puts the held build down, joins it to the
+    // aimed part or the jeep, or hitches it. False, still holding, with the reason as
+    // the notice; nothing without a held build and a valid preview.
+    bool placeHeldAssembly(bool couple);
+    // Puts a held build back where it was grabbed (online: asks the server to), also a
+    // pending reservation; the player and loose items stay as they are.
     void cancelHeldAssembly();
+    // One frame of play while a build is held: the step neither moves nor collides
+    // with any part, and items riding the held build keep riding; dt seconds.
+    void stepWorldExcludingHeldAssembly(const PlayerInput& input, float dt);
+    // The coupler and hitch ball the trailer build would couple with. requiredCoupler 0
+    // allows any of its couplers; aimedPart (0 none) and aimedJeep name the vehicle,
+    // or the ball, the player aims at. Changes nothing.
+    CouplingChoice checkTrailerCoupling(int32_t trailer, int32_t requiredCoupler, int32_t aimedPart,
+                                        bool aimedJeep) const;
+    // Weighs one ball (towingBuild 0 = the jeep, hitchPart 0 = the jeep's own ball; ball
+    // in world metres) for the coupler against the search.
+    void considerHitchBall(HitchSearch& search, const Part& coupler, int32_t towingBuild, int32_t hitchPart,
+                           const Vec3& ball) const;
+    // T with the assembly tool: unhitches the aimed trailer, else couples it.
+    void toggleTrailerHitch();
+    // Q: one item of the selected slot, or all of it, into the world as a loose item.
+    void dropSelectedItem(bool wholeStack);
+    // The saw's cut preview on the aimed stock in the placement state; true when a click
+    // would cut.
+    bool sawAimedStock();
+    // Left click with the saw: the previewed cut, or why there is none.
+    void sawCut();
     // Writes the options file; a failure becomes the notice.
     void saveOptions();
     // Above 1000 refused with a notice and nothing changed; else stored, applied to the
@@ -633,8 +672,8 @@ public:
     bool screenshotRequested = false;  // F12, taken by the draw
     int32_t heldAssembly = 0;          // assembly id; 0 = nothing held
     int32_t placementAttachTarget = 0;
-    int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut
-    float sawOffset = 0.0f;            // metres
+    int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut; R cycles it
+    float sawOffset = 0.0f;            // metres added along the cut axis, 0.125 per wheel step; 0 after a cut or R
     std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
     AssemblyHold hold;
     // Build mode settings, kept between frames.

@@ -153,12 +153,15 @@ ViewCamera App::vehicleSeatCamera()
         return playCamera(eye, eye + look, seatUp);
     }
 
-    // The whole vehicle's world box: its build's parts, or the jeep's for a seat mounted on it.
+    // The whole vehicle's world box: its build's parts, the jeep's for a seat mounted on
+    // it, else the lone seat's.
     const int32_t buildId = seat->assemblyId;
+    const int32_t ownVehicle = buildId > 0 ? buildId : (seat->onJeep ? 0 : -1);
     Vec3 low{1e9, 1e9, 1e9};
     Vec3 high{-1e9, -1e9, -1e9};
     for (const Part& part : world.parts) {
-        const bool ofVehicle = buildId > 0 ? part.assemblyId == buildId : part.onJeep;
+        const bool ofVehicle =
+            buildId > 0 ? part.assemblyId == buildId : (seat->onJeep ? part.onJeep : part.id == seat->id);
         if (!ofVehicle) {
             continue;
         }
@@ -191,7 +194,7 @@ ViewCamera App::vehicleSeatCamera()
     const double back = std::max(static_cast<double>(seatedChaseDistance) - 2.4, 0.0) + radius + 0.8;
     const Vec3 wanted = centre - g * back + Vec3{0.0, 1.1, 0.0};
     // A build never blocks its own chase camera.
-    const Vec3 position = chasePosition(renderer, world, centre, wanted, true, buildId, 0.25f, 0.4f, 0.3f);
+    const Vec3 position = chasePosition(renderer, world, centre, wanted, true, ownVehicle, 0.25f, 0.4f, 0.3f);
     return playCamera(position, centre, worldUp);
 }
 

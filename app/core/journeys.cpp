@@ -1,6 +1,93 @@
 #include "app/core/app.h"
 
+// A new journey is built whole in a temporary World and written once as a manual save
+// before it replaces the App's World, so a refused seed or a failed save leaves the
+// open journey (or the menu) as it was. The weapons crate is placed only in the live
+// World after that first save; the next save carries it.
+
+#include <climits>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
 namespace korvale {
+
+namespace {
+
+constexpr unsigned long long largestSeed = 4294967295ull;
+
+// The seed of the form: an unsigned decimal number after optional white space and
+// nothing after it. Throws with the number parser's reason, or "seed".
+uint32_t parseSeed(const std::string& text)
+{
+    std::size_t used = 0;
+    const unsigned long long value = std::stoull(text, &used, 10);
+    if (value > largestSeed || used != text.size()) {
+        throw std::runtime_error("seed");
+    }
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+void App::startNewJourney()
+{
+    rumbleRules = RumbleRules{};
+    rumble.stop();
+    lastWreckCellX = INT_MAX;
+    lastWreckCellZ = INT_MAX;
+    try {
+        World fresh;
+        fresh.seed = parseSeed(newSeedText);
+        fresh.heatSeverity = newHeatLevel;
+        fresh.nightShare = newNightShare;
+        fresh.dayMinutes = newDayMinutes;
+        fresh.setUpNewWorld(newExperimentalCamp);
+        fresh.installCampFurniture();
+        fresh.hungerEnabled = newHunger;
+        fresh.thirstEnabled = newThirst;
+        fresh.addInitialStock();
+
+        const std::string name = newWorldName.empty() ? "Wanderer" : newWorldName;
+        const SaveStore store{saveRoot};
+        const std::string slot = store.createWorld(name);
+        if (slot.empty()) {
+            showNotice("Could not create a save slot");
+            return;
+        }
+        std::string failure;
+        if (!store.save(slot, fresh, false, failure)) {
+            // A journey without a save would be listed but could never be loaded.
+            std::string ignored;
+            store.deleteWorld(slot, ignored);
+            showNotice("New journey could not be saved: " + failure);
+            return;
+        }
+
+        world = std::move(fresh);
+        weaponSelectionMemo = -2;
+        world.addInitialStock();
+        world.placeWeaponsCrate();
+
+        connectionMode = false;
+        linkSource = 0;
+        cancelFuelHoseTool();
+        journeyId = slot;
+        worldOpen = true;
+        buildMode = false;
+        placement = PlacementState{};
+        storageFirstCorner = false;
+        placementAttachTarget = 0;
+        seatedChaseDistance = 0.0f;
+        thirdPersonDistance = 0.0f;
+        autosaveTimer = 0.0f;
+        stockDrag = StockDrag{};
+        setScreen(Screen::Playing);
+        showNotice("Your camp. Your direction. J opens your character; H opens the field guide.");
+    } catch (const std::exception& e) {
+        showNotice(std::string("New game: enter a seed from 0 to 4294967295. ") + e.what());
+    }
+}
 
 bool App::saveJourney(bool autosave)
 {
@@ -17,6 +104,7 @@ bool App::saveJourney(bool autosave)
     if (!worldOpen || journeyId.empty()) {
         return false;
     }
+    // Restarted also on failure: a failing autosave is tried again one interval later.
     autosaveTimer = 0.0f;
     std::string failure;
     if (!SaveStore{saveRoot}.save(journeyId, world, autosave, failure)) {
@@ -24,6 +112,8 @@ bool App::saveJourney(bool autosave)
         return false;
     }
     autosaveTimer = 0.0f;
+    // Written at the current revision: the next save needs no upgrade backup.
+    world.migratedOnLoad = false;
     world.gameVersion = "0.7.43";
     world.saveRevision = 23;
     showNotice(autosave ? "Autosaved to this journey" : "Manual save created");

@@ -220,9 +220,9 @@ void App::updateMultiplayer(float dt)
         }
         if (text == "Build reservation expired; original placement restored.") {
             buildReservation = BuildReservation{};
-            hold.partId = 0;
+            hold = AssemblyHold{};
             heldAssembly = 0;
-            stockDrag = StockDrag{};
+            placement = PlacementState{};
         }
     }
 
@@ -301,11 +301,14 @@ void App::updateMultiplayer(float dt)
             hold.partId = buildReservation.partId;
             hold.point = world.worldPointToAssembly(false, build->id, buildReservation.grabPoint);
             hold.distance = buildReservation.holdDistance;
-            hold.yaw = build->yaw;
-            hold.pitch = build->pitch;
-            hold.roll = build->roll;
+            placementYaw = build->yaw;
+            placementPitch = build->pitch;
+            placementRoll = build->roll;
+            distanceOffset = 0.0f;
+            heightOffset = 0.0f;
             buildReservation = BuildReservation{};
             buildMode = false;
+            jeepAttachment = false;
             stockDrag = StockDrag{};
         } else {
             buildReservation.age += dt;

@@ -81,11 +81,6 @@ bool isEngineKind(int32_t kind)
     return kind == 13 || kind == 40 || kind == 80 || kind == 93;
 }
 
-bool isSeatKind(int32_t kind)
-{
-    return kind == 14 || kind == 15 || kind == 81 || kind == 82;
-}
-
 int32_t vehicleOf(const Part& part)
 {
     return part.onJeep ? 0 : part.assemblyId;

@@ -44,6 +44,7 @@ struct PlacementState {
     int32_t sawCutKind = 2;
     float sawCutPosition = 0.0f;  // metres
     int32_t sawPart = 0;
+    bool operator==(const PlacementState&) const = default;
 };
 
 // Below these the World has room for one more part, loose item or camp radio.

@@ -16,7 +16,7 @@ namespace korvale {
 namespace {
 
 constexpr int32_t softTopKind = 98;
-constexpr int32_t troffferLightKind = 25;
+constexpr int32_t trofferLightKind = 25;
 constexpr int32_t tubeItemKind = 48;
 constexpr int32_t sawMountKind = 9;
 
@@ -108,7 +108,7 @@ bool App::toggleAimedLight()
     if (!light.found) {
         return false;
     }
-    if (!light.isSwitch && light.light.lightKind == troffferLightKind) {
+    if (!light.isSwitch && light.light.lightKind == trofferLightKind) {
         // Tubes are fitted and taken out on the lighting screen, on- and offline alike.
         lightingTarget = light;
         setScreen(Screen::BuildingLighting);

@@ -365,12 +365,14 @@ TEST_F(AppWindow, CloseWithAJourneySavesOrStaysOnUnsavedChanges)
     ASSERT_FALSE(app.journeyId.empty());
     World grabbed = app.world;
     app.heldRestoreWorld = grabbed;
-    app.world.seed = 4242;
+    app.world.parts.clear();
+    app.world.nextAssemblyId += 3;
     app.heldAssembly = 9;
     app.requestClose();
     EXPECT_FALSE(app.running);
     EXPECT_EQ(app.heldAssembly, 0);
-    EXPECT_EQ(app.world.seed, grabbed.seed);
+    EXPECT_TRUE(app.world.parts == grabbed.parts);
+    EXPECT_EQ(app.world.nextAssemblyId, grabbed.nextAssemblyId);
     EXPECT_EQ(app.notice, "Manual save created");
     const std::vector<PlaythroughEntry> journeys = SaveStore{disk.saveRoot}.listPlaythroughs();
     ASSERT_EQ(journeys.size(), 1u);

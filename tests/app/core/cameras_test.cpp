@@ -250,3 +250,29 @@ TEST(AimCamera, ThirdPersonAimsFromTheEyesAtWhatTheScreenCentreShows)
 
 }  // namespace
 }  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// Only seats of builds and of the jeep take a player, but a seat left on its own must
+// not send the camera to the world's origin.
+TEST(ChaseCamera, ASeatStandingAloneIsItsOwnVehicle)
+{
+    App& app = loadedApp();
+    app.world = openGroundWorld();
+    Part chair;
+    chair.id = app.world.nextPartId++;
+    chair.kind = static_cast<int32_t>(PartKind::DriverSeat);
+    chair.position = app.world.playerPosition + Vec3{0.0, 0.5, 0.0};
+    app.world.parts.push_back(chair);
+    app.world.inDriverSeat = true;
+    app.world.seatPartId = chair.id;
+    app.seatedChaseDistance = 4.0f;
+    const ViewCamera camera = app.viewCamera();
+    EXPECT_TRUE(cameratest::nearVec(camera.target, app.world.partWorldPosition(chair), 1e-6));
+    EXPECT_TRUE(isFinite(camera.position));
+    EXPECT_LT(length(camera.position - camera.target), 12.0);
+}
+
+}  // namespace
+}  // namespace korvale

@@ -9,6 +9,7 @@
 #include "net/protocol/wire_messages.h"
 #include "sim/mechanics/fuel_line.h"
 #include "tests/app/interaction/interaction_fixture.h"
+#include "tests/app/interaction/loopback_fixture.h"
 #include "tests/net/client/fake_game_server.h"
 #include "tests/support/engine_worlds.h"
 #include "tests/support/placed_part_worlds.h"
@@ -17,6 +18,7 @@ namespace korvale {
 namespace {
 
 using interactiontest::InteractionWindow;
+using interactiontest::LoopbackTools;
 using namespace servicerig;
 
 constexpr int32_t fillerKind = 83;
@@ -373,6 +375,91 @@ TEST_F(OnlineHoseTool, ASelectionExpiresAfterFortyFiveSecondsOnlineOnly)
     app->fuelHoseTool.selectTime = GetTime() - 1000.0;
     app->updateFuelHoseTool();
     EXPECT_EQ(app->fuelHoseTool.sourcePart, truckTank);
+}
+
+TEST_F(LoopbackTools, TheServerConnectsTheLineOrSendsBackItsRefusal)
+{
+    carryAssemblyTool();
+    std::vector<int32_t> ids;
+    addServerBuild({{61, Vec3{0.0, 0.5, 0.0}}, {13, Vec3{0.0, 0.5, -1.5}}}, ids);
+    const int32_t tank = ids[0];
+    const int32_t engine = ids[1];
+
+    app->connectFuelHose(port(tank, 1, true));
+    app->connectFuelHose(port(engine, 0));
+    EXPECT_TRUE(app->world.fuelLines.empty());
+    ASSERT_TRUE(pumpUntil([&] { return app->world.fuelLines.size() == 1; })) << app->notice;
+    EXPECT_EQ(app->world.fuelLines[0].tankPart, tank);
+    EXPECT_EQ(app->world.fuelLines[0].enginePart, engine);
+
+    // A second line on the same ports is the World's refusal, spoken by the server.
+    World copy = app->world;
+    std::string expected;
+    ASSERT_FALSE(copy.connectFuelLine(tank, engine, expected, {}));
+    app->connectFuelHose(port(engine, 0));
+    app->connectFuelHose(port(tank, 1, true));
+    EXPECT_TRUE(pumpUntil([&] { return app->notice == expected; })) << app->notice;
+    EXPECT_EQ(app->world.fuelLines.size(), 1u);
+}
+
+// Supports are found by the drawn scene, so this one loads the renderer.
+TEST_F(HoseTool, SupportsGoOnTheSourcesVehicleOnlyAndNoMoreThanThirtyTwo)
+{
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    ASSERT_TRUE(app->renderer.loaded());
+    // The bus stands beside the truck, its engine within reach too.
+    app->world.findAssembly(bus)->position = app->world.findAssembly(truck)->position + Vec3{-2.5, 0.0, 1.0};
+    const auto clickOn = [this](int32_t partId) {
+        aimAt(app->world.partWorldPosition(*app->world.findPart(partId)));
+        button(MOUSE_BUTTON_LEFT, true);
+        app->updateFuelHoseTool();
+        endFrame();
+        button(MOUSE_BUTTON_LEFT, false);
+        app->updateFuelHoseTool();
+        endFrame();
+    };
+    app->connectFuelHose(port(truckTank, 1, true));
+
+    clickOn(truckBattery);
+    EXPECT_EQ(app->notice, "Hose support added. Backspace undoes the last support.");
+    ASSERT_EQ(app->fuelHoseTool.route.size(), 1u);
+    EXPECT_EQ(app->fuelHoseTool.route[0].partId, truckBattery);
+
+    clickOn(busEngine);
+    EXPECT_EQ(app->notice, "Choose a surface on this vehicle.");
+    EXPECT_EQ(app->fuelHoseTool.route.size(), 1u);
+
+    app->fuelHoseTool.route.resize(32, app->fuelHoseTool.route[0]);
+    clickOn(truckRadiator);
+    EXPECT_EQ(app->notice, "Choose a vehicle surface (maximum 32 supports).");
+    EXPECT_EQ(app->fuelHoseTool.route.size(), 32u);
+
+    app->world.playerPitch = 1.4f;  // the open sky
+    button(MOUSE_BUTTON_LEFT, true);
+    app->updateFuelHoseTool();
+    endFrame();
+    EXPECT_EQ(app->notice, "Aim at a vehicle surface or the destination port.");
+    EXPECT_EQ(app->fuelHoseTool.sourcePart, truckTank);
+}
+
+TEST_F(OnlineHoseTool, ASupportGoesOutWithItsPartAndWorldPoint)
+{
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    ASSERT_TRUE(app->renderer.loaded());
+    app->connectFuelHose(port(truckTank, 1, true));
+    sent(1);
+    const Vec3 battery = app->world.partWorldPosition(*app->world.findPart(truckBattery));
+    aimAt(battery);
+    button(MOUSE_BUTTON_LEFT, true);
+    app->updateFuelHoseTool();
+    endFrame();
+    EXPECT_EQ(app->notice, "Hose support added. Backspace undoes the last support.");
+    const std::vector<ClientCommand> support = sent(1);
+    ASSERT_EQ(support.size(), 1u);
+    EXPECT_EQ(support[0].type, 65);
+    EXPECT_EQ(support[0].a0, truckBattery);
+    EXPECT_LT(length(support[0].pointA - battery), 0.3);  // on the battery's near face
+    EXPECT_EQ(app->fuelHoseTool.route.size(), 1u);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ protected:
             SetExitKey(KEY_NULL);
         }
         ASSERT_TRUE(IsWindowReady());
+        if (GetScreenWidth() != 1440 || GetScreenHeight() != 900) {
+            SetWindowSize(1440, 900);
+        }
+        ASSERT_EQ(GetScreenHeight(), 900);
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
         releaseInput();

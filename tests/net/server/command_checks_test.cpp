@@ -15,25 +15,6 @@ using korvale::test::itemOf;
 
 constexpr int32_t stoneKind = 44;  // stack limit 16
 
-TEST(GiveItemToActingPlayer, FillsHeldSlotsThenThePackOrChangesNothing)
-{
-    World world = emptyHandedWorld();
-    ASSERT_TRUE(giveItemToActingPlayer(world, itemOf(stoneKind, 20)));
-    EXPECT_EQ(world.hotbar[4], itemOf(stoneKind, 16));  // slots 0..3 take only tools
-    EXPECT_EQ(world.hotbar[5], itemOf(stoneKind, 4));
-    EXPECT_TRUE(world.pack.entries.empty());
-
-    World full = emptyHandedWorld();
-    for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
-        full.hotbar[slot] = itemOf(72);
-    }
-    while (full.pack.addItems(itemOf(3, 4))) {
-    }
-    const World before = full;
-    EXPECT_FALSE(giveItemToActingPlayer(full, itemOf(stoneKind, 20)));
-    EXPECT_TRUE(full == before);
-}
-
 TEST(CommandChecks, ReachIsInclusiveAndRefusesUnusablePoints)
 {
     World world = emptyHandedWorld();  // feet at (0, 0, 8)

@@ -4,6 +4,7 @@
 
 #include "tests/support/lighting_worlds.h"
 #include "tests/support/onfoot_worlds.h"
+#include "tests/support/placed_part_worlds.h"
 #include "tests/support/records.h"
 #include "world/world.h"
 
@@ -14,6 +15,8 @@ using test::itemOf;
 
 constexpr int32_t stone = 44;  // 16 to a stack, one cell
 constexpr int32_t tube = 48;
+constexpr int32_t wrench = 4;    // a tool, one to a stack
+constexpr int32_t machete = 75;  // a weapon: any held slot
 
 TEST(GiveCarriedItem, TopsUpHeldStacksThenPacksThenTakesAnEmptySlot)
 {
@@ -36,6 +39,80 @@ TEST(GiveCarriedItem, TopsUpHeldStacksThenPacksThenTakesAnEmptySlot)
     const World before = other;
     EXPECT_FALSE(giveCarriedItem(other.pack, other.hotbar, broken));
     EXPECT_TRUE(other == before);
+}
+
+// The intake every recovery and pickup shares: equal held stacks first, then empty
+// held slots that may hold the kind, then the pack, all or nothing.
+TEST(GiveItemToActingPlayer, StacksOverHeldSlotsThenPacksOrChangesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(World&);
+        ItemRecord item;
+        bool stored;
+        void (*check)(const World&);
+    };
+    const Case cases[] = {
+        {"tops up an equal stack before an empty slot",
+         [](World& w) { w.hotbar[6] = itemOf(stone, 10); }, itemOf(stone, 20), true,
+         [](const World& w) {
+             EXPECT_EQ(w.hotbar[6], itemOf(stone, 16));
+             EXPECT_EQ(w.hotbar[4], itemOf(stone, 14));
+             EXPECT_TRUE(w.pack.entries.empty());
+         }},
+        {"spreads over the empty non-tool slots, the rest to the pack", [](World&) {}, itemOf(stone, 60), true,
+         [](const World& w) {
+             for (std::size_t slot = 0; slot < 4; ++slot) {
+                 EXPECT_EQ(w.hotbar[slot].count, 0) << slot;
+             }
+             for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
+                 EXPECT_EQ(w.hotbar[slot], itemOf(stone, 16)) << slot;
+             }
+             ASSERT_EQ(w.pack.entries.size(), 1u);
+             EXPECT_EQ(w.pack.entries[0].item, itemOf(stone, 12));
+         }},
+        {"a tool goes to the first empty slot of 0..3", [](World& w) { w.hotbar[0] = itemOf(wrench); },
+         itemOf(wrench), true,
+         [](const World& w) {
+             EXPECT_EQ(w.hotbar[1], itemOf(wrench));
+             EXPECT_EQ(w.hotbar[4].count, 0);
+         }},
+        {"a tool with 0..3 taken goes to the pack, never to 4..6",
+         [](World& w) {
+             for (std::size_t slot = 0; slot < 4; ++slot) {
+                 w.hotbar[slot] = itemOf(wrench);
+             }
+         },
+         itemOf(wrench), true,
+         [](const World& w) {
+             EXPECT_EQ(w.hotbar[4].count, 0);
+             ASSERT_EQ(w.pack.entries.size(), 1u);
+             EXPECT_EQ(w.pack.entries[0].item.kind, wrench);
+         }},
+        {"the machete fits a held slot whatever its number",
+         [](World& w) {
+             for (std::size_t slot = 0; slot < 4; ++slot) {
+                 w.hotbar[slot] = itemOf(wrench);
+             }
+         },
+         itemOf(machete), true, [](const World& w) { EXPECT_EQ(w.hotbar[4], itemOf(machete)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = emptyHandedWorld();
+        c.prepare(world);
+        EXPECT_EQ(giveItemToActingPlayer(world, c.item), c.stored);
+        c.check(world);
+    }
+
+    // A pack that cannot take the rest: no held slot changes either.
+    World full = emptyHandedWorld();
+    full.hotbar[4] = itemOf(stone, 10);
+    while (full.pack.addItems(itemOf(3, 4))) {
+    }
+    const World before = full;
+    EXPECT_FALSE(giveItemToActingPlayer(full, itemOf(stone, 60)));
+    EXPECT_TRUE(full == before);
 }
 
 TEST(TakeCarriedTube, SearchesThePackThenSlotsFourToSix)
