@@ -1,6 +1,7 @@
 #pragma once
-// The HUD's GPU resources: the survival atlas, the flame icon and one rendered icon per
-// item kind. The App owns them; start-up loads them and shutdown unloads them.
+// The HUD's GPU resources (the survival atlas, the flame icon and one rendered icon per
+// item kind) and the overlay drawn from them. The App owns the textures; start-up loads
+// them and shutdown unloads them.
 
 #include <array>
 #include <string>

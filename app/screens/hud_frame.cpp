@@ -450,7 +450,7 @@ void App::drawHud()
     state.sawPreview = placement.sawPreview;
     state.sawMode = sawMode;
     state.sawCutPosition = placement.sawCutPosition;
-    state.sawStockIsLog = placement.previewPart.kind == logKind || partKindOf(world, placement.sawPart) == logKind;
+    state.sawStockIsLog = placement.previewPart.kind == logKind;
     state.activePad = activePad;
     state.rightingHold = rightingHold;
     state.notice = notice;
