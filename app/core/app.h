@@ -450,6 +450,10 @@ public:
     void drawNoticeStrip();
     // The playing screen's chat log and, while open, the chat line.
     void drawChatOverlay();
+    // In-world markers of play, drawn from camera: rings on the held vessel's and its
+    // target's openings with the flow line; the assembly tool's ports, route and links.
+    void drawHeldVesselMarkers(const WorldCamera& camera);
+    void drawToolMarkers(const WorldCamera& camera);
     void drawMainMenu();
     void drawNewJourneyScreen();
     void drawLoadJourneyScreen();

@@ -132,6 +132,15 @@ void App::draw()
     performance.addScopeTime(PerformanceScope::SceneSubmit, millisecondsSince(sceneStart));
     const SteadyClock::time_point uiStart = SteadyClock::now();
 
+    if (screen == Screen::Playing && !hudHidden) {
+        if (holdingVessel) {
+            drawHeldVesselMarkers(view.camera);
+        }
+        if (connectionMode) {
+            drawToolMarkers(view.camera);
+        }
+    }
+
     switch (screen) {
     case Screen::MainMenu:
         drawMainMenu();
