@@ -31,6 +31,7 @@
 #include "app/interaction/placement_target.h"
 #include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
+#include "app/screens/inventory_selection.h"
 #include "app/screens/performance_monitor.h"
 #include "app/screens/text_field.h"
 #include "app/screens/text_panels.h"
@@ -464,6 +465,52 @@ public:
     void drawDeleteWorldsScreen();
     void drawCreditsScreen();
 
+    // Inventory screen, selection and item actions.
+    // Screen 10, every frame while it is shown; also does its clicks.
+    void drawInventoryScreen();
+    // The pack or the open storage's grid with its top at layout y 282: firstRow and
+    // maxRows in rows, x and cell in layout units. Draws nothing for another kind or a
+    // missing storage.
+    void drawInventoryGrid(InventoryGridKind grid, int32_t firstRow, int32_t maxRows, float x, float cell);
+    // A copy of the selected stack, looked up afresh; the empty record when none.
+    ItemRecord selectedItemRecord() const;
+    // The same with the count lowered to moveQuantity when that is above 0 and smaller.
+    ItemRecord selectedItemWithQuantity() const;
+    // split selects max(1, count / 2) of the stack, else the whole stack.
+    void selectInventoryStack(InventoryGridKind grid, int32_t id, bool rotated, bool split);
+    void cancelInventorySelection();
+    // Each move below is false, with its sentence as the notice where the player needs
+    // one, and changes nothing when it cannot. Online each sends the move and changes
+    // nothing here. (x, y): the anchor cell.
+    bool moveSelectionToCell(InventoryGridKind grid, int32_t x, int32_t y);
+    bool moveSelectionToHeldSlot(int32_t slot);
+    // The whole stack to the other side: pack and open storage both ways, the pack to
+    // the held slots when no storage is open, a held slot to the storage or the pack.
+    bool quickTransferStack(InventoryGridKind grid, int32_t id);
+    // Offline: takes the selection's count out of its stack.
+    bool takeSelectedQuantity();
+    // The online form of every move: one inventory-move command. cellX, cellY -1 and
+    // heldSlot -1 let the server choose the place. Cancels the selection once sent.
+    bool sendInventoryTransfer(InventoryGridKind destination, int32_t cellX, int32_t cellY, int32_t heldSlot);
+    // Q on the inventory screen: the selection, or with Shift its whole stack, 1.3 m in
+    // front of the aiming camera.
+    void dropSelectedInventoryItem();
+    // The selection (fromSelection) or the selected held slot: eaten, or drunk from
+    // when it holds liquid. False, also online, when nothing was eaten or sent.
+    bool eatFood(bool fromSelection);
+    bool drinkWater(const LiquidEndpoint& vessel);
+    // The garment from the pack or held slots first, else from the open storage in reach.
+    bool equipClothing(int32_t itemKind);
+    bool unequipClothing(int32_t slot);
+    // A held slot or a pack entry holds at least one of the kind.
+    bool carriesItem(int32_t itemKind) const;
+    // Saves labelText as the label of the open storage the editor names.
+    bool labelStorage();
+    void openCharacterScreen();
+    void openCraftingMenu();
+    // The open storage exists and its centre lies within 3.5 m of the player, horizontally.
+    bool openStorageInReach() const;
+
     // World interaction: aim queries, use handlers and recovery. The queries cast the
     // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
     // change nothing; reaches in metres.
@@ -590,10 +637,6 @@ public:
     float newDayMinutes = 48.0f;        // a full day and night
     float newNightShare = 0.5f;         // 0..1
     int32_t selectedHotbarSlot = 4;     // 0..6
-    int32_t openStorageId = 0;           // storage shown beside the pack; 0 = the pack alone
-    int32_t inventorySelection = -1;    // -1 none
-    bool editingStorageLabel = false;
-    int32_t splitQuantity = 0;
     int32_t lastWreckCellX = INT_MAX;   // 64 m cell last scanned; INT_MAX = none
     int32_t lastWreckCellZ = INT_MAX;
     int32_t selectedSnapshot = -1;      // into the selected journey's saves; -1 none
@@ -822,6 +865,19 @@ public:
     int32_t pourItemKind = 0;            // item kind seen in that slot
     float pourTimer = 0.0f;              // seconds gathered toward the next pour request
     bool pourActive = false;             // liquid is flowing
+    // Inventory screen, selection and item actions.
+    int32_t openStorageId = 0;           // storage shown beside the pack; 0 = the pack alone
+    InventoryGridKind selectionGrid = InventoryGridKind::None;
+    int32_t selectionId = 0;             // grid entry id, or the held slot 0..6
+    int32_t moveQuantity = 0;            // units of the selected stack meant; 0 = all of it
+    bool placeRotated = false;           // the selection goes down turned a quarter
+    int32_t storageScrollRow = 0;        // first shown row of the open storage's grid
+    int32_t labelStorageId = 0;          // storage whose label is edited; 0 = editor closed
+    std::string labelText;               // the label editor's text
+    bool rightClickConsumed = false;     // this frame's right click cancelled the selection
+    std::optional<TextPanel> hoverCard;  // the card of the item under the pointer, this frame
+    int32_t selectedClothingSlot = 0;    // character screen: 0..5
+    int32_t characterPreviewPosture = 0; // character screen: 0..8
 
 private:
     // Build mode, the assembly tool's connection mode and the placement preview end

@@ -166,6 +166,9 @@ void App::draw()
     case Screen::DeleteWorlds:
         drawDeleteWorldsScreen();
         break;
+    case Screen::Inventory:
+        drawInventoryScreen();
+        break;
     case Screen::Multiplayer:
         drawMultiplayerScreen();
         break;

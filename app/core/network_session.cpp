@@ -282,7 +282,7 @@ void App::updateMultiplayer(float dt)
             placement = PlacementState{};
             lastPlacementTarget = PlacementTarget{};
             connectionMode = false;
-            inventorySelection = -1;
+            cancelInventorySelection();
             storeScreen(Screen::Playing);
             updateCursorMode(false);
             showNotice("Connected. The server saves this shared world.");
@@ -378,7 +378,7 @@ void App::leaveServer()
     stockDrag = StockDrag{};
     connectionMode = false;
     linkSource = 0;
-    inventorySelection = -1;
+    cancelInventorySelection();
     storeScreen(Screen::MainMenu);
     updateCursorMode(false);
     saveList = SaveStore{saveRoot}.listPlaythroughs();

@@ -272,7 +272,9 @@ bool App::craftFirePit()
 void App::openStorage(int32_t storageId)
 {
     openStorageId = storageId;
-    inventorySelection = -1;
+    selectionGrid = InventoryGridKind::None;
+    storageScrollRow = 0;
+    labelStorageId = 0;
     setScreen(Screen::Inventory);
 }
 

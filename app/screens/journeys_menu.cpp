@@ -39,9 +39,8 @@ void resetJourneyState(App& app)
     app.autosaveTimer = 0.0f;
     app.stockDrag = App::StockDrag{};
     app.openStorageId = 0;
-    app.inventorySelection = -1;
-    app.editingStorageLabel = false;
-    app.splitQuantity = 0;
+    app.cancelInventorySelection();
+    app.labelStorageId = 0;
     app.heldAssembly = 0;
     app.heldRestoreWorld.reset();
     app.hold = App::AssemblyHold{};

@@ -24,8 +24,8 @@ void App::openVesselScreen(int32_t vesselPartId)
         selectedVessel = LiquidEndpoint{endpointPlacedPart, vesselPartId, 0, 0};
         selectedVesselValid = true;
     }
-    inventorySelection = -1;
-    splitQuantity = 0;
+    selectionGrid = InventoryGridKind::None;
+    moveQuantity = 0;
     setScreen(Screen::Vessels);
 }
 

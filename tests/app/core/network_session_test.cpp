@@ -288,14 +288,15 @@ TEST_F(Session, DroppingTheFuelHoseToolReleasesThePortOnTheServer)
 TEST_F(Session, TheFirstSnapshotOpensPlayAndThePresentedWorldFollowsTheServer)
 {
     app->buildMode = true;
-    app->inventorySelection = 3;
+    app->selectionGrid = InventoryGridKind::Pack;
+    app->selectionId = 3;
     app->setScreen(App::Screen::Multiplayer);
     join();
     EXPECT_EQ(app->screen, App::Screen::Playing);
     EXPECT_EQ(app->notice, "Connected. The server saves this shared world.");
     EXPECT_TRUE(app->worldOpen);
     EXPECT_FALSE(app->buildMode);
-    EXPECT_EQ(app->inventorySelection, -1);
+    EXPECT_EQ(app->selectionGrid, InventoryGridKind::None);
     ASSERT_TRUE(app->newestWorld.has_value());
     ASSERT_EQ(app->snapshotQueue.size(), 1u);
     // One snapshot alone is shown as it came, but for the player's own look.

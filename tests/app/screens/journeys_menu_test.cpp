@@ -219,7 +219,8 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
     app->buildMode = true;
     app->connectionMode = true;
     app->openStorageId = 7;
-    app->inventorySelection = 3;
+    app->selectionGrid = InventoryGridKind::Pack;
+    app->selectionId = 3;
     app->linkSource = 12;
     app->autosaveTimer = 40.0f;
     app->weaponSelectionMemo = 2;
@@ -234,7 +235,7 @@ TEST_F(JourneysMenu, LoadEntersPlayWithTheUpgradeNoticeOrTheRestoredOne)
     EXPECT_FALSE(app->buildMode);
     EXPECT_FALSE(app->connectionMode);
     EXPECT_EQ(app->openStorageId, 0);
-    EXPECT_EQ(app->inventorySelection, -1);
+    EXPECT_EQ(app->selectionGrid, InventoryGridKind::None);
     EXPECT_EQ(app->linkSource, 0);
     EXPECT_EQ(app->autosaveTimer, 0.0f);
     EXPECT_EQ(app->weaponSelectionMemo, -2);
