@@ -151,3 +151,33 @@ TEST_F(HeldVesselMarkers, RingsAreSageInReachAndAccentOut)
 
 }  // namespace
 }  // namespace korvale
+
+namespace korvale {
+namespace {
+
+TEST_F(HeldVesselMarkers, TheFrameShowsTheHeldRingUnlessTheHudIsHidden)
+{
+    constexpr int32_t waterBottleKind = 51;
+    app->worldOpen = true;
+    app->screen = App::Screen::Playing;
+    app->world.hotbar[4] = test::itemOf(waterBottleKind, FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
+    app->selectedHotbarSlot = 4;
+    app->world.playerPitch = -0.5f;  // looking down at the hands
+    const auto ringPixels = [&] {
+        const Shot shot(draw());
+        int n = 0;
+        for (int y = 0; y < shot.image.height; ++y) {
+            for (int x = 0; x < shot.image.width; ++x) {
+                const Color c = shot.at(static_cast<float>(x), static_cast<float>(y));
+                n += colourDistance(c, uiAccent) <= 3 || colourDistance(c, uiSage) <= 3;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(ringPixels(), 20);
+    app->hudHidden = true;
+    EXPECT_EQ(ringPixels(), 0);
+}
+
+}  // namespace
+}  // namespace korvale
