@@ -149,11 +149,6 @@ TEST_F(HeldVesselMarkers, RingsAreSageInReachAndAccentOut)
     EXPECT_EQ(count(false, uiSage), 0);
 }
 
-}  // namespace
-}  // namespace korvale
-
-namespace korvale {
-namespace {
 
 TEST_F(HeldVesselMarkers, TheFrameShowsTheHeldRingUnlessTheHudIsHidden)
 {
