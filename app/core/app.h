@@ -480,6 +480,28 @@ public:
     // placed vessel to preselect.
     void openVesselScreen(int32_t vesselPartId);
 
+    // Frame drawing, screenshots, the chat overlay and the menus the App draws itself.
+    // Writes screenshots/Korvale-<epoch ms>.png of the frame last presented; the
+    // outcome is the toast or a notice. Clears the request either way.
+    void takeScreenshot();
+    // The notice strip of the menus (layout units), while the notice runs.
+    void drawNoticeStrip();
+    // The playing screen's chat log and, while open, the chat line.
+    void drawChatOverlay();
+    // In-world markers of play, drawn from camera: rings on the held vessel's and its
+    // target's openings with the flow line; the assembly tool's ports, route and links.
+    void drawHeldVesselMarkers(const WorldCamera& camera);
+    void drawToolMarkers(const WorldCamera& camera);
+    void drawMainMenu();
+    void drawNewJourneyScreen();
+    void drawLoadJourneyScreen();
+    void drawPauseScreen();
+    void drawFieldGuide();
+    void drawUnsavedChangesScreen();
+    void drawDeleteSnapshotScreen();
+    void drawDeleteWorldsScreen();
+    void drawCreditsScreen();
+
     // Inventory screen, selection and item actions.
     // Screen 10, every frame while it is shown; also does its clicks.
     void drawInventoryScreen();
@@ -525,23 +547,6 @@ public:
     void openCraftingMenu();
     // The open storage exists and its centre lies within 3.5 m of the player, horizontally.
     bool openStorageInReach() const;
-    // Frame drawing, screenshots, the chat overlay and the menus the App draws itself.
-    // Writes screenshots/Korvale-<epoch ms>.png of the frame last presented; the
-    // outcome is the toast or a notice. Clears the request either way.
-    void takeScreenshot();
-    // The notice strip of the menus (layout units), while the notice runs.
-    void drawNoticeStrip();
-    // The playing screen's chat log and, while open, the chat line.
-    void drawChatOverlay();
-    void drawMainMenu();
-    void drawNewJourneyScreen();
-    void drawLoadJourneyScreen();
-    void drawPauseScreen();
-    void drawFieldGuide();
-    void drawUnsavedChangesScreen();
-    void drawDeleteSnapshotScreen();
-    void drawDeleteWorldsScreen();
-    void drawCreditsScreen();
 
     // World interaction: aim queries, use handlers and recovery. The queries cast the
     // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
@@ -677,6 +682,18 @@ public:
     // lies more than 0.06 m in front of it.
     AimedProp aimedSalvageProp(float reach);
 
+    // Performance monitor, overlay and recording.
+    // Takes a process sample and the client's update counters at most once a second and
+    // turns them into the CPU percentage and per-second rates (none at the first sample).
+    void sampleProcessStats();
+    // The F3 panel of the current page; reads only.
+    void drawPerformanceOverlay();
+    // F6: starts a new recording file or closes the open one; the outcome is the notice.
+    void togglePerformanceRecording();
+    // Once a frame after the frame is committed: a row when a second has passed since the
+    // last; a failed write ends the recording with a notice.
+    void updatePerformanceRecording();
+
     // Held vessels and hand light.
     // Playing on foot with the hands free of tools and builds, the selected slot holding
     // a liquid container (empty or not).
@@ -714,18 +731,6 @@ public:
     // The cards for the filler under the reticle.
     void drawHudCards();
     void drawHudCards(const HudCards& cards);
-
-    // Performance monitor, overlay and recording.
-    // Takes a process sample and the client's update counters at most once a second and
-    // turns them into the CPU percentage and per-second rates (none at the first sample).
-    void sampleProcessStats();
-    // The F3 panel of the current page; reads only.
-    void drawPerformanceOverlay();
-    // F6: starts a new recording file or closes the open one; the outcome is the notice.
-    void togglePerformanceRecording();
-    // Once a frame after the frame is committed: a row when a second has passed since the
-    // last; a failed write ends the recording with a notice.
-    void updatePerformanceRecording();
 
     World world;
     Options options;
@@ -975,6 +980,7 @@ public:
     LiquidEndpoint selectedVessel;       // the vessel whose contents the vessels screen shows
     bool selectedVesselValid = false;
     int32_t vesselListPage = 0;          // first row = page x 8
+    bool fieldGuideWorkshop = false;     // the field guide's page: false basic controls; kept between visits
     // Held vessels.
     Part heldVesselPart;                 // the selected vessel as a part, posed every frame
     PoseAngles heldTilt;                 // radians, turned by the middle button
@@ -1012,7 +1018,6 @@ public:
     std::optional<TextPanel> hoverCard;  // the card of the item under the pointer, this frame
     int32_t selectedClothingSlot = 0;    // character screen: 0..5
     int32_t characterPreviewPosture = 0; // character screen: 0..8
-    bool fieldGuideWorkshop = false;     // the field guide's page: false basic controls; kept between visits
 
 private:
     // Build mode, the assembly tool's connection mode and the placement preview end

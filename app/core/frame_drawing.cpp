@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 #include "app/core/app.h"
@@ -31,57 +30,6 @@ double millisecondsSince(SteadyClock::time_point start)
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
-void pushSample(SampleRing& ring, double value)
-{
-    if (!std::isfinite(value) || value < 0.0) {
-        return;
-    }
-    ring.values[ring.next] = value;
-    ring.next = (ring.next + 1) % sampleRingSize;
-    if (ring.count < sampleRingSize) {
-        ++ring.count;
-    }
-}
-
-void beginSample(PerformanceMonitor& monitor, double frameMs)
-{
-    monitor.current.fill(0.0);
-    monitor.samplePending = true;
-    pushSample(monitor.frameRing, frameMs);
-}
-
-void commitSample(PerformanceMonitor& monitor)
-{
-    if (!monitor.samplePending) {
-        return;
-    }
-    for (std::size_t i = 0; i < performanceScopeCount; ++i) {
-        pushSample(monitor.scopeRings[i], monitor.current[i]);
-    }
-    monitor.samplePending = false;
-}
-
-void addScopeTime(PerformanceMonitor& monitor, PerformanceScope scope, double ms)
-{
-    if (monitor.samplePending) {
-        monitor.current[static_cast<std::size_t>(scope)] += ms;
-    }
-}
-
-// The first-person view from the player's eyes.
-WorldCamera playerEyeCamera(const App& app)
-{
-    const World& w = app.world;
-    WorldCamera camera;
-    camera.position = app.renderer.characterEyePoint(w, app.options.headBob);
-    const double yaw = w.playerYaw;
-    const double pitch = w.playerPitch;
-    const Vec3 forward{-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
-    camera.target = Vec3{camera.position.x + forward.x, camera.position.y + forward.y, camera.position.z + forward.z};
-    camera.fovy = 74.0f;
-    return camera;
-}
-
 std::vector<RemoteActor> remoteActors(const std::vector<RemoteCharacterView>& views)
 {
     std::vector<RemoteActor> actors;
@@ -105,6 +53,22 @@ std::vector<RemoteActor> remoteActors(const std::vector<RemoteCharacterView>& vi
 }
 
 }  // namespace
+
+PlacementPreview heldVesselPreview(const App& app)
+{
+    PlacementPreview preview;
+    if (app.selectedHotbarSlot < 0 || app.selectedHotbarSlot >= static_cast<int32_t>(hotbarSlotCount)) {
+        return preview;
+    }
+    const ItemRecord& item = app.world.hotbar[static_cast<std::size_t>(app.selectedHotbarSlot)];
+    preview.active = true;
+    preview.allowed = true;
+    preview.solid = true;
+    preview.part = app.heldVesselPart;
+    preview.item = item;
+    preview.itemKind = item.kind;
+    return preview;
+}
 
 WorldCamera mainMenuCamera()
 {
@@ -147,21 +111,35 @@ void App::drawNoticeStrip()
 void App::draw()
 {
     if (!performance.samplePending) {
-        beginSample(performance, 0.0);
+        performance.beginFrame(0.0);
     }
     updateCursorMode(false);
     // Layout for this window, default cursor, begin and clear.
     ui.beginFrame();
 
     PlacementPreview preview{};
-    const FrameView view = chooseFrameView(*this, playerEyeCamera(*this));
+    const bool holdingVessel = isHoldingLiquid();
+    if (holdingVessel) {
+        updateHeldVesselTarget();
+        preview = heldVesselPreview(*this);
+    }
+    const FrameView view = chooseFrameView(*this, viewCamera());
     const std::vector<RemoteActor> actors = online ? remoteActors(remoteCharacters) : std::vector<RemoteActor>{};
 
     const SteadyClock::time_point sceneStart = SteadyClock::now();
     renderer.drawFrame(world, view.camera, view.previewShown ? &preview : nullptr, options.quality, options.shadows,
-                       view.thirdPerson, !hudHidden, &actors, online ? client.characterId() : 0, ItemRecord{});
-    addScopeTime(performance, PerformanceScope::SceneSubmit, millisecondsSince(sceneStart));
+                       view.thirdPerson, !hudHidden, &actors, online ? client.characterId() : 0, heldLanternLight());
+    performance.addScopeTime(PerformanceScope::SceneSubmit, millisecondsSince(sceneStart));
     const SteadyClock::time_point uiStart = SteadyClock::now();
+
+    if (screen == Screen::Playing && !hudHidden) {
+        if (holdingVessel) {
+            drawHeldVesselMarkers(view.camera);
+        }
+        if (connectionMode) {
+            drawToolMarkers(view.camera);
+        }
+    }
 
     switch (screen) {
     case Screen::MainMenu:
@@ -187,6 +165,9 @@ void App::draw()
         break;
     case Screen::DeleteWorlds:
         drawDeleteWorldsScreen();
+        break;
+    case Screen::Inventory:
+        drawInventoryScreen();
         break;
     case Screen::Multiplayer:
         drawMultiplayerScreen();
@@ -225,15 +206,16 @@ void App::draw()
     if (screenshotToastTime > 0.0f && !screenshotRequested && !(hudHidden && screen == Screen::Playing)) {
         hud.drawScreenshotToast(ui.font);
     }
-    addScopeTime(performance, PerformanceScope::UiSubmit, millisecondsSince(uiStart));
+    performance.addScopeTime(PerformanceScope::UiSubmit, millisecondsSince(uiStart));
 
     if (cursorMode.drawnPointer && IsWindowFocused() && IsCursorOnScreen()) {
         drawPointer(ui.scale);
     }
     const SteadyClock::time_point presentStart = SteadyClock::now();
     EndDrawing();
-    addScopeTime(performance, PerformanceScope::PresentWait, millisecondsSince(presentStart));
-    commitSample(performance);
+    performance.addScopeTime(PerformanceScope::PresentWait, millisecondsSince(presentStart));
+    performance.commitFrame();
+    updatePerformanceRecording();
     if (screenshotRequested) {
         takeScreenshot();
     }

@@ -2,6 +2,7 @@
 // How the frame looks at the world: the player's camera in play, a fixed view of the
 // camp behind the main menu while no journey is open.
 
+#include "render/renderer/placement_preview.h"
 #include "render/renderer/world_camera.h"
 
 namespace korvale {
@@ -20,5 +21,7 @@ WorldCamera mainMenuCamera();
 // drawn; otherwise viewCamera, the preview unless the HUD is hidden, and the third
 // person while the chase distance in use (seated or on foot) is above 0.
 FrameView chooseFrameView(const App& app, const WorldCamera& viewCamera);
+// The held liquid container drawn solid at the pose App::updateHeldVesselTarget gave it.
+PlacementPreview heldVesselPreview(const App& app);
 
 }  // namespace korvale

@@ -113,6 +113,7 @@ void App::drawNewJourneyScreen()
     drawWorldSettingsPanel(newWorldName, newSeedText, newHeatLevel, newDayMinutes, newNightShare, newExperimentalCamp,
                            newHunger, newThirst, true);
     if (ui.button("BEGIN JOURNEY", 100.0f, 762.0f, 360.0f, 55.0f, true, false)) {
+        startNewJourney();
         return;
     }
     if (ui.button("BACK", 480.0f, 762.0f, 164.0f, 55.0f, true, false)) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/core/app.h"
 #include "app/core/frame_view.h"
 #include "gfx/gfx.h"
+#include "sim/construction/part_kind.h"
+#include "sim/mechanics/fluid_mixture.h"
 #include "tests/app/core/app_frame_fixture.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvale {
 namespace {
@@ -211,6 +216,96 @@ TEST_F(FrameDrawing, ScreenValuesPastTheLastDrawNoBody)
     app->screen = static_cast<App::Screen>(28);
     const Shot shot(draw());
     EXPECT_EQ(pixelsUnlike(shot, Rectangle{0.0f, 0.0f, 1440.0f, 900.0f}, uiWindowClear, 2), 0);
+}
+
+
+std::vector<std::string> splitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) {
+            return fields;
+        }
+        start = comma + 1;
+    }
+}
+
+TEST_F(FrameDrawing, TheRecordingWritesItsRowAfterTheFrame)
+{
+    app->screen = uitest::bareScreen;
+    app->togglePerformanceRecording();
+    ASSERT_TRUE(app->performanceRecording.is_open()) << app->notice;
+    // Ten updated frames of 1 to 10 ms, the tenth drawn a second after the start.
+    for (int i = 1; i <= 10; ++i) {
+        app->performance.beginFrame(static_cast<double>(i));
+        if (i == 10) {
+            app->lastRecordingRowTime -= 1100000000;
+        }
+        step();
+    }
+    app->togglePerformanceRecording();
+    const std::string text = test::readFile(app->performanceRecordingPath);
+    const std::size_t headerEnd = text.find('\n');
+    ASSERT_NE(headerEnd, std::string::npos);
+    const std::string row = text.substr(headerEnd + 1);
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row.back(), '\n');
+    EXPECT_EQ(row.find('\n'), row.size() - 1);  // one row
+    const std::vector<std::string> fields = splitFields(row.substr(0, row.size() - 1));
+    ASSERT_EQ(fields.size(), 87u);
+    EXPECT_EQ(splitFields(text.substr(0, headerEnd)).size(), 87u);
+    EXPECT_EQ(fields[1], "0.7.43");
+    EXPECT_EQ(fields[2], "0");
+    EXPECT_EQ(fields[3], "5.500");   // mean
+    EXPECT_EQ(fields[4], "10.000");  // p95: the largest of ten
+    EXPECT_EQ(fields[5], "10.000");  // p99
+    EXPECT_EQ(fields[6], "10.000");  // peak
+    EXPECT_EQ(fields[63], "0");      // no server statistics offline
+}
+
+
+TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
+{
+    constexpr int32_t waterBottleKind = 51;
+    constexpr int32_t plankKind = 1;
+    app->worldOpen = true;
+    app->world.hotbar[4] = test::itemOf(waterBottleKind, FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
+    app->world.hotbar[5] = test::itemOf(plankKind);
+    struct Case {
+        const char* name;
+        App::Screen screen;
+        int32_t slot;
+        bool buildMode;
+        bool posed;
+    };
+    const Case cases[] = {
+        {"bottle in play", App::Screen::Playing, 4, false, true},
+        {"bottle in build mode", App::Screen::Playing, 4, true, false},
+        {"bottle on the pause menu", App::Screen::Pause, 4, false, false},
+        {"plank in play", App::Screen::Playing, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->heldVesselPart = Part{};
+        app->screen = c.screen;
+        app->selectedHotbarSlot = c.slot;
+        app->buildMode = c.buildMode;
+        step();
+        EXPECT_EQ(app->heldVesselPart.kind != 0, c.posed);
+    }
+    app->buildMode = false;
+    app->selectedHotbarSlot = 4;
+    app->screen = App::Screen::Playing;
+    step();
+    const PlacementPreview preview = heldVesselPreview(*app);
+    EXPECT_TRUE(preview.active);
+    EXPECT_TRUE(preview.solid);
+    EXPECT_EQ(preview.itemKind, waterBottleKind);
+    EXPECT_EQ(preview.part, app->heldVesselPart);
+    EXPECT_EQ(preview.part.kind, partKindForItem(waterBottleKind));
 }
 
 }  // namespace

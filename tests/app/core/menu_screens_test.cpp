@@ -85,7 +85,7 @@ TEST_F(MenuScreens, ContinueAndLoadNeedAJourney)
     EXPECT_EQ(app->world.seed, 77u);
 }
 
-TEST_F(MenuScreens, NewJourneyPreparesTheFormWithASixDigitSeed)
+TEST_F(MenuScreens, NewJourneyPreparesTheFormWithASixDigitSeedAndBegins)
 {
     app->newWorldName = "Old name";
     app->newSeedText = "12345678";
@@ -98,6 +98,14 @@ TEST_F(MenuScreens, NewJourneyPreparesTheFormWithASixDigitSeed)
     EXPECT_EQ(app->newSeedText.find_first_not_of("0123456789"), std::string::npos) << app->newSeedText;
     EXPECT_EQ(app->newHeatLevel, 1);  // no journey open: the form keeps its heat
 
+    app->newSeedText = "4242";
+    click(280.0f, 789.0f);  // BEGIN JOURNEY
+    EXPECT_EQ(app->screen, App::Screen::Playing) << app->notice;
+    EXPECT_TRUE(app->worldOpen);
+    EXPECT_EQ(app->world.seed, 4242u);
+
+    app->worldOpen = false;
+    app->setScreen(App::Screen::NewJourney);
     click(560.0f, 789.0f);  // BACK
     EXPECT_EQ(app->screen, App::Screen::MainMenu);
 
