@@ -117,7 +117,7 @@ void App::draw()
     // Layout for this window, default cursor, begin and clear.
     ui.beginFrame();
 
-    PlacementPreview preview{};
+    PlacementPreview preview = placementPreview();
     const bool holdingVessel = isHoldingLiquid();
     if (holdingVessel) {
         updateHeldVesselTarget();
@@ -132,7 +132,21 @@ void App::draw()
     performance.addScopeTime(PerformanceScope::SceneSubmit, millisecondsSince(sceneStart));
     const SteadyClock::time_point uiStart = SteadyClock::now();
 
+    if (screen == Screen::Playing && !hudHidden) {
+        if (holdingVessel) {
+            drawHeldVesselMarkers(view.camera);
+        }
+        if (connectionMode) {
+            drawToolMarkers(view.camera);
+        }
+    }
+
     switch (screen) {
+    case Screen::Playing:
+        if (!hudHidden) {
+            drawHud();
+        }
+        break;
     case Screen::MainMenu:
         drawMainMenu();
         break;
@@ -156,6 +170,9 @@ void App::draw()
         break;
     case Screen::DeleteWorlds:
         drawDeleteWorldsScreen();
+        break;
+    case Screen::Inventory:
+        drawInventoryScreen();
         break;
     case Screen::Multiplayer:
         drawMultiplayerScreen();

@@ -218,11 +218,6 @@ TEST_F(FrameDrawing, ScreenValuesPastTheLastDrawNoBody)
     EXPECT_EQ(pixelsUnlike(shot, Rectangle{0.0f, 0.0f, 1440.0f, 900.0f}, uiWindowClear, 2), 0);
 }
 
-}  // namespace
-}  // namespace korvale
-
-namespace korvale {
-namespace {
 
 std::vector<std::string> splitFields(const std::string& line)
 {
@@ -271,11 +266,6 @@ TEST_F(FrameDrawing, TheRecordingWritesItsRowAfterTheFrame)
     EXPECT_EQ(fields[63], "0");      // no server statistics offline
 }
 
-}  // namespace
-}  // namespace korvale
-
-namespace korvale {
-namespace {
 
 TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
 {
@@ -316,6 +306,35 @@ TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
     EXPECT_EQ(preview.itemKind, waterBottleKind);
     EXPECT_EQ(preview.part, app->heldVesselPart);
     EXPECT_EQ(preview.part.kind, partKindForItem(waterBottleKind));
+}
+
+// Play draws the HUD over the world unless F10 hid it: the hotbar fills the bottom centre.
+TEST_F(FrameDrawing, PlayDrawsTheHudUnlessHidden)
+{
+    useSkin();
+    app->hud.atlas = skin;
+    app->worldOpen = true;
+    app->screen = App::Screen::Playing;
+    const auto hotbarPixels = [&](const Shot& shot) {
+        int count = 0;
+        const int w = GetScreenWidth();
+        const int h = GetScreenHeight();
+        for (int y = h - 60; y < h - 10; y += 2) {
+            for (int x = w / 2 - 150; x < w / 2 + 150; x += 2) {
+                count += uitest::colourDistance(shot.at(static_cast<float>(x), static_cast<float>(y)),
+                                                uiWindowClear) > 10;
+            }
+        }
+        return count;
+    };
+    app->hudHidden = false;
+    const Shot shown(draw());
+    EXPECT_GT(hotbarPixels(shown), 500);
+    app->hudHidden = true;
+    const Shot hidden(draw());
+    EXPECT_EQ(hotbarPixels(hidden), 0);
+    app->hudHidden = false;
+    app->screen = bareScreen;
 }
 
 }  // namespace
