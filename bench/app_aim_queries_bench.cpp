@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 
 namespace korvale {
@@ -20,13 +21,7 @@ namespace {
 App* campApp()
 {
     static App* made = []() -> App* {
-        if (std::getenv("DISPLAY") == nullptr) {
-            return nullptr;
-        }
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(640, 360, "aim queries bench");
-        if (!IsWindowReady()) {
+        if (std::getenv("DISPLAY") == nullptr || !openBenchWindow(640, 360, "aim queries bench")) {
             return nullptr;
         }
         const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvale-aim-bench";

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 #include "world/world.h"
 
@@ -22,13 +23,7 @@ namespace {
 App* campApp()
 {
     static App* app = []() -> App* {
-        if (std::getenv("DISPLAY") == nullptr) {
-            return nullptr;
-        }
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(1920, 1080, "hud bench");
-        if (!IsWindowReady()) {
+        if (std::getenv("DISPLAY") == nullptr || !openBenchWindow(1920, 1080, "hud bench")) {
             return nullptr;
         }
         const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvale-hud-bench";
