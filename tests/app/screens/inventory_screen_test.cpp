@@ -69,16 +69,7 @@ protected:
     // Press and release of a button over a layout point, one frame each.
     void click(float x, float y, int button = MOUSE_BUTTON_LEFT)
     {
-        pointAt(x, y);
-        uitest::setButton(button, true);
-        step();
-        uitest::setButton(button, false);
-        step();
-    }
-    Color pixel(const Shot& shot, float x, float y) const
-    {
-        const Vector2 at = app->ui.toScreen(x, y);
-        return shot.at(at.x, at.y);
+        clickWith(x, y, [this] { return draw(); }, button);
     }
     // Whether hovering the layout point changes its pixel: enabled buttons light up.
     bool reactsToHover(float x, float y)

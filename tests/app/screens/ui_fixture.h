@@ -161,6 +161,26 @@ protected:
         EndDrawing();
         return LoadImageFromScreen();
     }
+    // A press of the button at the layout point for one frame that drawScreen draws, then
+    // one frame released there; the pointer stays on the point.
+    template <typename Fn>
+    void clickWith(float x, float y, Fn drawScreen, int button = MOUSE_BUTTON_LEFT)
+    {
+        const Vector2 at = app->ui.toScreen(x, y);
+        moveMouse(at.x, at.y);
+        setButton(button, true);
+        {
+            const Shot pressed(drawScreen());
+        }
+        setButton(button, false);
+        const Shot released(drawScreen());
+    }
+    // The window pixel under a layout point.
+    Color pixel(const Shot& shot, float x, float y) const
+    {
+        const Vector2 at = app->ui.toScreen(x, y);
+        return shot.at(at.x, at.y);
+    }
     // Whether hovering the layout point changes its pixel in the frames drawScreen gives
     // (enabled buttons light up); the pointer rests in the corner before and after.
     template <typename Fn>

@@ -47,12 +47,7 @@ protected:
     // Press and release over a layout point, one frame each.
     void click(float x, float y)
     {
-        const Vector2 at = app->ui.toScreen(x, y);
-        moveMouse(at.x, at.y);
-        uitest::setButton(MOUSE_BUTTON_LEFT, true);
-        step();
-        uitest::setButton(MOUSE_BUTTON_LEFT, false);
-        step();
+        clickWith(x, y, [this] { return draw(); });
         moveMouse(2.0f, 2.0f);
     }
     // Whether hovering the layout point changes its pixel: enabled buttons light up.
