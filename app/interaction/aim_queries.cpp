@@ -13,6 +13,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/mechanics/fuel_line.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/drivetrain.h"
 #include "sim/vehicles/hinged_parts.h"
 #include "world/jeep_components.h"
@@ -90,11 +91,6 @@ OrientedBox partBox(const World& world, const Part& part, const Vec3& size)
     box.axes = {world.partVectorToWorld(part, Vec3{1.0, 0.0, 0.0}), world.partVectorToWorld(part, Vec3{0.0, 1.0, 0.0}),
                 world.partVectorToWorld(part, Vec3{0.0, 0.0, 1.0})};
     return box;
-}
-
-bool isEngineKind(int32_t kind)
-{
-    return kind == 13 || kind == 40 || kind == 80 || kind == 93;
 }
 
 int32_t vehicleOf(const Part& part)
@@ -416,7 +412,7 @@ int32_t App::aimedDrivableBuild()
     }
     const AimHit hit = pickAimed(3.2f);
     if (const Part* part = hit.partId != 0 ? world.findPart(hit.partId) : nullptr) {
-        if (isEngineKind(part->kind) && (part->onJeep || part->assemblyId > 0)) {
+        if (isEnginePartKind(part->kind) && (part->onJeep || part->assemblyId > 0)) {
             if (part->onJeep) {
                 return world.jeepPresent ? 0 : -1;
             }
@@ -530,7 +526,7 @@ AimedFuelPort App::pickFuelPort()
         consider(0, 0);
     }
     for (const Part& part : world.parts) {
-        if (isEngineKind(part.kind)) {
+        if (isEnginePartKind(part.kind)) {
             consider(part.id, 0);
         } else if (part.kind == kindValue(PartKind::FuelTank)) {
             consider(part.id, 1);
