@@ -54,6 +54,26 @@ inline bool openBenchWindow(int width, int height, const char* title)
     return IsWindowReady();
 }
 
+// An App in play at the starting camp of seed 1977 with the renderer loaded, in the
+// hidden window; made once and kept for the whole program, as the renderer loads once
+// per window. Its files go in the named directory under the system temporary
+// directory. nullptr without a display.
+inline App* campBenchApp(int width, int height, const char* title, const char* directory)
+{
+    if (std::getenv("DISPLAY") == nullptr || !openBenchWindow(width, height, title)) {
+        return nullptr;
+    }
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / directory;
+    std::filesystem::create_directories(root / "saves");
+    auto* app = new App(root / "saves", root.string() + "/");
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->world.seed = 1977;
+    app->world.setUpNewWorld(true);
+    app->screen = App::Screen::Playing;
+    app->worldOpen = true;
+    return app;
+}
+
 // The interface's body and title fonts and its skin from the build's assets; false when
 // any of them is missing.
 inline bool loadUiAssets(Ui& ui)
