@@ -6,12 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 
 namespace korvale {
@@ -20,24 +18,11 @@ namespace {
 App* campApp()
 {
     static App* made = []() -> App* {
-        if (std::getenv("DISPLAY") == nullptr) {
+        App* app = campBenchApp(640, 360, "aim queries bench", "korvale-aim-bench");
+        if (app == nullptr) {
             return nullptr;
         }
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(640, 360, "aim queries bench");
-        if (!IsWindowReady()) {
-            return nullptr;
-        }
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvale-aim-bench";
-        std::filesystem::create_directories(root / "saves");
-        auto* app = new App(root / "saves", root.string() + "/");
-        app->renderer.load(KORVALE_ASSETS_DIR);
-        app->screen = App::Screen::Playing;
-        app->worldOpen = true;
         World& world = app->world;
-        world.seed = 1977;
-        world.setUpNewWorld(true);
         const Vec3 feet = world.jeepPosition + Vec3{3.0, 0.0, 0.0};
         world.playerPosition = Vec3{feet.x, world.groundHeight(feet.x, feet.z), feet.z};
         // Face the jeep's middle: yaw 0 looks along -z.

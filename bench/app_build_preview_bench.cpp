@@ -7,12 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/mechanics/vehicle_catalog.h"
@@ -20,25 +18,6 @@
 
 namespace korvale {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ScratchDirectory {
-    fs::path path;
-    ScratchDirectory()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvale-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // Takes every part of the kind off the build, leaving its slots free.
 void freeSlotsOfKind(World& world, int32_t build, int32_t kind)
@@ -48,15 +27,9 @@ void freeSlotsOfKind(World& world, int32_t build, int32_t kind)
 
 void buildPreviewWheelNearThreeBuilds(benchmark::State& state)
 {
-    if (!IsWindowReady()) {
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(1440, 900, "build preview bench");
-        SetExitKey(KEY_NULL);
-    }
+    openBenchWindow(1440, 900, "build preview bench");
     ScratchDirectory data;
-    fs::create_directories(data.path / "saves");
-    auto app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+    std::unique_ptr<App> app = scratchApp(data);
     app->renderer.load(KORVALE_ASSETS_DIR);
     if (!app->renderer.loaded()) {
         state.SkipWithError("the renderer did not load");

@@ -9,37 +9,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 #include "render/renderer/renderer_reports.h"
 
 namespace korvale {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ScratchDirectory {
-    fs::path path;
-    ScratchDirectory()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvale-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // One App for the program: the renderer loads once per window.
 struct CampApp {
@@ -49,19 +28,12 @@ struct CampApp {
 
     CampApp()
     {
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(1280, 720, "frame draw bench");
-        SetExitKey(KEY_NULL);
+        openBenchWindow(1280, 720, "frame draw bench");
         SetTargetFPS(0);
-        fs::create_directories(data.path / "saves");
-        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
-        app->ui.font = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/Barlow-Regular.ttf", 48, nullptr, 0);
-        app->ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
-        app->ui.skin = LoadTexture(KORVALE_ASSETS_DIR "/hud/survival-atlas.png");
+        app = scratchApp(data);
+        const bool uiLoaded = loadUiAssets(app->ui);
         app->renderer.load(KORVALE_ASSETS_DIR);
-        ready = app->ui.font.texture.id != 0 && app->ui.titleFont.texture.id != 0 && app->ui.skin.id != 0 &&
-                app->renderer.loaded();
+        ready = uiLoaded && app->renderer.loaded();
         app->world.setUpNewWorld(true);
         app->worldOpen = true;
         app->journeyId = "bench";

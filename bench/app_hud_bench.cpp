@@ -7,12 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 #include "world/world.h"
 
@@ -22,27 +20,14 @@ namespace {
 App* campApp()
 {
     static App* app = []() -> App* {
-        if (std::getenv("DISPLAY") == nullptr) {
+        App* made = campBenchApp(1920, 1080, "hud bench", "korvale-hud-bench");
+        if (made == nullptr) {
             return nullptr;
         }
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(1920, 1080, "hud bench");
-        if (!IsWindowReady()) {
-            return nullptr;
-        }
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvale-hud-bench";
-        std::filesystem::create_directories(root / "saves");
-        auto* made = new App(root / "saves", root.string() + "/");
-        made->renderer.load(KORVALE_ASSETS_DIR);
         made->hud.loadTextures(KORVALE_ASSETS_DIR, made->renderer);
         made->ui.font = LoadFontEx((std::string(KORVALE_ASSETS_DIR) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
                                    nullptr, 0);
         made->ui.skin = made->hud.atlas;
-        made->world.seed = 1977;
-        made->world.setUpNewWorld(true);
-        made->screen = App::Screen::Playing;
-        made->worldOpen = true;
         made->journeyId = "bench";
         made->selectedHotbarSlot = 4;
         World& world = made->world;

@@ -6,12 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 
 namespace korvale {
@@ -20,23 +17,10 @@ namespace {
 App* campApp()
 {
     static App* app = []() -> App* {
-        if (std::getenv("DISPLAY") == nullptr) {
+        App* made = campBenchApp(640, 360, "prompt bench", "korvale-prompt-bench");
+        if (made == nullptr) {
             return nullptr;
         }
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(640, 360, "prompt bench");
-        if (!IsWindowReady()) {
-            return nullptr;
-        }
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvale-prompt-bench";
-        std::filesystem::create_directories(root);
-        auto* made = new App(root, root.string() + "/");
-        made->renderer.load(KORVALE_ASSETS_DIR);
-        made->world.seed = 1977;
-        made->world.setUpNewWorld(true);
-        made->worldOpen = true;
-        made->screen = App::Screen::Playing;
         made->selectedHotbarSlot = 0;  // the new world's wrench
         const Vec3 jeep = made->world.jeepPosition;
         made->world.playerPosition = Vec3{jeep.x + 3.0, made->world.groundHeight(jeep.x + 3.0, jeep.z), jeep.z};

@@ -5,36 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 #include "world/world.h"
 
 namespace korvale {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ScratchDirectory {
-    fs::path path;
-    ScratchDirectory()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvale-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 ItemRecord stack(int32_t kind, int32_t count)
 {
@@ -61,23 +40,14 @@ void fill(InventoryGrid& grid)
 
 void inventoryScreenFrameFullPackAndStorage(benchmark::State& state)
 {
-    if (!IsWindowReady()) {
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        SetTraceLogLevel(LOG_WARNING);
-        InitWindow(1920, 1080, "inventory screen bench");
-        SetExitKey(KEY_NULL);
-    }
+    openBenchWindow(1920, 1080, "inventory screen bench");
     if (GetScreenWidth() != 1920 || GetScreenHeight() != 1080) {
         state.SkipWithError("the window is not 1920 x 1080");
         return;
     }
     ScratchDirectory data;
-    fs::create_directories(data.path / "saves");
-    auto app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
-    app->ui.font = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/Barlow-Regular.ttf", 48, nullptr, 0);
-    app->ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
-    app->ui.skin = LoadTexture(KORVALE_ASSETS_DIR "/hud/survival-atlas.png");
-    if (app->ui.font.texture.id == 0 || app->ui.titleFont.texture.id == 0 || app->ui.skin.id == 0) {
+    std::unique_ptr<App> app = scratchApp(data);
+    if (!loadUiAssets(app->ui)) {
         state.SkipWithError("the build's assets are missing");
         return;
     }
@@ -116,10 +86,7 @@ void inventoryScreenFrameFullPackAndStorage(benchmark::State& state)
         EndDrawing();
         benchmark::DoNotOptimize(app->hoverCard);
     }
-    UnloadTexture(app->ui.skin);
-    UnloadFont(app->ui.font);
-    UnloadFont(app->ui.titleFont);
-    app->ui = Ui{};
+    unloadUiAssets(app->ui);
 }
 BENCHMARK(inventoryScreenFrameFullPackAndStorage)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 
 namespace {
@@ -41,14 +42,10 @@ void stock(korvale::App& app)
 void performanceOverlayPageZero(benchmark::State& state, bool wholeFrame)
 {
     const fs::path root = benchRoot("korvale-performance-bench-");
-    SetConfigFlags(FLAG_WINDOW_HIDDEN);
-    SetTraceLogLevel(LOG_WARNING);
-    InitWindow(1920, 1080, "performance bench");
+    korvale::openBenchWindow(1920, 1080, "performance bench");
     {
         korvale::App app(root / "saves", root.string() + "/");
-        app.ui.font = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/Barlow-Regular.ttf", 48, nullptr, 0);
-        app.ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
-        app.ui.skin = LoadTexture(KORVALE_ASSETS_DIR "/hud/survival-atlas.png");
+        korvale::loadUiAssets(app.ui);
         stock(app);
         app.performanceOverlayVisible = true;
         app.performancePage = 0;
@@ -70,10 +67,7 @@ void performanceOverlayPageZero(benchmark::State& state, bool wholeFrame)
             }
             benchmark::DoNotOptimize(app.performancePage);
         }
-        UnloadTexture(app.ui.skin);
-        UnloadFont(app.ui.font);
-        UnloadFont(app.ui.titleFont);
-        app.ui = korvale::Ui{};
+        korvale::unloadUiAssets(app.ui);
     }
     CloseWindow();
     fs::remove_all(root);

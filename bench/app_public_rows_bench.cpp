@@ -4,35 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/core/app.h"
+#include "bench/app_bench_window.h"
 
 namespace korvale {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A data directory under the system temporary directory, removed afterwards.
-struct ScratchDirectory {
-    fs::path path;
-    ScratchDirectory()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvale-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 net::DirectoryBrowser::Results onlineListings(int count)
 {
@@ -62,8 +41,8 @@ net::DirectoryBrowser::Results onlineListings(int count)
 void refreshPublicRowsKnown(benchmark::State& state)
 {
     ScratchDirectory data;
-    fs::create_directories(data.path / "saves");
-    App app(data.path / "saves", data.path.string() + "/");
+    std::unique_ptr<App> made = scratchApp(data);
+    App& app = *made;
     app.refreshSuspended = true;
     app.currentListUrl = "https://directory.example/korvale/directory.php";
     const net::DirectoryBrowser::Results results = onlineListings(512);

@@ -13,6 +13,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/mechanics/fuel_line.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/drivetrain.h"
 #include "sim/vehicles/hinged_parts.h"
 #include "world/jeep_components.h"
@@ -66,6 +67,22 @@ float boxDistance(const ViewRay& ray, const OrientedBox& box, float maxDistance)
     return hit.hit ? hit.distance : miss;
 }
 
+// The drawn scene's nearest surface along the ray within reach (metres), the vehicle
+// excludeVehicle left out (-1 = none): the occluder the queries test against.
+AimHit sceneAlong(Renderer& renderer, const World& world, const ViewRay& ray, float reach,
+                  int32_t excludeVehicle = -1, int32_t* outPartId = nullptr)
+{
+    return renderer.pickAimTarget(world, true, nullptr, outPartId, reach, ray.origin, ray.direction, excludeVehicle,
+                                  nullptr, nullptr);
+}
+
+// How far along the camera's rays a reach of metres from the eye ends: a camera behind
+// the eye needs the gap between them added.
+float reachPastEye(const Vec3& eye, const ViewCamera& camera, float metres)
+{
+    return static_cast<float>(length(eye - camera.position)) + metres;
+}
+
 OrientedBox partBox(const World& world, const Part& part, const Vec3& size)
 {
     OrientedBox box;
@@ -74,11 +91,6 @@ OrientedBox partBox(const World& world, const Part& part, const Vec3& size)
     box.axes = {world.partVectorToWorld(part, Vec3{1.0, 0.0, 0.0}), world.partVectorToWorld(part, Vec3{0.0, 1.0, 0.0}),
                 world.partVectorToWorld(part, Vec3{0.0, 0.0, 1.0})};
     return box;
-}
-
-bool isEngineKind(int32_t kind)
-{
-    return kind == 13 || kind == 40 || kind == 80 || kind == 93;
 }
 
 int32_t vehicleOf(const Part& part)
@@ -121,8 +133,7 @@ AimHit App::pickAimed(float reach)
 {
     const ViewRay ray = centreRay(aimCamera());
     int32_t partId = 0;
-    const AimHit hit =
-        renderer.pickAimTarget(world, true, nullptr, &partId, reach, ray.origin, ray.direction, -1, nullptr, nullptr);
+    const AimHit hit = sceneAlong(renderer, world, ray, reach, -1, &partId);
     if (!hit.hit || partId == 0) {
         return AimHit{};
     }
@@ -197,8 +208,7 @@ int32_t App::aimedRadarScreen()
     if (sphere < 0.0f || sphere >= 3.2f) {
         return 0;
     }
-    const AimHit scene =
-        renderer.pickAimTarget(world, true, nullptr, nullptr, 3.2f, ray.origin, ray.direction, -1, nullptr, nullptr);
+    const AimHit scene = sceneAlong(renderer, world, ray, 3.2f);
     return !scene.hit || sphere <= scene.distance + 0.25f ? -1 : 0;
 }
 
@@ -250,9 +260,8 @@ int32_t App::aimedPickup(const std::vector<WorldItem>& candidates)
     const ViewCamera view = viewCamera();
     const ViewRay ray = centreRay(view);
     const Vec3 eye = renderer.characterEyePoint(world, options.headBob);
-    const float reach = static_cast<float>(length(eye - view.position)) + 3.2f;
-    const AimHit scene =
-        renderer.pickAimTarget(world, true, nullptr, nullptr, reach, ray.origin, ray.direction, -1, nullptr, nullptr);
+    const float reach = reachPastEye(eye, view, 3.2f);
+    const AimHit scene = sceneAlong(renderer, world, ray, reach);
     float nearest = scene.hit ? scene.distance + 0.015f : reach;
     int32_t answer = -1;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -385,8 +394,7 @@ AimedFurnishing App::aimedFurnishing()
                 continue;
             }
             // A tomato counts unless a drawn surface lies clearly in front of it.
-            const AimHit scene = renderer.pickAimTarget(world, true, nullptr, nullptr, distance + 0.1f, ray.origin,
-                                                        ray.direction, -1, nullptr, nullptr);
+            const AimHit scene = sceneAlong(renderer, world, ray, distance + 0.1f);
             if (scene.hit && scene.distance < distance - 0.09f) {
                 continue;
             }
@@ -404,7 +412,7 @@ int32_t App::aimedDrivableBuild()
     }
     const AimHit hit = pickAimed(3.2f);
     if (const Part* part = hit.partId != 0 ? world.findPart(hit.partId) : nullptr) {
-        if (isEngineKind(part->kind) && (part->onJeep || part->assemblyId > 0)) {
+        if (isEnginePartKind(part->kind) && (part->onJeep || part->assemblyId > 0)) {
             if (part->onJeep) {
                 return world.jeepPresent ? 0 : -1;
             }
@@ -486,8 +494,7 @@ AimedLight App::aimedLight(float reach)
         return best;
     }
     best.distance = nearest;
-    const AimHit scene =
-        renderer.pickAimTarget(world, true, nullptr, nullptr, nearest, ray.origin, ray.direction, -1, nullptr, nullptr);
+    const AimHit scene = sceneAlong(renderer, world, ray, nearest);
     if (scene.hit && scene.distance < nearest - 0.045f) {
         return AimedLight{};
     }
@@ -499,9 +506,8 @@ AimedFuelPort App::pickFuelPort()
     const ViewCamera aim = aimCamera();
     const ViewRay ray = centreRay(aim);
     const Vec3 eye = renderer.characterEyePoint(world, options.headBob);
-    const float reach = static_cast<float>(length(eye - aim.position)) + 8.0f;
-    const AimHit scene =
-        renderer.pickAimTarget(world, true, nullptr, nullptr, reach, ray.origin, ray.direction, -1, nullptr, nullptr);
+    const float reach = reachPastEye(eye, aim, 8.0f);
+    const AimHit scene = sceneAlong(renderer, world, ray, reach);
     float nearest = scene.hit ? scene.distance + 0.14f : reach;
     AimedFuelPort best;
     const auto consider = [&](int32_t partId, int32_t type) {
@@ -520,7 +526,7 @@ AimedFuelPort App::pickFuelPort()
         consider(0, 0);
     }
     for (const Part& part : world.parts) {
-        if (isEngineKind(part.kind)) {
+        if (isEnginePartKind(part.kind)) {
             consider(part.id, 0);
         } else if (part.kind == kindValue(PartKind::FuelTank)) {
             consider(part.id, 1);
@@ -544,10 +550,8 @@ AimedMechanicalPart App::aimedMechanicalPart(int32_t linkKind)
     const ViewCamera aim = aimCamera();
     const ViewRay ray = centreRay(aim);
     const Vec3 eye = renderer.characterEyePoint(world, options.headBob);
-    const float reach = static_cast<float>(length(eye - aim.position)) + 8.0f;
     int32_t hitPart = 0;
-    const AimHit scene =
-        renderer.pickAimTarget(world, true, nullptr, &hitPart, reach, ray.origin, ray.direction, -1, nullptr, nullptr);
+    const AimHit scene = sceneAlong(renderer, world, ray, reachPastEye(eye, aim, 8.0f), -1, &hitPart);
     AimedMechanicalPart best;
     float nearest = std::numeric_limits<float>::max();
     const Part* surface = scene.hit && hitPart != 0 ? world.findPart(hitPart) : nullptr;
@@ -571,8 +575,7 @@ AimedMechanicalPart App::aimedMechanicalPart(int32_t linkKind)
         if (!visible && surface != nullptr && surface->onJeep == part.onJeep &&
             (part.onJeep || surface->assemblyId == part.assemblyId)) {
             // Behind a surface of its own vehicle: seen when nothing else covers it.
-            const AimHit other = renderer.pickAimTarget(world, true, nullptr, nullptr, distance + 0.01f, ray.origin,
-                                                        ray.direction, vehicleOf(part), nullptr, nullptr);
+            const AimHit other = sceneAlong(renderer, world, ray, distance + 0.01f, vehicleOf(part));
             visible = !other.hit || other.distance >= distance - 0.1f;
         }
         if (visible) {

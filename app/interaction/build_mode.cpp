@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/core/app.h"
+#include "app/interaction/interaction_vectors.h"
 #include "sim/construction/attachment_faces.h"
 #include "sim/construction/item_size.h"
 #include "sim/construction/loose_items.h"
@@ -29,22 +30,6 @@ constexpr uint32_t fittableJeepSlots = 10;  // the radar screen (10) is never fi
 constexpr double previewReach = 14.0;       // metres from the player, horizontally
 constexpr double jeepReach = 7.0;           // metres from the jeep, horizontally
 constexpr double jeepFrameReach = 12.0;     // metres from the jeep's origin
-
-Vec3 unitOrZero(const Vec3& v)
-{
-    const double l = length(v);
-    return l > 0.0 ? v * (1.0 / l) : Vec3{};
-}
-
-double horizontalDistance(const Vec3& a, const Vec3& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-bool isWheelKind(int32_t kind)
-{
-    return kind == 12 || kind == 94;
-}
 
 bool isWoodItemKind(int32_t kind)
 {
@@ -221,7 +206,7 @@ void App::updateBuildPreview()
             part.pitch = fit.pitch;
             part.roll = fit.roll;
         }
-        part.onRotatingFace = isWheelKind(part.kind) || fit.onRotatingFace;
+        part.onRotatingFace = isWheelPartKind(part.kind) || fit.onRotatingFace;
         placement.targetPart = fit.parentPartId;
         placement.jeepSlot = fit.slotIndex;
         slotUsed = true;

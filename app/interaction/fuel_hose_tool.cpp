@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/core/app.h"
+#include "app/interaction/interaction_vectors.h"
 #include "app/interaction/mechanical_links.h"
 #include "gfx/collision.h"
 #include "gfx/input.h"
@@ -25,12 +26,6 @@ namespace {
 constexpr double selectionLifetime = 45.0;  // seconds online without progress
 constexpr float sampleRadius = 0.045f;      // metres
 constexpr double sampleSpacing = 0.06;      // metres
-
-Vec3 unitOrZero(const Vec3& v)
-{
-    const double l = length(v);
-    return l > 0.0 ? v * (1.0 / l) : Vec3{};
-}
 
 }  // namespace
 

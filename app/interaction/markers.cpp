@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/interaction/interaction_vectors.h"
 #include "gfx/draw3d.h"
 #include "render/renderer/render_origin.h"
 
@@ -25,12 +26,6 @@ Vector3 toRender(const Vec3& world)
 {
     const Vec3 local = world - renderOrigin;
     return {static_cast<float>(local.x), static_cast<float>(local.y), static_cast<float>(local.z)};
-}
-
-Vec3 unitOrZero(const Vec3& v)
-{
-    const double l = length(v);
-    return l > 0.0 ? v * (1.0 / l) : Vec3{};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/core/app.h"
+#include "app/interaction/interaction_vectors.h"
 #include "gfx/collision.h"
 #include "gfx/input.h"
 #include "gfx/window.h"
@@ -33,22 +34,6 @@ constexpr int32_t trailerAxleKind = 5;
 constexpr int32_t wheelItemKind = 6;
 constexpr float axleEndRadius = 0.65f;   // metres
 constexpr float axleReach = 5.0f;        // metres
-
-Vec3 unitOrZero(const Vec3& v)
-{
-    const double l = length(v);
-    return l > 0.0 ? v * (1.0 / l) : Vec3{};
-}
-
-double horizontalDistance(const Vec3& a, const Vec3& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-bool isWheelKind(int32_t kind)
-{
-    return kind == 12 || kind == 94;
-}
 
 bool offsetsSet(const App& app)
 {
@@ -89,9 +74,14 @@ float placementMetresPerPixel(double distance, float fovyDegrees, int32_t screen
                               / std::max(screenHeight, 1));
 }
 
+bool isWheelPartKind(int32_t kind)
+{
+    return kind == 12 || kind == 94;
+}
+
 bool slotKindsMatch(int32_t slotKind, int32_t candidateKind)
 {
-    return slotKind == candidateKind || (isWheelKind(slotKind) && isWheelKind(candidateKind));
+    return slotKind == candidateKind || (isWheelPartKind(slotKind) && isWheelPartKind(candidateKind));
 }
 
 PlacementTarget App::computePlacementTarget(int32_t excludedAssembly, float freeDistance)
@@ -189,7 +179,7 @@ bool App::considerFittingSlots(const Part& part, FittingSlotSearch& search)
             continue;
         }
         const double rayDistance2 = std::max(0.0, dot(p - o, p - o) - t * t);
-        if (rayDistance2 > (isWheelKind(slot.part.kind) ? 0.1024 : 0.0484)) {
+        if (rayDistance2 > (isWheelPartKind(slot.part.kind) ? 0.1024 : 0.0484)) {
             continue;
         }
         if (horizontalDistance(p, world.playerPosition) > slotPlayerReach) {

@@ -42,6 +42,8 @@ struct AxleWheelSocket {
 // for a vertical field of view in degrees and a screen height in pixels.
 float placementMetresPerPixel(double distance, float fovyDegrees, int32_t screenHeight);
 
+// The two wheel part kinds (12 and 94).
+bool isWheelPartKind(int32_t kind);
 // The two wheel part kinds fit each other's slots.
 bool slotKindsMatch(int32_t slotKind, int32_t candidateKind);
 

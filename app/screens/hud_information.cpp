@@ -33,11 +33,6 @@ constexpr float propSearchRadius = 6.2f;   // metres around the ray's origin
 constexpr float itemSearchRadius = 12.0f;  // metres around the player
 constexpr int32_t odometerKind = 78;
 
-bool isGaugeKind(int32_t kind)
-{
-    return kind == 43 || kind == 44 || (kind >= 73 && kind <= 78);
-}
-
 }  // namespace
 
 void clearHudInformation(HudInformation& information)
@@ -200,7 +195,7 @@ void App::runHudInformationPhase(int32_t phase)
             if (hasPartInspectionCard(itemKindForPart(part.kind))) {
                 search.card = describePartForInspection(part);
             }
-            if (isGaugeKind(part.kind)) {
+            if (isGaugePartKind(part.kind)) {
                 const GaugeReading reading = world.dashboardReadout(part);
                 search.card.lines.push_back(reading.valid ? formatFixed(reading.value, 2) + " " + reading.unit
                                                           : std::string("Disconnected"));

@@ -13,6 +13,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/dashboard_gauges.h"
 #include "sim/vehicles/drivetrain.h"
 #include "sim/vehicles/mechanical_link.h"
@@ -31,16 +32,6 @@ constexpr int32_t odometerKind = 78;
 constexpr int32_t trailerAxleKind = 5;
 constexpr int32_t fuelTankKind = 61;
 constexpr int32_t bearingKind = 20;
-
-bool isEngineKind(int32_t kind)
-{
-    return kind == 13 || kind == 40 || kind == 80 || kind == 93;
-}
-
-bool isGaugeKind(int32_t kind)
-{
-    return kind == 43 || kind == 44 || (kind >= 73 && kind <= 78);
-}
 
 bool belongsTo(int32_t assemblyId, bool onJeep, int32_t vehicleId)
 {
@@ -86,10 +77,10 @@ std::string partState(const World& world, const Part& part, int32_t vehicleId)
 {
     std::string state = "Attached";
     const int32_t itemKind = itemKindForPart(part.kind);
-    if (isEngineKind(part.kind) && vehicleId > 0) {
+    if (isEnginePartKind(part.kind) && vehicleId > 0) {
         state = driveLinkFrom(world, part.id) ? "Engine / drive link" : "Engine / check drive links";
     }
-    if (isGaugeKind(part.kind)) {
+    if (isGaugePartKind(part.kind)) {
         const GaugeReading reading = world.dashboardReadout(part);
         state = reading.valid
                     ? formatFixed(reading.value, part.kind == odometerKind ? 2 : 0) + " " + reading.unit
@@ -106,7 +97,7 @@ std::string partState(const World& world, const Part& part, int32_t vehicleId)
     }
     if (part.kind == fuelTankKind) {
         state = hoseState(fuelLineAtTank(world, part.id));
-    } else if (isEngineKind(part.kind)) {
+    } else if (isEnginePartKind(part.kind)) {
         const bool connected = fuelLineAtEngine(world, part.id);
         if (vehicleId > 0) {
             state += connected ? " / fuel hose connected" : " / no fuel hose";

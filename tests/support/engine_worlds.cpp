@@ -1,4 +1,6 @@
 #include "tests/support/engine_worlds.h"
+
+#include "sim/construction/part_kind.h"
 #include "tests/support/records.h"
 
 #include <numbers>
@@ -62,6 +64,21 @@ World fueledTruckWorld()
 {
     World world = serviceRigWorld();
     world.fuelLines.push_back(FuelLine{servicerig::truckTank, servicerig::truckEngine, {}});
+    return world;
+}
+
+World runningTruckWorld()
+{
+    using servicerig::truck;
+    World world = fueledTruckWorld();
+    world.parts.push_back(partOf(40, kindValue(PartKind::DriverSeat), truck, {0.0, 1.0, 1.0}));
+    Part bonnet = partOf(41, kindValue(PartKind::BusBonnet), truck, {0.0, 1.0, -3.0});
+    bonnet.flags = 1u;  // headlights
+    world.parts.push_back(bonnet);
+    Assembly& build = *world.findAssembly(truck);
+    build.speed = 50.0f;
+    build.controls.rpm = 3000.0f;
+    build.controls.odometer = 12345.0;
     return world;
 }
 

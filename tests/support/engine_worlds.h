@@ -33,6 +33,11 @@ World serviceRigWorld();
 // truck starts (45 Ah at 50 percent, full sump, full radiator, 40 L of gasoline).
 World fueledTruckWorld();
 
+// fueledTruckWorld with a driver seat (part 40) and a bonnet with its headlights on
+// (part 41) on the truck, which runs at 50 m/s and 3000 rpm with 12345 m on its
+// odometer. The player is not seated.
+World runningTruckWorld();
+
 // Part ids of drivetrainRigWorld.
 namespace drivetrainrig {
 constexpr int32_t car = 1;            // build at the origin

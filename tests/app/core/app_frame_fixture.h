@@ -44,18 +44,8 @@ protected:
     // A left press at the layout point for one frame, then one frame released.
     void click(float x, float y)
     {
-        const Vector2 at = app->ui.toScreen(x, y);
-        moveMouse(at.x, at.y);
-        setButton(MOUSE_BUTTON_LEFT, true);
-        step();
-        setButton(MOUSE_BUTTON_LEFT, false);
-        step();
+        clickWith(x, y, [this] { return draw(); });
         moveMouse(2.0f, 2.0f);
-    }
-    Color pixel(const Shot& shot, float x, float y) const
-    {
-        const Vector2 at = app->ui.toScreen(x, y);
-        return shot.at(at.x, at.y);
     }
     // Window pixels of the layout rectangle whose colour lies farther than tolerance
     // from the background colour.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "app/core/app.h"
 #include "gfx/gfx.h"
@@ -50,6 +51,16 @@ inline App& loadedApp()
     app.seatedChaseDistance = 0.0f;
     app.thirdPersonDistance = 0.0f;
     app.selectedHotbarSlot = 4;
+    return app;
+}
+
+// The loaded App in single-player on the World, with no notice left from earlier tests.
+inline App& offlineApp(World world)
+{
+    App& app = loadedApp();
+    app.online = false;
+    app.notice.clear();
+    app.world = std::move(world);
     return app;
 }
 

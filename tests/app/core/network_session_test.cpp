@@ -17,7 +17,7 @@
 #include "gfx/gfx.h"
 #include "hosting/connection_profiles_file.h"
 #include "net/protocol/client_command.h"
-#include "tests/net/server/server_harness.h"
+#include "tests/app/core/loopback_join.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/temp_dir.h"
 
@@ -158,7 +158,7 @@ TEST(DisplayClock, ClosesASmallGapGentlyAndJumpsALargeOne)
 
 // A real server on loopback with a hand-moved clock, and an App joined to it under a
 // hidden window.
-class Session : public ::testing::Test {
+class Session : public ::testing::Test, protected test::LoopbackServer {
 protected:
     void SetUp() override
     {
@@ -174,32 +174,14 @@ protected:
         app->refreshSuspended = true;  // no directory requests from the Multiplayer screen
     }
 
-    // What the join of the Multiplayer screen does.
+    // What the join of the Multiplayer screen does, and the server key and the identity
+    // it starts from.
     void connect()
     {
-        const std::string port = std::to_string(harness.server.port());
-        app->joinEndpoint = "127.0.0.1:" + port;
-        app->joinedServerKey = normalizeEndpoint(app->joinEndpoint);
         app->joinIdentity.clear();
         app->recordedName.clear();
-        std::string message;
-        ASSERT_TRUE(app->client.connect("127.0.0.1", harness.server.port(), app->joinName, "", "", message))
-            << message;
-        app->online = true;
-        app->awaitingFirstSnapshot = true;
-    }
-
-    // Frames of the App, each after 0.01 s of the server, until the condition holds.
-    bool pumpUntil(const std::function<bool()>& done, float dt = 0.016f, int frames = 400)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) {
-                return true;
-            }
-            harness.step(0.01f);
-            app->updateMultiplayer(dt);
-        }
-        return done();
+        LoopbackServer::connect(*app);
+        app->joinedServerKey = normalizeEndpoint(app->joinEndpoint);
     }
 
     void join()
@@ -207,8 +189,6 @@ protected:
         connect();
         ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
     }
-
-    net::PlayerState& player() { return harness.state().roster.at(app->client.characterId()); }
 
     // The server gets a loose part 57 beside the player and is asked to reserve it (it
     // becomes build 12) while the App waits for the part requested; returns once the
@@ -241,7 +221,6 @@ protected:
 
     test::TempDir data;
     fs::path saveRoot = data.path / "saves";
-    net::test::ServerHarness harness;
     std::unique_ptr<App> app;
     Vec3 grabPoint;
 };

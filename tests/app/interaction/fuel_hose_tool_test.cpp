@@ -138,16 +138,12 @@ TEST_F(HoseTool, RefusalsKeepTheSourceAndItsRoute)
 TEST_F(HoseTool, PressOnTheFillerAndReleaseOverTheFillOpeningConnectsInOneDrag)
 {
     aimAt(portAt(app->world, filler, FluidPortType::RemoteFiller));
-    button(MOUSE_BUTTON_LEFT, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolButtonFrame(true);
     EXPECT_EQ(app->fuelHoseTool.sourcePart, filler);
     EXPECT_TRUE(app->fuelHoseTool.armed);
 
     aimAt(portAt(app->world, truckTank, FluidPortType::TankFillOpening));
-    button(MOUSE_BUTTON_LEFT, false);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolButtonFrame(false);
     EXPECT_EQ(app->notice, "Filler hose connected.");
     ASSERT_EQ(app->world.fillHoses.size(), 1u);
     EXPECT_EQ(app->world.fillHoses[0].fillerPart, filler);
@@ -159,12 +155,8 @@ TEST_F(HoseTool, PressOnTheFillerAndReleaseOverTheFillOpeningConnectsInOneDrag)
 TEST_F(HoseTool, PressAndReleaseOnTheSourceKeepsItForASecondClick)
 {
     aimAt(portAt(app->world, truckTank, FluidPortType::TankOutlet));
-    button(MOUSE_BUTTON_LEFT, true);
-    app->updateFuelHoseTool();
-    endFrame();
-    button(MOUSE_BUTTON_LEFT, false);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolButtonFrame(true);
+    toolButtonFrame(false);
     EXPECT_EQ(app->fuelHoseTool.sourcePart, truckTank);
     EXPECT_EQ(app->fuelHoseTool.sourceType, 1);
     EXPECT_TRUE(app->fuelHoseTool.sourceIsTankOutlet);
@@ -196,9 +188,7 @@ TEST_F(HoseTool, RCyclesSteeringDriveAndHoseAndAlwaysDropsTheSelection)
         app->linkSource = 7;
         app->fuelHoseTool.sourcePart = truckTank;
         app->fuelHoseTool.route = {HosePoint{truckBattery, Vec3{}}};
-        key(KEY_R, true);
-        app->updateFuelHoseTool();
-        endFrame();
+        toolKeyFrame(KEY_R);
         key(KEY_R, false);
         endFrame();
         EXPECT_EQ(app->linkMode, s.linkMode);
@@ -217,18 +207,14 @@ TEST_F(HoseTool, XOnAHoseBetweenItsPortsDisconnectsIt)
     const Vec3 middle = path[0] + (path[1] - path[0]) * 0.5;
 
     aimAt(middle + Vec3{0.0, 0.3, 0.0});  // above the hose: nothing happens
-    key(KEY_X, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolKeyFrame(KEY_X);
     key(KEY_X, false);
     endFrame();
     EXPECT_EQ(app->world.fuelLines.size(), 1u);
     EXPECT_EQ(app->notice, "");
 
     aimAt(middle);
-    key(KEY_X, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolKeyFrame(KEY_X);
     EXPECT_TRUE(app->world.fuelLines.empty());
     EXPECT_EQ(app->notice, "Fuel hose disconnected.");
 }
@@ -314,9 +300,7 @@ TEST_F(OnlineHoseTool, EachStepGoesOutAsItsCommandAndTheWorldWaitsForTheServer)
     const World before = app->world;
     app->connectFuelHose(port(truckTank, 1, true));
     app->fuelHoseTool.route = {HosePoint{truckBattery, Vec3{}}};
-    key(KEY_BACKSPACE, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolKeyFrame(KEY_BACKSPACE);
     key(KEY_BACKSPACE, false);
     endFrame();
     EXPECT_TRUE(app->fuelHoseTool.route.empty());
@@ -335,9 +319,7 @@ TEST_F(OnlineHoseTool, EachStepGoesOutAsItsCommandAndTheWorldWaitsForTheServer)
     const std::vector<Vec3> path = app->world.fillHosePath(app->world.fillHoses[0]);
     ASSERT_EQ(path.size(), 2u);
     aimAt(path[0] + (path[1] - path[0]) * 0.5);
-    key(KEY_X, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolKeyFrame(KEY_X);
     key(KEY_X, false);
     endFrame();
     const std::vector<ClientCommand> cut = sent(1);
@@ -411,12 +393,8 @@ TEST_F(HoseTool, SupportsGoOnTheSourcesVehicleOnlyAndNoMoreThanThirtyTwo)
     app->world.findAssembly(bus)->position = app->world.findAssembly(truck)->position + Vec3{-2.5, 0.0, 1.0};
     const auto clickOn = [this](int32_t partId) {
         aimAt(app->world.partWorldPosition(*app->world.findPart(partId)));
-        button(MOUSE_BUTTON_LEFT, true);
-        app->updateFuelHoseTool();
-        endFrame();
-        button(MOUSE_BUTTON_LEFT, false);
-        app->updateFuelHoseTool();
-        endFrame();
+        toolButtonFrame(true);
+        toolButtonFrame(false);
     };
     app->connectFuelHose(port(truckTank, 1, true));
 
@@ -435,9 +413,7 @@ TEST_F(HoseTool, SupportsGoOnTheSourcesVehicleOnlyAndNoMoreThanThirtyTwo)
     EXPECT_EQ(app->fuelHoseTool.route.size(), 32u);
 
     app->world.playerPitch = 1.4f;  // the open sky
-    button(MOUSE_BUTTON_LEFT, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolButtonFrame(true);
     EXPECT_EQ(app->notice, "Aim at a vehicle surface or the destination port.");
     EXPECT_EQ(app->fuelHoseTool.sourcePart, truckTank);
 }
@@ -450,9 +426,7 @@ TEST_F(OnlineHoseTool, ASupportGoesOutWithItsPartAndWorldPoint)
     sent(1);
     const Vec3 battery = app->world.partWorldPosition(*app->world.findPart(truckBattery));
     aimAt(battery);
-    button(MOUSE_BUTTON_LEFT, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolButtonFrame(true);
     EXPECT_EQ(app->notice, "Hose support added. Backspace undoes the last support.");
     const std::vector<ClientCommand> support = sent(1);
     ASSERT_EQ(support.size(), 1u);

@@ -66,6 +66,21 @@ protected:
         PlayAutomationEvent(inputEvent(down ? INPUT_KEY_DOWN : INPUT_KEY_UP, which));
     }
     static void endFrame() { PollInputEvents(); }
+    // One frame of the connection tools (fuel hose and mechanical link) with the left
+    // button going down or up.
+    void toolButtonFrame(bool down)
+    {
+        button(MOUSE_BUTTON_LEFT, down);
+        app->updateFuelHoseTool();
+        endFrame();
+    }
+    // One frame of the connection tools with the key going down (it stays down).
+    void toolKeyFrame(int which)
+    {
+        key(which, true);
+        app->updateFuelHoseTool();
+        endFrame();
+    }
 
     // Turns the player's look so that the aim ray passes through the point; the eye
     // moves a little with the body's turn, so the look is refined a few times.

@@ -5,45 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/multiplayer/endpoint_text.h"
-#include "net/server/player_state.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "tests/app/core/loopback_join.h"
 #include "tests/app/interaction/interaction_fixture.h"
-#include "tests/net/server/server_harness.h"
 
 namespace korvale::interactiontest {
 
-class LoopbackTools : public InteractionWindow {
+class LoopbackTools : public InteractionWindow, protected test::LoopbackServer {
 protected:
     void SetUp() override
     {
         InteractionWindow::SetUp();
-        app->refreshSuspended = true;
-        std::string message;
-        ASSERT_TRUE(app->client.connect("127.0.0.1", harness.server.port(), app->joinName, "", "", message))
-            << message;
-        app->online = true;
-        app->awaitingFirstSnapshot = true;
-        ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
-    }
-
-    // Frames of the App, each after 0.01 s of the server, until the condition holds.
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) {
-                return true;
-            }
-            harness.step(0.01f);
-            app->updateMultiplayer(0.016f);
+        if (HasFatalFailure()) {
+            return;
         }
-        return done();
+        app->refreshSuspended = true;
+        join(*app);
     }
-
-    net::PlayerState& player() { return harness.state().roster.at(app->client.characterId()); }
 
     // A build of the given parts (kind, position in the build) a few metres beside the
     // player on the server, and in the App's World once a snapshot brought it.
@@ -74,8 +56,6 @@ protected:
         player().hotbar[0].kind = 18;
         player().hotbar[0].count = 1;
     }
-
-    net::test::ServerHarness harness;
 };
 
 }  // namespace korvale::interactiontest

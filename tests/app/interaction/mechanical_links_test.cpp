@@ -108,16 +108,12 @@ TEST_F(LinkTool, TheFrameClicksTheAimedPartAndXClearsItsConnections)
     app->world.mechanicalLinks.push_back(MechanicalLink{steering, bearing, 1});
     app->world.mechanicalLinks.push_back(MechanicalLink{seat, steering, 0});
     aimAt(app->world.partWorldPosition(*app->world.findPart(bearing)));
-    button(MOUSE_BUTTON_LEFT, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolButtonFrame(true);
     button(MOUSE_BUTTON_LEFT, false);
     endFrame();
     EXPECT_EQ(app->linkSource, bearing);
 
-    key(KEY_X, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolKeyFrame(KEY_X);
     EXPECT_EQ(app->notice, "Connections to this part removed.");
     EXPECT_EQ(app->linkSource, 0);
     EXPECT_EQ(app->world.mechanicalLinks, (std::vector<MechanicalLink>{MechanicalLink{seat, steering, 0}}));
@@ -147,9 +143,7 @@ TEST_F(LoopbackTools, OnlineLinksAreTheServersToMakeOrRefuse)
 
     app->connectionMode = true;
     aimAt(app->world.partWorldPosition(*app->world.findPart(turn)));
-    key(KEY_X, true);
-    app->updateFuelHoseTool();
-    endFrame();
+    toolKeyFrame(KEY_X);
     EXPECT_EQ(app->notice, "Connections to this part removed.");
     EXPECT_EQ(app->world.mechanicalLinks.size(), 1u);  // until the server's world arrives
     EXPECT_TRUE(pumpUntil([this] { return app->world.mechanicalLinks.empty(); }));

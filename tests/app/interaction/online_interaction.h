@@ -3,58 +3,23 @@
 // the server's World is arranged around the joined player, and frames of both sides
 // run until a condition holds.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <functional>
-#include <memory>
+#include <cstddef>
 #include <string>
 
 #include "app/core/app.h"
-#include "gfx/gfx.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
-#include "tests/net/server/server_harness.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/core/camera_scene.h"
+#include "tests/app/core/loopback_join.h"
+#include "tests/app/interaction/aim_scene.h"
+#include "tests/support/records.h"
+#include "world/jeep_components.h"
 #include "world/world.h"
 
 namespace korvale::test {
 
-class OnlineInteraction : public ::testing::Test {
+class OnlineInteraction : public JoinedApp {
 protected:
-    void SetUp() override
-    {
-        if (!IsWindowReady()) {
-            SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_WINDOW_RESIZABLE);
-            SetTraceLogLevel(LOG_WARNING);
-            InitWindow(640, 400, "interaction test");
-            SetExitKey(KEY_NULL);
-        }
-        std::filesystem::create_directories(data.path / "saves");
-        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
-        app->refreshSuspended = true;
-        std::string message;
-        ASSERT_TRUE(app->client.connect("127.0.0.1", harness.server.port(), app->joinName, "", "", message))
-            << message;
-        app->joinEndpoint = "127.0.0.1:" + std::to_string(harness.server.port());
-        app->online = true;
-        app->awaitingFirstSnapshot = true;
-        ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
-    }
-
-    // Frames of the server (0.01 s) and the App (dt) until done holds.
-    bool pumpUntil(const std::function<bool()>& done, int frames = 400, float dt = 0.016f)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) {
-                return true;
-            }
-            harness.step(0.01f);
-            app->updateMultiplayer(dt);
-        }
-        return done();
-    }
-
-    net::PlayerState& player() { return harness.state().roster.at(app->client.characterId()); }
     World& serverWorld() { return harness.server.world(); }
 
     // The construction of shape (parts, builds, storages, radios, links) replaces the
@@ -92,10 +57,6 @@ protected:
             << harness.server.takeLog() << app->notice;
         app->world.playerPosition = player().position;
     }
-
-    TempDir data;
-    net::test::ServerHarness harness;
-    std::unique_ptr<App> app;
 };
 
 // The same with the renderer loaded, so that the App can aim.
@@ -106,6 +67,62 @@ protected:
         OnlineInteraction::SetUp();
         app->renderer.load(KORVALE_ASSETS_DIR);
     }
+};
+
+// The camera tests' loaded App, which can aim, joined to the loopback server. The
+// server's World is the one changed; the App sees the result only in the snapshots it
+// takes in.
+class LoadedAppJoined : public ::testing::Test, protected LoopbackServer {
+protected:
+    void SetUp() override
+    {
+        app = &cameratest::loadedApp();
+        app->notice.clear();
+        app->refreshSuspended = true;
+        join(*app);
+    }
+    void TearDown() override
+    {
+        app->leaveServer();
+        app->notice.clear();
+    }
+
+    World& server() { return harness.server.world(); }
+
+    // A free-standing part of the kind 2 m ahead of the server's player, y above the
+    // feet, once the App has it too; the App's view is turned onto it.
+    int32_t partAhead(PartKind kind, double y = aimtest::targetHeight)
+    {
+        World& w = server();
+        const int32_t id = w.nextPartId++;
+        w.parts.push_back(partOf(id, kindValue(kind), 0, player().position + Vec3{0.0, y, -2.0}));
+        notePartListChanged(w);
+        EXPECT_TRUE(pumpUntil([&] { return app->world.findPart(id) != nullptr; }));
+        cameratest::lookAt(*app, app->world.partWorldPosition(*app->world.findPart(id)));
+        return id;
+    }
+
+    // Parks the jeep with every component 3 m to the server player's right; false when
+    // the App never sees it.
+    bool parkJeepBeside()
+    {
+        World& w = server();
+        w.jeepPresent = true;
+        w.jeepComponentMask = maxJeepComponentMask;
+        const Vec3 at = player().position + Vec3{3.0, 0.0, 0.0};
+        w.jeepPosition = Vec3{at.x, w.groundHeight(at.x, at.z), at.z};
+        return pumpUntil([this] { return app->world.jeepPresent; });
+    }
+
+    // Waits for a notice from the server.
+    std::string awaitNotice()
+    {
+        app->notice.clear();
+        pumpUntil([this] { return !app->notice.empty(); });
+        return app->notice;
+    }
+
+    App* app = nullptr;
 };
 
 }  // namespace korvale::test

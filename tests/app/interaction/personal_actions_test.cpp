@@ -18,15 +18,13 @@ namespace {
 using aimtest::targetHeight;
 using cameratest::lookAt;
 
+// Offline, with no journey and no pour under way.
 App& offlineApp(World world)
 {
-    App& app = cameratest::loadedApp();
-    app.online = false;
-    app.notice.clear();
+    App& app = cameratest::offlineApp(std::move(world));
     app.journeyId.clear();
     app.pourTimer = 0.0f;
     app.pourActive = false;
-    app.world = std::move(world);
     return app;
 }
 

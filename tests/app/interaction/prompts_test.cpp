@@ -20,13 +20,11 @@ constexpr int32_t machete = 75;
 constexpr int32_t jerryCan = 80;
 constexpr int32_t plankItem = 1;
 
+// Offline, the saw in its third mode.
 App& offlineApp(World world)
 {
-    App& app = cameratest::loadedApp();
-    app.online = false;
-    app.notice.clear();
+    App& app = cameratest::offlineApp(std::move(world));
     app.sawMode = 2;
-    app.world = std::move(world);
     return app;
 }
 

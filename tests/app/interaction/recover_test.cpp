@@ -14,22 +14,13 @@ namespace {
 
 using aimtest::openGroundAt;
 using aimtest::targetHeight;
-using cameratest::loadedApp;
 using cameratest::lookAt;
+using cameratest::offlineApp;
 using test::itemOf;
 
 constexpr int32_t stone = 44;
 constexpr int32_t chestHardware = 3;
 constexpr int32_t wheel = 6;
-
-App& offlineApp(World world)
-{
-    App& app = loadedApp();
-    app.online = false;
-    app.notice.clear();
-    app.world = std::move(world);
-    return app;
-}
 
 void fillPack(World& world)
 {

@@ -14,14 +14,12 @@ namespace {
 using aimtest::targetHeight;
 using cameratest::lookAt;
 
+// Offline, with no righting hold or chopping cool-down left over.
 App& offlineApp(World world)
 {
-    App& app = cameratest::loadedApp();
-    app.online = false;
-    app.notice.clear();
+    App& app = cameratest::offlineApp(std::move(world));
     app.rightingHold = 0.0f;
     app.chopCooldown = 0.0f;
-    app.world = std::move(world);
     return app;
 }
 

@@ -22,10 +22,7 @@ constexpr int32_t stone = 44;
 
 App& offlineApp(World world)
 {
-    App& app = cameratest::loadedApp();
-    app.online = false;
-    app.notice.clear();
-    app.world = std::move(world);
+    App& app = cameratest::offlineApp(std::move(world));
     app.setScreen(App::Screen::Playing);
     return app;
 }

@@ -16,18 +16,13 @@ namespace {
 
 using aimtest::openGroundAt;
 using aimtest::targetHeight;
-using cameratest::loadedApp;
 using cameratest::lookAt;
 
 // The App offline on the open ground, notice cleared; a command built and sent here
 // would show "Waiting for the server connection.".
 App& offlineApp()
 {
-    App& app = loadedApp();
-    app.online = false;
-    app.notice.clear();
-    app.world = openGroundAt(cameratest::openX, cameratest::openZ);
-    return app;
+    return cameratest::offlineApp(openGroundAt(cameratest::openX, cameratest::openZ));
 }
 
 constexpr int32_t softTop = 6;

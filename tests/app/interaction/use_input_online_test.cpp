@@ -1,91 +1,36 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
-
 #include "app/core/app.h"
+#include "sim/characters/player_input.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
-#include "tests/app/interaction/aim_scene.h"
-#include "tests/net/server/server_harness.h"
+#include "tests/app/interaction/online_interaction.h"
 #include "tests/support/body_worlds.h"
 #include "tests/support/records.h"
-#include "world/jeep_components.h"
 
 namespace korvale {
 namespace {
 
-using aimtest::targetHeight;
 using cameratest::lookAt;
 
 constexpr int32_t shotgun = 76;
 
-// The loaded App joined to a real server over loopback; what the server applies comes
-// back in the snapshots, what it refuses as the notice.
-class UseInputOnline : public ::testing::Test {
+// The loaded App joined to a real server over loopback, sending its input in every frame
+// as play does; what the server applies comes back in the snapshots, what it refuses as
+// the notice.
+class UseInputOnline : public test::LoadedAppJoined {
 protected:
     void SetUp() override
     {
-        app = &cameratest::loadedApp();
-        app->notice.clear();
-        app->refreshSuspended = true;
-        join();
+        eachFrame = [](App& each) { each.sendPlayerInput(PlayerInput{}); };
+        LoadedAppJoined::SetUp();
     }
     void TearDown() override
     {
-        app->leaveServer();
-        app->notice.clear();
+        LoadedAppJoined::TearDown();
         app->chatOpen = false;
         app->postureRequest = PostureRequest{};
     }
-    void join()
-    {
-        std::string message;
-        ASSERT_TRUE(app->client.connect("127.0.0.1", harness.server.port(), app->joinName, "", "", message))
-            << message;
-        app->joinEndpoint = "127.0.0.1:" + std::to_string(harness.server.port());
-        app->online = true;
-        app->awaitingFirstSnapshot = true;
-        ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
-    }
-    // Frames of both sides, each sending the App's input as its frame would.
-    bool pumpUntil(const std::function<bool()>& done, int frames = 400)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) {
-                return true;
-            }
-            harness.step(0.01f);
-            app->sendPlayerInput(PlayerInput{});
-            app->updateMultiplayer(0.016f);
-        }
-        return done();
-    }
-    net::PlayerState& player() { return harness.state().roster.at(app->client.characterId()); }
-    World& server() { return harness.server.world(); }
-
-    // A part of the kind ahead of the server's player (at height y above the feet), once
-    // the App has it too; the view is turned onto it.
-    int32_t partAhead(PartKind kind, double y = targetHeight)
-    {
-        World& w = server();
-        const int32_t id = w.nextPartId++;
-        Vec3 at = player().position + Vec3{0.0, y, -2.0};
-        w.parts.push_back(test::partOf(id, kindValue(kind), 0, at));
-        notePartListChanged(w);
-        EXPECT_TRUE(pumpUntil([&] { return app->world.findPart(id) != nullptr; }));
-        lookAt(*app, app->world.partWorldPosition(*app->world.findPart(id)));
-        return id;
-    }
-    std::string awaitNotice()
-    {
-        app->notice.clear();
-        pumpUntil([this] { return !app->notice.empty(); });
-        return app->notice;
-    }
-
-    net::test::ServerHarness harness;
-    App* app = nullptr;
 };
 
 TEST_F(UseInputOnline, TheDriversControlsAndTheRadarGoToTheServer)
@@ -95,11 +40,7 @@ TEST_F(UseInputOnline, TheDriversControlsAndTheRadarGoToTheServer)
     ASSERT_TRUE(pumpUntil([&] { return app->world.findPart(radar)->flags == 2u; })) << app->notice;
 
     World& w = server();
-    w.jeepPresent = true;
-    w.jeepComponentMask = maxJeepComponentMask;
-    const Vec3 beside = player().position + Vec3{3.0, 0.0, 0.0};
-    w.jeepPosition = Vec3{beside.x, w.groundHeight(beside.x, beside.z), beside.z};
-    ASSERT_TRUE(pumpUntil([this] { return app->world.jeepPresent; }));
+    ASSERT_TRUE(parkJeepBeside());
     // On foot the driver's keys send nothing.
     app->notice.clear();
     app->useIgnition();
@@ -153,7 +94,7 @@ TEST_F(UseInputOnline, WeaponsAreReportedAgainAfterRejoining)
     app->leaveServer();
     app->syncWeaponState(false);
     EXPECT_EQ(app->sentLanternSlot, -2);
-    join();
+    join(*app);
     player().hotbar[4] = gun;
     ASSERT_TRUE(pumpUntil([this] { return app->world.hotbar[4].kind == shotgun; }));
     app->weaponSentTime = -10.0;  // long enough ago for the server to have answered

@@ -40,12 +40,7 @@ protected:
 
     void click(float x, float y)
     {
-        const Vector2 p = app->ui.toScreen(x, y);
-        uitest::moveMouse(p.x, p.y);
-        uitest::setButton(MOUSE_BUTTON_LEFT, true);
-        draw();
-        uitest::setButton(MOUSE_BUTTON_LEFT, false);
-        draw();
+        clickWith(x, y, [this] { return draw(); });
     }
 
     void open()

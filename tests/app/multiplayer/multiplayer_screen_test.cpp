@@ -73,12 +73,7 @@ protected:
     // One frame with the left button pressed at a layout point, then released.
     void click(float x, float y)
     {
-        const Vector2 p = at(x, y);
-        uitest::moveMouse(p.x, p.y);
-        uitest::setButton(MOUSE_BUTTON_LEFT, true);
-        draw();
-        uitest::setButton(MOUSE_BUTTON_LEFT, false);
-        draw();
+        clickWith(x, y, [this] { return draw(); });
     }
 
     void pressKey(int key)

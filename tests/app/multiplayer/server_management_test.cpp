@@ -99,12 +99,7 @@ protected:
     Shot draw() { return Shot(frame([&] { app->drawServerManagementScreen(); })); }
     void click(float x, float y)
     {
-        const Vector2 at = app->ui.toScreen(x, y);
-        moveMouse(at.x, at.y);
-        setButton(MOUSE_BUTTON_LEFT, true);
-        step();
-        setButton(MOUSE_BUTTON_LEFT, false);
-        step();
+        clickWith(x, y, [this] { return draw(); });
         moveMouse(2.0f, 2.0f);
     }
     void wheel(float x, float y, int notches)

@@ -69,49 +69,12 @@ protected:
     // Press and release of a button over a layout point, one frame each.
     void click(float x, float y, int button = MOUSE_BUTTON_LEFT)
     {
-        pointAt(x, y);
-        uitest::setButton(button, true);
-        step();
-        uitest::setButton(button, false);
-        step();
-    }
-    Color pixel(const Shot& shot, float x, float y) const
-    {
-        const Vector2 at = app->ui.toScreen(x, y);
-        return shot.at(at.x, at.y);
+        clickWith(x, y, [this] { return draw(); }, button);
     }
     // Whether hovering the layout point changes its pixel: enabled buttons light up.
     bool reactsToHover(float x, float y)
     {
-        moveMouse(2.0f, 2.0f);
-        const Shot away(draw());
-        pointAt(x, y);
-        const Shot over(draw());
-        moveMouse(2.0f, 2.0f);
-        return colourDistance(pixel(away, x, y), pixel(over, x, y)) > 10;
-    }
-    // Whether the shot shows exactly this line at the layout position: the line drawn
-    // alone over the shot's local background must agree with the shot's text pixels.
-    bool showsText(const Shot& shot, const std::string& text, float x, float y, float size, Color colour)
-    {
-        const Vector2 extent = MeasureTextEx(app->ui.font, text.c_str(), size * app->ui.scale, 0.5f * app->ui.scale);
-        const Rectangle box = app->ui.toScreen(Rectangle{x - 2.0f, y - 2.0f, 0.0f, size + 4.0f});
-        const Color under = shot.at(box.x, box.y);
-        const Shot reference(frame([&] {
-            DrawRectangleRec(Rectangle{box.x, box.y, extent.x + 8.0f * app->ui.scale, box.height}, under);
-            app->ui.text(text, x, y, size, colour, false);
-        }));
-        int ink = 0, differing = 0;
-        for (int py = static_cast<int>(box.y) + 1; py < static_cast<int>(box.y + box.height); ++py) {
-            for (int px = static_cast<int>(box.x) + 1; px < static_cast<int>(box.x + extent.x + 6.0f * app->ui.scale);
-                 ++px) {
-                const bool want = colourDistance(reference.at(px, py), colour) <= 25;
-                const bool have = colourDistance(shot.at(px, py), colour) <= 25;
-                ink += want ? 1 : 0;
-                differing += want != have ? 1 : 0;
-            }
-        }
-        return ink > 20 && differing * 20 <= ink;
+        return hoverChanges(x, y, [this] { return draw(); });
     }
 };
 

@@ -9,7 +9,7 @@
 
 #include "app/core/app.h"
 #include "net/protocol/client_command.h"
-#include "tests/net/server/server_harness.h"
+#include "tests/app/core/loopback_join.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
@@ -330,38 +330,7 @@ TEST(InventoryTransferCommand, CarriesSourceDestinationCellAndRotation)
 
 // The moves over loopback against a real server: nothing changes here until the
 // snapshot shows the server's answer.
-class InventoryOnline : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(data.path / "saves");
-        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
-        app->refreshSuspended = true;
-        std::string message;
-        ASSERT_TRUE(app->client.connect("127.0.0.1", harness.server.port(), app->joinName, "", "", message))
-            << message;
-        app->joinEndpoint = "127.0.0.1:" + std::to_string(harness.server.port());
-        app->online = true;
-        app->awaitingFirstSnapshot = true;
-        ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
-    }
-    bool pumpUntil(const std::function<bool()>& done, int frames = 400)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) {
-                return true;
-            }
-            harness.step(0.01f);
-            app->updateMultiplayer(0.016f);
-        }
-        return done();
-    }
-    net::PlayerState& player() { return harness.state().roster.at(app->client.characterId()); }
-
-    test::TempDir data;
-    net::test::ServerHarness harness;
-    std::unique_ptr<App> app;
-};
+using InventoryOnline = test::JoinedApp;
 
 TEST_F(InventoryOnline, MovesGoToTheServerWithTheCountThePlayerSaw)
 {

@@ -12,7 +12,7 @@
 #include "gfx/gfx.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
-#include "tests/net/server/server_harness.h"
+#include "tests/app/core/loopback_join.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
@@ -371,7 +371,7 @@ TEST(StorageTitle, TheLabelThenTheFurnishingThenTheRegisterDrawer)
 }
 
 // Two clients on one server over loopback: what one saves the other sees.
-class ItemActionsOnline : public ::testing::Test {
+class ItemActionsOnline : public ::testing::Test, protected test::LoopbackServer {
 protected:
     void SetUp() override
     {
@@ -381,40 +381,18 @@ protected:
             App& app = *apps[i];
             app.refreshSuspended = true;
             app.joinName = i == 0 ? "Rider" : "Scout";
-            std::string message;
-            ASSERT_TRUE(app.client.connect("127.0.0.1", harness.server.port(), app.joinName, "", "", message))
-                << message;
-            app.joinEndpoint = "127.0.0.1:" + std::to_string(harness.server.port());
-            app.online = true;
-            app.awaitingFirstSnapshot = true;
-            ASSERT_TRUE(pumpUntil([&] { return !app.awaitingFirstSnapshot; })) << app.notice;
+            ASSERT_NO_FATAL_FAILURE(join(app));
         }
-    }
-    bool pumpUntil(const std::function<bool()>& done, int frames = 400)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) {
-                return true;
-            }
-            harness.step(0.01f);
-            for (auto& app : apps) {
-                if (app) {
-                    app->updateMultiplayer(0.016f);
-                }
-            }
-        }
-        return done();
     }
 
     test::TempDir data;
-    net::test::ServerHarness harness;
     std::unique_ptr<App> apps[2];
 };
 
 TEST_F(ItemActionsOnline, ALabelSavedByOnePlayerIsSeenByAnother)
 {
     App& rider = *apps[0];
-    const Vec3 at = harness.state().roster.at(rider.client.characterId()).position;
+    const Vec3 at = playerOf(rider).position;
     World& w = harness.server.world();
     test::addRegion(w, 40, Vec3{at.x + 0.5, at.y, at.z - 0.375}, Vec3{at.x + 1.25, at.y + 1.0, at.z + 0.375});
     ASSERT_TRUE(pumpUntil([&] { return apps[1]->world.findStorage(40) != nullptr; }));

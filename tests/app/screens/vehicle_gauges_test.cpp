@@ -21,16 +21,8 @@ using servicerig::truck;
 // one gauge part per kind given, in that order (ids from 60).
 World truckWithGauges(const std::vector<PartKind>& kinds)
 {
-    World world = fueledTruckWorld();
-    world.parts.push_back(test::partOf(40, kindValue(PartKind::DriverSeat), truck, {0.0, 1.0, 1.0}));
-    Part bonnet = test::partOf(41, kindValue(PartKind::BusBonnet), truck, {0.0, 1.0, -3.0});
-    bonnet.flags = 1u;  // headlights
-    world.parts.push_back(bonnet);
-    Assembly& build = *world.findAssembly(truck);
-    build.speed = 50.0f;
-    build.controls.rpm = 3000.0f;
-    build.controls.odometer = 12345.0;
-    build.controls.tripDistance = 500.0;
+    World world = runningTruckWorld();
+    world.findAssembly(truck)->controls.tripDistance = 500.0;
     int32_t id = 60;
     for (const PartKind kind : kinds) {
         world.parts.push_back(test::partOf(id++, kindValue(kind), truck, {0.0, 1.5, -1.0}));

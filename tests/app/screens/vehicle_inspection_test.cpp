@@ -166,12 +166,7 @@ protected:
     void step() { const Shot shot(draw()); }
     void click(float x, float y)
     {
-        const Vector2 at = app->ui.toScreen(x, y);
-        moveMouse(at.x, at.y);
-        uitest::setButton(MOUSE_BUTTON_LEFT, true);
-        step();
-        uitest::setButton(MOUSE_BUTTON_LEFT, false);
-        step();
+        clickWith(x, y, [this] { return draw(); });
         moveMouse(2.0f, 2.0f);
     }
     // Pixels of the layout rectangle within tolerance of the colour.

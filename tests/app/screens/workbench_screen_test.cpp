@@ -20,7 +20,6 @@
 namespace korvale {
 namespace {
 
-using uitest::colourDistance;
 using uitest::moveMouse;
 using uitest::Shot;
 
@@ -48,48 +47,13 @@ protected:
     // Press and release over a layout point, one frame each.
     void click(float x, float y)
     {
-        const Vector2 at = app->ui.toScreen(x, y);
-        moveMouse(at.x, at.y);
-        uitest::setButton(MOUSE_BUTTON_LEFT, true);
-        step();
-        uitest::setButton(MOUSE_BUTTON_LEFT, false);
-        step();
+        clickWith(x, y, [this] { return draw(); });
         moveMouse(2.0f, 2.0f);
     }
     // Whether hovering the layout point changes its pixel: enabled buttons light up.
     bool reactsToHover(float x, float y)
     {
-        const Vector2 at = app->ui.toScreen(x, y);
-        moveMouse(2.0f, 2.0f);
-        const Shot away(draw());
-        moveMouse(at.x, at.y);
-        const Shot over(draw());
-        moveMouse(2.0f, 2.0f);
-        return colourDistance(away.at(at.x, at.y), over.at(at.x, at.y)) > 10;
-    }
-    // Whether the shot shows exactly this line at the layout position: the line is drawn
-    // alone over the shot's local background and the text-coloured pixels of its box must agree.
-    bool showsText(const Shot& shot, const std::string& text, float x, float y, float size, Color colour)
-    {
-        const Vector2 extent =
-            MeasureTextEx(app->ui.font, text.c_str(), size * app->ui.scale, 0.5f * app->ui.scale);
-        const Rectangle box = app->ui.toScreen(Rectangle{x - 2.0f, y - 2.0f, 0.0f, size + 4.0f});
-        const Color under = shot.at(box.x, box.y);
-        const Shot reference(frame([&] {
-            DrawRectangleRec(Rectangle{box.x, box.y, extent.x + 8.0f * app->ui.scale, box.height}, under);
-            app->ui.text(text, x, y, size, colour, false);
-        }));
-        int ink = 0, differing = 0;
-        for (int py = static_cast<int>(box.y) + 1; py < static_cast<int>(box.y + box.height); ++py) {
-            for (int px = static_cast<int>(box.x) + 1; px < static_cast<int>(box.x + extent.x + 6.0f * app->ui.scale);
-                 ++px) {
-                const bool want = colourDistance(reference.at(px, py), colour) <= 25;
-                const bool have = colourDistance(shot.at(px, py), colour) <= 25;
-                ink += want ? 1 : 0;
-                differing += want != have ? 1 : 0;
-            }
-        }
-        return ink > 20 && differing * 20 <= ink;
+        return hoverChanges(x, y, [this] { return draw(); });
     }
     Part& station() { return *app->world.findPart(workshop::station); }
 };

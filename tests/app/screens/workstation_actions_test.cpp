@@ -17,7 +17,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
-#include "tests/net/server/server_harness.h"
+#include "tests/app/core/loopback_join.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
@@ -282,38 +282,8 @@ TEST_F(WorkstationActions, OfflineMillingLeavesOnlyOnSuccess)
 }
 
 // The same actions over loopback against a real server.
-class WorkstationOnline : public ::testing::Test {
+class WorkstationOnline : public test::JoinedApp {
 protected:
-    void SetUp() override
-    {
-        if (!IsWindowReady()) {
-            SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_WINDOW_RESIZABLE);
-            SetTraceLogLevel(LOG_WARNING);
-            InitWindow(640, 400, "workstation test");
-            SetExitKey(KEY_NULL);
-        }
-        std::filesystem::create_directories(data.path / "saves");
-        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
-        app->refreshSuspended = true;
-        std::string message;
-        ASSERT_TRUE(app->client.connect("127.0.0.1", harness.server.port(), app->joinName, "", "", message)) << message;
-        app->joinEndpoint = "127.0.0.1:" + std::to_string(harness.server.port());
-        app->online = true;
-        app->awaitingFirstSnapshot = true;
-        ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
-    }
-    bool pumpUntil(const std::function<bool()>& done, int frames = 400)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) {
-                return true;
-            }
-            harness.step(0.01f);
-            app->updateMultiplayer(0.016f);
-        }
-        return done();
-    }
-    net::PlayerState& player() { return harness.state().roster.at(app->client.characterId()); }
     // The server's world becomes the workshop around this player.
     void workshopOnServer()
     {
@@ -355,10 +325,6 @@ protected:
             EndDrawing();
         }
     }
-
-    test::TempDir data;
-    net::test::ServerHarness harness;
-    std::unique_ptr<App> app;
 };
 
 TEST_F(WorkstationOnline, EachCommandIsAppliedByTheServer)

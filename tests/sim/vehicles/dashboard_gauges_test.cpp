@@ -22,16 +22,8 @@ using servicerig::truck;
 // gauge of the kind (returned as the last part).
 World truckWithGauge(int32_t kind)
 {
-    World world = fueledTruckWorld();
-    world.parts.push_back(test::partOf(40, kindValue(PartKind::DriverSeat), truck, {0.0, 1.0, 1.0}));
-    Part bonnet = test::partOf(41, kindValue(PartKind::BusBonnet), truck, {0.0, 1.0, -3.0});
-    bonnet.flags = 1u;  // headlights
-    world.parts.push_back(bonnet);
-    Assembly& build = *world.findAssembly(truck);
-    build.speed = 50.0f;
-    build.controls.rpm = 3000.0f;
-    build.controls.oilTemperature = 75.0f;
-    build.controls.odometer = 12345.0;
+    World world = runningTruckWorld();
+    world.findAssembly(truck)->controls.oilTemperature = 75.0f;
     world.parts.push_back(test::partOf(42, kind, truck, {0.0, 1.5, -1.0}));
     return world;
 }

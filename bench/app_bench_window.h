@@ -1,0 +1,96 @@
+#pragma once
+
+// What the client application's benchmarks set up alike: a scratch data directory, the
+// hidden window and an App drawing with the build's UI fonts and skin.
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/core/app.h"
+#include "gfx/gfx.h"
+
+namespace korvale {
+
+// A data directory under the system temporary directory, removed afterwards.
+struct ScratchDirectory {
+    std::filesystem::path path;
+    ScratchDirectory()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvale-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        path = pattern;
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+};
+
+// An App keeping its saves under data/saves and its other files in data.
+inline std::unique_ptr<App> scratchApp(const ScratchDirectory& data)
+{
+    std::filesystem::create_directories(data.path / "saves");
+    return std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+}
+
+// Opens the hidden window, Escape closing nothing; the program has one window, so a
+// window already open is kept at its size. False when no window could be opened.
+inline bool openBenchWindow(int width, int height, const char* title)
+{
+    if (!IsWindowReady()) {
+        SetConfigFlags(FLAG_WINDOW_HIDDEN);
+        SetTraceLogLevel(LOG_WARNING);
+        InitWindow(width, height, title);
+        SetExitKey(KEY_NULL);
+    }
+    return IsWindowReady();
+}
+
+// An App in play at the starting camp of seed 1977 with the renderer loaded, in the
+// hidden window; made once and kept for the whole program, as the renderer loads once
+// per window. Its files go in the named directory under the system temporary
+// directory. nullptr without a display.
+inline App* campBenchApp(int width, int height, const char* title, const char* directory)
+{
+    if (std::getenv("DISPLAY") == nullptr || !openBenchWindow(width, height, title)) {
+        return nullptr;
+    }
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / directory;
+    std::filesystem::create_directories(root / "saves");
+    auto* app = new App(root / "saves", root.string() + "/");
+    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->world.seed = 1977;
+    app->world.setUpNewWorld(true);
+    app->screen = App::Screen::Playing;
+    app->worldOpen = true;
+    return app;
+}
+
+// The interface's body and title fonts and its skin from the build's assets; false when
+// any of them is missing.
+inline bool loadUiAssets(Ui& ui)
+{
+    ui.font = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/Barlow-Regular.ttf", 48, nullptr, 0);
+    ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
+    ui.skin = LoadTexture(KORVALE_ASSETS_DIR "/hud/survival-atlas.png");
+    return ui.font.texture.id != 0 && ui.titleFont.texture.id != 0 && ui.skin.id != 0;
+}
+
+// Unloads what loadUiAssets loaded and leaves the interface bare.
+inline void unloadUiAssets(Ui& ui)
+{
+    UnloadTexture(ui.skin);
+    UnloadFont(ui.font);
+    UnloadFont(ui.titleFont);
+    ui = Ui{};
+}
+
+}  // namespace korvale
