@@ -41,8 +41,9 @@ inline std::unique_ptr<App> scratchApp(const ScratchDirectory& data)
     return std::make_unique<App>(data.path / "saves", data.path.string() + "/");
 }
 
-// Opens the hidden window, Escape closing nothing; the program has one window, so a
-// window already open is kept at its size. False when no window could be opened.
+// Opens the hidden window, Escape closing nothing. The program has one window, so a
+// window already open is resized to what this benchmark asks for (the size arrives with
+// the window system's events). False when no window could be opened.
 inline bool openBenchWindow(int width, int height, const char* title)
 {
     if (!IsWindowReady()) {
@@ -50,6 +51,12 @@ inline bool openBenchWindow(int width, int height, const char* title)
         SetTraceLogLevel(LOG_WARNING);
         InitWindow(width, height, title);
         SetExitKey(KEY_NULL);
+    } else if (GetScreenWidth() != width || GetScreenHeight() != height) {
+        SetWindowSize(width, height);
+        for (int i = 0; i < 100 && (GetScreenWidth() != width || GetScreenHeight() != height); ++i) {
+            PollInputEvents();
+            WaitTime(0.01);
+        }
     }
     return IsWindowReady();
 }
