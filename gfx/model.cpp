@@ -185,3 +185,23 @@ void DrawModel(Model model, Vector3 position, float scale, Color tint)
         albedo = kept;
     }
 }
+
+bool IsModelOutsideClipVolume(Model model, Vector3 position, float scale)
+{
+    if (model.meshes == nullptr || model.materials == nullptr || model.meshMaterial == nullptr) {
+        return true;
+    }
+    const Matrix placement =
+        MatrixMultiply(MatrixScale(scale, scale, scale), MatrixTranslate(position.x, position.y, position.z));
+    const Matrix transform = MatrixMultiply(model.transform, placement);
+    for (int i = 0; i < model.meshCount; ++i) {
+        const int index = model.meshMaterial[i];
+        if (index < 0 || index >= model.materialCount || model.materials[index].maps == nullptr) {
+            continue;
+        }
+        if (!IsMeshOutsideClipVolume(model.meshes[i], transform)) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -23,3 +23,6 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform);
 // Scaled, then moved to position, after model.transform; tint multiplies each
 // material's albedo colour for this draw.
 void DrawModel(Model model, Vector3 position, float scale, Color tint);
+// True when DrawModel(model, position, scale, any tint) would give no fragment:
+// every mesh it would draw is outside the clip volume (IsMeshOutsideClipVolume).
+bool IsModelOutsideClipVolume(Model model, Vector3 position, float scale);

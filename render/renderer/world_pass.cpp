@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "gfx/math.h"
+#include "gfx/mesh.h"
 #include "gfx/shader.h"
 #include "gfx/model.h"
 #include "render/renderer/frame_transforms.h"
@@ -115,9 +116,12 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
                     continue;
                 }
             }
+            const Matrix placed = MatrixTranslate(local.x, local.y, local.z);
+            if (viewCulling && IsMeshOutsideClipVolume(mesh, placed)) {
+                continue;
+            }
             setVec3(*this, worldLocations.materialOrigin,
                     Vector3{static_cast<float>(origin.x), static_cast<float>(origin.y), static_cast<float>(origin.z)});
-            const Matrix placed = MatrixTranslate(local.x, local.y, local.z);
             if (drawWatcher) {
                 drawWatcher(model, placed);
             }
