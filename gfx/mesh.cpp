@@ -10,6 +10,7 @@
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
 #include "gfx/math.h"
+#include "gfx/mesh_bounds.h"
 #include "gfx/rlgl.h"
 
 namespace {
@@ -49,12 +50,50 @@ GLuint uploadAttribute(const void* data, GLsizeiptr size, GLuint location, GLint
     return id;
 }
 
-// Box of the positions each uploaded mesh holds on the GPU, by vertex array id:
-// set at upload, grown or replaced by position updates, dropped at unload. GL
-// thread only, as every call here.
-std::unordered_map<GLuint, BoundingBox>& uploadedBounds()
+using korvale::detail::meshRunTriangles;
+using korvale::detail::UploadedBounds;
+
+// What each uploaded mesh holds on the GPU, by vertex array id: set at upload,
+// grown or replaced by position updates, dropped at unload. GL thread only, as
+// every call here.
+std::unordered_map<GLuint, UploadedBounds>& uploadedBounds()
 {
-    static std::unordered_map<GLuint, BoundingBox> bounds;
+    static std::unordered_map<GLuint, UploadedBounds> bounds;
+    return bounds;
+}
+
+BoundingBox pointBox(const float* p) { return BoundingBox{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}}; }
+
+void growToPoint(BoundingBox& box, const float* p)
+{
+    box.min = {std::min(box.min.x, p[0]), std::min(box.min.y, p[1]), std::min(box.min.z, p[2])};
+    box.max = {std::max(box.max.x, p[0]), std::max(box.max.y, p[1]), std::max(box.max.z, p[2])};
+}
+
+// The record of a freshly uploaded mesh: its box, and the boxes of its runs when
+// it has more than one.
+UploadedBounds boundsOfUpload(const Mesh& mesh, bool indexed)
+{
+    UploadedBounds bounds;
+    bounds.box = GetMeshBoundingBox(mesh);
+    bounds.triangles = indexed ? mesh.triangleCount : mesh.vertexCount / 3;
+    if (bounds.triangles <= meshRunTriangles) {
+        return bounds;
+    }
+    for (int first = 0; first < bounds.triangles; first += meshRunTriangles) {
+        const int last = std::min(first + meshRunTriangles, bounds.triangles);
+        BoundingBox run{};
+        for (int corner = 3 * first; corner < 3 * last; ++corner) {
+            const int vertex = indexed ? mesh.indices[corner] : corner;
+            const float* p = mesh.vertices + 3 * static_cast<std::ptrdiff_t>(vertex);
+            if (corner == 3 * first) {
+                run = pointBox(p);
+            } else {
+                growToPoint(run, p);
+            }
+        }
+        bounds.runs.push_back(run);
+    }
     return bounds;
 }
 
@@ -132,7 +171,7 @@ void UploadMesh(Mesh* mesh, bool dynamic)
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    uploadedBounds()[mesh->vaoId] = GetMeshBoundingBox(*mesh);
+    uploadedBounds()[mesh->vaoId] = boundsOfUpload(*mesh, mesh->vboId[indexBuffer] != 0);
 }
 
 void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset)
@@ -156,23 +195,30 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     glBufferSubData(target, offset, dataSize, data);
     glBindBuffer(target, 0);
     glBindVertexArray(0);
-    if (index == 0) {
-        const auto known = uploadedBounds().find(mesh.vaoId);
-        if (known == uploadedBounds().end()) {
-            return;
-        }
-        const auto* positions = static_cast<const float*>(data);
-        const int count = dataSize / static_cast<int>(sizeof(float));
-        if (offset % static_cast<int>(sizeof(float)) != 0 || dataSize % static_cast<int>(sizeof(float)) != 0) {
-            // Not whole floats: the box can no longer be trusted.
-            uploadedBounds().erase(known);
-        } else if (offset == 0 && static_cast<GLsizeiptr>(dataSize) == bufferSize(mesh, 0)) {
-            known->second.min = known->second.max = {positions[0], positions[1], positions[2]};
-            growBox(known->second, positions, count, 0);
-        } else {
-            // Part of the buffer: the old box still holds the untouched positions.
-            growBox(known->second, positions, count, (offset / static_cast<int>(sizeof(float))) % 3);
-        }
+    if (index != 0 && index != indexBuffer) {
+        return;
+    }
+    const auto known = uploadedBounds().find(mesh.vaoId);
+    if (known == uploadedBounds().end()) {
+        return;
+    }
+    // Which positions make which triangle may have changed: runs are no longer known.
+    known->second.runs.clear();
+    if (index != 0) {
+        return;
+    }
+    BoundingBox& box = known->second.box;
+    const auto* positions = static_cast<const float*>(data);
+    const int count = dataSize / static_cast<int>(sizeof(float));
+    if (offset % static_cast<int>(sizeof(float)) != 0 || dataSize % static_cast<int>(sizeof(float)) != 0) {
+        // Not whole floats: the box can no longer be trusted.
+        uploadedBounds().erase(known);
+    } else if (offset == 0 && static_cast<GLsizeiptr>(dataSize) == bufferSize(mesh, 0)) {
+        box = pointBox(positions);
+        growBox(box, positions, count, 0);
+    } else {
+        // Part of the buffer: the old box still holds the untouched positions.
+        growBox(box, positions, count, (offset / static_cast<int>(sizeof(float))) % 3);
     }
 }
 
@@ -219,19 +265,25 @@ BoundingBox GetMeshBoundingBox(Mesh mesh)
     return box;
 }
 
-bool IsMeshOutsideClipVolume(Mesh mesh, Matrix transform)
+namespace korvale::detail {
+
+const UploadedBounds* uploadedBoundsOf(unsigned int vaoId)
 {
-    if (mesh.vaoId == 0) {
-        return false;
+    if (vaoId == 0) {
+        return nullptr;
     }
-    const auto known = uploadedBounds().find(mesh.vaoId);
-    if (known == uploadedBounds().end()) {
-        return false;
-    }
-    const BoundingBox& box = known->second;
-    // The product DrawMesh sends as mvp.
+    const auto known = uploadedBounds().find(vaoId);
+    return known == uploadedBounds().end() ? nullptr : &known->second;
+}
+
+Matrix meshDrawMvp(const Matrix& transform)
+{
     const Matrix model = MatrixMultiply(transform, rlGetMatrixTransform());
-    const Matrix m = MatrixMultiply(MatrixMultiply(model, rlGetMatrixModelview()), rlGetMatrixProjection());
+    return MatrixMultiply(MatrixMultiply(model, rlGetMatrixModelview()), rlGetMatrixProjection());
+}
+
+bool boxOutsideClip(const BoundingBox& box, const Matrix& m)
+{
     // Bound of the rounding in any position's clip coordinates, as the GPU or this
     // code evaluates them: far above float error, from the largest terms a position
     // in the box can give. A corner counts as beyond a plane only past this margin.
@@ -259,7 +311,15 @@ bool IsMeshOutsideClipVolume(Mesh mesh, Matrix transform)
             beyond[2 * axis + 1] += clip[axis] - w > margin[axis] ? 1 : 0;
         }
     }
-    // Every position lies in the box, so all eight corners beyond one plane put every
-    // triangle wholly outside the clip volume.
+    // Every point lies in the box, so all eight corners beyond one plane put every
+    // triangle made of such points wholly outside the clip volume.
     return std::find(beyond.begin(), beyond.end(), 8) != beyond.end();
+}
+
+}  // namespace korvale::detail
+
+bool IsMeshOutsideClipVolume(Mesh mesh, Matrix transform)
+{
+    const UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
+    return known != nullptr && korvale::detail::boxOutsideClip(known->box, korvale::detail::meshDrawMvp(transform));
 }

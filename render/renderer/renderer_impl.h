@@ -298,7 +298,8 @@ struct Renderer::Impl {
     bool shadowPassActive = false;
     // True while a frame pass draws the world through its own camera: a model or
     // terrain mesh wholly outside the current clip volume (the view, or a shadow
-    // camera's box) is not sent to the driver, since it would give no fragment.
+    // camera's box) is not sent to the driver, since it would give no fragment, and
+    // of a terrain mesh only its runs of triangles in that volume are sent.
     bool viewCulling = false;
 
     std::array<ModelEntry, siteKindSlotCount> siteMediumModels{};

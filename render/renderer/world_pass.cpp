@@ -127,7 +127,11 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             }
             const int material = model.meshMaterial != nullptr ? model.meshMaterial[i] : 0;
             if (model.materials != nullptr && material >= 0 && material < model.materialCount) {
-                DrawMesh(mesh, model.materials[material], placed);
+                if (viewCulling) {
+                    DrawMeshInView(mesh, model.materials[material], placed);
+                } else {
+                    DrawMesh(mesh, model.materials[material], placed);
+                }
             }
         }
         if (model.meshCount > 0) {
