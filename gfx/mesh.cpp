@@ -3,9 +3,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
 
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
+#include "gfx/math.h"
+#include "gfx/mesh_bounds.h"
 #include "gfx/rlgl.h"
 
 namespace {
@@ -43,6 +48,76 @@ GLuint uploadAttribute(const void* data, GLsizeiptr size, GLuint location, GLint
     glVertexAttribPointer(location, components, type, normalised, 0, nullptr);
     glEnableVertexAttribArray(location);
     return id;
+}
+
+using korvale::detail::meshRunTriangles;
+using korvale::detail::UploadedBounds;
+
+// What each uploaded mesh holds on the GPU, by vertex array id: set at upload,
+// grown or replaced by position updates, dropped at unload. GL thread only, as
+// every call here.
+std::unordered_map<GLuint, UploadedBounds>& uploadedBounds()
+{
+    static std::unordered_map<GLuint, UploadedBounds> bounds;
+    return bounds;
+}
+
+BoundingBox pointBox(const float* p) { return BoundingBox{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}}; }
+
+void growToPoint(BoundingBox& box, const float* p)
+{
+    box.min = {std::min(box.min.x, p[0]), std::min(box.min.y, p[1]), std::min(box.min.z, p[2])};
+    box.max = {std::max(box.max.x, p[0]), std::max(box.max.y, p[1]), std::max(box.max.z, p[2])};
+}
+
+// The record of a freshly uploaded mesh: its box, and the boxes of its runs when
+// it has more than one.
+UploadedBounds boundsOfUpload(const Mesh& mesh, bool indexed)
+{
+    UploadedBounds bounds;
+    bounds.box = GetMeshBoundingBox(mesh);
+    bounds.triangles = indexed ? mesh.triangleCount : mesh.vertexCount / 3;
+    if (bounds.triangles <= meshRunTriangles) {
+        return bounds;
+    }
+    for (int first = 0; first < bounds.triangles; first += meshRunTriangles) {
+        const int last = std::min(first + meshRunTriangles, bounds.triangles);
+        BoundingBox run{};
+        for (int corner = 3 * first; corner < 3 * last; ++corner) {
+            const int vertex = indexed ? mesh.indices[corner] : corner;
+            const float* p = mesh.vertices + 3 * static_cast<std::ptrdiff_t>(vertex);
+            if (corner == 3 * first) {
+                run = pointBox(p);
+            } else {
+                growToPoint(run, p);
+            }
+        }
+        bounds.runs.push_back(run);
+    }
+    return bounds;
+}
+
+// Grows box by count floats of positions whose first float is component first
+// (0 x, 1 y, 2 z) of its vertex.
+void growBox(BoundingBox& box, const float* values, int count, int first)
+{
+    for (int k = 0; k < count; ++k) {
+        const float v = values[k];
+        switch ((first + k) % 3) {
+        case 0:
+            box.min.x = std::min(box.min.x, v);
+            box.max.x = std::max(box.max.x, v);
+            break;
+        case 1:
+            box.min.y = std::min(box.min.y, v);
+            box.max.y = std::max(box.max.y, v);
+            break;
+        default:
+            box.min.z = std::min(box.min.z, v);
+            box.max.z = std::max(box.max.z, v);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -96,6 +171,7 @@ void UploadMesh(Mesh* mesh, bool dynamic)
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    uploadedBounds()[mesh->vaoId] = boundsOfUpload(*mesh, mesh->vboId[indexBuffer] != 0);
 }
 
 void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset)
@@ -119,6 +195,31 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     glBufferSubData(target, offset, dataSize, data);
     glBindBuffer(target, 0);
     glBindVertexArray(0);
+    if (index != 0 && index != indexBuffer) {
+        return;
+    }
+    const auto known = uploadedBounds().find(mesh.vaoId);
+    if (known == uploadedBounds().end()) {
+        return;
+    }
+    // Which positions make which triangle may have changed: runs are no longer known.
+    known->second.runs.clear();
+    if (index != 0) {
+        return;
+    }
+    BoundingBox& box = known->second.box;
+    const auto* positions = static_cast<const float*>(data);
+    const int count = dataSize / static_cast<int>(sizeof(float));
+    if (offset % static_cast<int>(sizeof(float)) != 0 || dataSize % static_cast<int>(sizeof(float)) != 0) {
+        // Not whole floats: the box can no longer be trusted.
+        uploadedBounds().erase(known);
+    } else if (offset == 0 && static_cast<GLsizeiptr>(dataSize) == bufferSize(mesh, 0)) {
+        box = pointBox(positions);
+        growBox(box, positions, count, 0);
+    } else {
+        // Part of the buffer: the old box still holds the untouched positions.
+        growBox(box, positions, count, (offset / static_cast<int>(sizeof(float))) % 3);
+    }
 }
 
 void UnloadMesh(Mesh mesh)
@@ -136,6 +237,7 @@ void UnloadMesh(Mesh mesh)
         }
         if (mesh.vaoId != 0) {
             glDeleteVertexArrays(1, &mesh.vaoId);
+            uploadedBounds().erase(mesh.vaoId);
         }
     }
     MemFree(mesh.vboId);
@@ -161,4 +263,63 @@ BoundingBox GetMeshBoundingBox(Mesh mesh)
         box.max = {std::max(box.max.x, v[0]), std::max(box.max.y, v[1]), std::max(box.max.z, v[2])};
     }
     return box;
+}
+
+namespace korvale::detail {
+
+const UploadedBounds* uploadedBoundsOf(unsigned int vaoId)
+{
+    if (vaoId == 0) {
+        return nullptr;
+    }
+    const auto known = uploadedBounds().find(vaoId);
+    return known == uploadedBounds().end() ? nullptr : &known->second;
+}
+
+Matrix meshDrawMvp(const Matrix& transform)
+{
+    const Matrix model = MatrixMultiply(transform, rlGetMatrixTransform());
+    return MatrixMultiply(MatrixMultiply(model, rlGetMatrixModelview()), rlGetMatrixProjection());
+}
+
+bool boxOutsideClip(const BoundingBox& box, const Matrix& m)
+{
+    // Bound of the rounding in any position's clip coordinates, as the GPU or this
+    // code evaluates them: far above float error, from the largest terms a position
+    // in the box can give. A corner counts as beyond a plane only past this margin.
+    const float ax = std::max(std::fabs(box.min.x), std::fabs(box.max.x));
+    const float ay = std::max(std::fabs(box.min.y), std::fabs(box.max.y));
+    const float az = std::max(std::fabs(box.min.z), std::fabs(box.max.z));
+    const auto reach = [&](float a, float b, float c, float d) {
+        return std::fabs(a) * ax + std::fabs(b) * ay + std::fabs(c) * az + std::fabs(d);
+    };
+    const float reachW = reach(m.m3, m.m7, m.m11, m.m15);
+    const float margin[3] = {1e-5f * (reach(m.m0, m.m4, m.m8, m.m12) + reachW) + 1e-30f,
+                             1e-5f * (reach(m.m1, m.m5, m.m9, m.m13) + reachW) + 1e-30f,
+                             1e-5f * (reach(m.m2, m.m6, m.m10, m.m14) + reachW) + 1e-30f};
+    // Counts of corners beyond each plane: x < -w, x > w, y < -w, y > w, z < -w, z > w.
+    std::array<int, 6> beyond{};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = (corner & 1) != 0 ? box.max.x : box.min.x;
+        const float y = (corner & 2) != 0 ? box.max.y : box.min.y;
+        const float z = (corner & 4) != 0 ? box.max.z : box.min.z;
+        const float clip[3] = {m.m0 * x + m.m4 * y + m.m8 * z + m.m12, m.m1 * x + m.m5 * y + m.m9 * z + m.m13,
+                               m.m2 * x + m.m6 * y + m.m10 * z + m.m14};
+        const float w = m.m3 * x + m.m7 * y + m.m11 * z + m.m15;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            beyond[2 * axis] += clip[axis] + w < -margin[axis] ? 1 : 0;
+            beyond[2 * axis + 1] += clip[axis] - w > margin[axis] ? 1 : 0;
+        }
+    }
+    // Every point lies in the box, so all eight corners beyond one plane put every
+    // triangle made of such points wholly outside the clip volume.
+    return std::find(beyond.begin(), beyond.end(), 8) != beyond.end();
+}
+
+}  // namespace korvale::detail
+
+bool IsMeshOutsideClipVolume(Mesh mesh, Matrix transform)
+{
+    const UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
+    return known != nullptr && korvale::detail::boxOutsideClip(known->box, korvale::detail::meshDrawMvp(transform));
 }

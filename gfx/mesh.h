@@ -16,3 +16,8 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
 void UnloadMesh(Mesh mesh);
 // Extents of the CPU vertices; all zero for a mesh without vertices.
 BoundingBox GetMeshBoundingBox(Mesh mesh);
+// True when DrawMesh(mesh, any material, transform) would give no fragment under
+// the current matrices: the box of the positions last uploaded for the mesh, placed
+// as DrawMesh places it, lies wholly beyond one clip plane. False for a mesh never
+// uploaded through UploadMesh, and whenever in doubt.
+bool IsMeshOutsideClipVolume(Mesh mesh, Matrix transform);

@@ -3,11 +3,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
 #include "gfx/math.h"
 #include "gfx/mesh.h"
+#include "gfx/mesh_bounds.h"
 #include "gfx/rlgl.h"
 
 namespace {
@@ -112,10 +114,14 @@ BoundingBox GetModelBoundingBox(Model model)
     return placed;
 }
 
-void DrawMesh(Mesh mesh, Material material, Matrix transform)
+namespace {
+
+// Everything of a DrawMesh but the draw call: program, uniforms, texture and vertex
+// array. False (nothing bound) when the mesh cannot be drawn.
+bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& transform)
 {
     if (!korvale::detail::glCoreReady() || mesh.vaoId == 0 || mesh.vboId == nullptr) {
-        return;
+        return false;
     }
     rlDrawRenderBatchActive();
     unsigned int program = material.shader.id;
@@ -154,13 +160,86 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform)
 
     glBindVertexArray(mesh.vaoId);
     setMissingAttributes(mesh);
-    if (mesh.vboId[indexBuffer] != 0) {
+    return true;
+}
+
+bool isIndexed(const Mesh& mesh) { return mesh.vboId[indexBuffer] != 0; }
+
+// Triangles first .. first + count - 1 of a bound mesh, in draw order.
+void drawTriangles(const Mesh& mesh, int first, int count)
+{
+    if (isIndexed(mesh)) {
+        const auto offset = static_cast<std::uintptr_t>(first) * 3 * sizeof(unsigned short);
+        glDrawElements(GL_TRIANGLES, count * 3, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
+    } else {
+        glDrawArrays(GL_TRIANGLES, first * 3, count * 3);
+    }
+}
+
+void unbindMeshDraw()
+{
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace
+
+void DrawMesh(Mesh mesh, Material material, Matrix transform)
+{
+    if (!bindMeshDraw(mesh, material, transform)) {
+        return;
+    }
+    if (isIndexed(mesh)) {
         glDrawElements(GL_TRIANGLES, mesh.triangleCount * 3, GL_UNSIGNED_SHORT, nullptr);
     } else {
         glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
     }
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    unbindMeshDraw();
+}
+
+void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
+{
+    using korvale::detail::meshRunTriangles;
+    const korvale::detail::UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
+    if (known == nullptr || mesh.vboId == nullptr) {
+        DrawMesh(mesh, material, transform);
+        return;
+    }
+    const Matrix mvp = korvale::detail::meshDrawMvp(transform);
+    if (korvale::detail::boxOutsideClip(known->box, mvp)) {
+        return;
+    }
+    const int triangles = isIndexed(mesh) ? mesh.triangleCount : mesh.vertexCount / 3;
+    if (known->runs.empty() || triangles != known->triangles) {
+        DrawMesh(mesh, material, transform);
+        return;
+    }
+    bool bound = false;
+    int pending = -1;  // first triangle of the visible runs not yet drawn; -1 = none
+    const auto flush = [&](int end) {
+        if (pending < 0) {
+            return;
+        }
+        if (!bound && !bindMeshDraw(mesh, material, transform)) {
+            pending = -1;
+            return;
+        }
+        bound = true;
+        drawTriangles(mesh, pending, end - pending);
+        pending = -1;
+    };
+    for (std::size_t run = 0; run < known->runs.size(); ++run) {
+        const int first = static_cast<int>(run) * meshRunTriangles;
+        if (korvale::detail::boxOutsideClip(known->runs[run], mvp)) {
+            flush(first);
+        } else if (pending < 0) {
+            pending = first;
+        }
+    }
+    flush(triangles);
+    if (bound) {
+        unbindMeshDraw();
+    }
 }
 
 void DrawModel(Model model, Vector3 position, float scale, Color tint)
@@ -184,4 +263,24 @@ void DrawModel(Model model, Vector3 position, float scale, Color tint)
         DrawMesh(model.meshes[i], material, transform);
         albedo = kept;
     }
+}
+
+bool IsModelOutsideClipVolume(Model model, Vector3 position, float scale)
+{
+    if (model.meshes == nullptr || model.materials == nullptr || model.meshMaterial == nullptr) {
+        return true;
+    }
+    const Matrix placement =
+        MatrixMultiply(MatrixScale(scale, scale, scale), MatrixTranslate(position.x, position.y, position.z));
+    const Matrix transform = MatrixMultiply(model.transform, placement);
+    for (int i = 0; i < model.meshCount; ++i) {
+        const int index = model.meshMaterial[i];
+        if (index < 0 || index >= model.materialCount || model.materials[index].maps == nullptr) {
+            continue;
+        }
+        if (!IsMeshOutsideClipVolume(model.meshes[i], transform)) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -20,6 +20,13 @@ BoundingBox GetModelBoundingBox(Model model);
 // texture on unit 0 as texture0 and draws. Texture units other than 0 keep
 // their bindings; render state (blend, depth, culling) is the caller's.
 void DrawMesh(Mesh mesh, Material material, Matrix transform);
+// DrawMesh, leaving out what would give no fragment: nothing when the whole mesh
+// is outside the clip volume (IsMeshOutsideClipVolume), else only its runs of
+// triangles that are not, in their order. The same picture, less vertex work.
+void DrawMeshInView(Mesh mesh, Material material, Matrix transform);
 // Scaled, then moved to position, after model.transform; tint multiplies each
 // material's albedo colour for this draw.
 void DrawModel(Model model, Vector3 position, float scale, Color tint);
+// True when DrawModel(model, position, scale, any tint) would give no fragment:
+// every mesh it would draw is outside the clip volume (IsMeshOutsideClipVolume).
+bool IsModelOutsideClipVolume(Model model, Vector3 position, float scale);

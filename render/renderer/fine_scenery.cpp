@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/mesh/mesh_builder.h"
+#include "render/mesh/triangle_grouping.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/stream_batch.h"
 #include "world/oasis_water.h"
@@ -27,6 +28,9 @@ constexpr float pi = 3.14159265358979323846f;
 // Scenery cells around the fine corner on each side, and their edge in metres.
 constexpr int32_t sceneryCellReach = 20;
 constexpr double sceneryCell = 16.0;
+// metres; scenery triangles are grouped on this grid before chunking, so each
+// chunk covers one patch and the passes can leave patches out of sight.
+constexpr float sceneryGroupingCell = 16.0f;
 constexpr float scenerySiteRadius = 490.0f;
 constexpr float oasisSearchRadius = 1000.0f;
 constexpr int32_t oasisKind = 9;
@@ -314,6 +318,7 @@ void buildFineWindow(StreamBatch& batch)
         addCampTufts(scenery, world, random);
         addCampPlants(scenery, world, random);
     }
+    groupTrianglesByPlace(scenery, sceneryGroupingCell);
     batch.addMeshChunks(scenery, StreamLayer::Scenery, fineOrigin);
 
     RoadMask mask = roadMaskForArea(world, static_cast<float>(fineOrigin.x), static_cast<float>(fineOrigin.z));

@@ -110,7 +110,9 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, const Pl
     // 18. Main pass.
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
+    r.viewCulling = true;
     r.drawWorld(world, false);
+    r.viewCulling = false;
 
     // Combat effects, after the world pass.
     r.drawCombatEffects(world, frameCamera, localCharacterId);

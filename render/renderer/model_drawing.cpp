@@ -170,12 +170,15 @@ void Renderer::Impl::drawSlot(const Model& model, Color tint, const Matrix& tran
     if (model.meshCount <= 0) {
         return;
     }
-    if (drawWatcher) {
-        drawWatcher(model, transform);
-    }
     // DrawModel takes the model by value: the slot's own transform stays the identity.
     Model placed = model;
     placed.transform = transform;
+    if (viewCulling && IsModelOutsideClipVolume(placed, Vector3{0.0f, 0.0f, 0.0f}, 1.0f)) {
+        return;
+    }
+    if (drawWatcher) {
+        drawWatcher(model, transform);
+    }
     DrawModel(placed, Vector3{0.0f, 0.0f, 0.0f}, 1.0f, tint);
 }
 

@@ -296,6 +296,11 @@ struct Renderer::Impl {
     const ModelEntry* lastKeyedBodyworkModel = nullptr;
     int32_t lastKeyedBodyworkKey = 0;
     bool shadowPassActive = false;
+    // True while a frame pass draws the world through its own camera: a model or
+    // terrain mesh wholly outside the current clip volume (the view, or a shadow
+    // camera's box) is not sent to the driver, since it would give no fragment, and
+    // of a terrain mesh only its runs of triangles in that volume are sent.
+    bool viewCulling = false;
 
     std::array<ModelEntry, siteKindSlotCount> siteMediumModels{};
     std::array<ModelEntry, siteKindSlotCount> siteFarModels{};
@@ -420,7 +425,8 @@ struct Renderer::Impl {
     // Improves best (render space, distances along ray's direction) with the model's
     // nearest mesh hit under matrix; the model's box decides whether meshes are tried.
     void raycastModel(const Model* model, RayCollision& best, const Matrix& matrix, const Ray& ray) const;
-    // Every model draw, with its transform, just before it is issued (uniforms set);
+    // Every model draw, with its transform, just before it is issued (uniforms set;
+    // draws skipped by viewCulling are not seen);
     // empty in the game. Tests watch the passes through it.
     std::function<void(const Model& model, const Matrix& transform)> drawWatcher;
     // The one place a model is drawn: placed by the transform, scale 1, tinted.

@@ -127,7 +127,11 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
         matrices.projection = rlGetMatrixProjection();
         rlDisableColorBlend();
         rlDisableBackfaceCulling();
+        // Culled to the light camera's box, not the view: a caster behind the viewer
+        // still shades what the viewer sees.
+        viewCulling = true;
         drawWorld(world, true);
+        viewCulling = false;
         rlEnableBackfaceCulling();
         rlEnableColorBlend();
         EndMode3D();

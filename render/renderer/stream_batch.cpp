@@ -8,9 +8,9 @@
 //
 // A generation-4 vertex depends only on its grid point, so a coarse build fills
 // the rings' vertex grids on two helper threads while the calling thread builds
-// the tiles (and one ring), then emits every triangle in the one fixed order. terrainHeight
-// answers the same bits on any thread, so the batch is the one a single thread
-// builds.
+// the tiles (and one ring), then emits every triangle in the one fixed order and
+// groups them by place before cutting chunks. terrainHeight answers the same bits
+// on any thread, so the batch is the one a single thread builds.
 
 #include "render/renderer/stream_batch.h"
 
@@ -26,6 +26,7 @@
 #include "gfx/log.h"
 #include "gfx/mesh.h"
 #include "render/mesh/mesh_builder.h"
+#include "render/mesh/triangle_grouping.h"
 #include "render/renderer/fine_scenery.h"
 #include "render/renderer/render_origin.h"
 #include "world/terrain.h"
@@ -37,6 +38,10 @@ namespace {
 struct PaletteColor {
     double r, g, b;
 };
+
+// metres; ring triangles are grouped on this grid before chunking, so each chunk
+// covers one patch of ground and the passes can leave patches out of sight.
+constexpr float ringGroupingCell = 4.8f;
 
 constexpr PaletteColor tintPalette[4] = {
     {1.0, 1.0, 1.0}, {1.0, 0.86, 0.70}, {1.0, 0.59, 0.43}, {0.79, 0.73, 0.65}};
@@ -338,6 +343,7 @@ void buildLegacyRings(StreamBatch& batch, const RingFrame& frame)
     const QuadRange coarse{frame.x0 - 288, frame.x0 + 285, frame.z0 - 288, frame.z0 + 285};
     const QuadRange fullHole{frame.x0 - 180, frame.x0 + 177, frame.z0 - 180, frame.z0 + 177};
     emitRingQuads(builder, cache, coarse, fullHole, 4, false);
+    groupTrianglesByPlace(builder, ringGroupingCell);
     batch.addMeshChunks(builder, StreamLayer::Rings, origin);
 }
 
@@ -461,6 +467,7 @@ void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
     for (GridRing& ring : rings) {
         emitRingQuads(builder, ring.grid, ring.range, ring.hole, ring.step, true);
     }
+    groupTrianglesByPlace(builder, ringGroupingCell);
     batch.addMeshChunks(builder, StreamLayer::Rings, origin);
 }
 

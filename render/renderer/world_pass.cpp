@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "gfx/math.h"
+#include "gfx/mesh.h"
 #include "gfx/shader.h"
 #include "gfx/model.h"
 #include "render/renderer/frame_transforms.h"
@@ -115,15 +116,22 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
                     continue;
                 }
             }
+            const Matrix placed = MatrixTranslate(local.x, local.y, local.z);
+            if (viewCulling && IsMeshOutsideClipVolume(mesh, placed)) {
+                continue;
+            }
             setVec3(*this, worldLocations.materialOrigin,
                     Vector3{static_cast<float>(origin.x), static_cast<float>(origin.y), static_cast<float>(origin.z)});
-            const Matrix placed = MatrixTranslate(local.x, local.y, local.z);
             if (drawWatcher) {
                 drawWatcher(model, placed);
             }
             const int material = model.meshMaterial != nullptr ? model.meshMaterial[i] : 0;
             if (model.materials != nullptr && material >= 0 && material < model.materialCount) {
-                DrawMesh(mesh, model.materials[material], placed);
+                if (viewCulling) {
+                    DrawMeshInView(mesh, model.materials[material], placed);
+                } else {
+                    DrawMesh(mesh, model.materials[material], placed);
+                }
             }
         }
         if (model.meshCount > 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "tests/gfx/mesh_fixture.h"
@@ -135,6 +136,112 @@ TEST_F(GfxMesh, DynamicMeshUpdatedEachFrameChangesThePicture)
 
     MemFree(material.maps);
     UnloadShader(shader);
+    UnloadMesh(mesh);
+}
+
+// A square of side 0.4 m in the z = 0 plane, centred on the origin (CPU only).
+Mesh square()
+{
+    return screenQuad({-0.2f, -0.2f, 0.4f, 0.4f});
+}
+
+// Looks down -z from the origin; at 5 m the view is 2 * 5 tan 30 degrees high.
+Camera3D forwardCamera()
+{
+    return Camera3D{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, CAMERA_PERSPECTIVE};
+}
+
+// Whether any pixel of the frame is lit.
+bool anyLit(const OwnedImage& frame)
+{
+    for (int y = 0; y < frame.image.height; ++y) {
+        for (int x = 0; x < frame.image.width; ++x) {
+            if (!colorIs(frame.at(x, y), BLACK, 8)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(GfxMesh, ClipVolumeTestAgreesWithWhatIsDrawn)
+{
+    const float halfHeight = 5.0f * std::tan(30.0f * DEG2RAD);
+    const float halfWidth = halfHeight * static_cast<float>(GetScreenWidth()) / static_cast<float>(GetScreenHeight());
+    const float far = static_cast<float>(rlGetCullDistanceFar());
+    struct Case {
+        const char* name;
+        Matrix transform;
+        bool outside;
+        bool lit;
+    };
+    // The square's right edge 0.05 m (about two pixels) inside or outside the left
+    // edge of the view; a square wider than the view whose corners all lie outside,
+    // each beyond another plane; behind the eye. Past the far plane the depth range
+    // is too coarse to be sure of: not reported, though clipped.
+    const Case cases[] = {
+        {"ahead", MatrixTranslate(0.0f, 0.0f, -5.0f), false, true},
+        {"just inside the left edge", MatrixTranslate(-halfWidth - 0.15f, 0.0f, -5.0f), false, true},
+        {"just outside the left edge", MatrixTranslate(-halfWidth - 0.25f, 0.0f, -5.0f), true, false},
+        {"just outside the top edge", MatrixTranslate(0.0f, halfHeight + 0.25f, -5.0f), true, false},
+        {"wider than the view", MatrixMultiply(MatrixScale(100.0f, 100.0f, 1.0f), MatrixTranslate(0.0f, 0.0f, -5.0f)),
+         false, true},
+        {"behind the eye", MatrixTranslate(0.0f, 0.0f, 5.0f), true, false},
+        {"past the far plane", MatrixTranslate(0.0f, 0.0f, -far - 5.0f), false, false},
+    };
+    Mesh mesh = square();
+    UploadMesh(&mesh, false);
+    const Material material = LoadMaterialDefault();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool outside = !c.outside;
+        OwnedImage frame(captureFrame(BLACK, [&] {
+            BeginMode3D(forwardCamera());
+            rlDisableBackfaceCulling();
+            outside = IsMeshOutsideClipVolume(mesh, c.transform);
+            DrawMesh(mesh, material, c.transform);
+            rlEnableBackfaceCulling();
+            EndMode3D();
+        }));
+        EXPECT_EQ(outside, c.outside);
+        EXPECT_EQ(anyLit(frame), c.lit);
+    }
+    MemFree(material.maps);
+    UnloadMesh(mesh);
+}
+
+TEST_F(GfxMesh, ClipVolumeTestFollowsThePositionsOnTheGpu)
+{
+    const Matrix offScreen = MatrixTranslate(0.0f, 0.0f, 5.0f);  // behind the eye
+    Mesh mesh = square();
+    bool beforeUpload = true;
+    std::vector<bool> seen;
+    BeginDrawing();
+    BeginMode3D(forwardCamera());
+    // Unknown until uploaded: never reported outside.
+    beforeUpload = IsMeshOutsideClipVolume(mesh, offScreen);
+    UploadMesh(&mesh, true);
+    seen.push_back(IsMeshOutsideClipVolume(mesh, offScreen));
+    // Every position moved 10 m forward: in sight under the same transform.
+    for (int i = 0; i < mesh.vertexCount; ++i) {
+        mesh.vertices[3 * i + 2] -= 10.0f;
+    }
+    UpdateMeshBuffer(mesh, 0, mesh.vertices, mesh.vertexCount * 12, 0);
+    seen.push_back(IsMeshOutsideClipVolume(mesh, offScreen));
+    // Moved back whole: the box is replaced, not grown.
+    for (int i = 0; i < mesh.vertexCount; ++i) {
+        mesh.vertices[3 * i + 2] += 10.0f;
+    }
+    UpdateMeshBuffer(mesh, 0, mesh.vertices, mesh.vertexCount * 12, 0);
+    seen.push_back(IsMeshOutsideClipVolume(mesh, offScreen));
+    // One vertex moved into sight: the rest stay, so the box grows to hold it.
+    const float forward[3] = {0.0f, 0.0f, -10.0f};
+    UpdateMeshBuffer(mesh, 0, forward, 12, 12);
+    seen.push_back(IsMeshOutsideClipVolume(mesh, offScreen));
+    EndMode3D();
+    EndDrawing();
+    EXPECT_FALSE(beforeUpload);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
     UnloadMesh(mesh);
 }
 

@@ -241,4 +241,131 @@ void main()
     UnloadShader(shader);
 }
 
+// A strip of 2048 quads, 0.2 m wide and 1 m high, along x from -204.8 to 204.8 m
+// at z = -10, filled left to right: 4096 triangles, so its runs of 1024 cover
+// 102.4 m each. Indexed or as a plain triangle list; CPU only.
+Mesh stripMesh(bool indexed)
+{
+    constexpr int quads = 2048;
+    Mesh mesh{};
+    const auto corner = [](int column, int top, float* p) {
+        p[0] = -204.8f + 0.2f * static_cast<float>(column);
+        p[1] = static_cast<float>(top) - 0.5f;
+        p[2] = -10.0f;
+    };
+    if (indexed) {
+        mesh.vertexCount = 2 * (quads + 1);
+        mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned int>(mesh.vertexCount) * 3 * sizeof(float)));
+        for (int column = 0; column <= quads; ++column) {
+            corner(column, 0, mesh.vertices + 6 * column);
+            corner(column, 1, mesh.vertices + 6 * column + 3);
+        }
+        mesh.triangleCount = 2 * quads;
+        mesh.indices = static_cast<unsigned short*>(MemAlloc(static_cast<unsigned int>(quads) * 6 * sizeof(unsigned short)));
+        for (int q = 0; q < quads; ++q) {
+            const auto b = static_cast<unsigned short>(2 * q);
+            const unsigned short tri[6] = {b, static_cast<unsigned short>(b + 2), static_cast<unsigned short>(b + 1),
+                                           static_cast<unsigned short>(b + 1), static_cast<unsigned short>(b + 2),
+                                           static_cast<unsigned short>(b + 3)};
+            std::copy(tri, tri + 6, mesh.indices + 6 * q);
+        }
+        return mesh;
+    }
+    mesh.vertexCount = 6 * quads;
+    mesh.triangleCount = 2 * quads;
+    mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned int>(mesh.vertexCount) * 3 * sizeof(float)));
+    for (int q = 0; q < quads; ++q) {
+        const int cells[6][2] = {{q, 0}, {q + 1, 0}, {q, 1}, {q, 1}, {q + 1, 0}, {q + 1, 1}};
+        for (int k = 0; k < 6; ++k) {
+            corner(cells[k][0], cells[k][1], mesh.vertices + 3 * (6 * q + k));
+        }
+    }
+    return mesh;
+}
+
+// The frame and the number of triangles the vertex stage sent on.
+struct CountedFrame {
+    Image image;
+    GLuint triangles;
+};
+
+template <typename Fn>
+CountedFrame countedFrame(Fn draw)
+{
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    GLuint triangles = 0;
+    Image image = captureFrame(BLACK, [&] {
+        BeginMode3D(Camera3D{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, CAMERA_PERSPECTIVE});
+        rlDisableBackfaceCulling();
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        draw();
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        rlEnableBackfaceCulling();
+        EndMode3D();
+    });
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &triangles);
+    glDeleteQueries(1, &query);
+    return {image, triangles};
+}
+
+bool samePictures(const Image& a, const Image& b)
+{
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (!colorIs(GetImageColor(a, x, y), GetImageColor(b, x, y))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(GfxModel, DrawMeshInViewSendsOnlyRunsInSightAndDrawsTheSamePicture)
+{
+    const Material material = LoadMaterialDefault();
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "triangle list");
+        Mesh mesh = stripMesh(indexed);
+        UploadMesh(&mesh, true);
+        struct Case {
+            const char* name;
+            Matrix transform;
+            GLuint sent;  // triangles the runs in sight hold
+        };
+        // The view is about 15 m wide at 10 m: only the two middle runs are in it,
+        // then only the last one, then none.
+        const Case cases[] = {
+            {"middle in sight", MatrixIdentity(), 2048},
+            {"last run in sight", MatrixTranslate(-150.0f, 0.0f, 0.0f), 1024},
+            {"all aside", MatrixTranslate(0.0f, 50.0f, 0.0f), 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const CountedFrame whole = countedFrame([&] { DrawMesh(mesh, material, c.transform); });
+            const CountedFrame inView = countedFrame([&] { DrawMeshInView(mesh, material, c.transform); });
+            EXPECT_EQ(whole.triangles, 4096u);
+            EXPECT_EQ(inView.triangles, c.sent);
+            EXPECT_TRUE(samePictures(whole.image, inView.image));
+            UnloadImage(whole.image);
+            UnloadImage(inView.image);
+        }
+        // Positions rewritten: the old runs no longer say where the triangles are, so
+        // everything is sent while the whole box is in sight.
+        for (int i = 0; i < mesh.vertexCount; ++i) {
+            mesh.vertices[3 * i] = -mesh.vertices[3 * i];
+        }
+        UpdateMeshBuffer(mesh, 0, mesh.vertices, mesh.vertexCount * 3 * static_cast<int>(sizeof(float)), 0);
+        const CountedFrame rewritten = countedFrame([&] { DrawMeshInView(mesh, material, MatrixTranslate(150.0f, 0.0f, 0.0f)); });
+        const CountedFrame reference = countedFrame([&] { DrawMesh(mesh, material, MatrixTranslate(150.0f, 0.0f, 0.0f)); });
+        EXPECT_EQ(rewritten.triangles, 4096u);
+        EXPECT_TRUE(samePictures(rewritten.image, reference.image));
+        EXPECT_GT(reference.triangles, 0u);
+        UnloadImage(rewritten.image);
+        UnloadImage(reference.image);
+        UnloadMesh(mesh);
+    }
+    MemFree(material.maps);
+}
+
 }  // namespace

@@ -247,27 +247,39 @@ TEST_F(FrameValues, ShadowPassesDrawTheWorldInShadowMode)
     struct Seen {
         const Model* model;
         bool shadowPass;
+        int pass;  // the shader's "shadowPass": 0 main, 1 sun, 2 headlight
     };
     std::vector<Seen> seen;
-    r->drawWatcher = [&](const Model& model, const Matrix&) { seen.push_back({&model, r->shadowPassActive}); };
+    r->drawWatcher = [&](const Model& model, const Matrix&) {
+        seen.push_back({&model, r->shadowPassActive, intOf(r->worldShader, r->worldLocations.shadowPass)});
+    };
     draw(2);
     r->drawWatcher = nullptr;
     ASSERT_FALSE(isIdentity(r->lightViewProj));
     ASSERT_FALSE(isIdentity(r->headlightViewProj));
-    // The world pass draws each wheel model once per shadow pass and once in the
-    // main pass (wheel items lying in sight share the model).
+    // Every draw of a shadow pass is in shadow mode, and the main pass is not.
+    int perPass[3] = {0, 0, 0};
+    for (const Seen& s : seen) {
+        ASSERT_GE(s.pass, 0);
+        ASSERT_LE(s.pass, 2);
+        EXPECT_EQ(s.shadowPass, s.pass != 0);
+        perPass[s.pass] += 1;
+    }
+    EXPECT_GT(perPass[1], 0);
+    EXPECT_GT(perPass[2], 0);
+    // The parked jeep stands in the sun's box and in sight: each wheel model is drawn
+    // in the sun pass and in the main pass.
     for (int slot = 0; slot < 4; ++slot) {
         SCOPED_TRACE(slot);
         const Model* wheel = &r->jeepComponentModels[static_cast<std::size_t>(slot)].model;
-        int inShadow = 0;
-        int inMain = 0;
+        int inPass[3] = {0, 0, 0};
         for (const Seen& s : seen) {
             if (s.model == wheel) {
-                (s.shadowPass ? inShadow : inMain) += 1;
+                inPass[s.pass] += 1;
             }
         }
-        EXPECT_GE(inMain, 1);
-        EXPECT_EQ(inShadow, 2 * inMain);
+        EXPECT_GE(inPass[0], 1);
+        EXPECT_GE(inPass[1], 1);
     }
     EXPECT_FALSE(r->shadowPassActive);
 }

@@ -306,7 +306,8 @@ uint64_t batchDigest(const StreamBatch& batch)
 }
 
 // The coarse build is pure in its inputs: these digests were taken from the plain
-// one-vertex-at-a-time build, so any shortcut in it must give the same bytes.
+// one-vertex-at-a-time build with its ring triangles grouped by place, so any
+// shortcut in it must give the same bytes.
 TEST(BuildStreamBatch, CoarseBuildKeepsTheBytesOfThePlainBuild)
 {
     std::vector<TileIndex> shared;
@@ -321,11 +322,11 @@ TEST(BuildStreamBatch, CoarseBuildKeepsTheBytesOfThePlainBuild)
         uint64_t digest;
     };
     const Case cases[] = {
-        {4, 8, 2, true, 0x29ed4c9c1bfd7b58ull},
-        {4, 0, 0, false, 0xb07f8635045cb343ull},
-        {4, -5, 3, false, 0x0f1f6a3bee84357aull},
-        {4, 40, -17, false, 0x63943ecb58a874eaull},
-        {3, 8, 2, true, 0x18ff2c0c3d6a2308ull},
+        {4, 8, 2, true, 0xdbfc8789c895cc40ull},
+        {4, 0, 0, false, 0xdb4a046543687fcbull},
+        {4, -5, 3, false, 0xcfbaefc313347632ull},
+        {4, 40, -17, false, 0x455122677071db8aull},
+        {3, 8, 2, true, 0x5ce663c7ec9b0fa0ull},
     };
     for (const Case& c : cases) {
         const auto batch = buildStreamBatch(streamWorld(c.generation), c.cx, c.cz, 0, 0, true, false,

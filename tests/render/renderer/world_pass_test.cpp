@@ -211,5 +211,106 @@ TEST_F(WorldPass, StartingCampFrameShowsJeepAndShelter)
     BeginDrawing();
 }
 
+// Looks down -z from the render origin, 60 degrees high.
+Camera3D forwardCamera()
+{
+    return Camera3D{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, CAMERA_PERSPECTIVE};
+}
+
+// x of the view's left edge at depth metres ahead of forwardCamera.
+float leftEdgeAt(float depth)
+{
+    const float aspect = static_cast<float>(GetScreenWidth()) / static_cast<float>(GetScreenHeight());
+    return -depth * std::tan(30.0f * DEG2RAD) * aspect;
+}
+
+TEST_F(WorldPass, ViewCullingLeavesOutModelsAndTerrainWhollyOutOfSight)
+{
+    Renderer::Impl& r = impl();
+    const World world = emptyWorld();
+    const Model* box = &r.unitBoxModel.model;
+    const BoundingBox local = GetModelBoundingBox(*box);
+    MeshBuilder builder;
+    builder.addBox(packColor(90, 80, 70), 1, {0.0f, 0.0f, 0.0f}, {2.0f, 0.5f, 2.0f}, MatrixIdentity());
+    // The scenery layer lent to one test mesh; whatever it streamed is put back.
+    ModelEntry& scenery = r.streamModels[2];
+    const Model streamed = scenery.model;
+    scenery.model = builder.toModel(false);
+    const BoundingBox ground = GetModelBoundingBox(scenery.model);
+    struct Case {
+        const char* name;
+        float depth;  // metres ahead of the camera to the far face
+        float gap;    // metres from the view's left edge to the right face; > 0 inside
+        bool culling;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"just inside", 20.0f, 0.05f, true, true},
+        {"just outside", 20.0f, -0.05f, true, false},
+        {"far off to the side", 20.0f, -50.0f, true, false},
+        {"behind the camera", -5.0f, 100.0f, true, false},
+        // Passes that do not ask for culling (tools, tests) send everything.
+        {"outside, culling off", 20.0f, -50.0f, false, true},
+    };
+    BeginMode3D(forwardCamera());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draws.clear();
+        r.viewCulling = c.culling;
+        // A model through the drawing primitives: its right face c.gap inside the left edge.
+        const float x = leftEdgeAt(c.depth) + c.gap - local.max.x;
+        r.drawModelEntry(box, WHITE, {1.0f, 1.0f, 1.0f}, MatrixTranslate(x, 0.0f, -c.depth - local.min.z));
+        EXPECT_EQ(drew(box), c.drawn);
+        // A streamed mesh placed the same way by its origin.
+        const double gx = leftEdgeAt(c.depth) + c.gap - ground.max.x;
+        r.meshOrigins[scenery.model.meshes[0].vertices] = Vec3{gx, 0.0, -c.depth - ground.min.z};
+        r.drawWorld(world, false);
+        EXPECT_EQ(drew(&scenery.model), c.drawn);
+    }
+    r.viewCulling = false;
+    EndMode3D();
+    r.releaseSlot(scenery);
+    scenery.model = streamed;
+}
+
+TEST_F(WorldPass, CasterOutOfSightStillDrawsIntoTheSunShadow)
+{
+    Renderer::Impl& r = impl();
+    struct Seen {
+        const Model* model;
+        bool shadowPass;
+    };
+    std::vector<Seen> seen;
+    r.drawWatcher = [&](const Model& model, const Matrix&) { seen.push_back({&model, r.shadowPassActive}); };
+    EndDrawing();
+    World world = newCampWorld();
+    world.timeOfDay = 12.0f;
+    const PlacementPreview preview;
+    const std::vector<RemoteActor> remotes;
+    // Standing 3 m beside the jeep and looking away from it, then looking at it.
+    for (const bool facing : {false, true}) {
+        SCOPED_TRACE(facing);
+        seen.clear();
+        WorldCamera camera;
+        camera.position = world.jeepPosition + Vec3{0.0, 1.7, 3.0};
+        camera.target = camera.position + Vec3{0.0, -0.2, facing ? -1.0 : 1.0};
+        BeginDrawing();
+        ClearBackground(BLACK);
+        renderer->drawFrame(world, camera, &preview, 1, 2, true, true, &remotes, 0, ItemRecord{});
+        EndDrawing();
+        int inShadow = 0;
+        int inMain = 0;
+        for (const Seen& s : seen) {
+            if (s.model == &r.jeepBodyModel.model) {
+                (s.shadowPass ? inShadow : inMain) += 1;
+            }
+        }
+        EXPECT_EQ(inShadow, 1);
+        EXPECT_EQ(inMain, facing ? 1 : 0);
+    }
+    r.drawWatcher = nullptr;
+    BeginDrawing();
+}
+
 }  // namespace
 }  // namespace korvale

@@ -1,0 +1,28 @@
+#pragma once
+// Internal to the drawing layer: what is known of the positions each uploaded mesh
+// holds on the GPU, for the clip-volume tests of mesh.h and model.h.
+
+#include <vector>
+
+#include "gfx/types.h"
+
+namespace korvale::detail {
+
+// Triangles per run: a drawn mesh is tested in runs of this many, in draw order.
+constexpr int meshRunTriangles = 1024;
+
+struct UploadedBounds {
+    BoundingBox box{};               // every uploaded position
+    int triangles = 0;               // triangles a whole draw gives, as uploaded
+    std::vector<BoundingBox> runs;   // run k holds triangles from k * meshRunTriangles; empty = not known
+};
+
+// The record of an uploaded mesh by its vertex array id; nullptr when none is kept.
+const UploadedBounds* uploadedBoundsOf(unsigned int vaoId);
+// The matrix DrawMesh sends as mvp for transform under the current matrices.
+Matrix meshDrawMvp(const Matrix& transform);
+// Whether every point of box, carried by mvp into clip space, lies beyond one clip
+// plane; a point within rounding of a plane never counts as beyond it.
+bool boxOutsideClip(const BoundingBox& box, const Matrix& mvp);
+
+}  // namespace korvale::detail
