@@ -40,6 +40,7 @@
 #include "world/points_of_interest.h"
 #include "world/random.h"
 #include "world/resource_history.h"
+#include "world/rotation.h"
 #include "world/same_bits.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -618,12 +619,27 @@ OccupiedSpots World::occupiedSpots(bool staticOnly) const
     OccupiedSpots spots;
     const std::shared_ptr<const std::vector<PartPose>> kept = keptPartPosesInAssemblies(*this);
     const std::vector<PartPose>& poses = *kept;
+    // As assemblyPointToWorld, with each build looked up and its turn taken once per run
+    // of its parts in the list.
+    bool looked = false;
+    int32_t buildId = 0;
+    const Assembly* build = nullptr;
+    YawPitchRoll turn;
     for (std::size_t i = 0; i < parts.size() && i < poses.size(); ++i) {
         const Part& part = parts[i];
         if (part.onJeep || (staticOnly && part.assemblyId != 0)) {
             continue;
         }
-        spots.points.push_back(assemblyPointToWorld(false, part.assemblyId, poses[i].origin));
+        if (!looked || part.assemblyId != buildId) {
+            looked = true;
+            buildId = part.assemblyId;
+            build = assemblyById(buildId);
+            if (build != nullptr) {
+                turn = yawPitchRollOf(build->yaw, build->pitch, build->roll);
+            }
+        }
+        const Vec3& origin = poses[i].origin;
+        spots.points.push_back(build != nullptr ? build->position + rotateYawPitchRoll(turn, origin) : origin);
     }
     for (const Storage& storage : storages) {
         if (storage.onJeep || (staticOnly && storage.assemblyId != 0)) {

@@ -4,8 +4,9 @@
 // first overlapping box wins several on-foot tests.
 //
 // Every part's boxes are placed in world coordinates once per list of kept poses
-// (keptPartPoses, which gives the same list only while the parts and their frames are
-// byte for byte those it was computed from) and kept per thread and keeper slot
+// (keptPartPoses, which gives the same list only while the parts are byte for byte
+// those it was computed from and no frame a part rides has moved) and kept per thread
+// and keeper slot
 // (world/keeper_slot.h); a query tests each part's reach and copies the boxes of those
 // near. Poses a caller supplies use the kept boxes only when they equal the kept poses
 // bit for bit.
@@ -381,10 +382,14 @@ struct PoseKeeper {
         if (scratch != frames) {
             frames.swap(scratch);
             if (inWorld) {
+                // A frame that moved with no part on it (a held build taken out of the
+                // list) leaves every pose, so the list stays the same one and what was
+                // made from it stays usable.
                 PartFrames now(world);
                 auto moved = std::make_shared<std::vector<PartPose>>(*inWorld);
-                moveFramesOfPartPoses(world.parts, *inAssemblies, framesMadeIn, now, *moved);
-                inWorld = std::move(moved);
+                if (moveFramesOfPartPoses(world.parts, *inAssemblies, framesMadeIn, now, *moved)) {
+                    inWorld = std::move(moved);
+                }
                 framesMadeIn = std::move(now);
             }
         }
@@ -453,9 +458,36 @@ std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
 
 namespace {
 
-// The free-standing storages' boxes, placed once per kept part poses (the parts and
-// frames a storage hangs from), storage placements and searched registers (which
-// containers count as built in).
+// Each storage's frame as bytes, in place of out: its build's pose, else the jeep's
+// while it rides the jeep, else nothing; as World::assemblyPointToWorld picks it.
+void storageFrameBytes(const World& world, std::vector<unsigned char>& out)
+{
+    constexpr std::size_t perStorage = 1 + sizeof(Vec3) + 3 * sizeof(float);
+    out.assign(world.storages.size() * perStorage, 0);
+    unsigned char* at = out.data();
+    for (const Storage& storage : world.storages) {
+        unsigned char* const next = at + perStorage;
+        if (const Assembly* build = world.assemblyById(storage.assemblyId)) {
+            at = putBytes(at, static_cast<unsigned char>(1));
+            at = putBytes(at, build->position);
+            at = putBytes(at, build->yaw);
+            at = putBytes(at, build->pitch);
+            at = putBytes(at, build->roll);
+        } else if (storage.onJeep) {
+            at = putBytes(at, static_cast<unsigned char>(2));
+            at = putBytes(at, world.jeepPosition);
+            at = putBytes(at, world.jeepYaw);
+            at = putBytes(at, world.jeepPitch);
+            at = putBytes(at, world.jeepRoll);
+        }
+        at = next;
+    }
+}
+
+// The free-standing storages' boxes, placed once per kept part poses (the parts a
+// storage hangs from), storages' frames, storage placements and searched registers
+// (which containers count as built in). The frames are compared apart: the kept poses
+// stay the same list when only a build with no parts moves, and a storage may ride it.
 struct StorageBoxes {
     struct Kept {
         CollisionBox box;
@@ -464,19 +496,23 @@ struct StorageBoxes {
     };
     std::shared_ptr<const std::vector<PartPose>> poses;  // held, as PartBoxes::poses
     std::vector<Placement> placements;
+    std::vector<unsigned char> frames;
     SearchedRegisterMap registers;
     std::vector<Kept> kept;
     std::vector<Placement> scratch;
+    std::vector<unsigned char> framesScratch;
 
     void check(const World& world, std::shared_ptr<const std::vector<PartPose>> nowPoses)
     {
         placementsOf(world, scratch);
-        if (poses && nowPoses == poses && samePlacements(scratch, placements) &&
+        storageFrameBytes(world, framesScratch);
+        if (poses && nowPoses == poses && samePlacements(scratch, placements) && framesScratch == frames &&
             registers == world.searchedRegisters) {
             return;
         }
         poses = std::move(nowPoses);
         placements.swap(scratch);
+        frames.swap(framesScratch);
         registers = world.searchedRegisters;
         kept.clear();
         // Each storage looks up its parent part; index the parts once for the whole list.

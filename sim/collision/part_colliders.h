@@ -24,8 +24,8 @@ struct CollisionBox;
 struct WorldReach;
 
 // World::computePartPoses of world, kept per thread and given again while the parts
-// (byte for byte), the builds' ids and poses and the jeep's pose are those they were
-// computed from: equal to a fresh computation. Walking and shade queries ask for them
+// (byte for byte) are those they were computed from and no build or jeep a part rides
+// has moved: equal to a fresh computation. A build with no parts may move under it. Walking and shade queries ask for them
 // many times a tick. (The poses in the builds' frames: keptPartPosesInAssemblies.)
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world);
 

@@ -575,7 +575,8 @@ struct FeatureKeeper {
     GeneratedContentInputs content;
     OccupiedSpots spots;
     // What the spots were last found the same for: keptPartPoses' list (held, so its
-    // address names those parts and frames alone) and the placements.
+    // address names those parts and their poses alone) and the placements; the fixed
+    // spots read no build's or jeep's frame.
     std::shared_ptr<const std::vector<PartPose>> poses;
     std::vector<Placement> placements;
     std::vector<Placement> scratch;

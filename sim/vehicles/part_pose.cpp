@@ -584,9 +584,10 @@ bool PartFrames::sameSlotsAs(const PartFrames& other) const
                       [](const Build& a, const Build& b) { return a.id == b.id; });
 }
 
-void moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<PartPose>& inAssemblies,
+bool moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<PartPose>& inAssemblies,
                            const PartFrames& before, const PartFrames& now, std::vector<PartPose>& poses)
 {
+    bool placed = false;
     FrameMaker made(now);
     if (now.sameSlotsAs(before)) {
         // Every part keeps its slot, so only the parts riding a moved one are placed again.
@@ -604,9 +605,10 @@ void moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<Par
             const std::size_t slot = now.slotOf(part);
             if (slot != PartFrames::none && moved[slot]) {
                 placeInFrame(made.of(slot), inAssemblies[i], poses[i]);
+                placed = true;
             }
         }
-        return;
+        return placed;
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::size_t was = before.slotOf(parts[i]);
@@ -622,7 +624,9 @@ void moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<Par
         } else {
             placeInFrame(made.of(is), inAssemblies[i], poses[i]);
         }
+        placed = true;
     }
+    return placed;
 }
 
 std::vector<PartPose> World::computePartPoses() const

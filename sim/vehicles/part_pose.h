@@ -70,8 +70,9 @@ std::vector<PartPose> partPosesInFrames(const std::vector<Part>& parts, const st
 
 // Turns poses, made by partPosesInFrames for these very parts in the frames before, into
 // those for the frames now: only the parts whose frame pose differs in bits are placed
-// again, with the same arithmetic.
-void moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<PartPose>& inAssemblies,
+// again, with the same arithmetic. False when no part rides a moved frame: poses stay as
+// they were.
+bool moveFramesOfPartPoses(const std::vector<Part>& parts, const std::vector<PartPose>& inAssemblies,
                            const PartFrames& before, const PartFrames& now, std::vector<PartPose>& poses);
 
 // Opens a lookup index of the World's parts by id on this thread for the life of the

@@ -16,8 +16,10 @@
 #include "tests/support/world_digest.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "sim/construction/loose_item.h"
+#include "sim/vehicles/part_pose.h"
 #include "world/points_of_interest.h"
 #include "world/random.h"
+#include "world/same_bits.h"
 #include "world/terrain.h"
 #include "world/world.h"
 #include "world/world_pickups.h"
@@ -128,6 +130,55 @@ TEST(OccupiedSpots, ListsPartsStoragesAndBeaconsStaticOnlyLeavesBuildsOut)
     const OccupiedSpots fixed = world.occupiedSpots(true);
     EXPECT_EQ(fixed.points, (std::vector<Vec3>{{1.0, 2.0, 3.0}, {-1.5, 0.5, -1.5}}));
     EXPECT_EQ(fixed.beacons, (std::vector<Vec3>{{4.0, 0.0, 4.0}}));
+}
+
+TEST(OccupiedSpots, PartsOfTurnedBuildsInAnyOrderStandWhereTheirBuildsPutThem)
+{
+    // Two turned builds' parts interleaved with loose parts, runs of one build, a part
+    // naming a build that does not exist and one on the jeep (left out).
+    World world;
+    const auto addBuild = [&world](int32_t id, const Vec3& at, float yaw, float pitch, float roll) {
+        Assembly build;
+        build.id = id;
+        build.position = at;
+        build.yaw = yaw;
+        build.pitch = pitch;
+        build.roll = roll;
+        world.assemblies.push_back(build);
+    };
+    addBuild(4, {10.0, 1.0, -3.0}, 0.7f, -0.2f, 0.1f);
+    addBuild(9, {-6.0, 0.5, 8.0}, -2.1f, 0.05f, 0.3f);
+    const int32_t owners[] = {4, 4, 0, 9, 9, 9, 4, 0, 12, 9, -1, 4};
+    int32_t id = 1;
+    for (const int32_t owner : owners) {
+        Part part;
+        part.id = id++;
+        part.assemblyId = std::max(owner, 0);
+        part.onJeep = owner < 0;
+        part.position = {0.3 * part.id, 0.1 * (part.id % 4), -0.45 * part.id};
+        part.yaw = 0.2f * static_cast<float>(part.id % 5);
+        world.parts.push_back(part);
+    }
+    world.nextPartId = id;
+    world.jeepPresent = true;
+    notePartListChanged(world);
+
+    const std::vector<PartPose> poses = world.partPosesInAssemblies();
+    std::vector<Vec3> expected;
+    for (std::size_t i = 0; i < world.parts.size(); ++i) {
+        if (!world.parts[i].onJeep) {
+            expected.push_back(world.assemblyPointToWorld(false, world.parts[i].assemblyId, poses[i].origin));
+        }
+    }
+    const OccupiedSpots spots = world.occupiedSpots(false);
+    ASSERT_EQ(spots.points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sameBits(spots.points[i], expected[i]));
+    }
+    // The builds turn their parts: the spots are not the parts' own positions.
+    EXPECT_NE(spots.points[0], world.parts[0].position);
+    EXPECT_NE(spots.points[3], world.parts[3].position);
 }
 
 TEST(OccupiedSpots, IndexAnswersAsTheListDoes)

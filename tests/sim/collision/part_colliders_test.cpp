@@ -641,7 +641,9 @@ Storage& storage(World& world, int32_t id)
 
 TEST(GatherColliders, KeptStorageBoxesFollowEveryChangeOfTheirInputs)
 {
-    // furnishedWorld's chests hang from parts in a row; a build carries the plank and its chest.
+    // furnishedWorld's chests hang from parts in a row; a build carries the plank and its
+    // chest, and a second build carries nothing but a chest of its own, so the parts'
+    // poses stay the same when that build moves.
     struct Case {
         const char* name;
         void (*edit)(World&);
@@ -666,12 +668,18 @@ TEST(GatherColliders, KeptStorageBoxesFollowEveryChangeOfTheirInputs)
         {"its build moved", [](World& w) { w.assemblies[0].position.x += 1.0; }},
         {"its build turned", [](World& w) { w.assemblies[0].yaw = 0.5f; }},
         {"a register no longer searched", [](World& w) { w.searchedRegisters.clear(); }},
+        {"a build with only a chest moved", [](World& w) { w.assemblies[1].position.z -= 1.5; }},
+        {"a build with only a chest turned", [](World& w) { w.assemblies[1].pitch = 0.3f; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world = furnishedWorld();
         world.parts[8].assemblyId = test::addBuild(world, 5, {0.0, 0.0, 0.0}).id;
         storage(world, 100 + furnished::plank).assemblyId = world.parts[8].assemblyId;
+        Storage carried = storage(world, furnished::freeChest);
+        carried.id = world.nextStorageId++;
+        carried.assemblyId = test::addBuild(world, 6, {3.0, 0.0, -2.0}).id;
+        world.storages.push_back(carried);
         notePartListChanged(world);
         expectGatheringEqualsFresh(world);
         c.edit(world);
