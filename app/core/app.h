@@ -522,6 +522,24 @@ public:
     // The open storage exists and its centre lies within 3.5 m of the player, horizontally.
     bool openStorageInReach() const;
 
+    // Frame drawing, screenshots, the chat overlay and the menus the App draws itself.
+    // Writes screenshots/Korvale-<epoch ms>.png of the frame last presented; the
+    // outcome is the toast or a notice. Clears the request either way.
+    void takeScreenshot();
+    // The notice strip of the menus (layout units), while the notice runs.
+    void drawNoticeStrip();
+    // The playing screen's chat log and, while open, the chat line.
+    void drawChatOverlay();
+    void drawMainMenu();
+    void drawNewJourneyScreen();
+    void drawLoadJourneyScreen();
+    void drawPauseScreen();
+    void drawFieldGuide();
+    void drawUnsavedChangesScreen();
+    void drawDeleteSnapshotScreen();
+    void drawDeleteWorldsScreen();
+    void drawCreditsScreen();
+
     // World interaction: aim queries, use handlers and recovery. The queries cast the
     // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
     // change nothing; reaches in metres.
@@ -597,6 +615,18 @@ public:
     // lies more than 0.06 m in front of it.
     AimedProp aimedSalvageProp(float reach);
 
+    // Performance monitor, overlay and recording.
+    // Takes a process sample and the client's update counters at most once a second and
+    // turns them into the CPU percentage and per-second rates (none at the first sample).
+    void sampleProcessStats();
+    // The F3 panel of the current page; reads only.
+    void drawPerformanceOverlay();
+    // F6: starts a new recording file or closes the open one; the outcome is the notice.
+    void togglePerformanceRecording();
+    // Once a frame after the frame is committed: a row when a second has passed since the
+    // last; a failed write ends the recording with a notice.
+    void updatePerformanceRecording();
+
     // Held vessels and hand light.
     // Playing on foot with the hands free of tools and builds, the selected slot holding
     // a liquid container (empty or not).
@@ -609,17 +639,6 @@ public:
     // The carried lamp that lights the scene (a copy of the selected item, count 1), or
     // the empty item record.
     ItemRecord heldLanternLight() const;
-    // Performance monitor, overlay and recording.
-    // Takes a process sample and the client's update counters at most once a second and
-    // turns them into the CPU percentage and per-second rates (none at the first sample).
-    void sampleProcessStats();
-    // The F3 panel of the current page; reads only.
-    void drawPerformanceOverlay();
-    // F6: starts a new recording file or closes the open one; the outcome is the notice.
-    void togglePerformanceRecording();
-    // Once a frame after the frame is committed: a row when a second has passed since the
-    // last; a failed write ends the recording with a notice.
-    void updatePerformanceRecording();
 
     World world;
     Options options;
@@ -864,6 +883,7 @@ public:
     LiquidEndpoint selectedVessel;       // the vessel whose contents the vessels screen shows
     bool selectedVesselValid = false;
     int32_t vesselListPage = 0;          // first row = page x 8
+    bool fieldGuideWorkshop = false;     // the field guide's page: false basic controls; kept between visits
     // Held vessels.
     Part heldVesselPart;                 // the selected vessel as a part, posed every frame
     PoseAngles heldTilt;                 // radians, turned by the middle button

@@ -1,6 +1,12 @@
 #include "app/screens/hud.h"
 
+#include <algorithm>
+
+#include "app/screens/hud_atlas.h"
+#include "gfx/draw2d.h"
 #include "gfx/image.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
 #include "render/renderer/renderer.h"
 
 namespace korvale {
@@ -21,6 +27,25 @@ void Hud::loadTextures(const std::string& assetsDirectory, Renderer& renderer)
     // The renderer has no item-icon pass to render with: every icon slot stays empty
     // and the HUD draws no icon for it.
     (void)renderer;
+}
+
+void Hud::drawScreenshotToast(const Font& uiFont)
+{
+    font = uiFont;
+    scale = std::min(static_cast<float>(GetScreenWidth()) / 1920.0f, static_cast<float>(GetScreenHeight()) / 1080.0f);
+    const char* text = "Screenshot Saved";
+    const float width = MeasureTextEx(font, text, 22.0f, 0.5f).x + 44.0f;
+    const float x = static_cast<float>(GetScreenWidth()) / scale - 16.0f - width;
+    if (atlas.id != 0) {
+        const HudAtlasRect& r = hudAtlasRect(HudAtlasEntry::DarkPanel);
+        const NPatchInfo patch{Rectangle{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+                                         static_cast<float>(r.height)},
+                               r.left, r.top, r.right, r.bottom, NPATCH_NINE_PATCH};
+        DrawTextureNPatch(atlas, patch, Rectangle{x * scale, 16.0f * scale, width * scale, 58.0f * scale},
+                          Vector2{0.0f, 0.0f}, 0.0f, Color{145, 151, 140, 240});
+    }
+    DrawTextEx(font, text, Vector2{(x + 22.0f) * scale, 34.0f * scale}, 22.0f * scale, 0.5f * scale,
+               Color{242, 235, 216, 255});
 }
 
 }  // namespace korvale

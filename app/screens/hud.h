@@ -24,6 +24,9 @@ struct Hud {
     // the item icons the renderer can render. A missing file leaves that texture at id
     // 0. Main thread, window open, renderer loaded.
     void loadTextures(const std::string& assetsDirectory, Renderer& renderer);
+    // The "Screenshot Saved" toast at the top right of the window, scaled from the
+    // 1920 x 1080 reference; the caller decides whether it runs. Main thread.
+    void drawScreenshotToast(const Font& uiFont);
 };
 
 }  // namespace korvale
