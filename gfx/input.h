@@ -52,8 +52,9 @@ int GetGamepadAxisCount(int gamepad);
 float GetGamepadAxisMovement(int gamepad, int axis);
 
 // Applies one recorded input event to the current state at once: key and mouse
-// button up and down, mouse position (params 0, 1), wheel (params 0, 1) and a typed
-// code point (param 0), queued as the window's own typing would be.
+// button up and down, mouse position (params 0, 1), wheel (params 0, 1), a typed
+// code point (param 0), queued as the window's own typing would be, and gamepads: a
+// played pad stays connected, its buttons and axes as played, until played away.
 void PlayAutomationEvent(AutomationEvent event);
 
 // Reads the window library's input state without waiting for the next frame.

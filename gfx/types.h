@@ -463,6 +463,11 @@ enum AutomationEventType {
     INPUT_MOUSE_POSITION,
     INPUT_MOUSE_WHEEL_MOTION,
     INPUT_CHAR_TYPED,  // params[0]: the Unicode code point, queued for GetCharPressed
+    INPUT_GAMEPAD_CONNECT,     // params[0]: the pad 0..3, connected with nothing held
+    INPUT_GAMEPAD_DISCONNECT,  // params[0]: the pad
+    INPUT_GAMEPAD_BUTTON_UP,   // params[0]: the pad, params[1]: the button
+    INPUT_GAMEPAD_BUTTON_DOWN,
+    INPUT_GAMEPAD_AXIS_MOTION,  // params[0]: the pad, params[1]: the axis, params[2]: value x 32768
 };
 
 #define LIGHTGRAY Color{200, 200, 200, 255}

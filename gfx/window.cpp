@@ -39,6 +39,7 @@ constexpr std::size_t maxCharQueue = 16;
 
 struct Gamepad {
     bool ready = false;
+    bool played = false;  // connected by input playback: polls keep its state, no device behind it
     std::array<char, maxGamepadButtons> current{};
     std::array<char, maxGamepadButtons> previous{};
     std::array<float, gamepadAxes> axes{};
@@ -240,6 +241,9 @@ void pollGamepads()
     for (int jid = 0; jid < maxGamepads; ++jid) {
         Gamepad& pad = s.pads[static_cast<std::size_t>(jid)];
         pad.previous = pad.current;
+        if (pad.played) {
+            continue;
+        }
         GLFWgamepadstate gs;
         if (glfwJoystickIsGamepad(jid) != GLFW_TRUE || glfwGetGamepadState(jid, &gs) != GLFW_TRUE) {
             pad = Gamepad{};
@@ -1151,6 +1155,29 @@ void PlayAutomationEvent(AutomationEvent event)
     case INPUT_CHAR_TYPED:
         if (p0 > 0 && p0 <= 0x10FFFF && s.chars.size() < maxCharQueue) {
             s.chars.push_back(p0);
+        }
+        break;
+    case INPUT_GAMEPAD_CONNECT:
+    case INPUT_GAMEPAD_DISCONNECT:
+        if (p0 >= 0 && p0 < maxGamepads) {
+            Gamepad& pad = s.pads[static_cast<std::size_t>(p0)];
+            pad = Gamepad{};
+            pad.ready = pad.played = event.type == INPUT_GAMEPAD_CONNECT;
+        }
+        break;
+    case INPUT_GAMEPAD_BUTTON_UP:
+    case INPUT_GAMEPAD_BUTTON_DOWN:
+        if (p0 >= 0 && p0 < maxGamepads && p1 >= 0 && p1 < maxGamepadButtons &&
+            s.pads[static_cast<std::size_t>(p0)].played) {
+            s.pads[static_cast<std::size_t>(p0)].current[static_cast<std::size_t>(p1)] =
+                event.type == INPUT_GAMEPAD_BUTTON_DOWN ? 1 : 0;
+        }
+        break;
+    case INPUT_GAMEPAD_AXIS_MOTION:
+        if (p0 >= 0 && p0 < maxGamepads && p1 >= 0 && p1 < gamepadAxes &&
+            s.pads[static_cast<std::size_t>(p0)].played) {
+            s.pads[static_cast<std::size_t>(p0)].axes[static_cast<std::size_t>(p1)] =
+                static_cast<float>(event.params[2]) / 32768.0f;
         }
         break;
     default:

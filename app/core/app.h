@@ -27,6 +27,7 @@
 #include "app/core/rumble_rules.h"
 #include "app/interaction/aim_queries.h"
 #include "app/interaction/build_mode.h"
+#include "app/interaction/frame_input.h"
 #include "app/interaction/fuel_hose_tool.h"
 #include "app/interaction/placement_target.h"
 #include "app/interaction/trailer_coupling.h"
@@ -599,6 +600,65 @@ public:
     bool recoverAimedFixture();
     AimedLight lightingTarget;         // what the building lighting screen is about
 
+    // Frame input, seated controls, righting, weapons, the use key, personal actions and
+    // prompts. Online each action sends its command and changes nothing here; offline
+    // each calls the World and shows its sentence.
+    // Reads the four pads, chooses the active one and returns its state (all zero: none).
+    GamepadState pollGamepads();
+    // The keyboard's values with the active pad's stick and buttons merged in while the
+    // player drives (padPresent: an active pad exists); X starts the engine, Y sets the
+    // parking brake.
+    DrivingValues applyGamepadDriving(const DrivingValues& keyboard, const GamepadState& pad, bool padPresent);
+    // Online: the frame's input with the pending or current posture, yaw and pitch.
+    void sendPlayerInput(const PlayerInput& input);
+    // Any integer, wrapped into 0..6; resets the per-tool state and lets build mode follow
+    // the new item.
+    void selectHotbarSlot(int32_t slot);
+    // The driver's controls; nothing unless the player sits in a driver seat.
+    void useIgnition();
+    void toggleParkingBrake();
+    void soundHorn();
+    void useDashboardControl();
+    // The new channel offline, whether it was sent online, 0 when no radar is aimed.
+    int32_t cycleRadarChannel();
+    // "Radar Channel (CH: n)" for the aimed radar screen; empty when none is aimed.
+    std::string radarPromptText();
+    // Every frame while playing; dt in seconds.
+    void rightOverturnedVehicle(bool vHeld, float dt);
+    void chopDeadTree();
+    // Every frame while playing (rightHeld false while the chat line is open).
+    void syncWeaponState(bool rightHeld);
+    // action 0 attack, 1 reload; secondary: the machete's stab. False when refused or
+    // not sent.
+    bool useWeapon(int32_t action, bool secondary);
+    // E.
+    void interact();
+    // F: the selected food or drink, else the aimed vessel. The result of that call.
+    bool eatOrDrink();
+    // Mouse movement in pixels turns the held vessel.
+    void rotateHeldItem(float dx, float dy);
+    // True when the wheel moved the held vessel nearer or farther (and so not the slot).
+    bool adjustHeldVessel(bool shiftHeld, float wheel);
+    // Every frame while a vessel is held; leftHeld false when the click went elsewhere.
+    void useLiquidVessel(bool leftHeld, bool shiftHeld, float dt);
+    // posture 0..6; false, with the reason as the notice, when refused.
+    bool changePosture(int32_t posture);
+    // R at a bed.
+    void sleepUntilMorning();
+    // send: send the chat line (it stays open when the send fails); else only close it.
+    void sendChat(bool send);
+    // The line under the reticle: group 0 pickups, radar and vessels; 1 furniture,
+    // vehicles and props; 2 lights and building; 3 seats and vehicles; negative all four
+    // in that order. Empty: no prompt.
+    std::string interactionPrompt(int32_t group);
+    std::string vesselPrompt();
+    std::string furniturePrompt();
+    std::string vehicleInspectPrompt();
+    std::string salvagePropPrompt();
+    std::string buildingPrompt();
+    // R starts sleep at a bed (rather than serving the saw, a weapon or a vessel).
+    bool sleepKeyAvailable();
+
     // Cameras and aim. Each is worked out anew from the World and the view settings.
     // The camera the player sees through.
     ViewCamera viewCamera();
@@ -864,7 +924,7 @@ public:
     bool chatOpen = false;
     std::string chatDraft;
     std::deque<ChatEntry> chatLog;  // newest last, at most 64
-    int32_t weaponSelectionMemo = -2;  // -2 = none known
+    int32_t weaponSelectionMemo = -2;  // weapon slot last reported or applied; -1 none, -2 none known
     int32_t pendingStoragePart = 0;    // 0 none
     uint64_t pendingPropStorageKey = 0;  // 0 none
     int32_t workstationPartId = 0;     // the part the workstation screen is about
@@ -894,6 +954,20 @@ public:
     int32_t pourItemKind = 0;            // item kind seen in that slot
     float pourTimer = 0.0f;              // seconds gathered toward the next pour request
     bool pourActive = false;             // liquid is flowing
+    // Frame input, seated controls, righting, weapons and personal actions.
+    GamepadStates padStates{};         // the previous frame's pads
+    int32_t activePad = -1;            // gamepad driving the player; negative = none
+    float rightingHold = 0.0f;         // seconds V has been held; 0 otherwise
+    float chopCooldown = 0.0f;         // seconds until the next chop may start
+    float chopSwing = 0.0f;            // seconds left of an offline chop's swing
+    uint64_t lastChoppedTree = 0;      // tree chopped last offline
+    int32_t sentLanternSlot = -2;      // lit lantern's slot last reported; -1 none, -2 not joined
+    int32_t sentLanternCharacter = 0;  // the character it was reported for
+    int32_t sentWeaponKind = 0;        // item kind of weaponSelectionMemo's weapon; 0 none
+    bool sentAim = false;              // shotgun aim last reported or applied
+    double weaponSentTime = 0.0;       // GetTime seconds of the last weapon-slot command
+    bool siphonMode = false;           // the held vessel draws from the aimed filler
+    int32_t radioTarget = 0;           // the radio screen's camp radio id; 0 = the jeep's radar
     // Inventory screen, selection and item actions.
     int32_t openStorageId = 0;           // storage shown beside the pack; 0 = the pack alone
     InventoryGridKind selectionGrid = InventoryGridKind::None;

@@ -316,4 +316,42 @@ TEST_F(GfxInput, AbsentGamepadsReadAsNothing)
     EXPECT_FALSE(KvGetJoystickEvdev(99, &fd, path, sizeof(path)));
 }
 
+TEST_F(GfxInput, PlayedGamepadsKeepTheirStateUntilPlayedAway)
+{
+    constexpr int pad = 3;
+    if (glfwJoystickIsGamepad(pad)) {
+        GTEST_SKIP() << "a real pad sits on this index";
+    }
+    // Nothing reaches a pad that was never connected.
+    PlayAutomationEvent(event(INPUT_GAMEPAD_BUTTON_DOWN, pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+    EXPECT_FALSE(IsGamepadButtonDown(pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+
+    PlayAutomationEvent(event(INPUT_GAMEPAD_CONNECT, pad));
+    PollInputEvents();
+    ASSERT_TRUE(IsGamepadAvailable(pad));
+    EXPECT_FALSE(IsGamepadButtonDown(pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+
+    PlayAutomationEvent(event(INPUT_GAMEPAD_BUTTON_DOWN, pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+    AutomationEvent axis{0, INPUT_GAMEPAD_AXIS_MOTION, {pad, GAMEPAD_AXIS_LEFT_Y, -16384, 0}};
+    PlayAutomationEvent(axis);
+    EXPECT_TRUE(IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+    EXPECT_EQ(GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_Y), -0.5f);
+
+    // The next poll turns the press into a hold; the stick stays where it was played.
+    PollInputEvents();
+    EXPECT_TRUE(IsGamepadAvailable(pad));
+    EXPECT_FALSE(IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+    EXPECT_TRUE(IsGamepadButtonDown(pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+    EXPECT_EQ(GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_Y), -0.5f);
+
+    PlayAutomationEvent(event(INPUT_GAMEPAD_BUTTON_UP, pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+    EXPECT_TRUE(IsGamepadButtonReleased(pad, GAMEPAD_BUTTON_RIGHT_FACE_LEFT));
+
+    PlayAutomationEvent(event(INPUT_GAMEPAD_DISCONNECT, pad));
+    EXPECT_FALSE(IsGamepadAvailable(pad));
+    EXPECT_EQ(GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_Y), 0.0f);
+    PollInputEvents();
+    EXPECT_FALSE(IsGamepadAvailable(pad));
+}
+
 }  // namespace

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "app/core/app.h"
+#include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_list_revision.h"
+#include "tests/app/interaction/aim_scene.h"
+#include "tests/support/jeep_worlds.h"
+#include "tests/support/records.h"
+#include "world/item_kind.h"
+
+namespace korvale {
+namespace {
+
+using aimtest::targetHeight;
+using cameratest::lookAt;
+using test::itemOf;
+
+constexpr int32_t handSaw = 17;
+constexpr int32_t machete = 75;
+constexpr int32_t jerryCan = 80;
+constexpr int32_t plankItem = 1;
+
+App& offlineApp(World world)
+{
+    App& app = cameratest::loadedApp();
+    app.online = false;
+    app.notice.clear();
+    app.sawMode = 2;
+    app.world = std::move(world);
+    return app;
+}
+
+// Open ground with the one part of the kind 2 m ahead, looked at, and the item (kind 0:
+// nothing) in the selected slot.
+App& facingPart(int32_t kind, int32_t heldKind, Part** placed = nullptr)
+{
+    App& app = offlineApp(aimtest::openGroundAt(cameratest::openX, cameratest::openZ));
+    if (heldKind != 0) {
+        app.world.hotbar[4] = itemOf(heldKind);
+    }
+    const int32_t id = app.world.nextPartId++;
+    app.world.parts.push_back(test::partOf(id, kind, 0, app.world.playerPosition + Vec3{0.0, targetHeight, -2.0}));
+    notePartListChanged(app.world);
+    lookAt(app, app.world.partWorldPosition(app.world.parts.back()));
+    if (placed != nullptr) {
+        *placed = &app.world.parts.back();
+    }
+    return app;
+}
+
+TEST(InteractionPrompt, NamesWhatTheKeysWouldDoWithTheAimedPart)
+{
+    struct Case {
+        const char* name;
+        PartKind kind;
+        int32_t held;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"crate", PartKind::StorageCrate, 0, "E Open storage | X Recover when empty"},
+        {"dew collector", PartKind::DewCollector, 0, "E Open dew collector"},
+        {"register", PartKind::CashRegister, 0, "E Search register"},
+        {"bedroll", PartKind::Bedroll, 0, "E Set spawn | R Sleep until morning"},
+        {"cot with a saw", PartKind::CampCot, handSaw, "E Set spawn | Select another hotbar slot to sleep"},
+        {"bedroll with a machete", PartKind::Bedroll, machete, "E Set spawn | Select another hotbar slot to sleep"},
+        {"bedroll with a jerry can", PartKind::Bedroll, jerryCan, "E Set spawn | Select another hotbar slot to sleep"},
+        {"pallet", PartKind::WoodenPallet, 0, "Wooden pallet | E Pick up intact | X Dismantle (saw / axe)"},
+        {"filler with a can", PartKind::RemoteFuelFiller, jerryCan, "HOLD LMB  FILL TANK   |   SHIFT + LMB  SIPHON"},
+        {"filler empty-handed", PartKind::RemoteFuelFiller, 0,
+         "Select a liquid container, then hold LMB to fill or Shift + LMB to siphon."},
+        {"radar", PartKind::RadarScreen, 0, "K  Radar Channel (CH: 1)"},
+        {"driver seat", PartKind::DriverSeat, 0, "E DRIVE VEHICLE"},
+        {"bus bench", PartKind::BusBench, 0, "E SIT IN PASSENGER SEAT"},
+        {"bearing", PartKind::Bearing, 0, "E BEARING SETTINGS"},
+        {"vise", PartKind::BenchVise, 0, "E USE VISE"},
+        {"saw mount", PartKind::SawMount, 0, "E USE SAW / PANELS"},
+        {"workbench", PartKind::WorkbenchHardware, 0, "E USE CUSTOM WORKBENCH"},
+        {"log", PartKind::DeadwoodLog, 0, "FELLED LOG / EQUIP SAW TO PROCESS"},
+        {"log with a saw", PartKind::DeadwoodLog, handSaw, "LMB CUT / R CROSSCUT / ALT + WHEEL OFFSET / E MILL LOG"},
+        {"loose wheel with a wrench", PartKind::Wheel, wrenchItemKind, "X REMOVE Wheel"},
+        {"loose wheel", PartKind::Wheel, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App& app = facingPart(kindValue(c.kind), c.held);
+        EXPECT_EQ(app.interactionPrompt(-1), c.prompt);
+    }
+
+    // A plank under the saw in filet mode.
+    App& app = facingPart(kindValue(PartKind::WeatheredPlank), handSaw);
+    app.sawMode = 1;
+    EXPECT_EQ(app.interactionPrompt(-1), "LMB CUT / R FILET / HALVE THICKNESS");
+    // A wheel of a build that cannot drive: one blank after REMOVE.
+    App& build = offlineApp(aimtest::openGroundAt(cameratest::openX, cameratest::openZ));
+    build.world.hotbar[4] = itemOf(wrenchItemKind);
+    test::addBuild(build.world, 1, build.world.playerPosition + Vec3{0.0, 0.0, -2.0});
+    build.world.parts.push_back(test::partOf(build.world.nextPartId++, kindValue(PartKind::Wheel), 1,
+                                             Vec3{0.0, targetHeight, 0.0}));
+    notePartListChanged(build.world);
+    lookAt(build, build.world.partWorldPosition(build.world.parts.back()));
+    ASSERT_EQ(build.aimedDrivableBuild(), -1);
+    EXPECT_EQ(build.interactionPrompt(-1), "X REMOVE Wheel");
+    // A placed wrench is taken with E.
+    App& tool = facingPart(kindValue(PartKind::Wrench), 0);
+    EXPECT_EQ(tool.interactionPrompt(0).rfind("E  TAKE ", 0), 0u) << tool.interactionPrompt(0);
+}
+
+TEST(InteractionPrompt, LabelsLeadTheirStoragesLine)
+{
+    Part* crate = nullptr;
+    App& app = facingPart(kindValue(PartKind::StorageCrate), 0, &crate);
+    const Vec3 at = crate->position;
+    Storage& chest = test::addRegion(app.world, 5, at - Vec3{0.2, 0.2, 0.2}, at + Vec3{0.2, 0.2, 0.2});
+    chest.parentPartId = crate->id;
+    chest.name = "Tools";
+    EXPECT_EQ(app.interactionPrompt(1), "Tools / E Open storage | X Recover when empty");
+    app.world.storages.back().name.clear();
+    EXPECT_EQ(app.interactionPrompt(1), "E Open storage | X Recover when empty");
+}
+
+TEST(InteractionPrompt, GlobalRulesComeFirst)
+{
+    App& app = facingPart(kindValue(PartKind::Bedroll), 0);
+    app.world.hotbar[4] = itemOf(plankItem);
+    // In build mode nothing; waiting in a bed the wake line, even in build mode.
+    app.buildMode = true;
+    for (int32_t group : {-1, 0, 1, 2, 3, 7}) {
+        EXPECT_EQ(app.interactionPrompt(group), "") << group;
+    }
+    app.world.sleepingBed = 0;
+    for (int32_t group : {-1, 0, 3, 7}) {
+        EXPECT_EQ(app.interactionPrompt(group), "Waiting for everyone to sleep | Space Wake") << group;
+    }
+    app.world.sleepingBed = -1;
+    app.buildMode = false;
+    // A group outside 0..3 asks for nothing.
+    EXPECT_EQ(app.interactionPrompt(7), "");
+    EXPECT_EQ(app.interactionPrompt(0), "");
+    EXPECT_EQ(app.interactionPrompt(1), "E Set spawn | R Sleep until morning");
+
+    // sleepKeyAvailable follows the bed line.
+    EXPECT_TRUE(app.sleepKeyAvailable());
+    app.world.hotbar[4] = itemOf(handSaw);
+    EXPECT_FALSE(app.sleepKeyAvailable());
+    app.world.hotbar[4] = itemOf(jerryCan);
+    EXPECT_FALSE(app.sleepKeyAvailable());
+    app.buildMode = true;  // R is no vessel key in build mode
+    EXPECT_TRUE(app.sleepKeyAvailable());
+    app.buildMode = false;
+}
+
+TEST(InteractionPrompt, TheJeepsLines)
+{
+    // The tipped jeep is named whatever is aimed at, only nearer than 6 m.
+    for (const double distance : {5.99, 6.0}) {
+        SCOPED_TRACE(distance);
+        World world = overturnedJeepWorld();
+        world.playerPosition = world.jeepPosition + Vec3{distance, 0.0, 0.0};
+        App& app = offlineApp(world);
+        lookAt(app, app.world.playerPosition + Vec3{10.0, targetHeight + 3.0, 0.0});
+        EXPECT_EQ(app.interactionPrompt(3),
+                  distance < 6.0 ? "HOLD V  RIGHT OVERTURNED JEEP / WAIT UNTIL STOPPED" : "");
+    }
+
+    // A wrench on the roll bar: the component by its short name.
+    World world = parkedJeepWorld();
+    world.hotbar = Hotbar{};
+    world.hotbar[0] = itemOf(wrenchItemKind);
+    App& app = offlineApp(world);
+    app.selectedHotbarSlot = 0;
+    const Vec3 post{0.86, 1.5, 0.9};
+    lookAt(app, app.world.jeepPointToWorld(post));
+    lookAt(app, app.world.jeepPointToWorld(post));
+    ASSERT_EQ(app.aimedJeepComponent(), 8);
+    EXPECT_EQ(app.interactionPrompt(3), "X  REMOVE Rollbar");
+    EXPECT_EQ(app.interactionPrompt(-1), "X  REMOVE Rollbar");
+    app.selectedHotbarSlot = 4;
+    EXPECT_EQ(app.interactionPrompt(3), "");
+
+    // Seated, the seat's line.
+    seatJeepDriver(app.world);
+    EXPECT_EQ(app.interactionPrompt(3),
+              "E  LEAVE   |   SPACE BRAKE   |   ALT + WHEEL CAMERA   |   L LIGHTS   |   K RADAR");
+    app.world.inDriverSeat = false;
+    app.world.inPassengerSeat = true;
+    EXPECT_EQ(app.interactionPrompt(-1), "E LEAVE SEAT / ALT + WHEEL CAMERA");
+    app.world.inPassengerSeat = false;
+    app.selectedHotbarSlot = 4;
+}
+
+}  // namespace
+}  // namespace korvale
