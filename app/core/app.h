@@ -540,6 +540,19 @@ public:
     void drawDeleteSnapshotScreen();
     void drawDeleteWorldsScreen();
     void drawCreditsScreen();
+    // Options, in-game panels, character and vessels, the server log and the saved
+    // character dialogs: each screen's body for this frame, its clicks included.
+    void drawOptionsScreen();
+    void drawGraphicsScreen();
+    void drawAudioComfortScreen();
+    void drawRadioScreen();
+    void drawCraftingScreen();
+    void drawBuildingLightingScreen();
+    void drawCharacterScreen();
+    void drawVesselsScreen();
+    void drawServerLogScreen();
+    void drawSavedCharacterScreen();
+    void drawForgetCharacterScreen();
 
     // World interaction: aim queries, use handlers and recovery. The queries cast the
     // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
@@ -981,6 +994,8 @@ public:
     std::optional<TextPanel> hoverCard;  // the card of the item under the pointer, this frame
     int32_t selectedClothingSlot = 0;    // character screen: 0..5
     int32_t characterPreviewPosture = 0; // character screen: 0..8
+    float characterPreviewYaw = 0.0f;    // character screen: radians, turned by dragging the portrait
+    int32_t savedCharacterPage = 0;      // saved-character chooser: first row = page x 6
 
 private:
     // Build mode, the assembly tool's connection mode and the placement preview end
