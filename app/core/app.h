@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -34,12 +35,14 @@
 #include "app/multiplayer/browser_rows.h"
 #include "app/screens/hud.h"
 #include "app/screens/inventory_selection.h"
+#include "app/screens/hud_information.h"
 #include "app/screens/performance_monitor.h"
 #include "app/screens/text_field.h"
 #include "app/screens/text_panels.h"
 #include "app/screens/ui.h"
 #include "app/screens/vehicle_inspection.h"
 #include "gfx/types.h"
+#include "gfx/window.h"
 #include "hosting/connection_profiles.h"
 #include "hosting/hosting_manager.h"
 #include "net/client/game_client.h"
@@ -477,6 +480,28 @@ public:
     // placed vessel to preselect.
     void openVesselScreen(int32_t vesselPartId);
 
+    // Frame drawing, screenshots, the chat overlay and the menus the App draws itself.
+    // Writes screenshots/Korvale-<epoch ms>.png of the frame last presented; the
+    // outcome is the toast or a notice. Clears the request either way.
+    void takeScreenshot();
+    // The notice strip of the menus (layout units), while the notice runs.
+    void drawNoticeStrip();
+    // The playing screen's chat log and, while open, the chat line.
+    void drawChatOverlay();
+    // In-world markers of play, drawn from camera: rings on the held vessel's and its
+    // target's openings with the flow line; the assembly tool's ports, route and links.
+    void drawHeldVesselMarkers(const WorldCamera& camera);
+    void drawToolMarkers(const WorldCamera& camera);
+    void drawMainMenu();
+    void drawNewJourneyScreen();
+    void drawLoadJourneyScreen();
+    void drawPauseScreen();
+    void drawFieldGuide();
+    void drawUnsavedChangesScreen();
+    void drawDeleteSnapshotScreen();
+    void drawDeleteWorldsScreen();
+    void drawCreditsScreen();
+
     // Inventory screen, selection and item actions.
     // Screen 10, every frame while it is shown; also does its clicks.
     void drawInventoryScreen();
@@ -523,23 +548,6 @@ public:
     // The open storage exists and its centre lies within 3.5 m of the player, horizontally.
     bool openStorageInReach() const;
 
-    // Frame drawing, screenshots, the chat overlay and the menus the App draws itself.
-    // Writes screenshots/Korvale-<epoch ms>.png of the frame last presented; the
-    // outcome is the toast or a notice. Clears the request either way.
-    void takeScreenshot();
-    // The notice strip of the menus (layout units), while the notice runs.
-    void drawNoticeStrip();
-    // The playing screen's chat log and, while open, the chat line.
-    void drawChatOverlay();
-    void drawMainMenu();
-    void drawNewJourneyScreen();
-    void drawLoadJourneyScreen();
-    void drawPauseScreen();
-    void drawFieldGuide();
-    void drawUnsavedChangesScreen();
-    void drawDeleteSnapshotScreen();
-    void drawDeleteWorldsScreen();
-    void drawCreditsScreen();
     // Options, in-game panels, character and vessels, the server log and the saved
     // character dialogs: each screen's body for this frame, its clicks included.
     void drawOptionsScreen();
@@ -712,6 +720,31 @@ public:
     // The carried lamp that lights the scene (a copy of the selected item, count 1), or
     // the empty item record.
     ItemRecord heldLanternLight() const;
+
+    // HUD.
+    // The play HUD after the world view: information cache, overlay, gauge strip, item
+    // cards and, on F3, the performance overlay on top.
+    void drawHud();
+    // The occupied vehicle's gauge strip while seated with the gauge HUD option on.
+    void drawVehicleGauges();
+    // The F hint's action: drinking or eating what is held, drinking from the aimed
+    // vessel; empty when F does neither.
+    std::string eatDrinkActionText();
+    // The Fuel filler under the reticle within 3.5 m; 0 none, and always 0 while
+    // building, wiring, holding an assembly or seated.
+    int32_t aimedFuelFiller();
+    // The first non-empty cached prompt line; empty when all are.
+    std::string cachedPromptText() const;
+    // The cache refresh that opens each HUD frame: due phases run within 1.5 ms.
+    void refreshHudInformation();
+    // One phase 0..5 of the cache.
+    void runHudInformationPhase(int32_t phase);
+    // The held and looking cards, the filler line and the aimed-thing card for the Fuel
+    // filler aimed at (0 none); nothing shown off the playing screen or off foot.
+    HudCards hudCards(int32_t fillerId) const;
+    // The cards for the filler under the reticle.
+    void drawHudCards();
+    void drawHudCards(const HudCards& cards);
 
     World world;
     Options options;
@@ -889,6 +922,11 @@ public:
     // HUD information cache figures the overlay and the recording show.
     float hudQueryMs = 0.0f;            // wall time of the last refresh loop
     double hudInformationTime = 0.0;    // GetTime seconds of the last phase computed
+    // HUD.
+    HudInformation hudInformation;
+    VesselTarget cachedReticleTarget;  // the reticle target of the cache's last phase 4
+    // The clock of the HUD information cache, GetTime seconds; tests set their own.
+    std::function<double()> hudClock = [] { return GetTime(); };
     HostingManager hostingManager;
     std::vector<ManagedServer> hostedServers;  // as listServers last returned them, in its order
     std::map<std::string, ManagedServerStatus> hostedStatuses;  // by profile identifier

@@ -131,6 +131,15 @@ void App::draw()
     performance.addScopeTime(PerformanceScope::SceneSubmit, millisecondsSince(sceneStart));
     const SteadyClock::time_point uiStart = SteadyClock::now();
 
+    if (screen == Screen::Playing && !hudHidden) {
+        if (holdingVessel) {
+            drawHeldVesselMarkers(view.camera);
+        }
+        if (connectionMode) {
+            drawToolMarkers(view.camera);
+        }
+    }
+
     switch (screen) {
     case Screen::MainMenu:
         drawMainMenu();
@@ -155,6 +164,9 @@ void App::draw()
         break;
     case Screen::DeleteWorlds:
         drawDeleteWorldsScreen();
+        break;
+    case Screen::Inventory:
+        drawInventoryScreen();
         break;
     case Screen::Multiplayer:
         drawMultiplayerScreen();

@@ -111,10 +111,16 @@ std::string App::interactionPrompt(int32_t group)
     }
 
     if ((all || group == 1) && !seated) {
-        for (std::string text : {furniturePrompt(), vehicleInspectPrompt(), salvagePropPrompt()}) {
-            if (!text.empty()) {
-                return text;
-            }
+        // One after another: each costs aim rays the first answer makes needless.
+        std::string text = furniturePrompt();
+        if (text.empty()) {
+            text = vehicleInspectPrompt();
+        }
+        if (text.empty()) {
+            text = salvagePropPrompt();
+        }
+        if (!text.empty()) {
+            return text;
         }
     }
 

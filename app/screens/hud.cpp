@@ -24,9 +24,12 @@ void Hud::loadTextures(const std::string& assetsDirectory, Renderer& renderer)
     if (atlas.id != 0) {
         SetTextureFilter(atlas, TEXTURE_FILTER_BILINEAR);
     }
-    // The renderer has no item-icon pass to render with: every icon slot stays empty
-    // and the HUD draws no icon for it.
-    (void)renderer;
+    if (!renderer.loaded()) {
+        return;
+    }
+    for (int kind = 1; kind < hudItemIconCount; ++kind) {
+        itemIcons[static_cast<std::size_t>(kind)] = renderer.renderItemIcon(kind);
+    }
 }
 
 void Hud::drawScreenshotToast(const Font& uiFont)

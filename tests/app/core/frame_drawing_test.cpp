@@ -218,11 +218,6 @@ TEST_F(FrameDrawing, ScreenValuesPastTheLastDrawNoBody)
     EXPECT_EQ(pixelsUnlike(shot, Rectangle{0.0f, 0.0f, 1440.0f, 900.0f}, uiWindowClear, 2), 0);
 }
 
-}  // namespace
-}  // namespace korvale
-
-namespace korvale {
-namespace {
 
 std::vector<std::string> splitFields(const std::string& line)
 {
@@ -271,11 +266,6 @@ TEST_F(FrameDrawing, TheRecordingWritesItsRowAfterTheFrame)
     EXPECT_EQ(fields[63], "0");      // no server statistics offline
 }
 
-}  // namespace
-}  // namespace korvale
-
-namespace korvale {
-namespace {
 
 TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
 {

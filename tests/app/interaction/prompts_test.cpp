@@ -188,5 +188,17 @@ TEST(InteractionPrompt, TheJeepsLines)
     app.selectedHotbarSlot = 4;
 }
 
+// The HUD shows the prompt through its cache: the first four phases hold the groups' lines.
+TEST(InteractionPrompt, TheHudCacheHoldsTheGroupsLines)
+{
+    App& app = facingPart(kindValue(PartKind::StorageCrate), 0);
+    app.hudInformation = HudInformation{};
+    for (int32_t phase = 0; phase < 4; ++phase) {
+        app.runHudInformationPhase(phase);
+        EXPECT_EQ(app.hudInformation.promptLines[static_cast<std::size_t>(phase)], app.interactionPrompt(phase));
+    }
+    EXPECT_EQ(app.cachedPromptText(), "E Open storage | X Recover when empty");
+}
+
 }  // namespace
 }  // namespace korvale

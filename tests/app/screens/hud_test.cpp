@@ -47,6 +47,37 @@ TEST_F(HudTextures, FlameIsResizedAndTheAtlasLoadsWhole)
     unload(hud);
 }
 
+TEST_F(HudTextures, EveryItemKindGetsAnIconOnceTheRendererIsLoaded)
+{
+    Renderer renderer;
+    renderer.load(KORVALE_ASSETS_DIR);
+    ASSERT_TRUE(renderer.loaded());
+    Hud hud;
+    hud.loadTextures(KORVALE_ASSETS_DIR, renderer);
+    EXPECT_EQ(hud.itemIcons[0].id, 0u);
+    for (int kind = 1; kind < hudItemIconCount; ++kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_NE(hud.itemIcons[static_cast<std::size_t>(kind)].id, 0u);
+        EXPECT_EQ(hud.itemIcons[static_cast<std::size_t>(kind)].texture.width, 128);
+    }
+    // A plank's icon shows the plank: some pixels are opaque.
+    Image plank = LoadImageFromTexture(hud.itemIcons[1].texture);
+    int opaque = 0;
+    for (int y = 0; y < plank.height; ++y) {
+        for (int x = 0; x < plank.width; ++x) {
+            opaque += GetImageColor(plank, x, y).a > 200 ? 1 : 0;
+        }
+    }
+    UnloadImage(plank);
+    EXPECT_GT(opaque, 100);
+    for (RenderTexture2D& icon : hud.itemIcons) {
+        if (icon.id != 0) {
+            UnloadRenderTexture(icon);
+        }
+    }
+    unload(hud);
+}
+
 TEST_F(HudTextures, MissingFilesLeaveEmptyTextures)
 {
     Renderer renderer;

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "app/core/app.h"
+#include "app/screens/hud.h"
+#include "app/screens/hud_frame.h"
+#include "app/screens/ui.h"
+#include "gfx/gfx.h"
+#include "tests/app/screens/ui_fixture.h"
+#include "tests/support/records.h"
+
+namespace korvale {
+namespace {
+
+using uitest::colourDistance;
+using uitest::Shot;
+
+constexpr Color light{242, 235, 216, 255};
+constexpr Color muted{145, 147, 133, 255};
+constexpr Color airBlue{117, 220, 250, 255};
+constexpr Color outlineColour{238, 178, 68, 255};
+const std::pair<int, int> windowSizes[] = {{1280, 720}, {1920, 1080}};
+
+// The HUD overlay with the generated atlas and flame, drawn over the cleared window.
+class HudOverlayWindow : public uitest::UiWindow {
+protected:
+    void SetUp() override
+    {
+        UiWindow::SetUp();
+        app->hud.loadTextures(KORVALE_ASSETS_DIR, app->renderer);
+        ASSERT_NE(app->hud.atlas.id, 0u);
+        ASSERT_NE(app->hud.flame.id, 0u);
+    }
+    void TearDown() override
+    {
+        UnloadTexture(app->hud.atlas);
+        UnloadTexture(app->hud.flame);
+        app->hud = Hud{};
+        UiWindow::TearDown();
+    }
+    // A quiet frame: nothing in the hotbar, no hints, comfortable vitals.
+    static HudFrame quietFrame()
+    {
+        HudFrame frame;
+        frame.hotbar = Hotbar{};
+        frame.selectedSlot = 2;
+        return frame;
+    }
+    Image draw(const HudFrame& hudFrame)
+    {
+        return frame([&] { app->hud.draw(hudFrame, app->ui.font); });
+    }
+    float s() const { return app->hud.scale; }
+    // Window pixels of the reference box (x, y, w, h) within tolerance of colour.
+    int count(const Shot& shot, float x, float y, float w, float h, Color colour, int tolerance) const
+    {
+        int n = 0;
+        for (int py = static_cast<int>(y * s()); py < static_cast<int>((y + h) * s()); ++py) {
+            for (int px = static_cast<int>(x * s()); px < static_cast<int>((x + w) * s()); ++px) {
+                if (colourDistance(shot.at(static_cast<float>(px), static_cast<float>(py)), colour) <= tolerance) {
+                    ++n;
+                }
+            }
+        }
+        return n;
+    }
+    // Window pixels of the reference box that differ from the cleared window.
+    int changed(const Shot& shot, float x, float y, float w, float h) const
+    {
+        const int total = std::max(1, static_cast<int>(w * s())) * std::max(1, static_cast<int>(h * s()));
+        return total - count(shot, x, y, w, h, uiWindowClear, 3);
+    }
+    float referenceWidth() const { return static_cast<float>(GetScreenWidth()) / s(); }
+    float referenceHeight() const { return static_cast<float>(GetScreenHeight()) / s(); }
+};
+
+TEST_F(HudOverlayWindow, ReticleAndSelectedSlotAtBothSizes)
+{
+    for (const auto& [width, height] : windowSizes) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        HudFrame hudFrame = quietFrame();
+        const Shot shot(draw(hudFrame));
+        EXPECT_FLOAT_EQ(s(), std::min(width / 1920.0f, height / 1080.0f));
+        const float cx = referenceWidth() / 2.0f;
+        const float cy = referenceHeight() / 2.0f;
+        EXPECT_GT(changed(shot, cx - 15.0f, cy - 14.82f, 30.0f, 29.64f), 20);
+        // Nothing else near the centre.
+        EXPECT_EQ(changed(shot, cx - 40.0f, cy - 40.0f, 80.0f, 20.0f), 0);
+        EXPECT_EQ(changed(shot, cx - 40.0f, cy + 20.0f, 80.0f, 20.0f), 0);
+
+        // The selected slot's outline on its left edge, and not on its neighbour's.
+        const float top = referenceHeight() - 16.0f - 104.0f;
+        const float slotX = cx - 388.0f + 22.0f + 106.0f * 2.0f;
+        EXPECT_GT(count(shot, slotX, top + 30.0f, 4.0f, 40.0f, outlineColour, 40), 0);
+        EXPECT_EQ(count(shot, slotX + 106.0f, top + 30.0f, 4.0f, 40.0f, outlineColour, 40), 0);
+    }
+}
+
+TEST_F(HudOverlayWindow, StatusPanelAndCompass)
+{
+    for (const auto& [width, height] : windowSizes) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        HudFrame hudFrame = quietFrame();
+        hudFrame.day = 4;
+        hudFrame.heading = 0.0f;
+        const Shot north(draw(hudFrame));
+        const float dayWidth = MeasureTextEx(app->ui.font, "Day", 24.0f, 0.5f).x;
+        EXPECT_GT(count(north, 85.0f, 30.0f, dayWidth, 20.0f, light, 30), 10);
+
+        // Heading 10: "N" 50 units left of the strip's centre, none at the centre.
+        const float c = referenceWidth() / 2.0f;
+        hudFrame.heading = 10.0f;
+        const Shot turned(draw(hudFrame));
+        const int northAtCentre = count(north, c - 7.0f, 33.0f, 14.0f, 14.0f, light, 40);
+        const int northLeft = count(north, c - 57.0f, 33.0f, 14.0f, 14.0f, light, 40);
+        const int turnedAtCentre = count(turned, c - 7.0f, 33.0f, 14.0f, 14.0f, light, 40);
+        const int turnedLeft = count(turned, c - 57.0f, 33.0f, 14.0f, 14.0f, light, 40);
+        EXPECT_GT(northAtCentre, northLeft + 5);
+        EXPECT_GT(turnedLeft, turnedAtCentre + 5);
+        EXPECT_NEAR(turnedLeft, northAtCentre, northAtCentre / 3 + 2);
+    }
+}
+
+TEST_F(HudOverlayWindow, HungerOffShowsAnEmptyBarAndOff)
+{
+    resize(1920, 1080);
+    const float y = 1080.0f - 266.0f;
+    HudFrame enabledFull = quietFrame();
+    HudFrame enabledEmpty = quietFrame();
+    enabledEmpty.hunger = 0.0f;
+    HudFrame disabled = quietFrame();
+    disabled.hungerEnabled = false;
+    const Shot full(draw(enabledFull));
+    const Shot empty(draw(enabledEmpty));
+    const Shot off(draw(disabled));
+    // Beyond the "OFF" text, where only the fill can differ.
+    const Vector2 fill{300.0f, y + 67.0f + 11.0f};
+    EXPECT_LE(colourDistance(off.at(fill.x, fill.y), empty.at(fill.x, fill.y)), 3);
+    EXPECT_GT(colourDistance(off.at(fill.x, fill.y), full.at(fill.x, fill.y)), 10);
+    EXPECT_GT(count(off, 193.0f, y + 70.0f, 32.0f, 14.0f, muted, 25), 5);
+    EXPECT_EQ(count(empty, 193.0f, y + 70.0f, 32.0f, 14.0f, muted, 25), 0);
+    // The icon turns grey: fewer changes against the full frame elsewhere than at the icon.
+    EXPECT_GT(colourDistance(off.at(48.0f, y + 79.0f), full.at(48.0f, y + 79.0f)) +
+                  colourDistance(off.at(44.0f, y + 75.0f), full.at(44.0f, y + 75.0f)),
+              10);
+}
+
+TEST_F(HudOverlayWindow, AirTemperatureMarkerStopsAtTheScaleEnds)
+{
+    for (const auto& [width, height] : windowSizes) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        HudFrame cold = quietFrame();
+        cold.airTemperature = -20.0f;
+        HudFrame hot = quietFrame();
+        hot.airTemperature = 80.0f;
+        const Shot coldShot(draw(cold));
+        const Shot hotShot(draw(hot));
+        const float y = referenceHeight() - 266.0f;
+        // The pointer triangle above the scale, in the air colour.
+        EXPECT_GT(count(coldShot, 88.0f, y + 147.0f, 4.0f, 3.0f, airBlue, 40), 0);
+        EXPECT_EQ(count(coldShot, 320.0f, y + 147.0f, 4.0f, 3.0f, airBlue, 40), 0);
+        EXPECT_GT(count(hotShot, 320.0f, y + 147.0f, 4.0f, 3.0f, airBlue, 40), 0);
+        EXPECT_EQ(count(hotShot, 88.0f, y + 147.0f, 4.0f, 3.0f, airBlue, 40), 0);
+    }
+}
+
+TEST_F(HudOverlayWindow, HintPanelGrowsWithItsRows)
+{
+    resize(1920, 1080);
+    HudFrame none = quietFrame();
+    const Shot bare(draw(none));
+    EXPECT_EQ(changed(bare, 1500.0f, 700.0f, 400.0f, 200.0f), 0);
+
+    HudFrame hinted = quietFrame();
+    hinted.hints = {{"E", "Leave", mouseGlyphNone}, {"", "Cut", mouseGlyphLeft}};
+    const Shot two(draw(hinted));
+    // Two rows: a panel 84 high ending 16 above the bottom and 16 left of the right edge.
+    const float panelTop = 1080.0f - 16.0f - (26.0f * 2.0f + 32.0f);
+    EXPECT_GT(changed(two, 1890.0f, panelTop + 20.0f, 10.0f, 40.0f), 100);
+    EXPECT_EQ(changed(two, 1890.0f, panelTop - 30.0f, 10.0f, 20.0f), 0);
+    EXPECT_EQ(changed(two, 1906.0f, panelTop + 20.0f, 12.0f, 40.0f), 0);
+    // The left-button glyph's lit button beside "Cut" (no key: at the row's left).
+    const Color glyph{242, 192, 94, 255};
+    const float secondRow = panelTop + 16.0f + 26.0f;
+    EXPECT_GT(count(two, 1600.0f, secondRow, 300.0f, 12.0f, glyph, 20), 5);
+    hinted.hints[1].mouseGlyph = mouseGlyphNone;
+    const Shot plain(draw(hinted));
+    EXPECT_EQ(count(plain, 1600.0f, secondRow, 300.0f, 12.0f, glyph, 20), 0);
+
+    // A long action wraps into more rows: the panel reaches higher.
+    hinted.hints = {{"", "Filler disconnected / use Fuel Hose to connect its rear port to the tank fill opening",
+                     mouseGlyphNone}};
+    const Shot wrapped(draw(hinted));
+    EXPECT_GT(changed(wrapped, 1890.0f, 1080.0f - 16.0f - 26.0f * 3.0f - 20.0f, 10.0f, 10.0f), 50);
+}
+
+TEST_F(HudOverlayWindow, ScaleFollowsTheSmallerRatio)
+{
+    const std::pair<int, int> sizes[] = {{1440, 900}, {960, 540}, {1600, 1200}};
+    const float scales[] = {0.75f, 0.5f, 1600.0f / 1920.0f};
+    for (int i = 0; i < 3; ++i) {
+        resize(sizes[i].first, sizes[i].second);
+        const Shot shot(draw(quietFrame()));
+        EXPECT_FLOAT_EQ(s(), scales[i]);
+        // The reticle stays at the centre at every scale.
+        EXPECT_GT(changed(shot, referenceWidth() / 2.0f - 15.0f, referenceHeight() / 2.0f - 14.82f, 30.0f, 29.64f),
+                  5);
+    }
+    // A 3840 x 2160 window doubles every size, where the display can hold one.
+    SetWindowSize(3840, 2160);
+    if (GetScreenWidth() != 3840 || GetScreenHeight() != 2160) {
+        GTEST_SKIP() << "the display cannot hold a 3840 x 2160 window";
+    }
+    const Shot big(draw(quietFrame()));
+    EXPECT_FLOAT_EQ(s(), 2.0f);
+    EXPECT_GT(changed(big, 960.0f - 15.0f, 540.0f - 14.82f, 30.0f, 29.64f), 20);
+}
+
+TEST_F(HudOverlayWindow, ScreenshotToastSitsAtTheTopRight)
+{
+    resize(1280, 720);
+    const Shot shot(frame([&] { app->hud.drawScreenshotToast(app->ui.font); }));
+    EXPECT_NEAR(s(), 0.6667f, 1e-4f);
+    const float right = 1280.0f - 16.0f * s();  // about 10.7 px from the edge
+    const float middle = (16.0f + 29.0f) * s();
+    EXPECT_GT(colourDistance(shot.at(right - 3.0f, middle), uiWindowClear), 10);
+    EXPECT_LE(colourDistance(shot.at(right + 2.0f, middle), uiWindowClear), 3);
+    EXPECT_LE(colourDistance(shot.at(right - 30.0f, 16.0f * s() - 2.0f), uiWindowClear), 3);
+    EXPECT_GT(count(shot, 1920.0f - 16.0f - 200.0f, 34.0f, 180.0f, 22.0f, light, 30), 10);
+}
+
+}  // namespace
+}  // namespace korvale
