@@ -61,6 +61,9 @@
 
 namespace korvale {
 
+// The chat log keeps the newest lines.
+constexpr std::size_t maxChatLogLines = 64;
+
 class App {
 public:
     // One value per screen; exactly one is shown at a time.
@@ -237,6 +240,9 @@ public:
     void togglePlacementAltMode();
     // Recomputes the placement state from scratch; while seated it stays reset.
     void updateBuildPreview();
+    // Commits the frame's placement preview: offline into the World, online as a command.
+    // The outcome, a refusal or the storage's first corner, is the notice.
+    void confirmPlacement();
     // After an offline placement: the placement cue, then one item less in the selected slot.
     void consumeSelectedSlotItem();
     // The target a preview is put against, also kept as lastPlacementTarget.
@@ -792,7 +798,7 @@ public:
     bool hudHidden = false;            // F10
     bool screenshotRequested = false;  // F12, taken by the draw
     int32_t heldAssembly = 0;          // assembly id; 0 = nothing held
-    int32_t placementAttachTarget = 0;
+    int32_t placementAttachTarget = 0;  // the part aimed at on the first storage corner; 0 none
     int32_t sawMode = 2;               // 0 rip, 1 filet, 2 crosscut; R cycles it
     float sawOffset = 0.0f;            // metres added along the cut axis, 0.125 per wheel step; 0 after a cut or R
     std::optional<World> heldRestoreWorld;  // the World as it was when the assembly was grabbed offline
@@ -813,6 +819,9 @@ public:
     bool storageFirstCorner = false;
     bool storageFirstCornerOnJeep = false;
     int32_t storageFirstCornerAssembly = 0;
+    // The first click's preview turned with a bearing face; the region hangs the same way.
+    // The part aimed at then is kept in placementAttachTarget.
+    bool storageFirstCornerPivot = true;
     Vec3 storageFirstCornerPoint;
     GridFrame storageFrame;
     PlacementState placement;        // recomputed by every updateBuildPreview
@@ -978,6 +987,12 @@ public:
     int32_t weaponSelectionMemo = -2;  // weapon slot last reported or applied; -1 none, -2 none known
     int32_t pendingStoragePart = 0;    // 0 none
     uint64_t pendingPropStorageKey = 0;  // 0 none
+    int32_t waitedStoragePart = 0;       // the pending openings the wait below belongs to
+    uint64_t waitedPropStorageKey = 0;
+    float pendingStorageWait = 0.0f;     // seconds the pending opening has waited
+    uint64_t pendingStorageNoticeMark = 0;  // serverNoticeCount when the wait began
+    uint64_t serverNoticeCount = 0;      // notices received from the server, ever
+    std::vector<ActorSound> actorSounds;  // this frame's positional cue sources; kept to reuse its storage
     int32_t workstationPartId = 0;     // the part the workstation screen is about
     bool plywoodPageOpen = false;
     bool storagePageOpen = false;
@@ -1036,6 +1051,27 @@ public:
     int32_t savedCharacterPage = 0;      // saved-character chooser: first row = page x 6
 
 private:
+    // The parts of update, in the order it runs them; dt in seconds.
+    // The listener, the audio engine and the actors' cues, timed into the audio scope.
+    void updateAudio(float dt);
+    // Online, opens the storage a use of a part or a register asked the server for once
+    // the World has it; gives up when the part is gone, the server sent a notice (its
+    // refusal) since the request, or after 5 s. noticesBeforeSession: serverNoticeCount
+    // before this frame's session update.
+    void updatePendingStorages(float dt, uint64_t noticesBeforeSession);
+    // The inventory screen on the storage, the selection cleared.
+    void openPendingStorage(int32_t storageId);
+    // The keys of the current screen; on the playing and inventory screens their frame.
+    void updateScreenKeys(float dt);
+    void updatePlayingScreen(float dt);
+    void updateBuildModeKeys(float dt);
+    // seatClickUsed: this frame's left press opened or closed something from the seat.
+    void updateOrdinaryTools(float dt, bool seatClickUsed);
+    void updateInventoryScreen(float dt);
+    // Counts the frame toward the autosave interval and saves offline once it is reached.
+    void autosaveStep(float dt);
+    // The assembly tool's connection mode off with its link and hose selections.
+    void resetConnectionTool();
     // Build mode, the assembly tool's connection mode and the placement preview end
     // when the player sits down.
     void leaveBuildingForSeat();

@@ -214,6 +214,7 @@ void App::updateMultiplayer(float dt)
     std::string lastMessage;
     for (std::string text = client.popMessage(); !text.empty(); text = client.popMessage()) {
         lastMessage = text;
+        ++serverNoticeCount;
         showNotice(text);
         if (buildReservation.partId != 0 && text == "Build reserved: " + std::to_string(buildReservation.partId)) {
             buildReservation.confirmed = true;

@@ -1,16 +1,26 @@
 #include "app/core/app.h"
 
+// Rumble is allowed only while the player plays seated in a vehicle with the game in
+// front of them; every other frame (pause, inventory, chat, building, wiring, a held
+// build, death, focus loss, no journey) silences both motors in that same frame.
+
+#include "sim/mechanics/vehicle_controls.h"
+
 namespace korvale {
 
-// Rumble needs a seat in a vehicle of an open journey on the playing screen. No
-// journey can be open before the journey screens exist, so every frame is a silent
-// one: the rules go back to their initial state and the motors stop.
 bool App::updateRumble(bool windowFocused, float dt)
 {
-    (void)windowFocused;
-    (void)dt;
-    rumbleRules = RumbleRules{};
-    return rumble.setMotors(rumbleRules.pad, false, 0.0f, 0.0f);
+    bool allowed = running && worldOpen && screen == Screen::Playing && world.isPlayerSeated() &&
+                   world.health > 0.0f && !chatOpen && heldAssembly == 0 && !buildMode && !connectionMode &&
+                   windowFocused;
+    const VehicleControls* controls = nullptr;
+    if (allowed) {
+        controls = world.vehicleControls(world.seatAssemblyId);
+        allowed = controls != nullptr;
+    }
+    const RumbleKey key{allowed, activePad, world.seatAssemblyId, world.seatPartId, world.seatSlot, world.seed};
+    const RumbleLevels levels = rumbleRules.update(key, allowed ? controls : nullptr, world.crashEvents, dt);
+    return rumble.setMotors(activePad, allowed, levels.strong, levels.weak);
 }
 
 }  // namespace korvale

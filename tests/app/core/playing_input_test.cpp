@@ -1,0 +1,322 @@
+#include "app/core/playing_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "app/core/app.h"
+#include "app/interaction/saw_tool.h"
+#include "sim/construction/part_kind.h"
+#include "tests/app/core/camera_scene.h"
+#include "tests/app/core/played_frames.h"
+#include "tests/app/interaction/interaction_fixture.h"
+#include "tests/support/house_worlds.h"
+#include "tests/support/jeep_worlds.h"
+#include "tests/support/placed_part_worlds.h"
+#include "tests/support/records.h"
+
+namespace korvale {
+namespace {
+
+using frametest::frame;
+using frametest::playKey;
+using frametest::playWheel;
+
+constexpr int32_t plankItem = 1;
+constexpr int32_t handSawItem = 17;
+
+TEST(PlayingWheel, SeatedChaseDistanceSnapsAroundFirstPerson)
+{
+    struct Case {
+        float from;
+        float wheel;
+        float to;
+    };
+    const Case cases[] = {
+        {0.0f, -1.0f, 2.4f},  // out of first person lands on 2.4 m
+        {0.0f, -0.4f, 2.4f},
+        {2.4f, -1.0f, 3.2f},
+        {4.0f, 1.0f, 3.2f},
+        {3.0f, 1.0f, 0.0f},   // in below 2.4 m is first person again
+        {2.4f, 0.5f, 0.0f},
+        {11.5f, -2.0f, 12.0f},
+        {0.0f, 3.0f, 0.0f},
+        {5.0f, 0.0f, 5.0f},
+        {5.0f, std::nanf(""), 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " by " << c.wheel);
+        EXPECT_FLOAT_EQ(seatedChaseAfterWheel(c.from, c.wheel), c.to);
+    }
+}
+
+TEST(PlayingWheel, WholeNotchesMoveTheHotbarAtLeastOneSlot)
+{
+    struct Case {
+        float wheel;
+        int32_t step;
+    };
+    const Case cases[] = {
+        {2.6f, -2}, {0.4f, -1}, {1.0f, -1}, {-2.6f, 2}, {-0.4f, 1}, {0.0f, 0}, {std::nanf(""), 0},
+        {std::numeric_limits<float>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wheel);
+        EXPECT_EQ(hotbarWheelStep(c.wheel), c.step);
+    }
+}
+
+// An offline App in play on open ground with a plank in slot 4, settled on its feet.
+class PlayingInput : public interactiontest::InteractionWindow {
+protected:
+    void SetUp() override
+    {
+        InteractionWindow::SetUp();
+        frametest::releaseAll();
+        play(emptyHandedWorld());
+    }
+    void TearDown() override
+    {
+        frametest::releaseAll();
+        InteractionWindow::TearDown();
+    }
+    void play(World world)
+    {
+        app->world = std::move(world);
+        app->world.hotbar[4] = test::itemOf(plankItem, 3);
+        app->worldOpen = true;
+        app->screen = App::Screen::Playing;
+        app->selectedHotbarSlot = 4;
+        for (int i = 0; i < 30; ++i) {
+            app->world.stepSinglePlayer(PlayerInput{}, false, 0.05f);
+        }
+    }
+};
+
+TEST_F(PlayingInput, MenuKeysEndTheFrameBeforeTheWorldMoves)
+{
+    struct Case {
+        const char* name;
+        int key;
+        App::Screen to;
+    };
+    const Case cases[] = {
+        {"Escape", KEY_ESCAPE, App::Screen::Pause},
+        {"I", KEY_I, App::Screen::Inventory},
+        {"J", KEY_J, App::Screen::Character},
+        {"P", KEY_P, App::Screen::PersonalCrafting},
+        {"H on foot", KEY_H, App::Screen::FieldGuide},
+        {"F9", KEY_F9, App::Screen::LoadJourney},
+    };
+    playKey(KEY_W, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->setScreen(App::Screen::Playing);
+        const World before = app->world;
+        frame(*app, {c.key});
+        EXPECT_EQ(app->screen, c.to);
+        EXPECT_TRUE(app->world == before);
+    }
+    // Without them the same frame walks and the day goes on.
+    app->setScreen(App::Screen::Playing);
+    const World before = app->world;
+    frame(*app, {}, 0.05f);
+    EXPECT_NE(app->world.timeOfDay, before.timeOfDay);
+    EXPECT_LT(app->world.playerPosition.z, before.playerPosition.z);
+}
+
+TEST_F(PlayingInput, HDrivingSoundsTheHornAndPlayGoesOn)
+{
+    World world = parkedJeepWorld();
+    seatJeepDriver(world);
+    play(world);
+    app->world.jeepControls.engineState = EngineState::Off;
+    const float time = app->world.timeOfDay;
+    frame(*app, {KEY_H}, 0.05f);
+    EXPECT_EQ(app->screen, App::Screen::Playing);
+    EXPECT_NE(app->world.timeOfDay, time);
+}
+
+TEST_F(PlayingInput, F4TogglesTheOnFootViewOnlyOnFoot)
+{
+    struct Case {
+        bool seated;
+        float from;
+        float to;
+    };
+    const Case cases[] = {{false, 0.0f, 4.0f}, {false, 4.0f, 0.0f}, {true, 0.0f, 0.0f}, {true, 4.0f, 4.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.seated ? "seated from " : "on foot from ") << c.from);
+        World world = parkedJeepWorld();
+        if (c.seated) {
+            seatJeepDriver(world);
+        }
+        play(world);
+        app->thirdPersonDistance = c.from;
+        frame(*app, {KEY_F4});
+        EXPECT_EQ(app->thirdPersonDistance, c.to);
+    }
+}
+
+TEST_F(PlayingInput, TheWheelZoomsASeatOrWalksTheHotbar)
+{
+    // Seated with Alt: out of first person onto 2.4 m, and back in.
+    World world = parkedJeepWorld();
+    seatJeepDriver(world);
+    play(world);
+    playKey(KEY_LEFT_ALT, true);
+    playWheel(-1);
+    frame(*app);
+    EXPECT_FLOAT_EQ(app->seatedChaseDistance, 2.4f);
+    playWheel(-2);
+    frame(*app);
+    EXPECT_FLOAT_EQ(app->seatedChaseDistance, 4.0f);
+    playWheel(3);
+    frame(*app);
+    EXPECT_FLOAT_EQ(app->seatedChaseDistance, 0.0f);
+    playKey(KEY_LEFT_ALT, false);
+
+    // Without Alt the wheel walks the hotbar, wrapping past either end.
+    struct Case {
+        int32_t from;
+        int notches;
+        int32_t to;
+    };
+    const Case cases[] = {{4, 2, 2}, {4, -1, 5}, {0, 1, 6}, {6, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " by " << c.notches);
+        app->selectedHotbarSlot = c.from;
+        playWheel(c.notches);
+        frame(*app);
+        EXPECT_EQ(app->selectedHotbarSlot, c.to);
+    }
+}
+
+TEST_F(PlayingInput, PostureKeysAndSpace)
+{
+    struct Case {
+        const char* name;
+        Posture from;
+        bool ctrl;
+        int key;
+        int32_t sleepingBed;
+        Posture to;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"C crouches", Posture::Standing, false, KEY_C, -1, Posture::Crouching, false},
+        {"C again stands", Posture::Crouching, false, KEY_C, -1, Posture::Standing, false},
+        {"Z lies prone", Posture::Standing, false, KEY_Z, -1, Posture::Prone, false},
+        {"Ctrl Z crawls", Posture::Standing, true, KEY_Z, -1, Posture::Crawling, false},
+        {"Z again stands", Posture::Prone, false, KEY_Z, -1, Posture::Standing, false},
+        {"N sits", Posture::Standing, false, KEY_N, -1, Posture::Sitting, false},
+        {"N lies back", Posture::Sitting, false, KEY_N, -1, Posture::LyingOnBack, false},
+        {"N turns aside", Posture::LyingOnBack, false, KEY_N, -1, Posture::LyingOnSide, false},
+        {"N stands", Posture::LyingOnSide, false, KEY_N, -1, Posture::Standing, false},
+        {"Space jumps", Posture::Standing, false, KEY_SPACE, -1, Posture::Standing, true},
+        {"Space stands a crouch", Posture::Crouching, false, KEY_SPACE, -1, Posture::Standing, false},
+        {"Space in a bed also jumps", Posture::Crouching, false, KEY_SPACE, 0, Posture::Standing, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play(emptyHandedWorld());
+        app->selectedHotbarSlot = 0;
+        ASSERT_TRUE(c.from == Posture::Standing || app->world.changePosture(c.from));
+        app->world.sleepingBed = c.sleepingBed;
+        playKey(KEY_LEFT_CONTROL, c.ctrl);
+        frame(*app, {c.key});
+        playKey(KEY_LEFT_CONTROL, false);
+        EXPECT_EQ(app->world.character.posture, c.to) << app->notice;
+        EXPECT_EQ(app->world.verticalSpeed > 1.0f, c.jumps) << app->world.verticalSpeed;
+    }
+}
+
+TEST_F(PlayingInput, ANewCellRefreshesTheHousesOnce)
+{
+    const HouseSite fixture = houseSiteOfVariant(0);
+    const PointOfInterest& site = fixture.site;
+    World world = fixture.world;
+    const double x = site.x + 20.0;
+    world.playerPosition = Vec3{x, world.groundHeight(x, site.z), site.z};
+    app->world = world;
+    app->worldOpen = true;
+    app->screen = App::Screen::Playing;
+    frame(*app);
+    EXPECT_TRUE(app->world.isTimberHouseBuilt(site));
+
+    // Still in that cell, an unbuilt house stays unbuilt.
+    app->world = world;
+    frame(*app);
+    frame(*app);
+    EXPECT_FALSE(app->world.isTimberHouseBuilt(site));
+
+    // The next cell over looks again.
+    const double next = x + (app->world.playerPosition.x - std::floor(x / 64.0) * 64.0 < 32.0 ? -64.0 : 64.0);
+    app->world.playerPosition = Vec3{next, world.groundHeight(next, site.z), site.z};
+    frame(*app);
+    EXPECT_TRUE(app->world.isTimberHouseBuilt(site));
+}
+
+TEST_F(PlayingInput, AClickInBuildModePlacesThePreview)
+{
+    frame(*app, {KEY_B});
+    ASSERT_TRUE(app->buildMode);
+    const std::size_t parts = app->world.parts.size();  // with the roadside wrecks of the first cell
+    const Vec3& p = app->world.playerPosition;
+    app->stockDrag.pinned = true;
+    app->stockDrag.dragStartTarget =
+        PlacementTarget{Vec3{p.x, app->world.groundHeight(p.x, p.z - 3.0), p.z - 3.0}, Vec3{0.0, 1.0, 0.0}, 0, true,
+                        false};
+    interactiontest::InteractionWindow::button(MOUSE_BUTTON_LEFT, true);
+    frame(*app);
+    interactiontest::InteractionWindow::button(MOUSE_BUTTON_LEFT, false);
+    frame(*app);
+    EXPECT_EQ(app->notice, "Part placed as a loose build.");
+    EXPECT_EQ(app->world.parts.size(), parts + 1);
+    EXPECT_EQ(app->world.hotbar[4].count, 2);
+
+    // A right click leaves build mode.
+    interactiontest::InteractionWindow::button(MOUSE_BUTTON_RIGHT, true);
+    frame(*app);
+    EXPECT_FALSE(app->buildMode);
+}
+
+TEST(PlayingSaw, RCyclesTheCutAndASheetSkipsTheFilet)
+{
+    App& app = cameratest::loadedApp();
+    frametest::releaseAll();
+    app.online = false;
+    app.world = cameratest::openGroundWorld();
+    app.world.hotbar[4] = test::itemOf(handSawItem, 1);
+    const Vec3 eye = app.renderer.characterEyePoint(app.world, app.options.headBob);
+    const int32_t board = cameratest::addBoard(app.world, eye + Vec3{0.0, 0.0, -2.0}, 1.0, 1.0, 0.125);
+    cameratest::lookAt(app, app.world.partWorldPosition(*app.world.findPart(board)) + Vec3{-0.19, 0.0, 0.0625});
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::vector<int32_t> modes;  // after each R
+    };
+    const Case cases[] = {
+        {"plywood", kindValue(PartKind::PlywoodPanel), {sawFilet, sawCrosscut, sawRip}},
+        {"flat metal sheet", kindValue(PartKind::FlatMetalSheet), {sawCrosscut, sawRip}},
+        {"corrugated sheet", kindValue(PartKind::CorrugatedMetalSheet), {sawCrosscut, sawRip}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.world.findPart(board)->kind = c.kind;
+        app.sawMode = sawRip;
+        app.sawOffset = 0.5f;
+        frame(app);
+        ASSERT_TRUE(app.placement.sawPreview);
+        for (int32_t mode : c.modes) {
+            frame(app, {KEY_R});
+            EXPECT_EQ(app.sawMode, mode);
+            EXPECT_EQ(app.sawOffset, 0.0f);
+        }
+    }
+    frametest::releaseAll();
+}
+
+}  // namespace
+}  // namespace korvale
