@@ -6,10 +6,13 @@
 //
 // Keeping: every answer but the dropped items depends on the World only through the
 // fields ItemInputs holds and the occupied spots, so each thread keeps, for the World it
-// last asked about, the answers by query point, the camp's rows and each tile's items
-// admitted without the radius test (a query then keeps those within its radius); any
-// change to those fields empties it. The tile sites' conflict answers are kept apart, by
-// seed, generator and content revision. The dropped items are listed afresh each time.
+// last asked about, the answers by query point, and the camp's rows and each tile's items
+// admitted up to the spot test without the radius test (a query then applies its spots
+// and keeps those within its radius). A change to the spots empties only the answers, so
+// a build carried about the camp does not make the camp's and tiles' lists again; any
+// other change to those fields empties it all. The tile sites' conflict answers are kept
+// apart, by seed, generator and content revision. The dropped items are listed afresh
+// each time.
 
 #include "world/world_items_near.h"
 
@@ -169,6 +172,15 @@ bool keptKeepsPointOfInterest(const World& world, const PointOfInterest& site)
     return kept;
 }
 
+// A candidate admitted up to the occupied-spot test, which waits for the spots of the
+// query that takes it.
+struct PendingItem {
+    WorldItem item;         // as admitted when no spot covers it
+    WorldItem unfinished;   // before the spot test and the finish, for moving it to a free spot
+    bool spotsApply = true;  // false for the camp's provisions and containers, which spots never move
+    bool campRelative = false;
+};
+
 struct ItemsQuery {
     const World& world;
     float r;
@@ -177,6 +189,8 @@ struct ItemsQuery {
     std::shared_ptr<const OccupiedSpotIndex> spots;
     std::vector<WorldItem>* out;  // where admitted items go; switched between the list's parts
     bool anywhere = false;        // no radius test: lists kept for every query point
+    // When set, admitted candidates go here before the spot test instead of to out.
+    std::vector<PendingItem>* pending = nullptr;
 
     uint64_t S() const { return world.seed; }
     float terrain(double x, double z) const { return terrainHeight(world.seed, world.generation, x, z); }
@@ -194,8 +208,59 @@ struct ItemsQuery {
     // Steps 2..7 of admission; the taken test comes first.
     void admit(WorldItem c, bool campRelative)
     {
-        if (world.isResourceRemoved(c.id)) {
+        if (!admitBeforeSpots(c, campRelative)) {
             return;
+        }
+        const uint64_t index = c.id & 0xfffULL;
+        const bool campProvision =
+            identityTag(c.id) == itemTag && index >= 1270 && index <= 1277 && world.campEnabled;
+        if (pending != nullptr) {
+            PendingItem held{c, c, !campProvision, campRelative};
+            finish(held.item, campRelative);
+            pending->push_back(held);
+            return;
+        }
+        if (!campProvision && occupied(c)) {
+            if (!campRelative || !moveToFreeSpot(c)) {
+                return;
+            }
+        }
+        finish(c, campRelative);
+        if (within(c.x, c.z)) {
+            out->push_back(c);
+        }
+    }
+
+    // The pending candidates with the spot test this query's spots give, as admit would
+    // have let them in; cellSites are those the candidates were admitted with.
+    void takePending(const std::vector<PendingItem>& list)
+    {
+        for (const PendingItem& held : list) {
+            if (!held.spotsApply || !occupied(held.unfinished)) {
+                if (within(held.item.x, held.item.z)) {
+                    out->push_back(held.item);
+                }
+                continue;
+            }
+            if (!held.campRelative) {
+                continue;
+            }
+            WorldItem c = held.unfinished;
+            if (!moveToFreeSpot(c)) {
+                continue;
+            }
+            finish(c, true);
+            if (within(c.x, c.z)) {
+                out->push_back(c);
+            }
+        }
+    }
+
+    // Steps 2..5: false when the candidate is out before the spot test.
+    bool admitBeforeSpots(WorldItem& c, bool campRelative) const
+    {
+        if (world.isResourceRemoved(c.id)) {
+            return false;
         }
         const uint32_t k = pickupFinishSeed(world.seed, c.id);
         if ((c.kind == 2 || c.kind == 86) && c.measurements == Vec3f{}) {
@@ -220,7 +285,7 @@ struct ItemsQuery {
                 c.y = restingHeight(c.x, c.z, 0.08);
             } else if (!world.campEnabled &&
                        squaredAcross(c.x, c.z, world.campPosition.x, world.campPosition.z) < 2500.0f) {
-                return;
+                return false;
             }
         }
         for (const PointOfInterest& site : cellSites) {
@@ -233,14 +298,12 @@ struct ItemsQuery {
                 c.y = std::max(c.y, site.y + 0.08);
             }
         }
-        const uint64_t index = c.id & 0xfffULL;
-        const bool campProvision =
-            identityTag(c.id) == itemTag && index >= 1270 && index <= 1277 && world.campEnabled;
-        if (!campProvision && occupied(c)) {
-            if (!campRelative || !moveToFreeSpot(c)) {
-                return;
-            }
-        }
+        return true;
+    }
+
+    // Step 6: the weathered finish, by the candidate's place among the sites.
+    void finish(WorldItem& c, bool campRelative) const
+    {
         if (itemKindHasFinish(c.kind) && c.finish.weatherSeed == 0) {
             float age = campRelative ? 0.5f : 1.0f;
             for (const PointOfInterest& site : cellSites) {
@@ -250,10 +313,7 @@ struct ItemsQuery {
                     break;
                 }
             }
-            c.finish = weatheredFinish(k, age);
-        }
-        if (within(c.x, c.z)) {
-            out->push_back(c);
+            c.finish = weatheredFinish(pickupFinishSeed(world.seed, c.id), age);
         }
     }
 
@@ -333,7 +393,11 @@ struct ItemsQuery {
             }
             WorldItem item = fixedItem(id, kind, 1, partKindForItem(kind), x, camp.y, z);
             item.fluid.stored = true;
-            out->push_back(item);
+            if (pending != nullptr) {
+                pending->push_back(PendingItem{item, item, false, false});
+            } else {
+                out->push_back(item);
+            }
         };
         container(1620, 50, camp.x + widened(2.6f), camp.z - widened(1.6f));
         container(1621, 80, camp.x + widened(2.6f), camp.z + widened(0.55f));
@@ -705,8 +769,9 @@ bool validItemsQuery(float radius, const Vec3& position)
 // hold every site that can touch them; a query holds them too while its own reach of
 // r + 30 m is not clamped.
 struct CampLists {
-    std::vector<WorldItem> firstLayout;
-    std::vector<WorldItem> stock;
+    std::vector<PointOfInterest> sites;  // what they were admitted with
+    std::vector<PendingItem> firstLayout;
+    std::vector<PendingItem> stock;
 };
 
 constexpr float campSiteReach = 100.0f;
@@ -728,11 +793,11 @@ bool usesCampLists(const World& world, float r)
 CampLists makeCampLists(const World& world, std::shared_ptr<const OccupiedSpotIndex> spots)
 {
     CampLists lists;
-    ItemsQuery query{world, maxFeatureQueryRadius, world.campPosition,
-                     cellPointsOfInterestNear(world, campSiteReach, world.campPosition), std::move(spots),
-                     &lists.firstLayout, true};
+    lists.sites = cellPointsOfInterestNear(world, campSiteReach, world.campPosition);
+    ItemsQuery query{world, maxFeatureQueryRadius, world.campPosition, lists.sites, std::move(spots), nullptr, true,
+                     &lists.firstLayout};
     query.firstLayoutItems();
-    query.out = &lists.stock;
+    query.pending = &lists.stock;
     if (world.campEnabled) {
         query.campStockItems();
     }
@@ -750,8 +815,14 @@ bool usesTileLists(float r, const Vec3& position)
     return r <= tileListRadiusLimit && insideListedPoints(position);
 }
 
-std::vector<WorldItem> makeTileList(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots,
-                                    int32_t tx, int32_t tz)
+// A tile's candidates up to the spot test, with the sites they were admitted with.
+struct TileList {
+    std::vector<PointOfInterest> sites;
+    std::vector<PendingItem> items;
+};
+
+TileList makeTileList(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots, int32_t tx,
+                      int32_t tz)
 {
     const Vec3 centre{(tx + 0.5) * worldTileSize, 0.0, (tz + 0.5) * worldTileSize};
     double farthest = 0.0;
@@ -765,19 +836,18 @@ std::vector<WorldItem> makeTileList(const World& world, const std::shared_ptr<co
             farthest = std::max(farthest, std::hypot(site.x - 2.0 - centre.x, site.z + 7.2 - centre.z));
         }
     }
-    std::vector<WorldItem> list;
-    ItemsQuery query{world, maxFeatureQueryRadius, centre,
-                     cellPointsOfInterestNear(world, static_cast<float>(farthest + 11.0), centre), spots, &list,
-                     true};
+    TileList list;
+    list.sites = cellPointsOfInterestNear(world, static_cast<float>(farthest + 11.0), centre);
+    ItemsQuery query{world, maxFeatureQueryRadius, centre, list.sites, spots, nullptr, true, &list.items};
     query.tileItemsOf(tx, tz);
     return list;
 }
 
 // The tile lists of one World, by tile; emptied whole once it holds keptTileLimit.
 struct TileLists {
-    std::map<std::pair<int32_t, int32_t>, std::vector<WorldItem>> tiles;
+    std::map<std::pair<int32_t, int32_t>, TileList> tiles;
 
-    const std::vector<WorldItem>& of(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots,
+    const TileList& of(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& spots,
                                      int32_t tx, int32_t tz)
     {
         const auto found = tiles.find({tx, tz});
@@ -802,21 +872,20 @@ KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec
     ItemsQuery query{world, r, position,
                      cellPointsOfInterestNear(world, std::min(r + 30.0f, maxFeatureQueryRadius), position), spots,
                      before.get()};
-    const auto keepWithin = [&query](const std::vector<WorldItem>& items) {
-        for (const WorldItem& item : items) {
-            if (query.within(item.x, item.z)) {
-                query.out->push_back(item);
-            }
-        }
+    // Pending candidates taken with the sites they were admitted with, the query's spots
+    // and radius.
+    const auto keepWithin = [&](const std::vector<PendingItem>& items, const std::vector<PointOfInterest>& sites) {
+        ItemsQuery taking{world, r, position, sites, spots, query.out};
+        taking.takePending(items);
     };
     if (camp) {
-        keepWithin(camp->firstLayout);
+        keepWithin(camp->firstLayout, camp->sites);
     } else {
         query.firstLayoutItems();
     }
     query.out = after.get();
     if (camp) {
-        keepWithin(camp->stock);
+        keepWithin(camp->stock, camp->sites);
     } else if (world.campEnabled) {
         query.campStockItems();
     }
@@ -825,7 +894,8 @@ KeptWorldItems computeItemsBesidesDropped(const World& world, float r, const Vec
         const ItemsQuery::TileRange range = query.tileRange();
         for (int32_t tz = range.tz0; tz <= range.tz1; ++tz) {
             for (int32_t tx = range.tx0; tx <= range.tx1; ++tx) {
-                keepWithin(tiles->of(world, spots, tx, tz));
+                const TileList& tile = tiles->of(world, spots, tx, tz);
+                keepWithin(tile.items, tile.sites);
             }
         }
     } else {
@@ -852,11 +922,6 @@ constexpr std::size_t keptItemsLimit = 1024;
 struct ItemInputs {
     GeneratedContentInputs content;
     std::shared_ptr<const OccupiedSpotIndex> spots;
-
-    bool matches(const World& world, const std::shared_ptr<const OccupiedSpotIndex>& worldSpots) const
-    {
-        return spots == worldSpots && content.matches(world);
-    }
 
     void keep(const World& world, std::shared_ptr<const OccupiedSpotIndex> worldSpots)
     {
@@ -893,12 +958,16 @@ KeptWorldItems itemsBesidesDropped(const World& world, float r, const Vec3& posi
         return computeItemsBesidesDropped(world, r, position, std::move(spots), nullptr, nullptr);
     }
     ItemsKeeper& keeper = itemsKeeper;
-    if (!keeper.made || !keeper.inputs.matches(world, spots)) {
+    if (!keeper.made || !keeper.inputs.content.matches(world)) {
         keeper.queries.clear();
         keeper.camp.reset();
         keeper.tiles.tiles.clear();
         keeper.inputs.keep(world, spots);
         keeper.made = true;
+    } else if (keeper.inputs.spots != spots) {
+        // The camp's and tiles' candidates wait for the spot test: only answers had it.
+        keeper.queries.clear();
+        keeper.inputs.spots = spots;
     }
     ++keeper.uses;
     for (KeptQuery& kept : keeper.queries) {

@@ -53,6 +53,7 @@
 #include "platform/audio.h"
 #include "platform/process_usage.h"
 #include "platform/rumble_controller.h"
+#include "render/renderer/placement_preview.h"
 #include "render/renderer/renderer.h"
 #include "save/options.h"
 #include "sim/construction/reframing.h"
@@ -243,6 +244,9 @@ public:
     // Commits the frame's placement preview: offline into the World, online as a command.
     // The outcome, a refusal or the storage's first corner, is the notice.
     void confirmPlacement();
+    // What the frame draws of the placement state: the ghost, the slot and snap markers
+    // and the saw-cut box.
+    PlacementPreview placementPreview() const;
     // After an offline placement: the placement cue, then one item less in the selected slot.
     void consumeSelectedSlotItem();
     // The target a preview is put against, also kept as lastPlacementTarget.

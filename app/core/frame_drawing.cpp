@@ -116,7 +116,7 @@ void App::draw()
     // Layout for this window, default cursor, begin and clear.
     ui.beginFrame();
 
-    PlacementPreview preview{};
+    PlacementPreview preview = placementPreview();
     const bool holdingVessel = isHoldingLiquid();
     if (holdingVessel) {
         updateHeldVesselTarget();
@@ -141,6 +141,11 @@ void App::draw()
     }
 
     switch (screen) {
+    case Screen::Playing:
+        if (!hudHidden) {
+            drawHud();
+        }
+        break;
     case Screen::MainMenu:
         drawMainMenu();
         break;

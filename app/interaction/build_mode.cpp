@@ -372,4 +372,41 @@ void App::updateBuildPreview()
     placement.previewPart.roll = 0.0f;
 }
 
+PlacementPreview App::placementPreview() const
+{
+    PlacementPreview preview;
+    const PlacementState& p = placement;
+    preview.active = p.active;
+    preview.allowed = p.valid;
+    preview.part = p.previewPart;
+    // The renderer counts slots 0..10; anything past them means none.
+    preview.jeepSlot = p.jeepSlot >= 0 ? p.jeepSlot : 11;
+    preview.looseItem = p.looseItemPreview;
+    preview.item = p.previewItem;
+    preview.itemKind = p.itemKind;
+    preview.heldAssembly = p.heldAssemblyPreview;
+    preview.heldAssemblyId = p.heldAssemblyId;
+    preview.wheelPartId = p.axleSocketPart;
+    preview.wheelSide = p.axleSocketSide;
+    preview.storageRegion = p.storageRegion;
+    preview.storageOnJeep = p.storageOnJeep;
+    preview.storageAssemblyId = p.storageAssembly;
+    preview.storageCornerA = p.storageCornerA;
+    preview.storageCornerB = p.storageCornerB;
+    preview.storageYaw = p.storageYaw;
+    preview.storagePitch = p.storagePitch;
+    preview.storageRoll = p.storageRoll;
+    // The slot markers show while the preview may still snap into a factory slot.
+    preview.fittingSlots = buildMode && surfaceSnap && heldAssembly == 0 && !p.looseItemPreview && !p.storageRegion;
+    preview.snapMarker = p.markerVisible;
+    preview.snapPoint = p.markerPoint;
+    preview.snapDirectionPoint = p.aimPoint;
+    preview.sawCut = p.sawPreview;
+    // A rip divides the width (x), a filet the thickness (y), a crosscut the length (z).
+    preview.sawCutAxis = std::clamp(p.sawCutKind, 0, 2);
+    preview.sawCutOffset = p.sawCutPosition;
+    preview.sawCutPartId = p.sawPart;
+    return preview;
+}
+
 }  // namespace korvale

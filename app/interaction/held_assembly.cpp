@@ -13,6 +13,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/snapping.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/keeper_slot.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -398,6 +399,8 @@ void App::stepWorldExcludingHeldAssembly(const PlayerInput& input, float dt)
             postureRequest.pending ? postureRequest.posture : static_cast<int32_t>(world.character.posture);
         client.sendInput(input, posture, world.playerYaw, world.playerPitch);
     } else {
+        // The keepers of the list without the held build apart from those of the whole list.
+        const KeeperSlotScope withoutHeldBuild;
         world.stepSinglePlayer(input, false, dt);
     }
 

@@ -5,9 +5,10 @@
 //
 // Every part's boxes are placed in world coordinates once per list of kept poses
 // (keptPartPoses, which gives the same list only while the parts and their frames are
-// byte for byte those it was computed from) and kept per thread; a query tests each
-// part's reach and copies the boxes of those near. Poses a caller supplies use the kept
-// boxes only when they equal the kept poses bit for bit.
+// byte for byte those it was computed from) and kept per thread and keeper slot
+// (world/keeper_slot.h); a query tests each part's reach and copies the boxes of those
+// near. Poses a caller supplies use the kept boxes only when they equal the kept poses
+// bit for bit.
 
 #include "sim/collision/part_colliders.h"
 
@@ -31,6 +32,7 @@
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/jeep_components.h"
+#include "world/keeper_slot.h"
 #include "world/rotation.h"
 #include "world/static_boxes.h"
 #include "world/storage.h"
@@ -264,7 +266,7 @@ struct PartBoxes {
     }
 };
 
-thread_local PartBoxes partBoxes;
+thread_local PartBoxes partBoxesBySlot[keeperSlotCount];
 
 bool samePoseBits(const std::vector<PartPose>& a, const std::vector<PartPose>& b)
 {
@@ -396,7 +398,7 @@ struct PoseKeeper {
     }
 };
 
-thread_local PoseKeeper poseKeeper;
+thread_local PoseKeeper poseKeepers[keeperSlotCount];
 
 }  // namespace
 
@@ -446,7 +448,7 @@ bool samePlacements(const std::vector<Placement>& a, const std::vector<Placement
 
 std::shared_ptr<const std::vector<PartPose>> keptPartPoses(const World& world)
 {
-    return poseKeeper.posesOf(world);
+    return poseKeepers[keeperSlot()].posesOf(world);
 }
 
 namespace {
@@ -513,7 +515,7 @@ struct StorageBoxes {
     }
 };
 
-thread_local StorageBoxes storageBoxes;
+thread_local StorageBoxes storageBoxesBySlot[keeperSlotCount];
 
 }  // namespace
 
@@ -538,6 +540,7 @@ void appendCollidersTo(const World& world, std::vector<CollisionBox>& out, std::
     assert(poses == nullptr || poses->size() == world.parts.size());
     assert(reaches == nullptr || reaches->size() == out.size());
     std::shared_ptr<const std::vector<PartPose>> kept;
+    PartBoxes& partBoxes = partBoxesBySlot[keeperSlot()];
     if (!world.parts.empty()) {
         kept = keptPartPoses(world);
         if (poses == nullptr || samePoseBits(*poses, *kept)) {
@@ -562,6 +565,7 @@ void appendCollidersTo(const World& world, std::vector<CollisionBox>& out, std::
         if (!kept) {
             kept = keptPartPoses(world);
         }
+        StorageBoxes& storageBoxes = storageBoxesBySlot[keeperSlot()];
         storageBoxes.check(world, kept);
         storageBoxes.appendNear(radius, position, out, reaches);
     }

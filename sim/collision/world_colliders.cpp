@@ -8,7 +8,8 @@
 // once per process (static local initialisation) and only read afterwards; the roof
 // placed over the last camp point (keyed on its bits, with the boxes' world reaches once
 // a gathering asks for them), the palm boxes of recent oases and the trees and boulders
-// of recent squares live per thread, so no lock is taken.
+// of recent squares live per thread (the squares per keeper slot too), so no lock is
+// taken.
 //
 // Trees and boulders are the costly part of a query, and the points asked about creep
 // from tick to tick. So for a query of radius up to keptRadiusLimit from a gathering
@@ -38,6 +39,7 @@
 #include "sim/vehicles/part_pose.h"
 #include "world/building_layout.h"
 #include "world/generated_content_inputs.h"
+#include "world/keeper_slot.h"
 #include "world/oasis_water.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
@@ -629,7 +631,7 @@ struct FeatureKeeper {
     }
 };
 
-thread_local FeatureKeeper featureKeeper;
+thread_local FeatureKeeper featureKeepers[keeperSlotCount];
 
 // Whether the kept squares serve this query (else the trees and boulders are gathered
 // directly).
@@ -645,7 +647,7 @@ void appendKeptTreesAndBoulders(const World& world, float radius, const Vec3& po
                                 std::shared_ptr<const std::vector<PartPose>> keptPoses,
                                 std::vector<CollisionBox>& list)
 {
-    FeatureKeeper& keeper = featureKeeper;
+    FeatureKeeper& keeper = featureKeepers[keeperSlot()];
     keeper.check(world, std::move(keptPoses));
     const SquareFeatures& square =
         keeper.square(world, static_cast<int64_t>(std::floor(position.x / keptSquareSize)),

@@ -13,6 +13,7 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/drivetrain.h"
+#include "world/keeper_slot.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -138,7 +139,7 @@ struct RunKeeper {
     std::vector<ColliderRun> fresh;
 };
 
-thread_local RunKeeper runKeeper;
+thread_local RunKeeper runKeepers[keeperSlotCount];
 
 static_assert(sizeof(CollisionBox) == sizeof(OrientedBox) + 2 * sizeof(int32_t) &&
                   sizeof(OrientedBox) == 15 * sizeof(double),
@@ -324,7 +325,7 @@ void World::stepVehicleAssemblies(const std::map<int32_t, Vec3>& positionsBefore
     // Every part, storage and the jeep, as allColliders gathers them, into the list the
     // keeper does not hold: kept by the thread, since a list that large made afresh each
     // substep costs the allocator's page faults.
-    RunKeeper& keeper = runKeeper;
+    RunKeeper& keeper = runKeepers[keeperSlot()];
     const int now = keeper.kept == 0 ? 1 : 0;
     std::vector<CollisionBox>& colliders = keeper.lists[now];
     colliders.clear();

@@ -24,6 +24,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "world/jeep_components.h"
+#include "world/keeper_slot.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -189,13 +190,13 @@ struct HullTestKeeper {
     HullTestList list;
 };
 
-thread_local HullTestKeeper hullTestKeeper;
+thread_local HullTestKeeper hullTestKeepers[keeperSlotCount];
 
 }  // namespace
 
 HullTestList& keptHullTests(const std::vector<Collider>& colliders)
 {
-    HullTestKeeper& keeper = hullTestKeeper;
+    HullTestKeeper& keeper = hullTestKeepers[keeperSlot()];
     const std::size_t size = colliders.size() * sizeof(Collider);
     if (keeper.colliders.size() != colliders.size() ||
         (size != 0 && std::memcmp(keeper.colliders.data(), colliders.data(), size) != 0)) {

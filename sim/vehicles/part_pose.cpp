@@ -14,6 +14,7 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_bytes.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/keeper_slot.h"
 #include "world/rotation.h"
 #include "world/same_bits.h"
 #include "world/world.h"
@@ -73,8 +74,10 @@ private:
 // pass, making the answer a sort.
 std::shared_ptr<const FirstPositions> firstPositionsOf(const std::vector<Part>& parts)
 {
-    thread_local std::vector<int32_t> lastIds;
-    thread_local std::shared_ptr<const FirstPositions> last;
+    thread_local std::vector<int32_t> keptIds[keeperSlotCount];
+    thread_local std::shared_ptr<const FirstPositions> kept[keeperSlotCount];
+    std::vector<int32_t>& lastIds = keptIds[keeperSlot()];
+    std::shared_ptr<const FirstPositions>& last = kept[keeperSlot()];
     bool same = last != nullptr && lastIds.size() == parts.size();
     for (std::size_t i = 0; same && i < parts.size(); ++i) {
         same = lastIds[i] == parts[i].id;
@@ -390,8 +393,10 @@ std::vector<PartPose> posesOfParts(const World& world);
 
 std::shared_ptr<const std::vector<PartPose>> keptPartPosesInAssemblies(const World& world)
 {
-    thread_local PartListBytes lastParts;
-    thread_local std::shared_ptr<const std::vector<PartPose>> lastPoses;
+    thread_local PartListBytes keptParts[keeperSlotCount];
+    thread_local std::shared_ptr<const std::vector<PartPose>> keptPoses[keeperSlotCount];
+    PartListBytes& lastParts = keptParts[keeperSlot()];
+    std::shared_ptr<const std::vector<PartPose>>& lastPoses = keptPoses[keeperSlot()];
     if (!lastPoses || !lastParts.matches(world.parts)) {
         lastPoses = std::make_shared<const std::vector<PartPose>>(posesOfParts(world));
         lastParts.keep(world.parts);

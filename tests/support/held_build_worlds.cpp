@@ -1,8 +1,11 @@
 #include "tests/support/held_build_worlds.h"
 
 #include <string>
+#include <vector>
 
+#include "sim/vehicles/part_list_revision.h"
 #include "tests/support/build_car_worlds.h"
+#include "tests/support/camp_worlds.h"
 #include "tests/support/records.h"
 
 namespace korvale {
@@ -43,6 +46,46 @@ World loadedCarWorld()
     world.looseItems.push_back(rider);
     world.attachLooseItemToPart(world.looseItems.back(), frame);
     world.nextLooseItemId = 3;
+    return world;
+}
+
+World campRaftWorld()
+{
+    World world = newCampWorld();
+    const Vec3 at = world.playerPosition + Vec3{6.0, 0.0, 0.0};
+    Assembly raft;
+    raft.id = world.nextAssemblyId++;
+    raft.position = {at.x, world.groundHeight(at.x, at.z), at.z};
+    world.assemblies.push_back(raft);
+    std::vector<Part> planks;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            Part plank;
+            plank.id = world.nextPartId++;
+            plank.kind = 0;
+            plank.assemblyId = raft.id;
+            plank.size = {0.375, 0.125, 2.0};
+            plank.position = {column * 0.375, 0.0625 + row * 0.125, 0.0};
+            planks.push_back(plank);
+        }
+    }
+    world.parts.insert(world.parts.begin(), planks.begin(), planks.end());
+    // A plank let go 1.5 m up on the player's other side, falling while the raft is held.
+    const Vec3 drop = world.playerPosition + Vec3{-4.0, 0.0, 1.0};
+    Assembly falling;
+    falling.id = world.nextAssemblyId++;
+    falling.position = {drop.x, world.groundHeight(drop.x, drop.z) + 1.5, drop.z};
+    falling.falling = true;
+    world.assemblies.push_back(falling);
+    Part loose;
+    loose.id = world.nextPartId++;
+    loose.kind = 0;
+    loose.assemblyId = falling.id;
+    loose.size = {0.375, 0.125, 2.0};
+    loose.position = {0.0, 0.0625, 0.0};
+    world.parts.push_back(loose);
+    notePartListChanged(world);
+    world.playerPitch = -0.4f;
     return world;
 }
 

@@ -19,4 +19,9 @@ constexpr int32_t bystander = 2;  // loose can of food resting on the ground bes
 // player standing 4 m to its side facing it. Valid as a whole.
 World loadedCarWorld();
 
+// newCampWorld with a 40-plank raft (5 x 8 planks, touching) 6 m beside the player, who
+// looks down at the ground ahead, and a plank build falling from 1.5 m up 4 m on his
+// other side. The raft's planks are the first parts of the World.
+World campRaftWorld();
+
 }  // namespace korvale

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "save/finish_checks.h"
 #include "tests/support/bit_digest.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/generated_worlds.h"
@@ -637,6 +638,22 @@ TEST(WorldItemsNear, KeptAnswersFollowEveryEditOfWhatTheyRead)
              part.id = w.nextPartId++;
              part.position = {item.x, item.y, item.z};
              w.parts.push_back(part);
+             notePartListChanged(w);
+         },
+         true},
+        // Covered camp rows move to a free spot and are weathered where they land.
+        {"parts set on every weathered item",
+         [](World& w, const KeptScene& s) {
+             for (const Vec3& p : s.points) {
+                 for (const WorldItem& item : worldItemsNearUnkept(w, s.radius, p)) {
+                     if (itemKindHasFinish(item.kind) && identityTag(item.id) != droppedItemTag) {
+                         Part part;
+                         part.id = w.nextPartId++;
+                         part.position = {item.x, item.y, item.z};
+                         w.parts.push_back(part);
+                     }
+                 }
+             }
              notePartListChanged(w);
          },
          true},

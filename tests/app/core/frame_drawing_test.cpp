@@ -308,5 +308,34 @@ TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
     EXPECT_EQ(preview.part.kind, partKindForItem(waterBottleKind));
 }
 
+// Play draws the HUD over the world unless F10 hid it: the hotbar fills the bottom centre.
+TEST_F(FrameDrawing, PlayDrawsTheHudUnlessHidden)
+{
+    useSkin();
+    app->hud.atlas = skin;
+    app->worldOpen = true;
+    app->screen = App::Screen::Playing;
+    const auto hotbarPixels = [&](const Shot& shot) {
+        int count = 0;
+        const int w = GetScreenWidth();
+        const int h = GetScreenHeight();
+        for (int y = h - 60; y < h - 10; y += 2) {
+            for (int x = w / 2 - 150; x < w / 2 + 150; x += 2) {
+                count += uitest::colourDistance(shot.at(static_cast<float>(x), static_cast<float>(y)),
+                                                uiWindowClear) > 10;
+            }
+        }
+        return count;
+    };
+    app->hudHidden = false;
+    const Shot shown(draw());
+    EXPECT_GT(hotbarPixels(shown), 500);
+    app->hudHidden = true;
+    const Shot hidden(draw());
+    EXPECT_EQ(hotbarPixels(hidden), 0);
+    app->hudHidden = false;
+    app->screen = bareScreen;
+}
+
 }  // namespace
 }  // namespace korvale

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "app/core/app.h"
@@ -311,6 +312,50 @@ TEST_F(BuildPreview, BuildModeTogglesAndClearsItsOffsetsExceptWhileSeated)
     app->togglePlacementAltMode();
     EXPECT_FALSE(app->surfaceSnap);
     EXPECT_FALSE(app->stockDrag.pinned);
+}
+
+// The frame draws what the placement state holds, in the renderer's terms.
+TEST(PlacementPreviewForTheFrame, CarriesTheStateInTheRenderersTerms)
+{
+    App app(std::filesystem::temp_directory_path() / "korvale-preview-unused", ".");
+    app.buildMode = true;
+    app.surfaceSnap = true;
+    app.placement.active = true;
+    app.placement.valid = true;
+    app.placement.jeepSlot = -1;
+    app.placement.markerVisible = true;
+    app.placement.markerPoint = Vec3{1.0, 2.0, 3.0};
+    app.placement.aimPoint = Vec3{1.0, 2.5, 3.0};
+    PlacementPreview preview = app.placementPreview();
+    EXPECT_TRUE(preview.active);
+    EXPECT_TRUE(preview.allowed);
+    EXPECT_FALSE(preview.solid);
+    EXPECT_EQ(preview.jeepSlot, 11);  // none
+    EXPECT_TRUE(preview.fittingSlots);
+    EXPECT_TRUE(preview.snapMarker);
+    EXPECT_EQ(preview.snapPoint, app.placement.markerPoint);
+    EXPECT_EQ(preview.snapDirectionPoint, app.placement.aimPoint);
+
+    app.placement.jeepSlot = 3;
+    app.placement.looseItemPreview = true;
+    EXPECT_EQ(app.placementPreview().jeepSlot, 3);
+    EXPECT_FALSE(app.placementPreview().fittingSlots);
+    app.placement.looseItemPreview = false;
+    app.surfaceSnap = false;
+    EXPECT_FALSE(app.placementPreview().fittingSlots);
+
+    // The saw's cut kinds: rip across x, filet across y, crosscut across z.
+    app.placement.sawPreview = true;
+    app.placement.sawPart = 7;
+    app.placement.sawCutPosition = 0.375f;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        app.placement.sawCutKind = kind;
+        preview = app.placementPreview();
+        EXPECT_TRUE(preview.sawCut);
+        EXPECT_EQ(preview.sawCutAxis, kind);
+        EXPECT_EQ(preview.sawCutOffset, 0.375f);
+        EXPECT_EQ(preview.sawCutPartId, 7);
+    }
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/core/app.h"
 #include "gfx/gfx.h"
 #include "save/world_validator.h"
 #include "sim/characters/player_input.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "tests/app/core/camera_scene.h"
 #include "tests/app/interaction/interaction_app.h"
 #include "tests/app/interaction/online_interaction.h"
@@ -17,6 +23,7 @@
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/towing_worlds.h"
+#include "tests/support/world_digest.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -343,6 +350,131 @@ TEST(HoldingABuild, SixHundredFramesThenPlacedOrCancelledLoseNothing)
         app.world.updateCargoItems();
         EXPECT_EQ(app.world.looseItems.back().carrierPartId, buildcar::frame);
     }
+}
+
+// The step of a frame with a build held as it was first written: the held build's parts
+// and riders taken out of the World for a plain step and put back, with nothing kept
+// apart for either list.
+void stepTakingTheBuildOut(World& world, int32_t held, const PlayerInput& input, float dt)
+{
+    std::vector<Part> parts = world.parts;
+    std::vector<MechanicalLink> links = world.mechanicalLinks;
+    std::vector<FuelLine> fuelLines = world.fuelLines;
+    std::vector<FillHose> fillHoses = world.fillHoses;
+    std::vector<int32_t> heldParts;
+    for (const Part& part : world.parts) {
+        if (part.assemblyId == held) {
+            heldParts.push_back(part.id);
+        }
+    }
+    const auto onHeldBuild = [&heldParts](int32_t partId) {
+        return partId != 0 && std::find(heldParts.begin(), heldParts.end(), partId) != heldParts.end();
+    };
+    std::vector<LooseItem> riders;
+    std::vector<LooseItem> others;
+    for (LooseItem& item : world.looseItems) {
+        (onHeldBuild(item.carrierPartId) ? riders : others).push_back(std::move(item));
+    }
+    world.looseItems = std::move(others);
+    std::erase_if(world.parts, [&](const Part& part) { return onHeldBuild(part.id); });
+    notePartListChanged(world);
+    world.stepSinglePlayer(input, false, dt);
+    world.parts = std::move(parts);
+    world.mechanicalLinks = std::move(links);
+    world.fuelLines = std::move(fuelLines);
+    world.fillHoses = std::move(fillHoses);
+    notePartListChanged(world);
+    for (LooseItem& item : riders) {
+        world.looseItems.push_back(std::move(item));
+    }
+    world.updateCargoItems();
+    world.materializePickupsNear(24.0f, world.playerPosition);
+}
+
+TEST(HeldFrame, ThreeHundredFramesAtTheCampMatchTheBuildTakenOutOfTheStep)
+{
+    // The player walks, jumps and looks about while carrying a 40-plank raft at the camp,
+    // so the raft follows the aim and pickups come into reach, while another build falls.
+    // Every fifth reference step runs on a thread that never stepped before.
+    App& app = cameratest::loadedApp();
+    app.online = false;
+    const World start = campRaftWorld();
+    const int32_t plank = start.parts.front().id;
+    const auto grab = [&] {
+        app.world = start;
+        app.heldRestoreWorld = app.world;
+        std::string message;
+        app.heldAssembly = app.world.grabBuild(plank, message);
+        ASSERT_NE(app.heldAssembly, 0) << message;
+        app.hold = App::AssemblyHold{};
+        app.hold.partId = plank;
+        app.hold.distance = 4.0f;
+        app.placementYaw = 0.0f;
+        app.placementPitch = 0.0f;
+        app.placementRoll = 0.0f;
+        app.distanceOffset = 0.0f;
+        app.heightOffset = 0.0f;
+        app.surfaceSnap = true;
+        app.gridSnap = false;
+    };
+    const auto frameInput = [&](int frame) {
+        app.world.playerYaw = 0.6f * std::sin(frame * 0.03f);
+        PlayerInput input;
+        input.forward = frame % 150 < 90 ? 1.0f : 0.0f;
+        input.right = frame % 200 < 40 ? -1.0f : 0.0f;
+        input.jump = frame % 97 == 10;
+        return input;
+    };
+    constexpr int frames = 300;
+    constexpr float dt = 1.0f / 60.0f;
+
+    struct Seen {
+        uint64_t digest = 0;
+        bool valid = false;
+        Vec3 marker;
+    };
+    std::vector<Seen> reference;
+    grab();
+    for (int frame = 0; frame < frames; ++frame) {
+        const PlayerInput input = frameInput(frame);
+        if (frame % 5 == 0) {
+            std::thread fresh([&] { stepTakingTheBuildOut(app.world, app.heldAssembly, input, dt); });
+            fresh.join();
+        } else {
+            stepTakingTheBuildOut(app.world, app.heldAssembly, input, dt);
+        }
+        app.updateAssemblyMove();
+        app.world.updateCargoItems();
+        reference.push_back({worldDigest(app.world), app.placement.valid, app.placement.markerPoint});
+    }
+    const World referenceEnd = app.world;
+    // The run did what it is meant to show: the player walked, the raft followed and
+    // pickups were made.
+    EXPECT_GT(length(referenceEnd.playerPosition - start.playerPosition), 3.0);
+    EXPECT_GT(length(referenceEnd.assemblyById(app.heldAssembly)->position -
+                     start.assemblyById(app.heldAssembly)->position),
+              1.0);
+    EXPECT_GT(referenceEnd.looseItems.size(), start.looseItems.size());
+    const Assembly& dropped = start.assemblies.back();
+    EXPECT_LT(referenceEnd.assemblyById(dropped.id)->position.y, dropped.position.y - 1.0);
+
+    grab();
+    int validFrames = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        SCOPED_TRACE(frame);
+        app.stepWorldExcludingHeldAssembly(frameInput(frame), dt);
+        app.updateAssemblyMove();
+        app.world.updateCargoItems();
+        ASSERT_EQ(worldDigest(app.world), reference[frame].digest);
+        ASSERT_EQ(app.placement.valid, reference[frame].valid);
+        ASSERT_EQ(std::bit_cast<uint64_t>(app.placement.markerPoint.x), std::bit_cast<uint64_t>(reference[frame].marker.x));
+        ASSERT_EQ(std::bit_cast<uint64_t>(app.placement.markerPoint.y), std::bit_cast<uint64_t>(reference[frame].marker.y));
+        ASSERT_EQ(std::bit_cast<uint64_t>(app.placement.markerPoint.z), std::bit_cast<uint64_t>(reference[frame].marker.z));
+        validFrames += app.placement.valid ? 1 : 0;
+    }
+    EXPECT_TRUE(app.world == referenceEnd);
+    EXPECT_GT(validFrames, 0);
+    app.cancelHeldAssembly();
 }
 
 // One frame of holding with the input events played first.
