@@ -109,20 +109,27 @@ protected:
         return child;
     }
 
-    // Moves the pointer onto the layout point, then a press and a release. The software
-    // rasterizer's frames are slow, the more so on a busy machine: the button is held
-    // long enough for the press and the release to fall in different frames.
-    void click(test::X11Driver& x, Window window, float lx, float ly)
+    // Moves the pointer onto the layout point and presses there, holding the button
+    // until what the click does shows (or the time is up), then releases it. A press
+    // and a release that fell into one frame would never be seen, and a frame of the
+    // software rasterizer on a busy machine can take seconds; held this way the press
+    // is seen by the first frame after it, and the pointer's move reaches the window
+    // before the press does.
+    bool clickUntil(test::X11Driver& x, Window window, float lx, float ly, std::chrono::seconds limit,
+                    const std::function<bool()>& done)
     {
         int px = 0;
         int py = 0;
-        ASSERT_TRUE(x.layoutPoint(window, lx, ly, px, py));
+        if (!x.layoutPoint(window, lx, ly, px, py)) {
+            return false;
+        }
         x.movePointer(window, px, py);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         x.button(window, px, py, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const bool shown = within(limit, done);
         x.button(window, px, py, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return shown;
     }
 
     test::TempDir scratch;
@@ -177,22 +184,22 @@ TEST_F(OnlineJoin, AHostedServerIsJoinedFromTheHandoffAndLeftByClosingTheWindow)
         << test::readFile(scratch.path / "client-output.txt");
     // Taken at start-up: the Multiplayer screen opens with the connection form filled in.
     ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return !fs::exists(handoff); }));
+    // The pointer is left alone until a frame is on screen: the client places it while
+    // it starts.
+    int sx = 0;
+    int sy = 0;
+    ASSERT_TRUE(x.layoutPoint(window, 225.0f, 801.0f, sx, sy));
+    ASSERT_TRUE(within(std::chrono::seconds(60), [&] { return x.pixel(window, sx, sy) != 0; }));
 
-    // SAVE CONNECTION stores the filled-in form (again should a click come before the
-    // first frame), then JOIN SELECTED joins as the new character "Wanderer".
+    // SAVE CONNECTION stores the filled-in form, then JOIN SELECTED joins as the new
+    // character "Wanderer".
     const fs::path profiles = scratch.path / "multiplayer-profiles.cfg";
-    const auto saved = [&] {
+    EXPECT_TRUE(clickUntil(x, window, 225.0f, 801.0f, std::chrono::seconds(60), [&] {
         return fs::exists(profiles) && test::readFile(profiles).find("Hosted server") != std::string::npos;
-    };
-    for (int attempt = 0; attempt < 5 && !saved(); ++attempt) {
-        click(x, window, 225.0f, 801.0f);
-        within(std::chrono::seconds(5), saved);
-    }
-    ASSERT_TRUE(saved()) << test::readFile(scratch.path / "client-output.txt");
-    click(x, window, 1247.0f, 855.0f);
+    })) << test::readFile(scratch.path / "client-output.txt");
     const DashboardPlayer* joined = nullptr;
     ServerDashboard roster;
-    EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+    EXPECT_TRUE(clickUntil(x, window, 1247.0f, 855.0f, std::chrono::seconds(20), [&] {
         roster = manager.readDashboard(hosted.id);
         joined = rosterEntry(roster, "Wanderer");
         return joined != nullptr && joined->online;

@@ -37,6 +37,7 @@ public:
         load(sync, "XSync");
         load(xfree, "XFree");
         load(defaultRoot, "XDefaultRootWindow");
+        load(getImage, "XGetImage");
         if (ready()) {
             display = openDisplay(nullptr);
         }
@@ -99,8 +100,25 @@ public:
         return true;
     }
 
+    // The window's pixel at (x, y) as the display holds it; 0 (black) before anything
+    // was drawn there or when it cannot be read.
+    unsigned long pixel(Window window, int x, int y)
+    {
+        XImage* image = getImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return 0;
+        }
+        const unsigned long value = image->f.get_pixel(image, 0, 0);
+        image->f.destroy_image(image);
+        return value;
+    }
+
+    // Two moves, the last onto (x, y): a window library that ignores moves to the point
+    // it last put the pointer still sees the first, a pixel off.
     void movePointer(Window window, int x, int y)
     {
+        warpPointer(display, None, window, 0, 0, 0, 0, x + 1, y + 1);
+        sync(display, False);
         warpPointer(display, None, window, 0, 0, 0, 0, x, y);
         sync(display, False);
     }
@@ -146,7 +164,7 @@ private:
     bool ready() const
     {
         return openDisplay && closeDisplay && internAtom && queryTree && getWindowProperty && getWindowAttributes &&
-               warpPointer && sendEvent && flush && sync && xfree && defaultRoot;
+               warpPointer && sendEvent && flush && sync && xfree && defaultRoot && getImage;
     }
     pid_t ownerPid(Window window, Atom pidAtom)
     {
@@ -187,6 +205,7 @@ private:
     int (*sync)(Display*, Bool) = nullptr;
     int (*xfree)(void*) = nullptr;
     Window (*defaultRoot)(Display*) = nullptr;
+    XImage* (*getImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int) = nullptr;
 };
 
 }  // namespace korvale::test
