@@ -558,6 +558,20 @@ public:
     // The open storage exists and its centre lies within 3.5 m of the player, horizontally.
     bool openStorageInReach() const;
 
+    // Options, in-game panels, character and vessels, the server log and the saved
+    // character dialogs: each screen's body for this frame, its clicks included.
+    void drawOptionsScreen();
+    void drawGraphicsScreen();
+    void drawAudioComfortScreen();
+    void drawRadioScreen();
+    void drawCraftingScreen();
+    void drawBuildingLightingScreen();
+    void drawCharacterScreen();
+    void drawVesselsScreen();
+    void drawServerLogScreen();
+    void drawSavedCharacterScreen();
+    void drawForgetCharacterScreen();
+
     // World interaction: aim queries, use handlers and recovery. The queries cast the
     // aim camera's centre ray (the eye's for aimedPickup and aimedDashboardControl) and
     // change nothing; reaches in metres.
@@ -1037,6 +1051,8 @@ public:
     std::optional<TextPanel> hoverCard;  // the card of the item under the pointer, this frame
     int32_t selectedClothingSlot = 0;    // character screen: 0..5
     int32_t characterPreviewPosture = 0; // character screen: 0..8
+    float characterPreviewYaw = 0.0f;    // character screen: radians, turned by dragging the portrait
+    int32_t savedCharacterPage = 0;      // saved-character chooser: first row = page x 6
 
 private:
     // The parts of update, in the order it runs them; dt in seconds.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "app/multiplayer/server_log_view.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"
 #include "gfx/text.h"
@@ -193,7 +192,37 @@ void App::draw()
         drawImportForm();
         break;
     case Screen::ServerLog:
-        drawServerLogScreen(*this);
+        drawServerLogScreen();
+        break;
+    case Screen::OptionsMenu:
+        drawOptionsScreen();
+        break;
+    case Screen::GraphicsDisplay:
+        drawGraphicsScreen();
+        break;
+    case Screen::AudioComfort:
+        drawAudioComfortScreen();
+        break;
+    case Screen::RadioRadar:
+        drawRadioScreen();
+        break;
+    case Screen::Character:
+        drawCharacterScreen();
+        break;
+    case Screen::PersonalCrafting:
+        drawCraftingScreen();
+        break;
+    case Screen::BuildingLighting:
+        drawBuildingLightingScreen();
+        break;
+    case Screen::SavedCharacterChoice:
+        drawSavedCharacterScreen();
+        break;
+    case Screen::ForgetCharacter:
+        drawForgetCharacterScreen();
+        break;
+    case Screen::Vessels:
+        drawVesselsScreen();
         break;
     case Screen::Credits:
         drawCreditsScreen();

@@ -107,6 +107,14 @@ ClientCommand lightCommand(int32_t type, const AimedLight& light, int32_t slot, 
     return command;
 }
 
+ClientCommand tuneRadioCommand(int32_t radioId, int32_t channel, bool on)
+{
+    ClientCommand command = withTarget(CommandType::TuneRadio, radioId);
+    command.a4 = channel;
+    command.flag = on;
+    return command;
+}
+
 ClientCommand recoverRadioCommand(int32_t radioId)
 {
     return withTarget(CommandType::RecoverRadio, radioId);

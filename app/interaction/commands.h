@@ -33,6 +33,8 @@ ClientCommand domeLightCommand(int32_t partId);
 ClientCommand craftFirePitCommand();
 // Type 23: recover an empty free-standing storage's hardware.
 ClientCommand recoverStorageCommand(int32_t storageId);
+// Type 25: the camp radio's channel 1..8 and whether it transmits.
+ClientCommand tuneRadioCommand(int32_t radioId, int32_t channel, bool on);
 // Type 28.
 ClientCommand claimBedCommand(int32_t bedPartId);
 // Type 37: partId 0 means the jeep's headlights.

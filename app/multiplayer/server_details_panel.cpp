@@ -177,6 +177,7 @@ void App::drawServerDetailsPanel()
     }
     if (listButton("RECOVER CHARACTER", !busy, false, Rectangle{1113.0f, 661.0f, 239.0f, 34.0f})) {
         recoveryChoice = RecoveryChoice{};
+        savedCharacterPage = 0;
         setScreen(Screen::SavedCharacterChoice);
     }
 

@@ -177,20 +177,4 @@ void App::drawServerLog(bool expanded, float x, float y, float width, float heig
     }
 }
 
-void drawServerLogScreen(App& app)
-{
-    drawHostingBackdrop(app.ui);
-    std::string name;
-    for (const ManagedServer& server : app.hostedServers) {
-        if (server.id == app.selectedHostedId) {
-            name = server.settings.name;
-        }
-    }
-    app.drawScreenHeader("DEDICATED SERVER", app.fitHostingText(name, 1200.0f, 43.0f), "Server log");
-    app.drawServerLog(true, 75.0f, 248.0f, 1280.0f, 526.0f);
-    if (app.drawListRow("BACK", true, false, 75.0f, 823.0f, 185.0f, 43.0f)) {
-        app.setScreen(App::Screen::HostServer);
-    }
-}
-
 }  // namespace korvale

@@ -1,6 +1,5 @@
 #pragma once
-// The hosted server's log panel: wrapping the log tail into visual lines and the
-// server log screen that shows the panel expanded.
+// The hosted server's log panel: wrapping the log tail into visual lines.
 
 #include <cstdint>
 #include <functional>
@@ -8,8 +7,6 @@
 #include <vector>
 
 namespace korvale {
-
-class App;
 
 // Layout units of a text at the panel's font size.
 using LogTextMeasure = std::function<float(const std::string&)>;
@@ -27,8 +24,5 @@ int32_t serverLogVisibleRows(float height, float lineHeight);
 
 // "a-b / total" for the first line shown, the rows visible and the line count.
 std::string serverLogRange(int32_t first, int32_t rows, int32_t total);
-
-// Screen 23: the log expanded over the hosting backdrop with a way back.
-void drawServerLogScreen(App& app);
 
 }  // namespace korvale

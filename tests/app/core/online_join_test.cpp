@@ -1,0 +1,225 @@
+// Playing online end to end: the real dedicated server and the real client program
+// under the test's virtual display, the client started from a host's join handoff and
+// driven by pointer events, the server's roster read through its control files.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosting/client_address.h"
+#include "hosting/hosting_manager.h"
+#include "net/protocol/server_config.h"
+#include "net/protocol/wire_text.h"
+#include "tests/support/temp_dir.h"
+#include "tests/app/core/x11_driver.h"
+
+namespace korvale {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Polls until the condition holds or the time is up; the programs run on their own.
+bool within(std::chrono::seconds limit, const std::function<bool()>& done)
+{
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The exit code once the child ends within the limit; -1 when it did not end by itself
+// (it is then killed) or ended by a signal.
+int exitWithin(pid_t child, std::chrono::seconds limit)
+{
+    int status = 0;
+    if (within(limit, [&] { return ::waitpid(child, &status, WNOHANG) == child; })) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+}
+
+bool gone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+const DashboardPlayer* rosterEntry(const ServerDashboard& dashboard, const std::string& name)
+{
+    for (const DashboardPlayer& player : dashboard.players) {
+        if (player.name == name) {
+            return &player;
+        }
+    }
+    return nullptr;
+}
+
+class OnlineJoin : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const pid_t pid : {client, server}) {
+            if (pid > 0 && !gone(pid)) {
+                ::kill(pid, SIGKILL);
+                int status = 0;
+                ::waitpid(pid, &status, 0);
+            }
+        }
+    }
+
+    // The real client with only these arguments, its output in the scratch folder.
+    pid_t startClient(const std::vector<std::string>& arguments)
+    {
+        const fs::path output = scratch.path / "client-output.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            ::setenv("ALSOFT_DRIVERS", "null", 1);
+            ::setenv("XDG_DATA_HOME", (scratch.path / "client-data").c_str(), 1);
+            std::string program = KORVALE_CLIENT_PROGRAM;
+            std::vector<std::string> words = arguments;
+            std::vector<char*> argv{program.data()};
+            for (std::string& word : words) {
+                argv.push_back(word.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(121);
+        }
+        return child;
+    }
+
+    // Moves the pointer onto the layout point and presses there, holding the button
+    // until what the click does shows (or the time is up), then releases it. A press
+    // and a release that fell into one frame would never be seen, and a frame of the
+    // software rasterizer on a busy machine can take seconds; held this way the press
+    // is seen by the first frame after it, and the pointer's move reaches the window
+    // before the press does.
+    bool clickUntil(test::X11Driver& x, Window window, float lx, float ly, std::chrono::seconds limit,
+                    const std::function<bool()>& done)
+    {
+        int px = 0;
+        int py = 0;
+        if (!x.layoutPoint(window, lx, ly, px, py)) {
+            return false;
+        }
+        x.movePointer(window, px, py);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        x.button(window, px, py, true);
+        const bool shown = within(limit, done);
+        x.button(window, px, py, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return shown;
+    }
+
+    test::TempDir scratch;
+    pid_t server = 0;
+    pid_t client = 0;
+};
+
+TEST_F(OnlineJoin, AHostedServerIsJoinedFromTheHandoffAndLeftByClosingTheWindow)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
+    test::X11Driver x;
+    ASSERT_TRUE(x.connected());
+
+    // A hosted server on a free port with a join password, started as the host starts it.
+    const fs::path data = scratch.path / "host";
+    const fs::path programs = scratch.path / "programs";
+    fs::create_directories(data);
+    fs::create_directories(programs);
+    std::error_code linkError;
+    fs::create_hard_link(KORVALE_SERVER_PROGRAM, programs / "korvale_server", linkError);
+    if (linkError) {
+        fs::copy_file(KORVALE_SERVER_PROGRAM, programs / "korvale_server");
+    }
+    HostingManager manager(data, programs.string() + "/");
+    net::ServerSettings settings;
+    settings.name = "Mesa";
+    settings.config.port = 0;
+    settings.config.bindAddress = "127.0.0.1";
+    settings.config.password = "sandstorm";
+    ManagedServer hosted;
+    std::string message;
+    ASSERT_TRUE(manager.createServer(settings, hosted, message)) << message;
+    ASSERT_TRUE(manager.startServer(hosted.id, message)) << message;
+    server = static_cast<pid_t>(std::stol(test::readFile(hosted.profileDirectory / "control" / "process.txt")));
+    ManagedServerStatus status;
+    ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+        status = manager.pollServerStatus(hosted.id);
+        return status.state == ManagedServerState::Running && status.port != 0;
+    })) << test::readFile(hosted.profileDirectory / "server.log");
+
+    // The handoff names the address and the profile's server.cfg, as the host writes it.
+    const fs::path launch = hosted.profileDirectory / "client-launch";
+    fs::create_directories(launch);
+    const fs::path handoff = launch / "host-join-e2e.cfg";
+    writeClientFile(handoff, "KORVALE_JOIN 1 " + std::to_string(::time(nullptr) + 600) + " " +
+                                 net::quotedText("127.0.0.1:" + std::to_string(status.port)) + " " +
+                                 net::quotedText(hosted.configPath.string()) + "\n");
+
+    client = startClient({"--join-prefill", handoff.string(), "--save-root", (scratch.path / "saves").string()});
+    Window window = 0;
+    ASSERT_TRUE(within(std::chrono::seconds(60), [&] { return (window = x.windowOf(client)) != 0; }))
+        << test::readFile(scratch.path / "client-output.txt");
+    // Taken at start-up: the Multiplayer screen opens with the connection form filled in.
+    ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return !fs::exists(handoff); }));
+    // The pointer is left alone until a frame is on screen: the client places it while
+    // it starts.
+    int sx = 0;
+    int sy = 0;
+    ASSERT_TRUE(x.layoutPoint(window, 225.0f, 801.0f, sx, sy));
+    ASSERT_TRUE(within(std::chrono::seconds(60), [&] { return x.pixel(window, sx, sy) != 0; }));
+
+    // SAVE CONNECTION stores the filled-in form, then JOIN SELECTED joins as the new
+    // character "Wanderer".
+    const fs::path profiles = scratch.path / "multiplayer-profiles.cfg";
+    EXPECT_TRUE(clickUntil(x, window, 225.0f, 801.0f, std::chrono::seconds(60), [&] {
+        return fs::exists(profiles) && test::readFile(profiles).find("Hosted server") != std::string::npos;
+    })) << test::readFile(scratch.path / "client-output.txt");
+    const DashboardPlayer* joined = nullptr;
+    ServerDashboard roster;
+    EXPECT_TRUE(clickUntil(x, window, 1247.0f, 855.0f, std::chrono::seconds(20), [&] {
+        roster = manager.readDashboard(hosted.id);
+        joined = rosterEntry(roster, "Wanderer");
+        return joined != nullptr && joined->online;
+    })) << roster.message << "\n"
+        << test::readFile(scratch.path / "client-output.txt");
+
+    // Closing the window leaves the server; the roster keeps the character, offline.
+    x.requestClose(window);
+    EXPECT_EQ(exitWithin(client, std::chrono::seconds(30)), 0) << test::readFile(scratch.path / "client-output.txt");
+    EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+        roster = manager.readDashboard(hosted.id);
+        joined = rosterEntry(roster, "Wanderer");
+        return joined != nullptr && !joined->online;
+    })) << roster.message;
+
+    ASSERT_EQ(::kill(server, SIGTERM), 0);
+    EXPECT_EQ(exitWithin(server, std::chrono::seconds(30)), 0) << test::readFile(hosted.profileDirectory / "server.log");
+    EXPECT_TRUE(gone(client));
+    EXPECT_TRUE(gone(server));
+}
+
+}  // namespace
+}  // namespace korvale
