@@ -242,20 +242,45 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
     }
 }
 
-void DrawModel(Model model, Vector3 position, float scale, Color tint)
+namespace {
+
+bool hasDrawableParts(const Model& model)
 {
-    if (model.meshes == nullptr || model.materials == nullptr || model.meshMaterial == nullptr) {
-        return;
-    }
+    return model.meshes != nullptr && model.materials != nullptr && model.meshMaterial != nullptr;
+}
+
+// The model's own transform, then the uniform scale, then the move to position.
+Matrix placedTransform(const Model& model, Vector3 position, float scale)
+{
     const Matrix placement =
         MatrixMultiply(MatrixScale(scale, scale, scale), MatrixTranslate(position.x, position.y, position.z));
-    const Matrix transform = MatrixMultiply(model.transform, placement);
+    return MatrixMultiply(model.transform, placement);
+}
+
+// The material mesh i is drawn with; nullptr when its index or maps are missing.
+Material* meshMaterialOf(const Model& model, int i)
+{
+    const int index = model.meshMaterial[i];
+    if (index < 0 || index >= model.materialCount || model.materials[index].maps == nullptr) {
+        return nullptr;
+    }
+    return &model.materials[index];
+}
+
+}  // namespace
+
+void DrawModel(Model model, Vector3 position, float scale, Color tint)
+{
+    if (!hasDrawableParts(model)) {
+        return;
+    }
+    const Matrix transform = placedTransform(model, position, scale);
     for (int i = 0; i < model.meshCount; ++i) {
-        const int index = model.meshMaterial[i];
-        if (index < 0 || index >= model.materialCount || model.materials[index].maps == nullptr) {
+        Material* found = meshMaterialOf(model, i);
+        if (found == nullptr) {
             continue;
         }
-        Material& material = model.materials[index];
+        Material& material = *found;
         Color& albedo = material.maps[MATERIAL_MAP_ALBEDO].color;
         const Color kept = albedo;
         albedo = {static_cast<unsigned char>(kept.r * tint.r / 255), static_cast<unsigned char>(kept.g * tint.g / 255),
@@ -267,15 +292,12 @@ void DrawModel(Model model, Vector3 position, float scale, Color tint)
 
 bool IsModelOutsideClipVolume(Model model, Vector3 position, float scale)
 {
-    if (model.meshes == nullptr || model.materials == nullptr || model.meshMaterial == nullptr) {
+    if (!hasDrawableParts(model)) {
         return true;
     }
-    const Matrix placement =
-        MatrixMultiply(MatrixScale(scale, scale, scale), MatrixTranslate(position.x, position.y, position.z));
-    const Matrix transform = MatrixMultiply(model.transform, placement);
+    const Matrix transform = placedTransform(model, position, scale);
     for (int i = 0; i < model.meshCount; ++i) {
-        const int index = model.meshMaterial[i];
-        if (index < 0 || index >= model.materialCount || model.materials[index].maps == nullptr) {
+        if (meshMaterialOf(model, i) == nullptr) {
             continue;
         }
         if (!IsMeshOutsideClipVolume(model.meshes[i], transform)) {
