@@ -91,9 +91,13 @@ at_least() {
     awk -v v="$1" -v limit="$2" 'BEGIN { exit !(v >= limit) }'
 }
 
+# How long a key or button stays down: the client reads input once a frame, so a press
+# must outlast the slowest frame. start_client sets it from how long the main menu took
+# to answer F12 (at least 2.5 s).
+hold=2.5
 hold_key() {
     xdotool keydown "$1"
-    sleep "${2:-2.5}"
+    sleep "${2:-$hold}"
     xdotool keyup "$1"
     sleep 0.5
 }
@@ -102,7 +106,7 @@ click() {
     xdotool mousemove --window "$window" "$1" "$2"
     sleep 0.5
     xdotool mousedown 1
-    sleep 2.5
+    sleep "$hold"
     xdotool mouseup 1
     sleep 0.5
 }
@@ -138,10 +142,16 @@ start_client() {
     # The main loop runs once F12 on the main menu writes a screenshot.
     local before
     before="$(count_files "$shots" '*.png')"
+    local asked
     for _ in $(seq 30); do
         client_alive || fail "the client stopped while starting"
+        asked="$(date +%s.%N)"
         hold_key F12 1.5
-        wait_for 3 more_shots_than "$before" && return 0
+        if wait_for 3 more_shots_than "$before"; then
+            hold="$(awk -v a="$asked" -v b="$(date +%s.%N)" 'BEGIN { h = b - a + 1; if (h < 2.5) h = 2.5; printf "%.2f\n", h }')"
+            echo "the main menu answered; keys and buttons are held $hold s"
+            return 0
+        fi
     done
     fail "the client's main menu never answered F12"
 }
