@@ -38,14 +38,20 @@ public:
         load(xfree, "XFree");
         load(defaultRoot, "XDefaultRootWindow");
         load(getImage, "XGetImage");
+        load(setErrorHandler, "XSetErrorHandler");
         if (ready()) {
             display = openDisplay(nullptr);
+            // Other programs on the shared display open and close windows while the tree
+            // is walked; a window gone between two requests must fail that request, not end
+            // the test process as the default handler would. Callers check every result.
+            keptErrorHandler = setErrorHandler(ignoreError);
         }
     }
     ~X11Driver()
     {
         if (display != nullptr) {
             closeDisplay(display);
+            setErrorHandler(keptErrorHandler);
         }
         if (library != nullptr) {
             ::dlclose(library);
@@ -164,7 +170,7 @@ private:
     bool ready() const
     {
         return openDisplay && closeDisplay && internAtom && queryTree && getWindowProperty && getWindowAttributes &&
-               warpPointer && sendEvent && flush && sync && xfree && defaultRoot && getImage;
+               warpPointer && sendEvent && flush && sync && xfree && defaultRoot && getImage && setErrorHandler;
     }
     pid_t ownerPid(Window window, Atom pidAtom)
     {
@@ -206,6 +212,10 @@ private:
     int (*xfree)(void*) = nullptr;
     Window (*defaultRoot)(Display*) = nullptr;
     XImage* (*getImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int) = nullptr;
+    using ErrorHandler = int (*)(Display*, XErrorEvent*);
+    ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
+    ErrorHandler keptErrorHandler = nullptr;
+    static int ignoreError(Display*, XErrorEvent*) { return 0; }
 };
 
 }  // namespace korvale::test
