@@ -8,8 +8,8 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
-#include <filesystem>
 
+#include "bench/render_bench_renderer.h"
 #include "gfx/gfx.h"
 #include "render/renderer/renderer_impl.h"
 #include "world/item.h"
@@ -30,16 +30,6 @@ bool openWindow()
         return IsWindowReady();
     }();
     return opened;
-}
-
-Renderer& benchRenderer()
-{
-    static Renderer* renderer = [] {
-        auto* made = new Renderer();
-        made->load((std::filesystem::path(__FILE__).parent_path().parent_path() / "assets").string());
-        return made;
-    }();
-    return *renderer;
 }
 
 const World& campWorld()

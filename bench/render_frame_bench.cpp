@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "bench/render_bench_renderer.h"
 #include "gfx/gfx.h"
 #include "render/renderer/placement_preview.h"
 #include "render/renderer/remote_actor.h"
@@ -44,18 +44,6 @@ bool openWindow()
         return IsWindowReady();
     }();
     return opened;
-}
-
-// The renderer, loaded once with the source tree's assets; kept to the end of the
-// process, as the window is.
-Renderer& benchRenderer()
-{
-    static Renderer* renderer = [] {
-        auto* made = new Renderer();
-        made->load((std::filesystem::path(__FILE__).parent_path().parent_path() / "assets").string());
-        return made;
-    }();
-    return *renderer;
 }
 
 World campWorld(float timeOfDay)

@@ -24,6 +24,31 @@ struct OwnedImage {
     Color at(int x, int y) const { return GetImageColor(image, x, y); }
 };
 
+// The mean colour of a rectangle of pixels, channels 0..255.
+struct Average {
+    double r = 0, g = 0, b = 0;
+};
+
+// Over the pixels x0 <= x < x1, y0 <= y < y1 of the frame.
+inline Average averageOf(const OwnedImage& frame, int x0, int y0, int x1, int y1)
+{
+    Average a;
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Color c = frame.at(x, y);
+            a.r += c.r;
+            a.g += c.g;
+            a.b += c.b;
+            ++n;
+        }
+    }
+    a.r /= n;
+    a.g /= n;
+    a.b /= n;
+    return a;
+}
+
 inline void openTestWindow()
 {
     if (!IsWindowReady()) {

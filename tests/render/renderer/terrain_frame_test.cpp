@@ -23,29 +23,6 @@ using rendertest::StreamDriver;
 using rendertest::streamWorld;
 using rendertest::TestAssets;
 
-struct Average {
-    double r = 0, g = 0, b = 0;
-};
-
-Average averageOf(const OwnedImage& frame, int y0, int y1)
-{
-    Average a;
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = 0; x < gfxtest::testWidth; ++x) {
-            const Color c = frame.at(x, y);
-            a.r += c.r;
-            a.g += c.g;
-            a.b += c.b;
-            ++n;
-        }
-    }
-    a.r /= n;
-    a.g /= n;
-    a.b /= n;
-    return a;
-}
-
 class TerrainFrame : public gfxtest::WindowTest {
 protected:
     void SetUp() override
@@ -142,8 +119,8 @@ TEST_F(TerrainFrame, ACampFrameShowsGroundBelowTheHorizon)
         }
         EndMode3D();
     }));
-    const Average above = averageOf(frame, 0, 30);
-    const Average below = averageOf(frame, 190, 240);
+    const gfxtest::Average above = averageOf(frame, 0, 0, gfxtest::testWidth, 30);
+    const gfxtest::Average below = averageOf(frame, 0, 190, gfxtest::testWidth, 240);
     EXPECT_NEAR(above.r, sky.r, 3.0);
     EXPECT_NEAR(above.g, sky.g, 3.0);
     EXPECT_NEAR(above.b, sky.b, 3.0);

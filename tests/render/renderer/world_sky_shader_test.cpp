@@ -18,6 +18,8 @@ namespace korvale {
 namespace {
 
 using gfxtest::captureFrame;
+using gfxtest::Average;
+using gfxtest::averageOf;
 using gfxtest::OwnedImage;
 using rendertest::TestAssets;
 
@@ -52,29 +54,6 @@ struct Light {
 
 const Light noon{unit({0.3f, 0.9f, 0.3f}), unit({-0.2f, -0.9f, 0.1f}), 1.0f, 1.0f, 0.0f, 0.0f};
 const Light midnight{unit({0.2f, -0.9f, -0.1f}), unit({0.3f, 0.8f, 0.4f}), 0.0f, 0.0f, 0.25f, 0.0f};
-
-struct Average {
-    double r = 0, g = 0, b = 0;
-};
-
-Average averageOf(const OwnedImage& frame, int x0, int y0, int x1, int y1)
-{
-    Average a;
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const Color c = frame.at(x, y);
-            a.r += c.r;
-            a.g += c.g;
-            a.b += c.b;
-            ++n;
-        }
-    }
-    a.r /= n;
-    a.g /= n;
-    a.b /= n;
-    return a;
-}
 
 class WorldSkyShaders : public gfxtest::WindowTest {
 protected:
