@@ -413,7 +413,6 @@ public:
     void leaveMultiplayerScreen();
     // The whole Multiplayer screen for this frame, input included.
     void drawMultiplayerScreen();
-    void drawMultiplayerBackdrop();
     void drawServerDetailsPanel();
     void drawDirectorySourcePanel();
     // Stores the directory URL field in server-browser.cfg and switches the public list

@@ -1,6 +1,7 @@
 #include "app/multiplayer/directory_source_panel.h"
 
 #include "app/core/app.h"
+#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/multiplayer_screen.h"
 #include "net/protocol/directory_url.h"
 #include "net/protocol/server_config.h"
@@ -65,7 +66,7 @@ bool App::saveDirectorySetting()
 
 void App::drawDirectorySourcePanel()
 {
-    drawMultiplayerBackdrop();
+    drawMenuBackdrop(ui, 247);
     ui.text("SERVER DIRECTORY", 100.0f, 104.0f, 52.0f, light, true);
     ui.text("Choose the service used by the Public list.", 103.0f, 184.0f, 25.0f, grey, false);
     drawTextField("DIRECTORY URL", directoryUrlText, 75, 512, false, 103.0f, 285.0f, 1230.0f, false);

@@ -4,8 +4,10 @@
 #include <array>
 
 #include "app/core/app.h"
+#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/endpoint_text.h"
 #include "app/multiplayer/import_form.h"
+#include "app/multiplayer/multiplayer_screen.h"
 #include "app/screens/hud_atlas.h"
 #include "app/screens/ui.h"
 #include "gfx/collision.h"
@@ -99,22 +101,7 @@ void drawHostingPanel(Ui& ui, float x, float y, float width, float height, Color
         DrawRectangleRec(r, Color{25, 33, 30, 245});
         return;
     }
-    const HudAtlasRect& a = hudAtlasRect(HudAtlasEntry::DarkPanel);
-    const NPatchInfo patch{Rectangle{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.width),
-                                     static_cast<float>(a.height)},
-                           a.left, a.top, a.right, a.bottom, NPATCH_NINE_PATCH};
-    DrawTextureNPatch(ui.skin, patch, r, Vector2{0.0f, 0.0f}, 0.0f, tint);
-}
-
-void drawHostingBackdrop(Ui& ui)
-{
-    const Rectangle whole = ui.toScreen(Rectangle{0.0f, 0.0f, uiLayoutWidth, uiLayoutHeight});
-    if (ui.skin.id == 0) {
-        DrawRectangleRec(whole, Color{15, 26, 26, 247});
-        return;
-    }
-    DrawRectangleRec(whole, Color{9, 14, 14, 215});
-    drawHostingPanel(ui, 22.0f, 22.0f, 1396.0f, 856.0f, Color{145, 151, 140, 247});
+    drawAtlasPanel(ui, Rectangle{x, y, width, height}, tint);
 }
 
 void App::openHostingScreen()
@@ -262,7 +249,7 @@ HostingSlideShifts hostingSlideShifts(double progress, bool managementOpen)
 
 void App::drawHostServerScreen()
 {
-    drawHostingBackdrop(ui);
+    drawMenuBackdrop(ui, 247);
     if (deletionDialogOpen || !pendingDeletionId.empty()) {
         drawDeletionDialog(*this);
         return;

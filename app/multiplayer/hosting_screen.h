@@ -50,9 +50,6 @@ int32_t lastHostedListPage(std::size_t count);
 // and thirst, players and listing.
 std::array<std::string, 4> hostedPreviewLines(const net::ServerConfig& config, const ManagedServerStatus& status);
 
-// The backdrop every hosting screen starts from: with the skin a dark veil and a
-// full-layout panel, else one flat rectangle.
-void drawHostingBackdrop(Ui& ui);
 // A panel in layout units: the skin's nine-patch tinted, or flat without the skin.
 void drawHostingPanel(Ui& ui, float x, float y, float width, float height);
 void drawHostingPanel(Ui& ui, float x, float y, float width, float height, Color tint);

@@ -1,6 +1,7 @@
 #include "app/multiplayer/import_form.h"
 
 #include "app/core/app.h"
+#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/hosting_screen.h"
 
 // The form only collects the source path and the name; the import decides what it
@@ -30,7 +31,7 @@ bool App::importHostedWorld()
 
 void App::drawImportForm()
 {
-    drawHostingBackdrop(ui);
+    drawMenuBackdrop(ui, 247);
     drawScreenHeader("CONTINUE A SHARED WORLD", "IMPORT SERVER WORLD",
                      "Copy a private save, dedicated world folder, or exported server package.");
     drawTextField("SOURCE / PRIVATE .sav FILE OR SERVER WORLD FOLDER", importPathText, importPathFieldId, 512, false,

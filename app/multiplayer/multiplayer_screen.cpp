@@ -1,6 +1,7 @@
 #include "app/multiplayer/multiplayer_screen.h"
 
 #include "app/core/app.h"
+#include "app/core/menu_backdrop.h"
 #include "app/screens/hud_atlas.h"
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
@@ -138,16 +139,6 @@ bool mouseOver(const Ui& ui, Rectangle layout)
     return CheckCollisionPointRec(GetMousePosition(), ui.toScreen(layout));
 }
 
-void App::drawMultiplayerBackdrop()
-{
-    if (ui.skin.id != 0) {
-        DrawRectangleRec(ui.toScreen(Rectangle{0.0f, 0.0f, 1440.0f, 900.0f}), Color{9, 14, 14, 215});
-        drawAtlasPanel(ui, Rectangle{22.0f, 22.0f, 1396.0f, 856.0f}, Color{145, 151, 140, 247});
-    } else {
-        DrawRectangleRec(ui.toScreen(Rectangle{0.0f, 0.0f, 1440.0f, 900.0f}), Color{15, 26, 26, 247});
-    }
-}
-
 void App::drawMultiplayerScreen()
 {
     collectDirectoryResults();
@@ -162,7 +153,7 @@ void App::drawMultiplayerScreen()
     const float mouseY = (mouse.y - ui.offset.y) / ui.scale;
     const bool pressed = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
 
-    drawMultiplayerBackdrop();
+    drawMenuBackdrop(ui, 247);
 
     ui.text("MULTIPLAYER", 55.0f, 54.0f, 41.0f, light, true);
     for (int32_t tab = 0; tab < 4; ++tab) {

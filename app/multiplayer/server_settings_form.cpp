@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/core/app.h"
+#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/hosting_screen.h"
 #include "app/screens/world_settings_panel.h"
 
@@ -131,7 +132,7 @@ bool App::saveServerSettings()
 
 void App::drawServerSettingsForm()
 {
-    drawHostingBackdrop(ui);
+    drawMenuBackdrop(ui, 247);
     const bool editing = !serverFormEditedId.empty();
     drawScreenHeader("SERVER CONFIGURATION", editing ? "SERVER SETTINGS" : "NEW SERVER WORLD",
                      serverFormHasWorld
