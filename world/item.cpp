@@ -91,11 +91,6 @@ bool isBatteryKind(int32_t kind)
     return kind == 89 || kind == 90;
 }
 
-bool isFoodOrWaterKind(int32_t kind)
-{
-    return kind == 51 || kind == 52 || kind == 71 || kind == 72;
-}
-
 bool isWheelKind(int32_t kind)
 {
     return kind == 6 || kind == 112;
@@ -113,6 +108,11 @@ bool isPlausibleExtent(float extent)
 }
 
 }  // namespace
+
+bool isFoodOrWaterKind(int32_t kind)
+{
+    return kind == 51 || kind == 52 || kind == 71 || kind == 72;
+}
 
 bool isValidItemRecord(const ItemRecord& item)
 {

@@ -35,6 +35,10 @@ struct ItemRecord {
 // stored size is finite and plausible for the kind. Sizes are checked as stored.
 bool isValidItemRecord(const ItemRecord& item);
 
+// What eating or drinking takes from the hands: the water bottle, canned food, tomatoes
+// and jerky.
+bool isFoodOrWaterKind(int32_t kind);
+
 // A copy of the item whose size is the kind's default when all three stored extents
 // are exactly 0; kinds without default measurements keep 0 x 0 x 0.
 ItemRecord itemMeasurements(const ItemRecord& item);

@@ -24,11 +24,6 @@ constexpr float heldReachLimit = 1.5f;
 constexpr int32_t chatFieldId = 77;
 constexpr std::size_t chatLimit = 240;
 
-bool isFoodOrDrinkKind(int32_t kind)
-{
-    return kind == 51 || kind == 52 || kind == 71 || kind == 72;
-}
-
 bool isBlank(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
@@ -39,7 +34,7 @@ bool isBlank(const std::string& text)
 bool App::eatOrDrink()
 {
     const ItemRecord& selected = world.hotbar[static_cast<std::size_t>(selectedHotbarSlot)];
-    if (isFoodOrDrinkKind(selected.kind) || itemLiquidCapacity(selected) > 0.0f) {
+    if (isFoodOrWaterKind(selected.kind) || itemLiquidCapacity(selected) > 0.0f) {
         return eatFood(false);
     }
     const VesselTarget target = pickReticleTarget();

@@ -25,6 +25,7 @@
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/drivetrain.h"
+#include "world/item.h"
 #include "world/storage.h"
 #include "world/world.h"
 
@@ -374,11 +375,6 @@ constexpr int32_t fuelFillerKind = 83;
 constexpr int32_t bearingKind = 20;
 constexpr int32_t logKind = 4;
 
-bool isFoodKind(int32_t kind)
-{
-    return kind == 51 || kind == 52 || kind == 71 || kind == 72;
-}
-
 int32_t partKindOf(const World& world, int32_t partId)
 {
     const Part* part = partId != 0 ? world.findPart(partId) : nullptr;
@@ -393,7 +389,7 @@ std::string App::eatDrinkActionText()
     if (selected.count > 0 && itemLiquidCapacity(selected) > 0.0f) {
         return "Drink held water";
     }
-    if (selected.count > 0 && isFoodKind(selected.kind)) {
+    if (selected.count > 0 && isFoodOrWaterKind(selected.kind)) {
         return "Eat food";
     }
     const VesselTarget target = pickReticleTarget();

@@ -13,6 +13,7 @@
 #include "net/protocol/client_command.h"
 #include "sim/characters/vitals.h"
 #include "sim/construction/part_kind.h"
+#include "world/item.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -20,11 +21,6 @@ namespace korvale {
 namespace {
 
 constexpr double dropDistance = 1.3;  // metres in front of the aiming camera
-
-bool isFoodOrWaterKind(int32_t kind)
-{
-    return kind == 51 || kind == 52 || kind == 71 || kind == 72;  // water bottle, canned food, tomato, jerky
-}
 
 }  // namespace
 
