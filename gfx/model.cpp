@@ -116,6 +116,8 @@ BoundingBox GetModelBoundingBox(Model model)
 
 namespace {
 
+Shader meshShaderOverride{};
+
 // Everything of a DrawMesh but the draw call: program, uniforms, texture and vertex
 // array. False (nothing bound) when the mesh cannot be drawn.
 bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& transform)
@@ -124,8 +126,10 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& tran
         return false;
     }
     rlDrawRenderBatchActive();
-    unsigned int program = material.shader.id;
-    const int* locs = material.shader.locs;
+    const Shader& shader = meshShaderOverride.id != 0 && meshShaderOverride.locs != nullptr ? meshShaderOverride
+                                                                                           : material.shader;
+    unsigned int program = shader.id;
+    const int* locs = shader.locs;
     if (program == 0 || locs == nullptr) {
         program = rlGetShaderIdDefault();
         locs = rlGetShaderLocsDefault();
@@ -183,6 +187,8 @@ void unbindMeshDraw()
 }
 
 }  // namespace
+
+void SetMeshShaderOverride(Shader shader) { meshShaderOverride = shader; }
 
 void DrawMesh(Mesh mesh, Material material, Matrix transform)
 {

@@ -24,6 +24,12 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform);
 // is outside the clip volume (IsMeshOutsideClipVolume), else only its runs of
 // triangles that are not, in their order. The same picture, less vertex work.
 void DrawMeshInView(Mesh mesh, Material material, Matrix transform);
+// While a program is set here (id not 0), DrawMesh, DrawMeshInView and DrawModel
+// draw with it in place of each material's own; the materials' colours and
+// textures still apply. A pass that needs less of a draw than its materials'
+// programs give (only depth, for shadows) draws through a cheaper one this way.
+// Shader{} clears it.
+void SetMeshShaderOverride(Shader shader);
 // Scaled, then moved to position, after model.transform; tint multiplies each
 // material's albedo colour for this draw.
 void DrawModel(Model model, Vector3 position, float scale, Color tint);

@@ -6,6 +6,7 @@
 #include "render/renderer/generated_textures.h"
 #include "render/renderer/model_library.h"
 #include "render/renderer/renderer_impl.h"
+#include "render/renderer/shadow_passes.h"
 
 namespace korvale {
 
@@ -37,6 +38,7 @@ void Renderer::load(const std::string& assetsDirectory)
 
     // 2. Shaders and every uniform location.
     loadWorldAndSkyShaders(assetsDirectory, r.worldShader, r.skyShader, r.worldLocations, r.skyLocations);
+    r.shadowCasterShader = loadShadowCasterShader(assetsDirectory);
 
     // 3. Built-in jeep body and the two camp shelters.
     loadJeepAndShelters(r);

@@ -214,8 +214,12 @@ void Renderer::Impl::releaseLoadedResources()
 
     UnloadShader(worldShader);
     UnloadShader(skyShader);
+    if (shadowCasterShader.id != 0) {
+        UnloadShader(shadowCasterShader);
+    }
     worldShader = Shader{};
     skyShader = Shader{};
+    shadowCasterShader = Shader{};
 }
 
 }  // namespace korvale

@@ -161,6 +161,7 @@ struct Renderer::Impl {
     int32_t headlightProjectionCount = 0;
     Shader worldShader{};
     Shader skyShader{};
+    Shader shadowCasterShader{};  // id 0: the shadow passes use the world shader
     RenderTexture2D sunShadowTarget{};
     RenderTexture2D headlightShadowTarget{};
     Texture2D stationSignTexture{};

@@ -13,6 +13,7 @@
 #include "gfx/draw3d.h"
 #include "gfx/image.h"
 #include "gfx/math.h"
+#include "gfx/model.h"
 #include "gfx/rlgl.h"
 #include "gfx/shader.h"
 #include "gfx/window.h"
@@ -90,6 +91,19 @@ Camera3D sunShadowCamera(Vector3 focus, Vector3 light, float boxWidth, int32_t s
     return camera;
 }
 
+Shader loadShadowCasterShader(const std::string& assetsDirectory)
+{
+    const std::string vertexFile = assetsDirectory + "/shaders/world.vs";
+    const std::string fragmentFile = assetsDirectory + "/shaders/shadow_caster.fs";
+    const Shader shader = LoadShader(vertexFile.c_str(), fragmentFile.c_str());
+    // A failed load gives the default program, which would draw colours, not depth.
+    if (shader.id == 0 || shader.id == rlGetShaderIdDefault()) {
+        UnloadShader(shader);
+        return Shader{};
+    }
+    return shader;
+}
+
 void Renderer::Impl::updateSunShadowTarget(int shadows)
 {
     const int quality = shadowQualityOf(shadows);
@@ -127,11 +141,13 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
         matrices.projection = rlGetMatrixProjection();
         rlDisableColorBlend();
         rlDisableBackfaceCulling();
+        SetMeshShaderOverride(shadowCasterShader);
         // Culled to the light camera's box, not the view: a caster behind the viewer
         // still shades what the viewer sees.
         viewCulling = true;
         drawWorld(world, true);
         viewCulling = false;
+        SetMeshShaderOverride(Shader{});
         rlEnableBackfaceCulling();
         rlEnableColorBlend();
         EndMode3D();
@@ -140,6 +156,15 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
         shadowPassActive = false;
         return MatrixMultiply(matrices.view, matrices.projection);
     };
+
+    // Last frame's maps are still bound for the main pass. Drawing into a texture
+    // that is bound for sampling is a feedback loop: undefined, and the software
+    // rasterizer answers it by finishing all queued work before every draw.
+    for (const int unit : {sunShadowUnit, headlightShadowUnit}) {
+        rlActiveTextureSlot(unit);
+        rlDisableTexture();
+    }
+    rlActiveTextureSlot(0);
 
     if (quality != 0 && (frameSky.sunlight > 0.08f || frameSky.moonlight > 0.12f)) {
         const Vector3 forward = Vector3Normalize(Vector3Subtract(camera.target, camera.position));

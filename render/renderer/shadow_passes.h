@@ -3,6 +3,7 @@
 // camera snapped to whole texels so that shadows hold still while the camera moves.
 
 #include <cstdint>
+#include <string>
 
 #include "gfx/types.h"
 
@@ -18,5 +19,10 @@ float sunShadowBoxWidth(int quality);
 // direction: the focus moved to the nearest whole texel (box width / side) along the
 // light's two cross axes, the camera 160 m towards the light.
 Camera3D sunShadowCamera(Vector3 focus, Vector3 light, float boxWidth, int32_t side);
+// The program the shadow passes draw casters with: "/shaders/world.vs" with
+// "/shaders/shadow_caster.fs" under assetsDirectory. Shader{} when either is missing
+// or broken; the passes then draw with the world shader's shadow mode, which writes
+// the same bytes more slowly. Main thread, window open.
+Shader loadShadowCasterShader(const std::string& assetsDirectory);
 
 }  // namespace korvale

@@ -151,6 +151,51 @@ void main()
     UnloadShader(shader);
 }
 
+TEST_F(GfxModel, ShaderOverrideDrawsEveryMeshWithItsProgramAndTheMaterialsColours)
+{
+    // The material's own program paints red; the override paints its colDiffuse.
+    const char* vs = R"(#version 330
+in vec3 vertexPosition;
+uniform mat4 mvp;
+void main() { gl_Position = mvp * vec4(vertexPosition, 1.0); }
+)";
+    const char* ownFs = R"(#version 330
+out vec4 finalColor;
+void main() { finalColor = vec4(1.0, 0.0, 0.0, 1.0); }
+)";
+    const char* overrideFs = R"(#version 330
+uniform vec4 colDiffuse;
+out vec4 finalColor;
+void main() { finalColor = colDiffuse; }
+)";
+    const Shader own = LoadShaderFromMemory(vs, ownFs);
+    const Shader replacement = LoadShaderFromMemory(vs, overrideFs);
+    ASSERT_NE(own.id, rlGetShaderIdDefault());
+    ASSERT_NE(replacement.id, rlGetShaderIdDefault());
+    Mesh mesh = screenQuad({0, 0, 20, 20});
+    UploadMesh(&mesh, false);
+    Model model = LoadModelFromMesh(mesh);
+    model.materials[0].shader = own;
+    model.materials[0].maps[MATERIAL_MAP_ALBEDO].color = BLUE;
+    OwnedImage shot(captureFrame(BLACK, [&] {
+        SetMeshShaderOverride(replacement);
+        DrawModel(model, {0, 0, 0}, 1.0f, WHITE);
+        DrawMesh(model.meshes[0], model.materials[0], MatrixTranslate(30, 0, 0));
+        DrawMeshInView(model.meshes[0], model.materials[0], MatrixTranslate(60, 0, 0));
+        SetMeshShaderOverride(Shader{});
+        DrawModel(model, {90, 0, 0}, 1.0f, WHITE);
+    }));
+    EXPECT_TRUE(colorIs(shot.at(10, 10), BLUE));
+    EXPECT_TRUE(colorIs(shot.at(40, 10), BLUE));
+    EXPECT_TRUE(colorIs(shot.at(70, 10), BLUE));
+    EXPECT_TRUE(colorIs(shot.at(100, 10), (Color{255, 0, 0, 255})));
+    // The material keeps its own program.
+    EXPECT_EQ(model.materials[0].shader.id, own.id);
+    UnloadModel(model);
+    UnloadShader(own);
+    UnloadShader(replacement);
+}
+
 TEST_F(GfxModel, MeshWithoutColoursOrTangentsDrawsInTheTint)
 {
     Mesh mesh = screenQuad({50, 50, 40, 40}, {}, false);

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -282,6 +283,65 @@ TEST_F(FrameValues, ShadowPassesDrawTheWorldInShadowMode)
         EXPECT_GE(inPass[1], 1);
     }
     EXPECT_FALSE(r->shadowPassActive);
+}
+
+// Every byte of a target's colour texture.
+std::vector<unsigned char> targetBytes(const RenderTexture2D& target)
+{
+    Image image = LoadImageFromTexture(target.texture);
+    const auto* data = static_cast<const unsigned char*>(image.data);
+    std::vector<unsigned char> bytes(data, data + static_cast<std::size_t>(image.width) * image.height * 4);
+    UnloadImage(image);
+    return bytes;
+}
+
+TEST_F(FrameValues, ShadowCastersWriteTheWorldShadersBytesWithNoMapBoundForSampling)
+{
+    world.timeOfDay = 12.0f;
+    world.jeepHeadlights = true;
+    r->fixedFrameClock = 0.0;
+    ASSERT_NE(r->shadowCasterShader.id, 0u);
+
+    // A shadow map still bound on its unit from the last frame while a pass draws
+    // into it would be a feedback loop.
+    int loopedDraws = 0;
+    int shadowDraws = 0;
+    r->drawWatcher = [&](const Model&, const Matrix&) {
+        if (!r->shadowPassActive) {
+            return;
+        }
+        shadowDraws += 1;
+        GLint active = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        for (const int unit : {10, 11}) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            GLint bound = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            const auto id = static_cast<unsigned int>(bound);
+            if (id != 0 && (id == r->sunShadowTarget.texture.id || id == r->headlightShadowTarget.texture.id)) {
+                loopedDraws += 1;
+            }
+        }
+        glActiveTexture(static_cast<GLenum>(active));
+    };
+    draw(2);
+    draw(2);
+    r->drawWatcher = nullptr;
+    EXPECT_GT(shadowDraws, 0);
+    EXPECT_EQ(loopedDraws, 0);
+    const std::vector<unsigned char> sunMap = targetBytes(r->sunShadowTarget);
+    const std::vector<unsigned char> beamMap = targetBytes(r->headlightShadowTarget);
+    // Something was cast: not every texel is the white of the clear.
+    EXPECT_NE(std::count(sunMap.begin(), sunMap.end(), 255), static_cast<std::ptrdiff_t>(sunMap.size()));
+    EXPECT_NE(std::count(beamMap.begin(), beamMap.end(), 255), static_cast<std::ptrdiff_t>(beamMap.size()));
+
+    // The same frame through the world shader's own shadow mode.
+    const Shader caster = r->shadowCasterShader;
+    r->shadowCasterShader = Shader{};
+    draw(2);
+    r->shadowCasterShader = caster;
+    EXPECT_TRUE(targetBytes(r->sunShadowTarget) == sunMap);
+    EXPECT_TRUE(targetBytes(r->headlightShadowTarget) == beamMap);
 }
 
 TEST_F(FrameValues, MoonlightTooWeakSkipsTheSunPassButNotTheHeadlights)

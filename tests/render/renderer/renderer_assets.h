@@ -1,6 +1,6 @@
 #pragma once
-// A throwaway assets folder for one renderer test: the world and sky shaders from
-// the source tree, optionally a moon picture, removed again at the end.
+// A throwaway assets folder for one renderer test: the world, sky and shadow-caster
+// shaders from the source tree, optionally a moon picture, removed again at the end.
 
 #include <filesystem>
 #include <string>
@@ -20,7 +20,7 @@ struct TestAssets {
         std::filesystem::create_directories(root / "shaders");
         std::filesystem::create_directories(root / "textures");
         if (shaders) {
-            for (const char* file : {"world.vs", "world.fs", "sky.fs"}) {
+            for (const char* file : {"world.vs", "world.fs", "sky.fs", "shadow_caster.fs"}) {
                 std::filesystem::copy_file(std::filesystem::path(KORVALE_SHADER_SOURCE_DIR) / file,
                                            root / "shaders" / file);
             }
