@@ -6,11 +6,13 @@
 // split along the diagonal from its (c, r + 1) corner to its (c + 1, r) corner,
 // which is what the ground queries and gridTriangleHeight assume.
 //
-// A generation-4 vertex depends only on its grid point, so a coarse build fills
-// the rings' vertex grids on two helper threads while the calling thread builds
-// the tiles (and one ring), then emits every triangle in the one fixed order and
-// groups them by place before cutting chunks. terrainHeight answers the same bits
-// on any thread, so the batch is the one a single thread builds.
+// A generation-4 vertex depends only on its grid point, so a coarse build makes
+// the rings on two helper threads while the calling thread builds the tiles (and
+// one ring). Each ring's thread fills the ring's vertex grid and sorts its
+// triangles by place, as references into the grid; the four sorted lists are then
+// merged in the order grouping the whole list would give, and three threads gather
+// the chunks from the grids. terrainHeight answers the same bits on any thread, so
+// the batch is the one a single thread builds, without a whole-list copy.
 
 #include "render/renderer/stream_batch.h"
 
@@ -22,6 +24,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "gfx/log.h"
 #include "gfx/mesh.h"
@@ -225,9 +228,14 @@ struct RingVertexGrid {
         made.assign(vertices.size(), 0);
     }
 
+    std::size_t index(int64_t i, int64_t j) const
+    {
+        return static_cast<std::size_t>((j - minJ) / step * columns + (i - minI) / step);
+    }
+
     MeshVertex at(int64_t i, int64_t j, bool blend)
     {
-        const auto k = static_cast<std::size_t>((j - minJ) / step * columns + (i - minI) / step);
+        const std::size_t k = index(i, j);
         if (!made[k]) {
             vertices[k] = ringVertex(frame, i, j, false, blend, memo);
             made[k] = 1;
@@ -255,31 +263,85 @@ void emitRingQuads(MeshBuilder& builder, Cache& cache, const QuadRange& range, c
     }
 }
 
-// Computes every vertex the ring's quads read, so emitting them reads only the grid.
-void fillRingGrid(RingVertexGrid& grid, const QuadRange& range, const QuadRange& hole, int64_t step)
+// How many quads a ring emits: its quads less those whose lower corner is in the hole.
+std::size_t ringQuadCount(const QuadRange& range, const QuadRange& hole, int64_t step)
 {
-    for (int64_t b = range.minZ; b < range.maxZ; b += step) {
-        for (int64_t a = range.minX; a < range.maxX; a += step) {
-            if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
-                continue;
-            }
-            grid.at(a, b, true);
-            grid.at(a, b + step, true);
-            grid.at(a + step, b, true);
-            grid.at(a + step, b + step, true);
+    const auto count = [step](int64_t from, int64_t to, int64_t holeFrom, int64_t holeTo) {
+        std::size_t all = 0;
+        std::size_t inHole = 0;
+        for (int64_t a = from; a < to; a += step) {
+            ++all;
+            inHole += a >= holeFrom && a < holeTo ? 1 : 0;
         }
-    }
+        return std::pair{all, inHole};
+    };
+    const auto [columns, holeColumns] = count(range.minX, range.maxX, hole.minX, hole.maxX);
+    const auto [rows, holeRows] = count(range.minZ, range.maxZ, hole.minZ, hole.maxZ);
+    return columns * rows - holeColumns * holeRows;
 }
 
-// One generation-4 ring: its quads, its hole, its step and the grid of its vertices.
+// One generation-4 ring: its quads, its hole, its step and the grid of its
+// vertices; once placed, its triangles in grouped order as keys and corners.
 struct GridRing {
     QuadRange range, hole;
     int64_t step;
     RingVertexGrid grid;
+    std::vector<uint64_t> keys;      // ascending place keys, one per triangle
+    std::vector<uint32_t> triangles; // 2 x (grid index of the quad's lower corner) + half
 
     GridRing(const RingFrame& frame, HeightMemo& memo, const QuadRange& r, const QuadRange& h, int64_t s)
         : range(r), hole(h), step(s), grid(frame, memo, r, s)
     {
+    }
+
+    // Makes every vertex the ring's quads read and sorts its triangles by place,
+    // walking the quads in the order a plain emission would list them.
+    void place(float cell)
+    {
+        const std::size_t count = 2 * ringQuadCount(range, hole, step);
+        std::vector<uint64_t> listed;
+        std::vector<uint32_t> corners;
+        listed.reserve(count);
+        corners.reserve(count);
+        for (int64_t b = range.minZ; b < range.maxZ; b += step) {
+            for (int64_t a = range.minX; a < range.maxX; a += step) {
+                if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
+                    continue;
+                }
+                const MeshVertex v00 = grid.at(a, b, true);
+                const MeshVertex v01 = grid.at(a, b + step, true);
+                const MeshVertex v10 = grid.at(a + step, b, true);
+                const MeshVertex v11 = grid.at(a + step, b + step, true);
+                const auto corner = static_cast<uint32_t>(grid.index(a, b));
+                listed.push_back(trianglePlaceKey(v00, v01, v10, cell));
+                corners.push_back(2 * corner);
+                listed.push_back(trianglePlaceKey(v10, v01, v11, cell));
+                corners.push_back(2 * corner + 1);
+            }
+        }
+        const std::vector<uint32_t> order = stablePlaceOrder(listed);
+        keys.resize(order.size());
+        triangles.resize(order.size());
+        for (std::size_t t = 0; t < order.size(); ++t) {
+            keys[t] = listed[order[t]];
+            triangles[t] = corners[order[t]];
+        }
+    }
+
+    // Appends placed triangle t, its corners in the emission's order.
+    void appendTriangle(std::size_t t, std::vector<MeshVertex>& out) const
+    {
+        const std::size_t k = triangles[t] >> 1;
+        const auto columns = static_cast<std::size_t>(grid.columns);
+        if ((triangles[t] & 1u) == 0) {
+            out.push_back(grid.vertices[k]);
+            out.push_back(grid.vertices[k + columns]);
+            out.push_back(grid.vertices[k + 1]);
+        } else {
+            out.push_back(grid.vertices[k + 1]);
+            out.push_back(grid.vertices[k + columns]);
+            out.push_back(grid.vertices[k + columns + 1]);
+        }
     }
 };
 
@@ -420,10 +482,62 @@ void buildTiles(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
     }
 }
 
-// The tiles, then the rings. Generation 4's ring vertices are filled on two helper
-// threads (the inner two rings on one, the outermost on the other) while this
-// thread builds the tiles and then the third ring's, about even work; each thread keeps its own memo and sets its
-// own render origin, which the vertex positions are relative to.
+// The rings' chunks in the merged place order of their triangles: each chunk is
+// gathered and converted on its own, so three threads share the work, each into
+// chunk slots made beforehand. A failure leaves the slots zeroed or whole, which
+// the batch releases.
+void cutRingChunks(StreamBatch& batch, GridRing (&rings)[4], const Vec3& origin)
+{
+    static_assert(maxStreamChunkVertices % 3 == 0);
+    constexpr std::size_t chunkTriangles = maxStreamChunkVertices / 3;
+    std::vector<std::vector<uint64_t>> keys;
+    for (GridRing& ring : rings) {
+        keys.push_back(std::move(ring.keys));
+    }
+    const std::vector<PlaceRun> runs = mergedPlaceOrder(keys);
+    const std::size_t triangles = runs.empty() ? 0 : std::size_t{runs.back().merged} + runs.back().count;
+    const std::size_t first = batch.chunks.size();
+    const std::size_t count = (triangles + chunkTriangles - 1) / chunkTriangles;
+    StreamChunk blank;
+    blank.layer = static_cast<int32_t>(StreamLayer::Rings);
+    blank.origin = origin;
+    batch.chunks.resize(first + count, blank);
+    constexpr std::size_t lanes = 3;
+    const auto cut = [&batch, &rings, &runs, first, count, triangles](std::size_t lane) {
+        return [&batch, &rings, &runs, first, count, triangles, lane] {
+            MeshBuilder gathered;
+            gathered.vertices.reserve(maxStreamChunkVertices);
+            for (std::size_t c = lane; c < count; c += lanes) {
+                const std::size_t from = c * chunkTriangles;
+                const std::size_t to = std::min(triangles, from + chunkTriangles);
+                // The last run starting at or before the chunk's first triangle.
+                auto run = std::upper_bound(runs.begin(), runs.end(), from,
+                                            [](std::size_t t, const PlaceRun& r) { return t < r.merged; }) - 1;
+                gathered.vertices.clear();
+                for (std::size_t t = from; t < to; ++t) {
+                    while (t >= std::size_t{run->merged} + run->count) {
+                        ++run;
+                    }
+                    rings[run->list].appendTriangle(run->first + (t - run->merged), gathered.vertices);
+                }
+                batch.chunks[first + c].mesh = gathered.toMesh(0, gathered.vertices.size());
+            }
+        };
+    };
+    HelperTask second;
+    HelperTask third;
+    second.start(cut(1));
+    third.start(cut(2));
+    cut(0)();
+    second.finish();
+    third.finish();
+}
+
+// The tiles, then the rings. Generation 4's rings are made on two helper threads
+// (the inner two rings on one, the outermost on the other) while this thread builds
+// the tiles and then the third ring, about even work. Each thread keeps its own
+// memo, sets its own render origin (the vertex positions are relative to it) and
+// sorts its rings' triangles by place.
 void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 {
     const RingFrame frame = ringFrame(batch.world.seed, batch.world.generation, batch.coarseX, batch.coarseZ);
@@ -445,30 +559,24 @@ void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
         GridRing(frame, thirdMemo, window, around(frame, 288), 16),
         GridRing(frame, outerMemo, outer, window, 32),
     };
-    const auto fill = [&rings, origin](int first, int last) {
+    const auto make = [&rings, origin](int first, int last) {
         return [&rings, origin, first, last] {
             RenderOriginScope scope(origin);
             for (int k = first; k <= last; ++k) {
-                fillRingGrid(rings[k].grid, rings[k].range, rings[k].hole, rings[k].step);
+                rings[k].place(ringGroupingCell);
             }
         };
     };
     HelperTask inner;
     HelperTask outerTask;
-    inner.start(fill(0, 1));
-    outerTask.start(fill(3, 3));
+    inner.start(make(0, 1));
+    outerTask.start(make(3, 3));
     buildTiles(batch, presentTiles);
-    fill(2, 2)();
+    make(2, 2)();
     inner.finish();
     outerTask.finish();
 
-    MeshBuilder builder;
-    builder.reserveRoom(6 * 80000);
-    for (GridRing& ring : rings) {
-        emitRingQuads(builder, ring.grid, ring.range, ring.hole, ring.step, true);
-    }
-    groupTrianglesByPlace(builder, ringGroupingCell);
-    batch.addMeshChunks(builder, StreamLayer::Rings, origin);
+    cutRingChunks(batch, rings, origin);
 }
 
 }  // namespace
