@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/mesh/mesh_builder.h"
+#include "render/mesh/mesh_upload.h"
 
 namespace korvale {
 
@@ -87,6 +88,21 @@ std::vector<uint32_t> stablePlaceOrder(const std::vector<uint64_t>& keys)
     return order;
 }
 
+namespace {
+
+// The whole triangles of the list in grouped order.
+std::vector<uint32_t> groupedOrder(const std::vector<MeshVertex>& vertices, float cell)
+{
+    const std::size_t triangles = vertices.size() / 3;
+    std::vector<uint64_t> keys(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        keys[t] = trianglePlaceKey(vertices[3 * t], vertices[3 * t + 1], vertices[3 * t + 2], cell);
+    }
+    return stablePlaceOrder(keys);
+}
+
+}  // namespace
+
 void groupTrianglesByPlace(MeshBuilder& builder, float cell)
 {
     std::vector<MeshVertex>& vertices = builder.vertices;
@@ -94,19 +110,48 @@ void groupTrianglesByPlace(MeshBuilder& builder, float cell)
     if (triangles < 2 || !(cell > 0.0f)) {
         return;
     }
-    std::vector<uint64_t> keys(triangles);
-    for (std::size_t t = 0; t < triangles; ++t) {
-        keys[t] = trianglePlaceKey(vertices[3 * t], vertices[3 * t + 1], vertices[3 * t + 2], cell);
-    }
     std::vector<MeshVertex> grouped;
     grouped.reserve(vertices.size());
-    for (const uint32_t t : stablePlaceOrder(keys)) {
+    for (const uint32_t t : groupedOrder(vertices, cell)) {
         const MeshVertex* v = &vertices[3 * std::size_t{t}];
         grouped.insert(grouped.end(), v, v + 3);
     }
     // A trailing partial triangle (never made by the primitives) stays at the end.
     grouped.insert(grouped.end(), vertices.begin() + 3 * static_cast<std::ptrdiff_t>(triangles), vertices.end());
     vertices = std::move(grouped);
+}
+
+void addGroupedMeshChunks(std::vector<StreamMeshChunk>& chunks, const MeshBuilder& builder, float cell,
+                          int32_t layer, const Vec3& origin)
+{
+    const std::vector<MeshVertex>& vertices = builder.vertices;
+    const std::size_t triangles = vertices.size() / 3;
+    if (triangles < 2 || !(cell > 0.0f)) {
+        addMeshChunks(chunks, builder, layer, origin);
+        return;
+    }
+    const std::vector<uint32_t> order = groupedOrder(vertices, cell);
+    MeshBuilder gathered;
+    gathered.vertices.reserve(std::min(vertices.size(), maxStreamChunkVertices));
+    std::size_t next = 0;
+    for (std::size_t first = 0; first < vertices.size(); first += maxStreamChunkVertices) {
+        const std::size_t room = std::min(vertices.size() - first, maxStreamChunkVertices);
+        gathered.vertices.clear();
+        while (gathered.vertices.size() + 3 <= room && next < order.size()) {
+            const MeshVertex* v = &vertices[3 * std::size_t{order[next++]}];
+            gathered.vertices.insert(gathered.vertices.end(), v, v + 3);
+        }
+        // A trailing partial triangle (never made by the primitives) ends the last chunk.
+        if (first + room == vertices.size()) {
+            gathered.vertices.insert(gathered.vertices.end(),
+                                     vertices.begin() + 3 * static_cast<std::ptrdiff_t>(triangles), vertices.end());
+        }
+        StreamMeshChunk chunk;
+        chunk.layer = layer;
+        chunk.mesh = gathered.toMesh(0, gathered.vertices.size());
+        chunk.origin = origin;
+        chunks.push_back(chunk);
+    }
 }
 
 std::vector<PlaceRun> mergedPlaceOrder(const std::vector<std::vector<uint64_t>>& sortedKeys)

@@ -405,8 +405,7 @@ void buildLegacyRings(StreamBatch& batch, const RingFrame& frame)
     const QuadRange coarse{frame.x0 - 288, frame.x0 + 285, frame.z0 - 288, frame.z0 + 285};
     const QuadRange fullHole{frame.x0 - 180, frame.x0 + 177, frame.z0 - 180, frame.z0 + 177};
     emitRingQuads(builder, cache, coarse, fullHole, 4, false);
-    groupTrianglesByPlace(builder, ringGroupingCell);
-    batch.addMeshChunks(builder, StreamLayer::Rings, origin);
+    addGroupedMeshChunks(batch.chunks, builder, ringGroupingCell, static_cast<int32_t>(StreamLayer::Rings), origin);
 }
 
 // One 81 x 81 tile; false when its arrays could not be had (nothing appended).

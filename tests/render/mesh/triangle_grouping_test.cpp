@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "render/mesh/mesh_builder.h"
+#include "render/mesh/mesh_upload.h"
 
 namespace korvale {
 namespace {
@@ -107,6 +109,79 @@ TEST(GroupTrianglesByPlace, TrianglesOfOneCellKeepTheirOrder)
         };
         if (cellOf(triangles[t]) == cellOf(triangles[t - 1])) {
             EXPECT_LT(triangles[t - 1][0].extra, triangles[t][0].extra);
+        }
+    }
+}
+
+// Each chunk's tags and every array byte of its mesh equal.
+void expectSameChunks(const std::vector<StreamMeshChunk>& a, const std::vector<StreamMeshChunk>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(a[c].layer, b[c].layer);
+        EXPECT_EQ(a[c].origin.x, b[c].origin.x);
+        const Mesh& m = a[c].mesh;
+        const Mesh& n = b[c].mesh;
+        ASSERT_EQ(m.vertexCount, n.vertexCount);
+        ASSERT_EQ(m.triangleCount, n.triangleCount);
+        const auto count = static_cast<std::size_t>(m.vertexCount);
+        EXPECT_EQ(std::memcmp(m.vertices, n.vertices, count * 3 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(m.normals, n.normals, count * 3 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(m.texcoords, n.texcoords, count * 2 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(m.texcoords2, n.texcoords2, count * 2 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(m.colors, n.colors, count * 4), 0);
+    }
+}
+
+TEST(AddGroupedMeshChunks, CutsWhatGroupingAndThenCuttingWould)
+{
+    // 160 x 160 quads of 1 m: 51,200 triangles, seven chunks.
+    MeshBuilder field;
+    for (int z = 0; z < 160; ++z) {
+        for (int x = 0; x < 160; ++x) {
+            const Vector3 a{float(x) - 80.0f, 0.0f, float(z) - 80.0f};
+            field.addQuad(packColor(uint8_t(x), uint8_t(z), 70), 0, a, {a.x, 0.0f, a.z + 1.0f},
+                          {a.x + 1.0f, 0.0f, a.z + 1.0f}, {a.x + 1.0f, 0.0f, a.z});
+        }
+    }
+    MeshBuilder partial = field;
+    partial.vertices.push_back(field.vertices[7]);
+    // Whole triangles that end exactly on a chunk's end, with a partial one after them.
+    MeshBuilder onTheEdge;
+    onTheEdge.vertices.assign(field.vertices.begin(), field.vertices.begin() + 2 * maxStreamChunkVertices);
+    onTheEdge.vertices.push_back(field.vertices[4]);
+    onTheEdge.vertices.push_back(field.vertices[5]);
+    const MeshBuilder empty;
+    MeshBuilder one;
+    one.vertices.assign(field.vertices.begin(), field.vertices.begin() + 3);
+    struct Case {
+        const char* name;
+        const MeshBuilder& list;
+        float cell;
+    };
+    const Case cases[] = {
+        {"whole triangles", field, 4.0f},
+        {"a trailing partial triangle", partial, 4.0f},
+        {"a partial triangle after full chunks", onTheEdge, 2.0f},
+        {"one triangle", one, 4.0f},
+        {"no grid", field, 0.0f},
+        {"empty", empty, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec3 origin{3.0, 0.0, -2.0};
+        MeshBuilder grouped = c.list;
+        groupTrianglesByPlace(grouped, c.cell);
+        std::vector<StreamMeshChunk> expected;
+        addMeshChunks(expected, grouped, 2, origin);
+        std::vector<StreamMeshChunk> cut;
+        addGroupedMeshChunks(cut, c.list, c.cell, 2, origin);
+        expectSameChunks(cut, expected);
+        for (std::vector<StreamMeshChunk>* chunks : {&expected, &cut}) {
+            for (StreamMeshChunk& chunk : *chunks) {
+                releaseMeshArrays(chunk.mesh);
+            }
         }
     }
 }
