@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -215,15 +216,21 @@ struct QuadRange {
 struct RingVertexGrid {
     const RingFrame& frame;
     HeightMemo& memo;
-    int64_t minI = 0, minJ = 0, step = 1, columns = 0;
-    std::vector<MeshVertex> vertices;
+    int64_t minI = 0, minJ = 0, step = 1, columns = 0, rows = 0;
+    std::vector<MeshVertex> vertices;  // empty until allocate()
     std::vector<uint8_t> made;
 
     RingVertexGrid(const RingFrame& f, HeightMemo& m, const QuadRange& range, int64_t s)
         : frame(f), memo(m), minI(range.minX), minJ(range.minZ), step(s)
     {
         columns = (range.maxX - range.minX + s - 1) / s + 1;
-        const int64_t rows = (range.maxZ - range.minZ + s - 1) / s + 1;
+        rows = (range.maxZ - range.minZ + s - 1) / s + 1;
+    }
+
+    // Done by the thread that fills the grid, so that its first touch of the
+    // memory is not on the thread all others wait for.
+    void allocate()
+    {
         vertices.resize(static_cast<std::size_t>(columns * rows));
         made.assign(vertices.size(), 0);
     }
@@ -298,6 +305,7 @@ struct GridRing {
     // walking the quads in the order a plain emission would list them.
     void place(float cell)
     {
+        grid.allocate();
         const std::size_t count = 2 * ringQuadCount(range, hole, step);
         std::vector<uint64_t> listed;
         std::vector<uint32_t> corners;
@@ -604,10 +612,14 @@ TerrainTint terrainTint(uint32_t seed, double x, double z)
 {
     const int64_t cellX = static_cast<int64_t>(std::floor(x / 18000.0));
     const int64_t cellZ = static_cast<int64_t>(std::floor(z / 18000.0));
-    double r1 = 1e30;
-    double r2 = 1e30;
-    int i1 = 0;
-    int i2 = 0;
+    struct Site {
+        double dx, dz, squared;
+        int index;
+    };
+    Site sites[9];
+    int count = 0;
+    double least = std::numeric_limits<double>::infinity();
+    double second = least;
     for (int64_t qz = cellZ - 1; qz <= cellZ + 1; ++qz) {
         for (int64_t qx = cellX - 1; qx <= cellX + 1; ++qx) {
             uint32_t t = seed ^ (static_cast<uint32_t>(qz) * 19349663u) ^ (static_cast<uint32_t>(qx) * 73856093u);
@@ -619,17 +631,40 @@ TerrainTint terrainTint(uint32_t seed, double x, double z)
             const float fx = (static_cast<float>(u & 1023u) / 1705.0f + static_cast<float>(qx) + 0.2f) * 18000.0f;
             const float fz =
                 (static_cast<float>((u >> 10) & 1023u) / 1705.0f + static_cast<float>(qz) + 0.2f) * 18000.0f;
-            const double r = std::hypot(x - static_cast<double>(fx), z - static_cast<double>(fz));
-            const int index = static_cast<int>((t >> 20) & 3u);
-            if (r < r1) {
-                r2 = r1;
-                i2 = i1;
-                r1 = r;
-                i1 = index;
-            } else if (r < r2) {
-                r2 = r;
-                i2 = index;
+            Site& site = sites[count++];
+            site.dx = x - static_cast<double>(fx);
+            site.dz = z - static_cast<double>(fz);
+            site.squared = site.dx * site.dx + site.dz * site.dz;
+            site.index = static_cast<int>((t >> 20) & 3u);
+            if (site.squared < least) {
+                second = least;
+                least = site.squared;
+            } else if (site.squared < second) {
+                second = site.squared;
             }
+        }
+    }
+    // Only the two nearest feature points count. A point whose squared distance is
+    // clearly beyond the second least is farther than both whatever hypot rounds,
+    // so it is skipped, and the rest are ranked on their hypot as before.
+    const double bound = second * (1.0 + 1e-6);
+    double r1 = 1e30;
+    double r2 = 1e30;
+    int i1 = 0;
+    int i2 = 0;
+    for (const Site& site : sites) {
+        if (site.squared > bound) {
+            continue;
+        }
+        const double r = std::hypot(site.dx, site.dz);
+        if (r < r1) {
+            r2 = r1;
+            i2 = i1;
+            r1 = r;
+            i1 = site.index;
+        } else if (r < r2) {
+            r2 = r;
+            i2 = site.index;
         }
     }
     const double v = std::clamp((r2 - r1) / 3400.0, 0.0, 1.0);
