@@ -17,6 +17,7 @@
 #include "render/renderer/stream_batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -416,8 +417,8 @@ void buildLegacyRings(StreamBatch& batch, const RingFrame& frame)
     addGroupedMeshChunks(batch.chunks, builder, ringGroupingCell, static_cast<int32_t>(StreamLayer::Rings), origin);
 }
 
-// One 81 x 81 tile; false when its arrays could not be had (nothing appended).
-bool buildTile(StreamBatch& batch, int32_t tx, int32_t tz)
+// One 81 x 81 tile into chunk; false when its arrays could not be had (chunk unchanged).
+bool makeTile(uint32_t seed, int generation, int32_t tx, int32_t tz, StreamChunk& chunk)
 {
     constexpr int vertexCount = tileVertexRow * tileVertexRow;
     constexpr int indexCount = tileCells * tileCells * 6;
@@ -432,8 +433,6 @@ bool buildTile(StreamBatch& batch, int32_t tx, int32_t tz)
         releaseMeshArrays(mesh);
         return false;
     }
-    const uint32_t seed = batch.world.seed;
-    const int generation = batch.world.generation;
     for (int r = 0; r < tileVertexRow; ++r) {
         for (int c = 0; c < tileVertexRow; ++c) {
             const int k = tileVertexRow * r + c;
@@ -467,24 +466,34 @@ bool buildTile(StreamBatch& batch, int32_t tx, int32_t tz)
     }
     mesh.vertexCount = vertexCount;
     mesh.triangleCount = tileCells * tileCells * 2;
-    StreamChunk chunk;
     chunk.layer = static_cast<int32_t>(StreamLayer::Tiles);
     chunk.tileX = tx;
     chunk.tileZ = tz;
     chunk.mesh = mesh;
     chunk.origin = Vec3{tileSize * tx, 0.0, tileSize * tz};
-    batch.chunks.push_back(chunk);
     return true;
+}
+
+// The tiles of the 4 x 4 window not in presentTiles, in build order.
+std::vector<TileIndex> missingTiles(const StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
+{
+    std::vector<TileIndex> missing;
+    for (int32_t tz = batch.coarseZ - 2; tz <= batch.coarseZ + 1; ++tz) {
+        for (int32_t tx = batch.coarseX - 2; tx <= batch.coarseX + 1; ++tx) {
+            if (std::find(presentTiles.begin(), presentTiles.end(), TileIndex{tx, tz}) == presentTiles.end()) {
+                missing.emplace_back(tx, tz);
+            }
+        }
+    }
+    return missing;
 }
 
 void buildTiles(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 {
-    for (int32_t tz = batch.coarseZ - 2; tz <= batch.coarseZ + 1; ++tz) {
-        for (int32_t tx = batch.coarseX - 2; tx <= batch.coarseX + 1; ++tx) {
-            if (std::find(presentTiles.begin(), presentTiles.end(), TileIndex{tx, tz}) != presentTiles.end()) {
-                continue;
-            }
-            buildTile(batch, tx, tz);
+    for (const auto& [tx, tz] : missingTiles(batch, presentTiles)) {
+        StreamChunk chunk;
+        if (makeTile(batch.world.seed, batch.world.generation, tx, tz, chunk)) {
+            batch.chunks.push_back(chunk);
         }
     }
 }
@@ -540,11 +549,12 @@ void cutRingChunks(StreamBatch& batch, GridRing (&rings)[4], const Vec3& origin)
     third.finish();
 }
 
-// The tiles, then the rings. Generation 4's rings are made on two helper threads
-// (the inner two rings on one, the outermost on the other) while this thread builds
-// the tiles and then the third ring, about even work. Each thread keeps its own
-// memo, sets its own render origin (the vertex positions are relative to it) and
-// sorts its rings' triangles by place.
+// The tiles, then the rings. For generation 4 three threads (this one and two
+// helpers) take the four rings and the missing tiles from one list, longest work
+// first, so they end about together however many tiles are missing. Each item
+// writes only its own ring or its own tile slot and each ring keeps its own memo,
+// so the result does not depend on which thread took what. Every thread sets its
+// own render origin, which the ring vertex positions are relative to.
 void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 {
     const RingFrame frame = ringFrame(batch.world.seed, batch.world.generation, batch.coarseX, batch.coarseZ);
@@ -556,32 +566,48 @@ void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
     const Vec3 origin = ringOrigin(batch);
     const QuadRange window{frame.windowMinX, frame.windowMaxX, frame.windowMinZ, frame.windowMaxZ};
     const QuadRange outer{frame.outerMinX, frame.outerMaxX, frame.outerMinZ, frame.outerMaxZ};
-    // One memo per thread: a memo is a plain map, so no two threads may share one.
-    HeightMemo innerMemo{frame.seed, frame.generation, {}};
-    HeightMemo thirdMemo{frame.seed, frame.generation, {}};
-    HeightMemo outerMemo{frame.seed, frame.generation, {}};
+    // A memo is a plain map: one per ring, as a ring may be made on any thread.
+    HeightMemo memos[4] = {{frame.seed, frame.generation, {}},
+                           {frame.seed, frame.generation, {}},
+                           {frame.seed, frame.generation, {}},
+                           {frame.seed, frame.generation, {}}};
     GridRing rings[4] = {
-        GridRing(frame, innerMemo, around(frame, 180), around(frame, 160), 1),
-        GridRing(frame, innerMemo, around(frame, 288), around(frame, 180), 4),
-        GridRing(frame, thirdMemo, window, around(frame, 288), 16),
-        GridRing(frame, outerMemo, outer, window, 32),
+        GridRing(frame, memos[0], around(frame, 180), around(frame, 160), 1),
+        GridRing(frame, memos[1], around(frame, 288), around(frame, 180), 4),
+        GridRing(frame, memos[2], window, around(frame, 288), 16),
+        GridRing(frame, memos[3], outer, window, 32),
     };
-    const auto make = [&rings, origin](int first, int last) {
-        return [&rings, origin, first, last] {
-            RenderOriginScope scope(origin);
-            for (int k = first; k <= last; ++k) {
-                rings[k].place(ringGroupingCell);
+    const std::vector<TileIndex> tiles = missingTiles(batch, presentTiles);
+    const std::size_t firstTile = batch.chunks.size();
+    batch.chunks.resize(firstTile + tiles.size());
+    // Rings by their measured work, largest first; then the tiles, each smaller.
+    constexpr int ringOrder[4] = {0, 3, 2, 1};
+    const std::size_t items = 4 + tiles.size();
+    std::atomic<std::size_t> next{0};
+    const auto work = [&rings, &tiles, &batch, &next, &ringOrder, origin, firstTile, items] {
+        RenderOriginScope scope(origin);
+        for (std::size_t item = next++; item < items; item = next++) {
+            if (item < 4) {
+                rings[ringOrder[item]].place(ringGroupingCell);
+            } else {
+                const auto& [tx, tz] = tiles[item - 4];
+                makeTile(batch.world.seed, batch.world.generation, tx, tz, batch.chunks[firstTile + item - 4]);
             }
-        };
+        }
     };
-    HelperTask inner;
-    HelperTask outerTask;
-    inner.start(make(0, 1));
-    outerTask.start(make(3, 3));
-    buildTiles(batch, presentTiles);
-    make(2, 2)();
-    inner.finish();
-    outerTask.finish();
+    {
+        HelperTask second;
+        HelperTask third;
+        second.start(work);
+        third.start(work);
+        work();
+        second.finish();
+        third.finish();
+    }
+    // A tile whose arrays could not be had is left out, as the plain build leaves it.
+    const auto unmade = std::remove_if(batch.chunks.begin() + static_cast<std::ptrdiff_t>(firstTile),
+                                       batch.chunks.end(), [](const StreamChunk& c) { return c.mesh.vertices == nullptr; });
+    batch.chunks.erase(unmade, batch.chunks.end());
 
     cutRingChunks(batch, rings, origin);
 }
