@@ -6,13 +6,13 @@
 // split along the diagonal from its (c, r + 1) corner to its (c + 1, r) corner,
 // which is what the ground queries and gridTriangleHeight assume.
 //
-// A generation-4 vertex depends only on its grid point, so a coarse build makes
-// the rings on two helper threads while the calling thread builds the tiles (and
-// one ring). Each ring's thread fills the ring's vertex grid and sorts its
-// triangles by place, as references into the grid; the four sorted lists are then
-// merged in the order grouping the whole list would give, and three threads gather
-// the chunks from the grids. terrainHeight answers the same bits on any thread, so
-// the batch is the one a single thread builds, without a whole-list copy.
+// A generation-4 vertex depends only on its grid point, so a coarse build shares
+// its rings and tiles among the calling thread and two helpers. The thread that
+// makes a ring fills the ring's vertex grid and sorts its triangles by place, as
+// references into the grid; the four sorted lists are then merged in the order
+// grouping the whole list would give, and three threads gather the chunks from the
+// grids. terrainHeight answers the same bits on any thread, so the batch is the
+// one a single thread builds, without a whole-list copy.
 
 #include "render/renderer/stream_batch.h"
 
