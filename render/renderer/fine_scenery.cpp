@@ -318,8 +318,8 @@ void buildFineWindow(StreamBatch& batch)
         addCampTufts(scenery, world, random);
         addCampPlants(scenery, world, random);
     }
-    groupTrianglesByPlace(scenery, sceneryGroupingCell);
-    batch.addMeshChunks(scenery, StreamLayer::Scenery, fineOrigin);
+    addGroupedMeshChunks(batch.chunks, scenery, sceneryGroupingCell, static_cast<int32_t>(StreamLayer::Scenery),
+                         fineOrigin);
 
     RoadMask mask = roadMaskForArea(world, static_cast<float>(fineOrigin.x), static_cast<float>(fineOrigin.z));
     batch.maskOriginX = mask.originX;

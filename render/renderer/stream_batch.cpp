@@ -6,22 +6,27 @@
 // split along the diagonal from its (c, r + 1) corner to its (c + 1, r) corner,
 // which is what the ground queries and gridTriangleHeight assume.
 //
-// A generation-4 vertex depends only on its grid point, so a coarse build fills
-// the rings' vertex grids on two helper threads while the calling thread builds
-// the tiles (and one ring), then emits every triangle in the one fixed order and
-// groups them by place before cutting chunks. terrainHeight answers the same bits
-// on any thread, so the batch is the one a single thread builds.
+// A generation-4 vertex depends only on its grid point, so a coarse build shares
+// its rings and tiles among the calling thread and two helpers. The thread that
+// makes a ring fills the ring's vertex grid and sorts its triangles by place, as
+// references into the grid; the four sorted lists are then merged in the order
+// grouping the whole list would give, and three threads gather the chunks from the
+// grids. terrainHeight answers the same bits on any thread, so the batch is the
+// one a single thread builds, without a whole-list copy.
 
 #include "render/renderer/stream_batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "gfx/log.h"
 #include "gfx/mesh.h"
@@ -212,22 +217,33 @@ struct QuadRange {
 struct RingVertexGrid {
     const RingFrame& frame;
     HeightMemo& memo;
-    int64_t minI = 0, minJ = 0, step = 1, columns = 0;
-    std::vector<MeshVertex> vertices;
+    int64_t minI = 0, minJ = 0, step = 1, columns = 0, rows = 0;
+    std::vector<MeshVertex> vertices;  // empty until allocate()
     std::vector<uint8_t> made;
 
     RingVertexGrid(const RingFrame& f, HeightMemo& m, const QuadRange& range, int64_t s)
         : frame(f), memo(m), minI(range.minX), minJ(range.minZ), step(s)
     {
         columns = (range.maxX - range.minX + s - 1) / s + 1;
-        const int64_t rows = (range.maxZ - range.minZ + s - 1) / s + 1;
+        rows = (range.maxZ - range.minZ + s - 1) / s + 1;
+    }
+
+    // Done by the thread that fills the grid, so that its first touch of the
+    // memory is not on the thread all others wait for.
+    void allocate()
+    {
         vertices.resize(static_cast<std::size_t>(columns * rows));
         made.assign(vertices.size(), 0);
     }
 
+    std::size_t index(int64_t i, int64_t j) const
+    {
+        return static_cast<std::size_t>((j - minJ) / step * columns + (i - minI) / step);
+    }
+
     MeshVertex at(int64_t i, int64_t j, bool blend)
     {
-        const auto k = static_cast<std::size_t>((j - minJ) / step * columns + (i - minI) / step);
+        const std::size_t k = index(i, j);
         if (!made[k]) {
             vertices[k] = ringVertex(frame, i, j, false, blend, memo);
             made[k] = 1;
@@ -255,31 +271,86 @@ void emitRingQuads(MeshBuilder& builder, Cache& cache, const QuadRange& range, c
     }
 }
 
-// Computes every vertex the ring's quads read, so emitting them reads only the grid.
-void fillRingGrid(RingVertexGrid& grid, const QuadRange& range, const QuadRange& hole, int64_t step)
+// How many quads a ring emits: its quads less those whose lower corner is in the hole.
+std::size_t ringQuadCount(const QuadRange& range, const QuadRange& hole, int64_t step)
 {
-    for (int64_t b = range.minZ; b < range.maxZ; b += step) {
-        for (int64_t a = range.minX; a < range.maxX; a += step) {
-            if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
-                continue;
-            }
-            grid.at(a, b, true);
-            grid.at(a, b + step, true);
-            grid.at(a + step, b, true);
-            grid.at(a + step, b + step, true);
+    const auto count = [step](int64_t from, int64_t to, int64_t holeFrom, int64_t holeTo) {
+        std::size_t all = 0;
+        std::size_t inHole = 0;
+        for (int64_t a = from; a < to; a += step) {
+            ++all;
+            inHole += a >= holeFrom && a < holeTo ? 1 : 0;
         }
-    }
+        return std::pair{all, inHole};
+    };
+    const auto [columns, holeColumns] = count(range.minX, range.maxX, hole.minX, hole.maxX);
+    const auto [rows, holeRows] = count(range.minZ, range.maxZ, hole.minZ, hole.maxZ);
+    return columns * rows - holeColumns * holeRows;
 }
 
-// One generation-4 ring: its quads, its hole, its step and the grid of its vertices.
+// One generation-4 ring: its quads, its hole, its step and the grid of its
+// vertices; once placed, its triangles in grouped order as keys and corners.
 struct GridRing {
     QuadRange range, hole;
     int64_t step;
     RingVertexGrid grid;
+    std::vector<uint64_t> keys;      // ascending place keys, one per triangle
+    std::vector<uint32_t> triangles; // 2 x (grid index of the quad's lower corner) + half
 
     GridRing(const RingFrame& frame, HeightMemo& memo, const QuadRange& r, const QuadRange& h, int64_t s)
         : range(r), hole(h), step(s), grid(frame, memo, r, s)
     {
+    }
+
+    // Makes every vertex the ring's quads read and sorts its triangles by place,
+    // walking the quads in the order a plain emission would list them.
+    void place(float cell)
+    {
+        grid.allocate();
+        const std::size_t count = 2 * ringQuadCount(range, hole, step);
+        std::vector<uint64_t> listed;
+        std::vector<uint32_t> corners;
+        listed.reserve(count);
+        corners.reserve(count);
+        for (int64_t b = range.minZ; b < range.maxZ; b += step) {
+            for (int64_t a = range.minX; a < range.maxX; a += step) {
+                if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
+                    continue;
+                }
+                const MeshVertex v00 = grid.at(a, b, true);
+                const MeshVertex v01 = grid.at(a, b + step, true);
+                const MeshVertex v10 = grid.at(a + step, b, true);
+                const MeshVertex v11 = grid.at(a + step, b + step, true);
+                const auto corner = static_cast<uint32_t>(grid.index(a, b));
+                listed.push_back(trianglePlaceKey(v00, v01, v10, cell));
+                corners.push_back(2 * corner);
+                listed.push_back(trianglePlaceKey(v10, v01, v11, cell));
+                corners.push_back(2 * corner + 1);
+            }
+        }
+        const std::vector<uint32_t> order = stablePlaceOrder(listed);
+        keys.resize(order.size());
+        triangles.resize(order.size());
+        for (std::size_t t = 0; t < order.size(); ++t) {
+            keys[t] = listed[order[t]];
+            triangles[t] = corners[order[t]];
+        }
+    }
+
+    // Appends placed triangle t, its corners in the emission's order.
+    void appendTriangle(std::size_t t, std::vector<MeshVertex>& out) const
+    {
+        const std::size_t k = triangles[t] >> 1;
+        const auto columns = static_cast<std::size_t>(grid.columns);
+        if ((triangles[t] & 1u) == 0) {
+            out.push_back(grid.vertices[k]);
+            out.push_back(grid.vertices[k + columns]);
+            out.push_back(grid.vertices[k + 1]);
+        } else {
+            out.push_back(grid.vertices[k + 1]);
+            out.push_back(grid.vertices[k + columns]);
+            out.push_back(grid.vertices[k + columns + 1]);
+        }
     }
 };
 
@@ -343,12 +414,11 @@ void buildLegacyRings(StreamBatch& batch, const RingFrame& frame)
     const QuadRange coarse{frame.x0 - 288, frame.x0 + 285, frame.z0 - 288, frame.z0 + 285};
     const QuadRange fullHole{frame.x0 - 180, frame.x0 + 177, frame.z0 - 180, frame.z0 + 177};
     emitRingQuads(builder, cache, coarse, fullHole, 4, false);
-    groupTrianglesByPlace(builder, ringGroupingCell);
-    batch.addMeshChunks(builder, StreamLayer::Rings, origin);
+    addGroupedMeshChunks(batch.chunks, builder, ringGroupingCell, static_cast<int32_t>(StreamLayer::Rings), origin);
 }
 
-// One 81 x 81 tile; false when its arrays could not be had (nothing appended).
-bool buildTile(StreamBatch& batch, int32_t tx, int32_t tz)
+// One 81 x 81 tile into chunk; false when its arrays could not be had (chunk unchanged).
+bool makeTile(uint32_t seed, int generation, int32_t tx, int32_t tz, StreamChunk& chunk)
 {
     constexpr int vertexCount = tileVertexRow * tileVertexRow;
     constexpr int indexCount = tileCells * tileCells * 6;
@@ -363,8 +433,6 @@ bool buildTile(StreamBatch& batch, int32_t tx, int32_t tz)
         releaseMeshArrays(mesh);
         return false;
     }
-    const uint32_t seed = batch.world.seed;
-    const int generation = batch.world.generation;
     for (int r = 0; r < tileVertexRow; ++r) {
         for (int c = 0; c < tileVertexRow; ++c) {
             const int k = tileVertexRow * r + c;
@@ -398,32 +466,95 @@ bool buildTile(StreamBatch& batch, int32_t tx, int32_t tz)
     }
     mesh.vertexCount = vertexCount;
     mesh.triangleCount = tileCells * tileCells * 2;
-    StreamChunk chunk;
     chunk.layer = static_cast<int32_t>(StreamLayer::Tiles);
     chunk.tileX = tx;
     chunk.tileZ = tz;
     chunk.mesh = mesh;
     chunk.origin = Vec3{tileSize * tx, 0.0, tileSize * tz};
-    batch.chunks.push_back(chunk);
     return true;
+}
+
+// The tiles of the 4 x 4 window not in presentTiles, in build order.
+std::vector<TileIndex> missingTiles(const StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
+{
+    std::vector<TileIndex> missing;
+    for (int32_t tz = batch.coarseZ - 2; tz <= batch.coarseZ + 1; ++tz) {
+        for (int32_t tx = batch.coarseX - 2; tx <= batch.coarseX + 1; ++tx) {
+            if (std::find(presentTiles.begin(), presentTiles.end(), TileIndex{tx, tz}) == presentTiles.end()) {
+                missing.emplace_back(tx, tz);
+            }
+        }
+    }
+    return missing;
 }
 
 void buildTiles(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 {
-    for (int32_t tz = batch.coarseZ - 2; tz <= batch.coarseZ + 1; ++tz) {
-        for (int32_t tx = batch.coarseX - 2; tx <= batch.coarseX + 1; ++tx) {
-            if (std::find(presentTiles.begin(), presentTiles.end(), TileIndex{tx, tz}) != presentTiles.end()) {
-                continue;
-            }
-            buildTile(batch, tx, tz);
+    for (const auto& [tx, tz] : missingTiles(batch, presentTiles)) {
+        StreamChunk chunk;
+        if (makeTile(batch.world.seed, batch.world.generation, tx, tz, chunk)) {
+            batch.chunks.push_back(chunk);
         }
     }
 }
 
-// The tiles, then the rings. Generation 4's ring vertices are filled on two helper
-// threads (the inner two rings on one, the outermost on the other) while this
-// thread builds the tiles and then the third ring's, about even work; each thread keeps its own memo and sets its
-// own render origin, which the vertex positions are relative to.
+// The rings' chunks in the merged place order of their triangles: each chunk is
+// gathered and converted on its own, so three threads share the work, each into
+// chunk slots made beforehand. A failure leaves the slots zeroed or whole, which
+// the batch releases.
+void cutRingChunks(StreamBatch& batch, GridRing (&rings)[4], const Vec3& origin)
+{
+    static_assert(maxStreamChunkVertices % 3 == 0);
+    constexpr std::size_t chunkTriangles = maxStreamChunkVertices / 3;
+    std::vector<std::vector<uint64_t>> keys;
+    for (GridRing& ring : rings) {
+        keys.push_back(std::move(ring.keys));
+    }
+    const std::vector<PlaceRun> runs = mergedPlaceOrder(keys);
+    const std::size_t triangles = runs.empty() ? 0 : std::size_t{runs.back().merged} + runs.back().count;
+    const std::size_t first = batch.chunks.size();
+    const std::size_t count = (triangles + chunkTriangles - 1) / chunkTriangles;
+    StreamChunk blank;
+    blank.layer = static_cast<int32_t>(StreamLayer::Rings);
+    blank.origin = origin;
+    batch.chunks.resize(first + count, blank);
+    constexpr std::size_t lanes = 3;
+    const auto cut = [&batch, &rings, &runs, first, count, triangles](std::size_t lane) {
+        return [&batch, &rings, &runs, first, count, triangles, lane] {
+            MeshBuilder gathered;
+            gathered.vertices.reserve(maxStreamChunkVertices);
+            for (std::size_t c = lane; c < count; c += lanes) {
+                const std::size_t from = c * chunkTriangles;
+                const std::size_t to = std::min(triangles, from + chunkTriangles);
+                // The last run starting at or before the chunk's first triangle.
+                auto run = std::upper_bound(runs.begin(), runs.end(), from,
+                                            [](std::size_t t, const PlaceRun& r) { return t < r.merged; }) - 1;
+                gathered.vertices.clear();
+                for (std::size_t t = from; t < to; ++t) {
+                    while (t >= std::size_t{run->merged} + run->count) {
+                        ++run;
+                    }
+                    rings[run->list].appendTriangle(run->first + (t - run->merged), gathered.vertices);
+                }
+                batch.chunks[first + c].mesh = gathered.toMesh(0, gathered.vertices.size());
+            }
+        };
+    };
+    HelperTask second;
+    HelperTask third;
+    second.start(cut(1));
+    third.start(cut(2));
+    cut(0)();
+    second.finish();
+    third.finish();
+}
+
+// The tiles, then the rings. For generation 4 three threads (this one and two
+// helpers) take the four rings and the missing tiles from one list, longest work
+// first, so they end about together however many tiles are missing. Each item
+// writes only its own ring or its own tile slot and each ring keeps its own memo,
+// so the result does not depend on which thread took what. Every thread sets its
+// own render origin, which the ring vertex positions are relative to.
 void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
 {
     const RingFrame frame = ringFrame(batch.world.seed, batch.world.generation, batch.coarseX, batch.coarseZ);
@@ -435,40 +566,50 @@ void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
     const Vec3 origin = ringOrigin(batch);
     const QuadRange window{frame.windowMinX, frame.windowMaxX, frame.windowMinZ, frame.windowMaxZ};
     const QuadRange outer{frame.outerMinX, frame.outerMaxX, frame.outerMinZ, frame.outerMaxZ};
-    // One memo per thread: a memo is a plain map, so no two threads may share one.
-    HeightMemo innerMemo{frame.seed, frame.generation, {}};
-    HeightMemo thirdMemo{frame.seed, frame.generation, {}};
-    HeightMemo outerMemo{frame.seed, frame.generation, {}};
+    // A memo is a plain map: one per ring, as a ring may be made on any thread.
+    HeightMemo memos[4] = {{frame.seed, frame.generation, {}},
+                           {frame.seed, frame.generation, {}},
+                           {frame.seed, frame.generation, {}},
+                           {frame.seed, frame.generation, {}}};
     GridRing rings[4] = {
-        GridRing(frame, innerMemo, around(frame, 180), around(frame, 160), 1),
-        GridRing(frame, innerMemo, around(frame, 288), around(frame, 180), 4),
-        GridRing(frame, thirdMemo, window, around(frame, 288), 16),
-        GridRing(frame, outerMemo, outer, window, 32),
+        GridRing(frame, memos[0], around(frame, 180), around(frame, 160), 1),
+        GridRing(frame, memos[1], around(frame, 288), around(frame, 180), 4),
+        GridRing(frame, memos[2], window, around(frame, 288), 16),
+        GridRing(frame, memos[3], outer, window, 32),
     };
-    const auto fill = [&rings, origin](int first, int last) {
-        return [&rings, origin, first, last] {
-            RenderOriginScope scope(origin);
-            for (int k = first; k <= last; ++k) {
-                fillRingGrid(rings[k].grid, rings[k].range, rings[k].hole, rings[k].step);
+    const std::vector<TileIndex> tiles = missingTiles(batch, presentTiles);
+    const std::size_t firstTile = batch.chunks.size();
+    batch.chunks.resize(firstTile + tiles.size());
+    // Rings by their measured work, largest first; then the tiles, each smaller.
+    constexpr int ringOrder[4] = {0, 3, 2, 1};
+    const std::size_t items = 4 + tiles.size();
+    std::atomic<std::size_t> next{0};
+    const auto work = [&rings, &tiles, &batch, &next, &ringOrder, origin, firstTile, items] {
+        RenderOriginScope scope(origin);
+        for (std::size_t item = next++; item < items; item = next++) {
+            if (item < 4) {
+                rings[ringOrder[item]].place(ringGroupingCell);
+            } else {
+                const auto& [tx, tz] = tiles[item - 4];
+                makeTile(batch.world.seed, batch.world.generation, tx, tz, batch.chunks[firstTile + item - 4]);
             }
-        };
+        }
     };
-    HelperTask inner;
-    HelperTask outerTask;
-    inner.start(fill(0, 1));
-    outerTask.start(fill(3, 3));
-    buildTiles(batch, presentTiles);
-    fill(2, 2)();
-    inner.finish();
-    outerTask.finish();
-
-    MeshBuilder builder;
-    builder.reserveRoom(6 * 80000);
-    for (GridRing& ring : rings) {
-        emitRingQuads(builder, ring.grid, ring.range, ring.hole, ring.step, true);
+    {
+        HelperTask second;
+        HelperTask third;
+        second.start(work);
+        third.start(work);
+        work();
+        second.finish();
+        third.finish();
     }
-    groupTrianglesByPlace(builder, ringGroupingCell);
-    batch.addMeshChunks(builder, StreamLayer::Rings, origin);
+    // A tile whose arrays could not be had is left out, as the plain build leaves it.
+    const auto unmade = std::remove_if(batch.chunks.begin() + static_cast<std::ptrdiff_t>(firstTile),
+                                       batch.chunks.end(), [](const StreamChunk& c) { return c.mesh.vertices == nullptr; });
+    batch.chunks.erase(unmade, batch.chunks.end());
+
+    cutRingChunks(batch, rings, origin);
 }
 
 }  // namespace
@@ -497,10 +638,14 @@ TerrainTint terrainTint(uint32_t seed, double x, double z)
 {
     const int64_t cellX = static_cast<int64_t>(std::floor(x / 18000.0));
     const int64_t cellZ = static_cast<int64_t>(std::floor(z / 18000.0));
-    double r1 = 1e30;
-    double r2 = 1e30;
-    int i1 = 0;
-    int i2 = 0;
+    struct Site {
+        double dx, dz, squared;
+        int index;
+    };
+    Site sites[9];
+    int count = 0;
+    double least = std::numeric_limits<double>::infinity();
+    double second = least;
     for (int64_t qz = cellZ - 1; qz <= cellZ + 1; ++qz) {
         for (int64_t qx = cellX - 1; qx <= cellX + 1; ++qx) {
             uint32_t t = seed ^ (static_cast<uint32_t>(qz) * 19349663u) ^ (static_cast<uint32_t>(qx) * 73856093u);
@@ -512,17 +657,40 @@ TerrainTint terrainTint(uint32_t seed, double x, double z)
             const float fx = (static_cast<float>(u & 1023u) / 1705.0f + static_cast<float>(qx) + 0.2f) * 18000.0f;
             const float fz =
                 (static_cast<float>((u >> 10) & 1023u) / 1705.0f + static_cast<float>(qz) + 0.2f) * 18000.0f;
-            const double r = std::hypot(x - static_cast<double>(fx), z - static_cast<double>(fz));
-            const int index = static_cast<int>((t >> 20) & 3u);
-            if (r < r1) {
-                r2 = r1;
-                i2 = i1;
-                r1 = r;
-                i1 = index;
-            } else if (r < r2) {
-                r2 = r;
-                i2 = index;
+            Site& site = sites[count++];
+            site.dx = x - static_cast<double>(fx);
+            site.dz = z - static_cast<double>(fz);
+            site.squared = site.dx * site.dx + site.dz * site.dz;
+            site.index = static_cast<int>((t >> 20) & 3u);
+            if (site.squared < least) {
+                second = least;
+                least = site.squared;
+            } else if (site.squared < second) {
+                second = site.squared;
             }
+        }
+    }
+    // Only the two nearest feature points count. A point whose squared distance is
+    // clearly beyond the second least is farther than both whatever hypot rounds,
+    // so it is skipped, and the rest are ranked on their hypot as before.
+    const double bound = second * (1.0 + 1e-6);
+    double r1 = 1e30;
+    double r2 = 1e30;
+    int i1 = 0;
+    int i2 = 0;
+    for (const Site& site : sites) {
+        if (site.squared > bound) {
+            continue;
+        }
+        const double r = std::hypot(site.dx, site.dz);
+        if (r < r1) {
+            r2 = r1;
+            i2 = i1;
+            r1 = r;
+            i1 = site.index;
+        } else if (r < r2) {
+            r2 = r;
+            i2 = site.index;
         }
     }
     const double v = std::clamp((r2 - r1) / 3400.0, 0.0, 1.0);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "render/renderer/stream_batch.h"
 #include "tests/render/renderer/stream_fixtures.h"
@@ -275,6 +277,71 @@ TEST(TerrainTint, MixesTwoCellsEvenlyHalfwayBetweenTheirFeaturePoints)
         EXPECT_NEAR(mid.b, 0.5 * (palette[a.index][2] + palette[b.index][2]), 1e-6);
     }
     EXPECT_GT(checked, 0);
+}
+
+// The tint ranked on the exact distance to all nine feature points around the cell.
+TerrainTint tintOfAllNine(uint32_t seed, double x, double z)
+{
+    const double palette[4][3] = {{1.0, 1.0, 1.0}, {1.0, 0.86, 0.70}, {1.0, 0.59, 0.43}, {0.79, 0.73, 0.65}};
+    const auto cellX = static_cast<int64_t>(std::floor(x / 18000.0));
+    const auto cellZ = static_cast<int64_t>(std::floor(z / 18000.0));
+    double r1 = 1e30, r2 = 1e30;
+    int i1 = 0, i2 = 0;
+    for (int64_t qz = cellZ - 1; qz <= cellZ + 1; ++qz) {
+        for (int64_t qx = cellX - 1; qx <= cellX + 1; ++qx) {
+            const Feature f = featureOf(seed, qx, qz);
+            const double r = std::hypot(x - f.x, z - f.z);
+            if (r < r1) {
+                r2 = r1;
+                i2 = i1;
+                r1 = r;
+                i1 = f.index;
+            } else if (r < r2) {
+                r2 = r;
+                i2 = f.index;
+            }
+        }
+    }
+    const double v = std::clamp((r2 - r1) / 3400.0, 0.0, 1.0);
+    const double w = 0.5 + 0.5 * (3.0 - 2.0 * v) * v * v;
+    const double* a = palette[i1];
+    const double* b = palette[i2];
+    return {b[0] + w * (a[0] - b[0]), b[1] + w * (a[1] - b[1]), b[2] + w * (a[2] - b[2])};
+}
+
+// The tint looks at fewer than nine distances where it can; every answer must be
+// the bits of the plain ranking, also on the ties halfway between feature points
+// and on the feature points themselves.
+TEST(TerrainTint, GivesTheBitsOfRankingAllNineFeaturePoints)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int k = -40; k <= 40; ++k) {
+        for (int m = -40; m <= 40; ++m) {
+            points.emplace_back(997.3 * k + 0.1 * m, 1013.9 * m - 0.3 * k);
+        }
+    }
+    for (const uint32_t seed : {1977u, 0u, 0xdeadbeefu}) {
+        for (int64_t qz = -2; qz <= 2; ++qz) {
+            for (int64_t qx = -2; qx <= 2; ++qx) {
+                const Feature f = featureOf(seed, qx, qz);
+                const Feature east = featureOf(seed, qx + 1, qz);
+                const Feature north = featureOf(seed, qx, qz + 1);
+                points.emplace_back(f.x, f.z);
+                points.emplace_back(0.5 * (f.x + east.x), 0.5 * (f.z + east.z));
+                points.emplace_back(0.5 * (f.x + north.x), 0.5 * (f.z + north.z));
+            }
+        }
+        int differing = 0;
+        std::pair<double, double> first{};
+        for (const auto& [x, z] : points) {
+            const TerrainTint got = terrainTint(seed, x, z);
+            const TerrainTint want = tintOfAllNine(seed, x, z);
+            if (got.r != want.r || got.g != want.g || got.b != want.b) {
+                first = differing++ == 0 ? std::pair{x, z} : first;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "seed " << seed << ", first at " << first.first << ", " << first.second;
+    }
 }
 
 // FNV-1a over every byte of every chunk and its tags, in chunk order.
