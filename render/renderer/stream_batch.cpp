@@ -252,23 +252,34 @@ struct RingVertexGrid {
     }
 };
 
-template <typename Cache>
-void emitRingQuads(MeshBuilder& builder, Cache& cache, const QuadRange& range, const QuadRange& hole, int64_t step,
-                   bool blend)
+// Calls visit(a, b) with the lower corner of each of the ring's quads, row by row,
+// leaving out those whose lower corner is in the hole: the one order every ring's
+// triangles are listed in.
+template <typename Visit>
+void forEachRingQuad(const QuadRange& range, const QuadRange& hole, int64_t step, Visit visit)
 {
     for (int64_t b = range.minZ; b < range.maxZ; b += step) {
         for (int64_t a = range.minX; a < range.maxX; a += step) {
             if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
                 continue;
             }
-            const MeshVertex v00 = cache.at(a, b, blend);
-            const MeshVertex v01 = cache.at(a, b + step, blend);
-            const MeshVertex v10 = cache.at(a + step, b, blend);
-            const MeshVertex v11 = cache.at(a + step, b + step, blend);
-            builder.appendTriangle(v00, v01, v10);
-            builder.appendTriangle(v10, v01, v11);
+            visit(a, b);
         }
     }
+}
+
+template <typename Cache>
+void emitRingQuads(MeshBuilder& builder, Cache& cache, const QuadRange& range, const QuadRange& hole, int64_t step,
+                   bool blend)
+{
+    forEachRingQuad(range, hole, step, [&](int64_t a, int64_t b) {
+        const MeshVertex v00 = cache.at(a, b, blend);
+        const MeshVertex v01 = cache.at(a, b + step, blend);
+        const MeshVertex v10 = cache.at(a + step, b, blend);
+        const MeshVertex v11 = cache.at(a + step, b + step, blend);
+        builder.appendTriangle(v00, v01, v10);
+        builder.appendTriangle(v10, v01, v11);
+    });
 }
 
 // How many quads a ring emits: its quads less those whose lower corner is in the hole.
@@ -312,22 +323,17 @@ struct GridRing {
         std::vector<uint32_t> corners;
         listed.reserve(count);
         corners.reserve(count);
-        for (int64_t b = range.minZ; b < range.maxZ; b += step) {
-            for (int64_t a = range.minX; a < range.maxX; a += step) {
-                if (a >= hole.minX && a < hole.maxX && b >= hole.minZ && b < hole.maxZ) {
-                    continue;
-                }
-                const MeshVertex v00 = grid.at(a, b, true);
-                const MeshVertex v01 = grid.at(a, b + step, true);
-                const MeshVertex v10 = grid.at(a + step, b, true);
-                const MeshVertex v11 = grid.at(a + step, b + step, true);
-                const auto corner = static_cast<uint32_t>(grid.index(a, b));
-                listed.push_back(trianglePlaceKey(v00, v01, v10, cell));
-                corners.push_back(2 * corner);
-                listed.push_back(trianglePlaceKey(v10, v01, v11, cell));
-                corners.push_back(2 * corner + 1);
-            }
-        }
+        forEachRingQuad(range, hole, step, [&](int64_t a, int64_t b) {
+            const MeshVertex v00 = grid.at(a, b, true);
+            const MeshVertex v01 = grid.at(a, b + step, true);
+            const MeshVertex v10 = grid.at(a + step, b, true);
+            const MeshVertex v11 = grid.at(a + step, b + step, true);
+            const auto corner = static_cast<uint32_t>(grid.index(a, b));
+            listed.push_back(trianglePlaceKey(v00, v01, v10, cell));
+            corners.push_back(2 * corner);
+            listed.push_back(trianglePlaceKey(v10, v01, v11, cell));
+            corners.push_back(2 * corner + 1);
+        });
         const std::vector<uint32_t> order = stablePlaceOrder(listed);
         keys.resize(order.size());
         triangles.resize(order.size());
