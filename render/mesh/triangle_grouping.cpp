@@ -103,24 +103,6 @@ std::vector<uint32_t> groupedOrder(const std::vector<MeshVertex>& vertices, floa
 
 }  // namespace
 
-void groupTrianglesByPlace(MeshBuilder& builder, float cell)
-{
-    std::vector<MeshVertex>& vertices = builder.vertices;
-    const std::size_t triangles = vertices.size() / 3;
-    if (triangles < 2 || !(cell > 0.0f)) {
-        return;
-    }
-    std::vector<MeshVertex> grouped;
-    grouped.reserve(vertices.size());
-    for (const uint32_t t : groupedOrder(vertices, cell)) {
-        const MeshVertex* v = &vertices[3 * std::size_t{t}];
-        grouped.insert(grouped.end(), v, v + 3);
-    }
-    // A trailing partial triangle (never made by the primitives) stays at the end.
-    grouped.insert(grouped.end(), vertices.begin() + 3 * static_cast<std::ptrdiff_t>(triangles), vertices.end());
-    vertices = std::move(grouped);
-}
-
 void addGroupedMeshChunks(std::vector<StreamMeshChunk>& chunks, const MeshBuilder& builder, float cell,
                           int32_t layer, const Vec3& origin)
 {

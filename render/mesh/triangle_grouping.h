@@ -14,15 +14,13 @@ struct MeshVertex;
 struct StreamMeshChunk;
 struct Vec3;
 
-// Stably sorts whole triangles along a Z-order curve of their centroids' x and z,
-// taken on a grid of cell metres (cell > 0): triangles in one cell keep their order,
-// and every triangle keeps its three vertices in order. Deterministic; the set of
-// triangles drawn is unchanged.
-void groupTrianglesByPlace(MeshBuilder& builder, float cell);
-
-// The chunks addMeshChunks cuts from the list grouped as above, gathered chunk by
-// chunk in the grouped order instead of through a grouped copy of the whole list;
-// the builder is unchanged.
+// The chunks addMeshChunks cuts from the list with its whole triangles stably
+// sorted along a Z-order curve of their centroids' x and z, taken on a grid of cell
+// metres (cell > 0): triangles in one cell keep their order, and every triangle
+// keeps its three vertices in order; a trailing partial triangle stays last.
+// Deterministic; the set of triangles drawn is unchanged. Gathered chunk by chunk
+// in the grouped order, without a grouped copy of the whole list; the builder is
+// unchanged.
 void addGroupedMeshChunks(std::vector<StreamMeshChunk>& chunks, const MeshBuilder& builder, float cell,
                           int32_t layer, const Vec3& origin);
 

@@ -69,6 +69,28 @@ float widestRun(const MeshBuilder& builder, std::size_t count)
     return widest;
 }
 
+// The whole list reordered as addGroupedMeshChunks orders it: triangles by their
+// place keys, stably, a trailing partial triangle last.
+void groupTrianglesByPlace(MeshBuilder& builder, float cell)
+{
+    std::vector<MeshVertex>& vertices = builder.vertices;
+    const std::size_t triangles = vertices.size() / 3;
+    if (triangles < 2 || !(cell > 0.0f)) {
+        return;
+    }
+    std::vector<uint64_t> keys(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        keys[t] = trianglePlaceKey(vertices[3 * t], vertices[3 * t + 1], vertices[3 * t + 2], cell);
+    }
+    std::vector<MeshVertex> grouped;
+    for (const uint32_t t : stablePlaceOrder(keys)) {
+        const MeshVertex* v = &vertices[3 * std::size_t{t}];
+        grouped.insert(grouped.end(), v, v + 3);
+    }
+    grouped.insert(grouped.end(), vertices.begin() + 3 * static_cast<std::ptrdiff_t>(triangles), vertices.end());
+    vertices = std::move(grouped);
+}
+
 TEST(GroupTrianglesByPlace, KeepsEveryTriangleWholeAndRunsCoverCompactPatches)
 {
     const MeshBuilder before = rowOrderField();
