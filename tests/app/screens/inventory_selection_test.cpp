@@ -10,6 +10,7 @@
 #include "app/core/app.h"
 #include "net/protocol/client_command.h"
 #include "tests/app/core/loopback_join.h"
+#include "tests/app/screens/inventory_fixture.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
@@ -46,22 +47,16 @@ void fill(InventoryGrid& grid)
 
 // An App without a window on an empty World: the pack, no held items, and a storage of
 // 36 cells within arm's reach that is not yet open.
-class InventoryMoves : public ::testing::Test {
+class InventoryMoves : public inventorytest::EmptyInventoryApp {
 public:  // the case tables arrange through these
     void SetUp() override
     {
-        std::filesystem::create_directories(data.path / "saves");
-        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
-        World& w = app->world;
-        w.hotbar = Hotbar{};
-        w.pack = InventoryGrid{};
-        w.storages.clear();
-        test::addRegion(w, storageId, Vec3{1.0, 0.0, 8.0}, Vec3{1.75, 1.0, 8.75});
+        EmptyInventoryApp::SetUp();
+        test::addRegion(app->world, storageId, Vec3{1.0, 0.0, 8.0}, Vec3{1.75, 1.0, 8.75});
         ASSERT_EQ(storage().width, 6);
         ASSERT_EQ(storage().cellCount, 36);
     }
     InventoryGrid& pack() { return app->world.pack; }
-    InventoryGrid& storage() { return app->world.storages.front().contents; }
     // Adds the stack to the grid at (x, y) and returns its entry id.
     static int32_t put(InventoryGrid& grid, const ItemRecord& item, int32_t x, int32_t y)
     {
@@ -77,9 +72,6 @@ public:  // the case tables arrange through these
     {
         return app->selectionGrid == grid && app->selectionId == id;
     }
-
-    test::TempDir data;
-    std::unique_ptr<App> app;
 };
 
 TEST_F(InventoryMoves, ASplitSelectsHalfTheStackAndAtLeastOne)

@@ -13,6 +13,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/app/core/loopback_join.h"
+#include "tests/app/screens/inventory_fixture.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
@@ -27,16 +28,11 @@ constexpr int32_t storageId = 7;
 
 // An App without a window on an empty World with the player at (0, 0, 8) and a storage
 // whose centre lies dx metres east of the player, open on the inventory screen.
-class ItemActions : public ::testing::Test {
+class ItemActions : public inventorytest::EmptyInventoryApp {
 public:  // the case tables arrange through these
     void SetUp() override
     {
-        std::filesystem::create_directories(data.path / "saves");
-        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
-        World& w = app->world;
-        w.hotbar = Hotbar{};
-        w.pack = InventoryGrid{};
-        w.storages.clear();
+        EmptyInventoryApp::SetUp();
         placeStorage(1.0);
         app->openStorageId = storageId;
         app->screen = App::Screen::Inventory;
@@ -48,15 +44,11 @@ public:  // the case tables arrange through these
         test::addRegion(app->world, storageId, Vec3{p.x + dx - 0.375, 0.0, p.z - 0.375},
                         Vec3{p.x + dx + 0.375, 1.0, p.z + 0.375});
     }
-    InventoryGrid& storage() { return app->world.storages.front().contents; }
     int32_t put(InventoryGrid& grid, const ItemRecord& item)
     {
         EXPECT_TRUE(grid.addItems(item));
         return grid.entries.back().id;
     }
-
-    test::TempDir data;
-    std::unique_ptr<App> app;
 };
 
 TEST_F(ItemActions, TheReachIsMeasuredAcrossTheGroundToTheCentre)
