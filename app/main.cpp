@@ -1,6 +1,7 @@
 #include "app/core/client_entry.h"
+#include "selftest/support/fixture_table.h"
 
 int main(int argc, char** argv)
 {
-    return korvale::runClient(argc, argv);
+    return korvale::runClient(argc, argv, korvale::selfTestFixtures());
 }

@@ -763,7 +763,7 @@ public:
     Hud hud;
     Screen screen = Screen::MainMenu;
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
-    bool running = true;                            // only ever goes from true to false
+    bool running = true;                            // cleared to quit; only self-tests set it again
     bool worldOpen = false;      // a single-player journey, or online the server's world, is shown
     std::string journeyId;       // save-slot identifier of the open journey; empty = none
     std::string notice;

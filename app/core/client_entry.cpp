@@ -86,7 +86,7 @@ void applyJoinHandoff(App& app, bool consumed, const std::string& address, const
     app.showNotice("Server details filled in. Choose your character before joining.");
 }
 
-int runClient(int argc, char** argv)
+int runClient(int argc, char** argv, const SelfTestTable& fixtures)
 {
     StartupProfile profile;
     fs::path defaultSaveRoot;
@@ -124,8 +124,11 @@ int runClient(int argc, char** argv)
         profile.mark("entered_main");
     }
     settings.saveRoot = startupSaveRoot(settings);
+    // A check whose fixtures this build lacks, and the smoke run, are refused before any
+    // window opens.
     const std::string selfTest = requestedSelfTest(settings);
-    if (!selfTest.empty()) {
+    const SelfTestRow* selfTestRow = selectedSelfTestRow(settings);
+    if (!selfTest.empty() && (selfTestRow == nullptr || !selfTestAvailable(*selfTestRow, fixtures))) {
         std::fprintf(stderr, "Self-tests are not part of this build: %s.\n", selfTest.c_str());
         return 2;
     }
@@ -163,6 +166,11 @@ int runClient(int argc, char** argv)
         ClearWindowState(FLAG_VSYNC_HINT);
     }
     SetTargetFPS(app->options.fpsLimit);
+    if (settings.anyCheck) {
+        // A check's frames measure drawing, never pacing.
+        ClearWindowState(FLAG_VSYNC_HINT);
+        SetTargetFPS(0);
+    }
     app->ui.audio = &app->audio;
     profile.mark("options_ready");
 
@@ -198,7 +206,7 @@ int runClient(int argc, char** argv)
         profile.mark("second_menu_frame");
         app->running = false;
     }
-    const int exitCode = runRequestedSelfTest(*app, settings);
+    const int exitCode = runRequestedSelfTest(*app, settings, fixtures);
     if (!automated && !profiling && app->options.fullscreen) {
         app->setBorderlessFullscreen(true, false);
     }

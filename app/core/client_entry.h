@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/core/self_test_dispatch.h"
+
 namespace korvale {
 
 class App;
@@ -21,9 +23,9 @@ unsigned int startupWindowFlags(const Options& options, bool hidden);
 void applyJoinHandoff(App& app, bool consumed, const std::string& address, const std::string& password,
                       const std::string& message);
 
-// The whole program; returns its exit code: 0 quit or finished profile run, 1 no data
-// directory or no window, 2 a refused start (profile conflicts and failures, self-test
-// options, which this build does not carry).
-int runClient(int argc, char** argv);
+// The whole program; returns its exit code: 0 quit, finished profile run or passed
+// check, 1 no data directory, no window or a failed check, 2 a refused start (profile
+// conflicts and failures, a check whose fixtures are not in the table, the smoke run).
+int runClient(int argc, char** argv, const SelfTestTable& fixtures);
 
 }  // namespace korvale

@@ -1,36 +1,19 @@
 #include "app/core/startup_settings.h"
 
-#include <array>
 #include <system_error>
+
+#include "app/core/self_test_dispatch.h"
 
 namespace korvale {
 
 namespace {
 
-// The check options in the order the dispatch tries them; the vehicle-feedback check
-// goes before all of them and the ground check after.
-constexpr std::array<const char*, 42> dispatchOrder{
-    "--driving-gamepad-check", "--vehicle-immersion-check", "--opening-motion-check", "--prefab-refit-check",
-    "--midget-check", "--storage-name-check", "--community-check", "--performance-check", "--vehicle-check",
-    "--sheet-metal-check", "--atmosphere-check", "--poi-cleanup-check", "--cargo-ladder-check",
-    "--drinking-check", "--furniture-check", "--workstation-check", "--building-check", "--fuel-line-check",
-    "--items-check", "--fluid-check", "--removal-check", "--browser-check", "--reference-bus-check",
-    "--coyote-check", "--camp-stock-check", "--parking-brake-check", "--corrugation-check",
-    "--fuel-filler-check", "--test-bay-check", "--seat-variant-check", "--vehicle-cleanup-check",
-    "--bandit-check", "--combat-check", "--patch-check", "--character-check", "--road-check",
-    "--bodywork-check", "--jeep-check", "--hosting-check", "--detail-check", "--daynight-check",
-    "--menus-check",
-};
-constexpr const char* vehicleFeedbackCheck = "--vehicle-feedback-check";
-constexpr const char* groundCheck = "--ground-check";
-
+// Every check option has a row of the dispatch; --diagnose and --perf share the last.
 bool isCheckOption(const std::string& name)
 {
-    if (name == vehicleFeedbackCheck || name == groundCheck) {
-        return true;
-    }
-    for (const char* option : dispatchOrder) {
-        if (name == option) {
+    const std::vector<SelfTestRow>& rows = selfTestRows();
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i].option == name) {
             return true;
         }
     }
@@ -114,19 +97,11 @@ std::filesystem::path startupSaveRoot(const StartupSettings& settings)
 
 std::string requestedSelfTest(const StartupSettings& settings)
 {
-    if (settings.checks.count(vehicleFeedbackCheck) != 0) {
-        return vehicleFeedbackCheck;
-    }
-    for (const char* option : dispatchOrder) {
-        if (settings.checks.count(option) != 0) {
-            return option;
+    if (const SelfTestRow* row = selectedSelfTestRow(settings)) {
+        if (row->form == 'G') {
+            return settings.diagnose ? "--diagnose" : "--perf";
         }
-    }
-    if (settings.checks.count(groundCheck) != 0) {
-        return groundCheck;
-    }
-    if (settings.anyCheck) {
-        return settings.diagnose ? "--diagnose" : "--perf";
+        return row->option;
     }
     if (settings.smoke) {
         return "--smoke";
