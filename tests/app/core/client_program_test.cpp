@@ -180,6 +180,28 @@ TEST_F(ClientProgram, RefusedStartsExitWithTwoBeforeAnyWindow)
     EXPECT_TRUE(fs::is_directory(scratch.path / "smoke"));
 }
 
+TEST_F(ClientProgram, TheVehicleFeedbackCheckRunsAndAnUnusableReportFolderFails)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
+    const fs::path reports = scratch.path / "reports" / "feedback";
+    const ProgramRun run = runClientProgram({{"--vehicle-feedback-check", reports.string()}, {dataHome}, {}},
+                                            scratch.path);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::string report = test::readFile(reports / "vehicle-feedback-report.txt");
+    EXPECT_NE(report.find("Vehicle feedback App checks=58; failures=0; physical output not actuated\n"),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(fs::is_regular_file(reports / "rumble-output.csv"));
+
+    const fs::path plainFile = scratch.path / "plain-file";
+    test::plant(plainFile, "x");
+    const ProgramRun refused = runClientProgram({{"--vehicle-feedback-check", plainFile.string()}, {dataHome}, {}},
+                                                scratch.path);
+    EXPECT_EQ(refused.exitCode, 1) << refused.errors;
+    EXPECT_NE(refused.errors.find("Could not create the report folder " + plainFile.string()), std::string::npos)
+        << refused.errors;
+}
+
 TEST_F(ClientProgram, NoDisplayOrNoDataDirectoryExitsWithOne)
 {
     const ProgramRun withoutDisplay = runClientProgram({{"--save-root", scratch.file("saves")}, {dataHome, noDisplay}, {}},

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The self-test runner judges a client by its exit code and its report: a stub client
+# that writes a FAIL line but exits 0, or exits 2, fails the run; one that passes does not.
+# Usage: self_tests_runner_test.sh <runner>
+set -u
+runner="$1"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+# stub body | expected runner exit | expected verdict
+cases=(
+    'printf "PASS: a\nFAIL b\n" >"$2/vehicle-feedback-report.txt"; exit 0|1|FAIL'
+    'printf "PASS: a\n" >"$2/vehicle-feedback-report.txt"; exit 2|1|FAIL'
+    'exit 0|1|FAIL'
+    'printf "summary only\n" >"$2/vehicle-feedback-report.txt"; exit 0|1|FAIL'
+    'printf "PASS: a\nPASS b\n" >"$2/vehicle-feedback-report.txt"; exit 0|0|PASS'
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r body expected_exit expected_verdict <<<"$entry"
+    build="$scratch/build"
+    rm -rf "$build"
+    mkdir -p "$build"
+    printf '#!/usr/bin/env bash\n%s\n' "$body" >"$build/korvale"
+    chmod +x "$build/korvale"
+    output="$("$runner" "$build" --vehicle-feedback-check 2>&1)"
+    status=$?
+    row="$(grep -E '^--vehicle-feedback-check ' <<<"$output")"
+    if [ "$status" -ne "$expected_exit" ] || [ "$(awk '{print $NF}' <<<"$row")" != "$expected_verdict" ]; then
+        echo "stub '$body': runner exit $status (expected $expected_exit), row '$row' (expected $expected_verdict)"
+        echo "$output"
+        failures=$((failures + 1))
+    fi
+done
+[ "$failures" -eq 0 ] && echo "self-test runner: every stub judged as expected"
+exit "$failures"
