@@ -15,12 +15,13 @@ using selftesttest::Picture;
 using selftesttest::pixelsDiffering;
 using selftesttest::playingApp;
 
-// From beside the player, level towards -z: sky above the middle row, ground below.
+// From 3 m beside the player (whose body stays out of the middle), a little above level
+// towards -z.
 WorldCamera levelCamera(const App& app)
 {
     WorldCamera camera;
-    camera.position = app.world.playerPosition + Vec3{0.0, 1.6, 0.0};
-    camera.target = camera.position + Vec3{0.0, 0.0, -10.0};
+    camera.position = app.world.playerPosition + Vec3{3.0, 1.6, 0.0};
+    camera.target = camera.position + Vec3{0.0, 1.0, -10.0};
     camera.fovy = 60.0f;
     return camera;
 }

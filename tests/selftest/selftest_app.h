@@ -54,7 +54,8 @@ inline App& playingApp(int width = 320, int height = 200)
     world.campEnabled = false;
     world.jeepPresent = false;
     world.playerPosition = Vec3{5.0, world.groundHeight(5.0, -20.0), -20.0};
-    world.timeOfDay = 0.5f;
+    world.timeOfDay = 12.0f;
+    world.hotbar = Hotbar{};
     app.world = world;
     app.screen = App::Screen::Playing;
     app.worldOpen = true;
