@@ -16,6 +16,7 @@
 namespace korvale {
 
 class App;
+struct World;
 
 // Frames every wait draws before it looks at the statistics.
 constexpr int terrainWaitFirstTestedFrame = 8;
@@ -66,6 +67,17 @@ struct TerrainWaitView {
     int limit = 300;      // 240 for the immersion check
     std::string readinessSentence;
 };
+
+// Cameras the members build: up (0, 1, 0), perspective.
+// The roadster and reference bus views: the assembly's position plus each offset turned
+// by its yaw, pitch and roll. The assembly must exist.
+WorldCamera assemblyFramedCamera(const World& world, int32_t assemblyId, const Vec3& eyeOffset,
+                                 const Vec3& targetOffset, float fovy);
+// The test bay's night view: origin plus (-18, 3, -7) and (-5, 1.5, 8) turned by the
+// heading (radians, yaw only), 49 degrees.
+WorldCamera testBayCamera(const Vec3& origin, float heading);
+// The camp stock views: the given points, 55 degrees.
+WorldCamera campStockCamera(const Vec3& eye, const Vec3& target);
 
 // The wait with its readiness check (never throws). Returns whether it was ready.
 bool waitForTerrain(App& app, FixtureReport& report, const TerrainWaitView& view);
