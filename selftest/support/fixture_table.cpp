@@ -1,6 +1,8 @@
 #include "selftest/support/fixture_table.h"
 
 #include "selftest/smoke/vehicle_feedback_check.h"
+#include "selftest/vehicles/driving_gamepad_check.h"
+#include "selftest/vehicles/opening_motion_check.h"
 
 namespace korvale {
 
@@ -9,6 +11,10 @@ SelfTestTable selfTestFixtures()
     return SelfTestTable{
         {"vehicleFeedbackCheck",
          [](const FixtureCall& call) { return runVehicleFeedbackCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runDrivingGamepadCheck",
+         [](const FixtureCall& call) { return runDrivingGamepadCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runOpeningMotionCheck",
+         [](const FixtureCall& call) { return runOpeningMotionCheck(call.app, *call.report, call.reportDirectory); }},
     };
 }
 
