@@ -27,8 +27,9 @@ TEST(ViewAngles, FromEyeTowardTarget)
         float pitch;
     };
     const Case cases[] = {
-        {"straight above", {1.0, 7.0, 3.0}, 0.0f, static_cast<float>(pi / 2)},
-        {"straight below", {1.0, -1.0, 3.0}, 0.0f, static_cast<float>(-pi / 2)},
+        // No horizontal part: the rule's quotients are -0, so the yaw is atan2(-0, -0).
+        {"straight above", {1.0, 7.0, 3.0}, static_cast<float>(-pi), static_cast<float>(pi / 2)},
+        {"straight below", {1.0, -1.0, 3.0}, static_cast<float>(-pi), static_cast<float>(-pi / 2)},
         {"level along -z", {1.0, 2.0, -4.0}, 0.0f, 0.0f},
         {"level along -x", {-5.0, 2.0, 3.0}, static_cast<float>(pi / 2), 0.0f},
         {"level along +x", {6.0, 2.0, 3.0}, static_cast<float>(-pi / 2), 0.0f},

@@ -85,26 +85,33 @@ Staged stageAndAppend(App& app, const std::function<void(App&)>& stage)
 
 TEST(WorldStaging, EveryStagingRunTwiceGivesTheSameWorld)
 {
-    const std::pair<const char*, std::function<void(App&)>> stagings[] = {
-        {"attachment site", [](App& app) { stageWorld(app, SiteStaging::Attachment, true); }},
-        {"removal site", [](App& app) { stageWorld(app, SiteStaging::Removal, false); }},
-        {"placement inventory", [](App& app) { loadStagedWorld(app, StagedLoad::PlacementInventory); }},
-        {"workshop smoke", [](App& app) { loadStagedWorld(app, StagedLoad::WorkshopSmoke); }},
-        {"placement smoke", [](App& app) { loadStagedWorld(app, StagedLoad::PlacementSmoke); }},
-        {"smoke visual", [](App& app) { loadStagedWorld(app, StagedLoad::SmokeVisual); }},
+    struct Case {
+        const char* name;
+        std::function<void(App&)> stage;
+        int32_t firstId;    // the camp furniture's ids stay counted after it is taken away
+        bool resetsDrag;    // the removal site sets no placement state
+    };
+    const Case cases[] = {
+        {"attachment site", [](App& app) { stageWorld(app, SiteStaging::Attachment, true); }, 1, true},
+        {"removal site", [](App& app) { stageWorld(app, SiteStaging::Removal, false); }, 1, false},
+        {"placement inventory", [](App& app) { loadStagedWorld(app, StagedLoad::PlacementInventory); }, 1, true},
+        {"workshop smoke", [](App& app) { loadStagedWorld(app, StagedLoad::WorkshopSmoke); }, 5, true},
+        {"placement smoke", [](App& app) { loadStagedWorld(app, StagedLoad::PlacementSmoke); }, 1, true},
+        {"smoke visual", [](App& app) { loadStagedWorld(app, StagedLoad::SmokeVisual); }, 1, true},
     };
     StagingApp first;
     StagingApp second;
-    for (const auto& [name, stage] : stagings) {
-        SCOPED_TRACE(name);
-        const Staged a = stageAndAppend(*first.app, stage);
-        const Staged b = stageAndAppend(*second.app, stage);
-        EXPECT_EQ(a.partIds, (std::vector<int32_t>{1, 2}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Staged a = stageAndAppend(*first.app, c.stage);
+        const Staged b = stageAndAppend(*second.app, c.stage);
+        EXPECT_EQ(a.partIds, (std::vector<int32_t>{c.firstId, c.firstId + 1}));
         EXPECT_EQ(a.partIds, b.partIds);
         EXPECT_EQ(a.suppressed, b.suppressed);
         EXPECT_EQ(a.text, b.text);
-        EXPECT_FALSE(first.app->stockDrag.explicitTarget);
-        EXPECT_FALSE(first.app->stockDrag.pinned);
+        EXPECT_NE(a.suppressed.count(42), 1u) << "the previous World's sites must go with it";
+        EXPECT_EQ(first.app->stockDrag.explicitTarget, !c.resetsDrag);
+        EXPECT_EQ(first.app->stockDrag.pinned, !c.resetsDrag);
         EXPECT_EQ(first.app->screen, App::Screen::Playing);
     }
 }
