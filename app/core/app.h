@@ -167,6 +167,10 @@ public:
         int32_t anchorPart = 0;
         int32_t anchorJeepSlot = -1;
         bool anchorPivot = true;
+        // A click at a given point in place of the aim ray, for the self-tests that
+        // stand for a player's click; player input never sets it.
+        bool explicitTarget = false;
+        PlacementTarget explicitHit;  // point, normal, hit part, hit flag and jeep flag
     };
 
     // What the mouse-capture rules last applied.

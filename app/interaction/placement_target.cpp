@@ -1,10 +1,10 @@
 #include "app/interaction/placement_target.h"
 
-// The target follows the aim ray unless a press or a pin holds it at the drag start;
-// then the drag's world offset moves it (in the surface's plane while snapping). The
-// factory-slot search runs only on the ray path: a slot wins by its squared distance
-// from the ray plus a small share of its depth, and counts only when no surface of
-// another build lies in front of it.
+// The target follows the aim ray unless an explicit click point replaces it or a press
+// or a pin holds it at the drag start; then the drag's world offset moves it (in the
+// surface's plane while snapping). The factory-slot search runs only on the ray path:
+// a slot wins by its squared distance from the ray plus a small share of its depth,
+// and counts only when no surface of another build lies in front of it.
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,9 @@ bool slotKindsMatch(int32_t slotKind, int32_t candidateKind)
 PlacementTarget App::computePlacementTarget(int32_t excludedAssembly, float freeDistance)
 {
     PlacementTarget target;
-    if (stockDrag.pressPending || stockDrag.pinned) {
+    if (stockDrag.explicitTarget) {
+        target = stockDrag.explicitHit;
+    } else if (stockDrag.pressPending || stockDrag.pinned) {
         target = stockDrag.dragStartTarget;
         Vec3 offset = stockDrag.dragOffset;
         if (target.hitSurface && (surfaceSnap || gridSnap)) {

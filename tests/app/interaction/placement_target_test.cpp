@@ -111,6 +111,24 @@ TEST_F(SlotAim, AFreeSlotNearTheRayBecomesTheTargetUnlessOffsetsAreSet)
     }
 }
 
+TEST_F(SlotAim, AnExplicitClickPointReplacesTheAimRayUntilTheDragStateIsReset)
+{
+    aimAt(slot.worldPosition);
+    const PlacementTarget aimed = app->computePlacementTarget(0, 6.0f);
+    ASSERT_TRUE(aimed.hitSurface) << "the slot search should find the free wheel slot";
+
+    const PlacementTarget click{Vec3{1.0, 2.0, 3.0}, Vec3{0.0, 0.0, 1.0}, 0, true, false};
+    app->stockDrag.explicitTarget = true;
+    app->stockDrag.explicitHit = click;
+    EXPECT_EQ(app->computePlacementTarget(0, 6.0f), click);
+    EXPECT_EQ(app->lastPlacementTarget, click);
+    app->updateBuildPreview();
+    EXPECT_EQ(app->placement.aimPoint, click.point);
+
+    app->stockDrag = App::StockDrag{};
+    EXPECT_EQ(app->computePlacementTarget(0, 6.0f), aimed);
+}
+
 TEST_F(SlotAim, BothWheelKindsShareSlotsOfTheSameSizeToTheMillimetre)
 {
     struct Case {
