@@ -178,6 +178,18 @@ TEST_F(SelfTestDispatch, AReportThatCannotBeMadeFailsWithoutRunningTheFixture)
     }
 }
 
+TEST_F(SelfTestDispatch, AReportTheDiskCannotTakeFailsAPassingFixture)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const fs::path d = scratch.path / "full";
+    fs::create_directories(d);
+    fs::create_symlink("/dev/full", d / "road-report.txt");
+    EXPECT_EQ(run({"--road-check", d.string()}), 1);
+    EXPECT_EQ(stubs.calls, std::vector<std::string>{"runRoadCheck"});
+}
+
 TEST_F(SelfTestDispatch, ARowWithAMissingFixtureFails)
 {
     SelfTestTable partial = stubs.table();
