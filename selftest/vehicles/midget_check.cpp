@@ -21,6 +21,7 @@
 #include "selftest/vehicles/roadster_parts_layout.h"
 #include "sim/characters/player_input.h"
 #include "sim/collision/posture.h"
+#include "sim/construction/item_size.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/hinge_animation.h"
@@ -468,7 +469,7 @@ private:
         Part part;
         part.kind = partKindForItem(item.kind);
         part.position = Vec3{siteX + 1.7, siteHeight + 0.4, siteZ + 0.2};
-        part.size = Vec3{item.sizeX, item.sizeY, item.sizeZ};
+        part.size = itemSize(item);
         part.condition = item.condition;
         std::string message;
         expect(report, world().placePart(0, message, part),

@@ -22,6 +22,7 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/terrain_waits.h"
 #include "selftest/vehicles/roadster_check_rules.h"
+#include "sim/construction/item_size.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
@@ -202,7 +203,7 @@ private:
             part.pitch = 0.0f;
             part.roll = 0.0f;
             part.onJeep = false;
-            part.size = Vec3{item.sizeX, item.sizeY, item.sizeZ};
+            part.size = itemSize(item);
             part.assemblyId = 0;
             part.parentPartId = 0;
             part.attachPoint = part.position;
