@@ -3,6 +3,7 @@
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/midget_check.h"
 
 namespace korvale {
 
@@ -15,6 +16,8 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runDrivingGamepadCheck(call.app, *call.report, call.reportDirectory); }},
         {"runOpeningMotionCheck",
          [](const FixtureCall& call) { return runOpeningMotionCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runMidgetCheck",
+         [](const FixtureCall& call) { return runMidgetCheck(call.app, *call.report, call.reportDirectory); }},
     };
 }
 
