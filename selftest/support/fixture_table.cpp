@@ -1,6 +1,10 @@
 #include "selftest/support/fixture_table.h"
 
 #include "selftest/smoke/vehicle_feedback_check.h"
+#include "selftest/world/cursor_check.h"
+#include "selftest/world/inventory_progression_check.h"
+#include "selftest/world/options_check.h"
+#include "selftest/world/world_list_check.h"
 
 namespace korvale {
 
@@ -9,6 +13,11 @@ SelfTestTable selfTestFixtures()
     return SelfTestTable{
         {"vehicleFeedbackCheck",
          [](const FixtureCall& call) { return runVehicleFeedbackCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runWorldListCheck", [](const FixtureCall& call) { return runWorldListCheck(call.app, *call.report); }},
+        {"runOptionsCheck", [](const FixtureCall& call) { return runOptionsCheck(call.app, *call.report); }},
+        {"runCursorCheck", [](const FixtureCall& call) { return runCursorCheck(call.app, *call.report); }},
+        {"runInventoryProgressionCheck",
+         [](const FixtureCall& call) { return runInventoryProgressionCheck(call.app, *call.report); }},
     };
 }
 
