@@ -478,6 +478,12 @@ bool readConnectionProfiles(ConnectionProfiles& destination, const std::filesyst
             destination.base = std::make_shared<const ConnectionProfileSnapshot>();
             return true;
         }
+        // A directory opens as a stream and reads as nothing: it must not pass for an
+        // empty profiles file.
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            message = "Could not read connection profiles.";
+            return false;
+        }
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             message = "Could not read connection profiles.";

@@ -4,6 +4,10 @@
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/midget_check.h"
+#include "selftest/world/cursor_check.h"
+#include "selftest/world/inventory_progression_check.h"
+#include "selftest/world/options_check.h"
+#include "selftest/world/world_list_check.h"
 
 namespace korvale {
 
@@ -18,6 +22,11 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runOpeningMotionCheck(call.app, *call.report, call.reportDirectory); }},
         {"runMidgetCheck",
          [](const FixtureCall& call) { return runMidgetCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runWorldListCheck", [](const FixtureCall& call) { return runWorldListCheck(call.app, *call.report); }},
+        {"runOptionsCheck", [](const FixtureCall& call) { return runOptionsCheck(call.app, *call.report); }},
+        {"runCursorCheck", [](const FixtureCall& call) { return runCursorCheck(call.app, *call.report); }},
+        {"runInventoryProgressionCheck",
+         [](const FixtureCall& call) { return runInventoryProgressionCheck(call.app, *call.report); }},
     };
 }
 

@@ -81,6 +81,20 @@ TEST(ConnectionProfilesFile, MissingEmptyAndFirstWrite)
     EXPECT_TRUE(readOrFail(dir.path / "empty.cfg").servers.empty());
 }
 
+TEST(ConnectionProfilesFile, ADirectoryInThePlaceOfTheFileIsNotReadAsEmpty)
+{
+    TempDir dir;
+    const fs::path path = dir.path / "multiplayer-profiles.cfg";
+    fs::create_directories(path);
+    ConnectionProfiles profiles;
+    profiles.rememberServer("Kept", "10.0.0.1", "", "");
+    const ConnectionProfiles before = profiles;
+    std::string message;
+    EXPECT_FALSE(readConnectionProfiles(profiles, path, message));
+    EXPECT_EQ(message, "Could not read connection profiles.");
+    EXPECT_EQ(profiles.servers, before.servers);
+}
+
 TEST(ConnectionProfilesFile, OldVersionsAndLegacyListsMigrate)
 {
     TempDir dir;
