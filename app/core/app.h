@@ -597,6 +597,7 @@ public:
     int32_t aimedStorage();
     // 0 driver seat, -1 passenger seat, -2 none.
     int32_t aimedJeepSeat();
+    // The reticle on the built-in jeep's empty driver-seat slot; false while a seat is fitted.
     bool aimedJeepDriverSeatSpot();
     AimedFurnishing aimedFurnishing();
     // Assembly id of a drivable build, 0 the jeep, -1 none.
