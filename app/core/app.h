@@ -764,6 +764,9 @@ public:
     Hud hud;
     Screen screen = Screen::MainMenu;
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
+    // Where the journeys' BACK goes while a journey is open: the main menu when they were
+    // opened from it, else the pause screen.
+    Screen loadJourneyReturnScreen = Screen::Pause;
     bool running = true;                            // cleared to quit; only self-tests set it again
     bool worldOpen = false;      // a single-player journey, or online the server's world, is shown
     std::string journeyId;       // save-slot identifier of the open journey; empty = none
