@@ -1,6 +1,13 @@
 #include "platform/data_directory.h"
 
+#include "save/save_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace korvale {
@@ -57,6 +64,28 @@ std::filesystem::path resolveDataDirectory(std::filesystem::path& executableDire
         return {};
     }
     return current / "saves";
+}
+
+bool prepareDataDirectory(const std::filesystem::path& saveRoot, std::string& failure)
+{
+    failure.clear();
+    const std::string opening = "Journeys cannot be saved: the data folder " + saveRoot.string();
+    if (const std::error_code error = createPrivateDirectories(saveRoot)) {
+        failure = opening + " could not be made (" + error.message() + ").";
+        return false;
+    }
+    // Permissions, a read-only mount or a folder that takes no files all show here.
+    const std::filesystem::path probe = saveRoot / (".write-check-" + std::to_string(::getpid()));
+    const int file = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+        const int error = errno;
+        failure =
+            opening + " could not be written (" + std::error_code(error, std::system_category()).message() + ").";
+        return false;
+    }
+    ::close(file);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 }  // namespace korvale

@@ -14,4 +14,9 @@ namespace korvale {
 // and cannot be determined; failure is emptied otherwise.
 std::filesystem::path resolveDataDirectory(std::filesystem::path& executableDirectory, std::string& failure);
 
+// Makes the save root when it is missing (private, as the saves make it) and proves that
+// it takes a new file, which is removed again. False with one sentence for the player
+// naming the folder and the reason when either fails; failure is emptied otherwise.
+bool prepareDataDirectory(const std::filesystem::path& saveRoot, std::string& failure);
+
 }  // namespace korvale

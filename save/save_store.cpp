@@ -86,8 +86,16 @@ std::string cleanName(const std::string& name)
 
 std::string SaveStore::createWorld(const std::string& name) const
 {
+    std::string ignored;
+    return createWorld(name, ignored);
+}
+
+std::string SaveStore::createWorld(const std::string& name, std::string& failure) const
+{
+    failure.clear();
     try {
-        if (createPrivateDirectories(root)) {
+        if (const std::error_code ec = createPrivateDirectories(root)) {
+            failure = ec.message();
             return {};
         }
         const std::string text = cleanName(name) + "\n";
@@ -95,13 +103,14 @@ std::string SaveStore::createWorld(const std::string& name) const
             std::string id = "world-" + utcSaveStamp();
             const fs::path directory = root / id;
             if (::mkdir(directory.c_str(), 0700) != 0) {
+                const int error = errno;
                 std::error_code ec;
-                if (errno == EEXIST && fs::is_directory(directory, ec)) {
+                if (error == EEXIST && fs::is_directory(directory, ec)) {
                     continue;  // taken already: another stamp
                 }
+                failure = std::error_code(error, std::system_category()).message();
                 return {};
             }
-            std::string failure;
             if (atomicWriteFile(directory / "name.txt", text, failure, true)) {
                 return id;
             }
@@ -109,8 +118,10 @@ std::string SaveStore::createWorld(const std::string& name) const
             fs::remove_all(directory, ignored);
             return {};
         }
+        failure = "Every new folder name is taken.";
         return {};
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        failure = e.what();
         return {};
     }
 }

@@ -32,7 +32,9 @@ struct SaveStore {
     std::filesystem::path root;
 
     // Makes root/"world-"stamp with name.txt holding the cleaned name; the new
-    // identifier, or empty when none could be made.
+    // identifier, or empty when none could be made (then failure holds the reason, as
+    // the system words it; it is emptied on success).
+    std::string createWorld(const std::string& name, std::string& failure) const;
     std::string createWorld(const std::string& name) const;
 
     // Every world directory with its loadable saves, newest world first. Never fails:

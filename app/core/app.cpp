@@ -33,6 +33,13 @@ void App::storeScreen(Screen next)
 
 void App::setScreen(Screen next)
 {
+    // The journeys return whence they were opened: the main menu to itself, play and the
+    // pause screen to the pause screen; coming back from their own confirmations or a
+    // rescan keeps that.
+    if (next == Screen::LoadJourney && screen != Screen::LoadJourney && screen != Screen::DeleteSnapshot &&
+        screen != Screen::DeleteWorlds) {
+        loadJourneyReturnScreen = screen == Screen::MainMenu ? Screen::MainMenu : Screen::Pause;
+    }
     storeScreen(next);
     if (next == Screen::GraphicsDisplay) {
         fpsLimitText = std::to_string(options.fpsLimit);

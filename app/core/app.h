@@ -601,6 +601,7 @@ public:
     int32_t aimedStorage();
     // 0 driver seat, -1 passenger seat, -2 none.
     int32_t aimedJeepSeat();
+    // The reticle on the built-in jeep's empty driver-seat slot; false while a seat is fitted.
     bool aimedJeepDriverSeatSpot();
     AimedFurnishing aimedFurnishing();
     // Assembly id of a drivable build, 0 the jeep, -1 none.
@@ -767,6 +768,9 @@ public:
     Hud hud;
     Screen screen = Screen::MainMenu;
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
+    // Where the journeys' BACK goes while a journey is open: the main menu when they were
+    // opened from it, else the pause screen.
+    Screen loadJourneyReturnScreen = Screen::Pause;
     bool running = true;                            // cleared to quit; only self-tests set it again
     bool worldOpen = false;      // a single-player journey, or online the server's world, is shown
     std::string journeyId;       // save-slot identifier of the open journey; empty = none

@@ -187,6 +187,11 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures)
 
     app->saveList = SaveStore{app->saveRoot}.listPlaythroughs();
     profile.mark("save_list_ready");
+    // A data folder that takes no saves is named at once; play goes on without saving.
+    std::string dataFolderProblem;
+    if (!automated && !prepareDataDirectory(app->saveRoot, dataFolderProblem)) {
+        app->showNotice(dataFolderProblem);
+    }
 
     if (!automated) {
         app->audio.init(assetsDirectory);

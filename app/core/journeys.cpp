@@ -50,12 +50,12 @@ void App::startNewJourney()
 
         const std::string name = newWorldName.empty() ? "Wanderer" : newWorldName;
         const SaveStore store{saveRoot};
-        const std::string slot = store.createWorld(name);
+        std::string failure;
+        const std::string slot = store.createWorld(name, failure);
         if (slot.empty()) {
-            showNotice("Could not create a save slot");
+            showNotice("Could not create a save slot in " + saveRoot.string() + ": " + failure);
             return;
         }
-        std::string failure;
         if (!store.save(slot, fresh, false, failure)) {
             // A journey without a save would be listed but could never be loaded.
             std::string ignored;

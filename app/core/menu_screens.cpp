@@ -131,7 +131,7 @@ void App::drawLoadJourneyScreen()
                      "Select a world to browse its saves. Check worlds to delete them together.");
     const auto back = [this] {
         if (ui.button("BACK", 75.0f, 835.0f, 190.0f, 42.0f, true, false)) {
-            setScreen(worldOpen ? Screen::Pause : Screen::MainMenu);
+            setScreen(worldOpen ? loadJourneyReturnScreen : Screen::MainMenu);
             return true;
         }
         return false;

@@ -360,7 +360,8 @@ int32_t App::aimedJeepSeat()
 
 bool App::aimedJeepDriverSeatSpot()
 {
-    if (!world.jeepPresent) {
+    // Only an empty slot asks for a seat: beside a fitted one there is nothing to fit.
+    if (!world.jeepPresent || world.hasJeepComponent(jeepDriverSeatSlot)) {
         return false;
     }
     const ViewRay ray = centreRay(aimCamera());

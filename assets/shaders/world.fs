@@ -355,10 +355,18 @@ void main()
     }
 
     // Self-lit surfaces: flames and glowing lenses. Red lenses are tail and brake
-    // lamps; pale ones head, reversing and fixture lenses.
+    // lamps; pale ones head, reversing and fixture lenses. A flame sheet keeps one
+    // colour and takes its outline from the flame picture's alpha, upright: the sheets'
+    // v runs upwards, the picture's rows downwards. Without a picture the sheet is whole.
+    float alpha = base.a;
     if (kind == kindFlame) {
+        float outline = texture(texture0, vec2(fragTexCoord.x, 1.0 - fragTexCoord.y)).a;
+        if (outline < 0.02) {
+            discard;
+        }
         float flicker = 0.85 + 0.15 * sin(timeSeconds * 11.0 + fragLocalPosition.y * 9.0);
-        colour = base.rgb * vec3(1.0, 0.62, 0.25) * 1.6 * flicker;
+        colour = colDiffuse.rgb * fragColor.rgb * vec3(1.0, 0.62, 0.25) * 1.6 * flicker;
+        alpha = outline * colDiffuse.a * fragColor.a;
     } else if (kind == kindGlowGlass) {
         bool red = base.r > base.g * 1.6;
         float glow = domeEmission + vehicleLampEmission + (red ? brakeLampEmission : reverseLampEmission);
@@ -370,7 +378,6 @@ void main()
     float fog = 1.0 - exp(-pow(eyeDistance / haze, 2.0));
     colour = mix(colour, fogColor, clamp(fog, 0.0, 1.0));
 
-    float alpha = base.a;
     if (ghostPass == 1) {
         colour = mix(colour, vec3(0.55, 0.8, 1.0), 0.45);
         alpha *= 0.45;

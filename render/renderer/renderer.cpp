@@ -67,7 +67,8 @@ void Renderer::load(const std::string& assetsDirectory)
     // 10. Landmark ground pads and medium models.
     loadLandmarkPads(r);
 
-    // 11. The moon picture when the assets hold one, then the signs onto their boards.
+    // 11. The moon and flame pictures when the assets hold them, then the signs onto their
+    // boards and the flame onto the fire's sheets, whose outline its alpha gives.
     const std::string moonFile = assetsDirectory + "/textures/moon.png";
     std::error_code ignored;
     if (std::filesystem::exists(moonFile, ignored)) {
@@ -77,6 +78,15 @@ void Renderer::load(const std::string& assetsDirectory)
             SetTextureFilter(moon, TEXTURE_FILTER_TRILINEAR);
         }
         r.moonTexture = moon;
+    }
+    const std::string flameFile = assetsDirectory + "/hud/flame.png";
+    if (std::filesystem::exists(flameFile, ignored)) {
+        r.flameTexture = LoadTexture(flameFile.c_str());
+        if (r.flameTexture.id != 0) {
+            SetTextureFilter(r.flameTexture, TEXTURE_FILTER_BILINEAR);
+            SetTextureWrap(r.flameTexture, TEXTURE_WRAP_CLAMP);
+            bindAlbedo(r.campFireGlowModel, r.flameTexture);
+        }
     }
     bindAlbedo(r.stationSignModel, r.stationSignTexture);
     bindAlbedo(r.dinerSignModel, r.dinerSignTexture);

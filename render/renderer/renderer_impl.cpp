@@ -206,6 +206,10 @@ void Renderer::Impl::releaseLoadedResources()
         UnloadTexture(moonTexture);
         moonTexture = Texture2D{};
     }
+    if (flameTexture.id != 0) {
+        UnloadTexture(flameTexture);
+        flameTexture = Texture2D{};
+    }
 
     UnloadRenderTexture(sunShadowTarget);
     UnloadRenderTexture(headlightShadowTarget);

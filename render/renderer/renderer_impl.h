@@ -167,6 +167,7 @@ struct Renderer::Impl {
     Texture2D stationSignTexture{};
     Texture2D dinerSignTexture{};
     Texture2D moonTexture{};     // id 0 when the assets hold no moon picture
+    Texture2D flameTexture{};    // outlines the fire's flame sheets; id 0 when the assets hold no flame picture
     Texture2D roadMaskTexture{}; // id 0 until the streaming first makes it
     Texture2D glowTexture{};
     Vec3 roadMaskOrigin;         // world metres

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -135,6 +137,49 @@ TEST(ResolveDataDirectory, AnUnreadableCurrentDirectoryGivesAReasonInsteadOfThro
     EXPECT_TRUE(result.empty());
     EXPECT_EQ(failure.rfind("Could not find a folder for saves: the current directory cannot be read (", 0), 0u)
         << failure;
+}
+
+TEST(PrepareDataDirectory, MakesAPrivateFolderOrNamesItAndTheReason)
+{
+    TempDir data;
+    test::plant(data.path / "in-the-way", "a file\n");
+    const fs::path readOnly = data.path / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string missing = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    struct Case {
+        const char* name;
+        fs::path root;
+        std::string problem;  // after the folder's name; empty: usable
+    };
+    std::vector<Case> cases = {
+        {"made with its parents", data.path / "home" / "Korvale" / "saves", ""},
+        {"already there", data.path / "home" / "Korvale" / "saves", ""},
+        {"cannot be made", "/proc/Korvale/saves", " could not be made (" + missing + ")."},
+        {"a file in the way", data.path / "in-the-way" / "saves",
+         " could not be made (" + std::make_error_code(std::errc::not_a_directory).message() + ")."},
+        {"takes no file", "/proc", " could not be written (" + missing + ")."},
+    };
+    // The superuser writes into a read-only folder all the same.
+    if (::geteuid() != 0) {
+        cases.push_back({"read-only", readOnly,
+                         " could not be written (" + std::make_error_code(std::errc::permission_denied).message() +
+                             ")."});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure = "stale";
+        EXPECT_EQ(prepareDataDirectory(c.root, failure), c.problem.empty());
+        if (c.problem.empty()) {
+            EXPECT_EQ(failure, "");
+            ASSERT_TRUE(fs::is_directory(c.root));
+            EXPECT_TRUE(fs::is_empty(c.root));  // the probe is gone again
+            EXPECT_EQ(fs::status(c.root).permissions() & fs::perms::all, fs::perms::owner_all);
+        } else {
+            EXPECT_EQ(failure, "Journeys cannot be saved: the data folder " + c.root.string() + c.problem);
+        }
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
 }
 
 }  // namespace

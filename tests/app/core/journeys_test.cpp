@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/core/main_loop.h"
@@ -158,6 +159,35 @@ TEST(NewJourney, AFailedFirstSaveLeavesNoWorldDirectory)
     EXPECT_TRUE(app.world == before);
     EXPECT_FALSE(app.worldOpen);
     EXPECT_EQ(app.screen, App::Screen::MainMenu);
+}
+
+TEST(NewJourney, ASaveSlotThatCannotBeMadeNamesItsFolderAndTheReason)
+{
+    const std::string missing = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const std::string notFolder = std::make_error_code(std::errc::not_a_directory).message();
+    struct Case {
+        const char* name;
+        fs::path root;  // relative: under the test's data folder
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a data folder that cannot be made", "/proc/Korvale/saves", missing},
+        {"a data folder that takes no folder", "/proc", missing},
+        {"a file in the way", "in-the-way/saves", notFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JourneyApp disk;
+        App& app = *disk.app;
+        test::plant(disk.data.path / "in-the-way", "a file\n");
+        app.saveRoot = c.root.is_absolute() ? c.root : disk.data.path / c.root;
+        const World before = app.world;
+        app.startNewJourney();
+        EXPECT_EQ(app.notice, "Could not create a save slot in " + app.saveRoot.string() + ": " + c.reason);
+        EXPECT_TRUE(app.world == before);
+        EXPECT_FALSE(app.worldOpen);
+        EXPECT_EQ(app.screen, App::Screen::MainMenu);
+    }
 }
 
 TEST(SaveJourney, RefusalsWriteNothing)

@@ -235,15 +235,52 @@ TEST_F(MenuScreens, TickedJourneysGoToTheDeleteConfirmation)
     EXPECT_EQ(app->journeysToDelete.size(), 2u);
 }
 
-TEST_F(MenuScreens, BackFromTheJourneysGoesToPauseOnlyWithAJourneyOpen)
+TEST_F(MenuScreens, BackFromTheJourneysReturnsToTheScreenTheyWereOpenedFrom)
 {
-    openLoadScreen();
-    click(170.0f, 856.0f);
-    EXPECT_EQ(app->screen, App::Screen::MainMenu);
-    app->worldOpen = true;
-    openLoadScreen();
-    click(170.0f, 856.0f);
-    EXPECT_EQ(app->screen, App::Screen::Pause);
+    journey("world-a", "Dunes");
+    plantSave("world-a", manualSave(1), 77);
+    app->saveList = SaveStore{app->saveRoot}.listPlaythroughs();  // LOAD JOURNEY needs a journey
+    const auto backFromTheJourneys = [&] {
+        EXPECT_EQ(app->screen, App::Screen::LoadJourney);
+        click(170.0f, 856.0f);  // BACK
+        return app->screen;
+    };
+    struct Case {
+        const char* name;
+        bool journeyOpen;
+        App::Screen from;
+        App::Screen back;
+    };
+    const Case cases[] = {
+        {"main menu, nothing open", false, App::Screen::MainMenu, App::Screen::MainMenu},
+        {"main menu over an open journey", true, App::Screen::MainMenu, App::Screen::MainMenu},
+        {"pause", true, App::Screen::Pause, App::Screen::Pause},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->worldOpen = c.journeyOpen;
+        app->setScreen(c.from);
+        if (c.from == App::Screen::MainMenu) {
+            click(200.0f, 549.0f);  // LOAD JOURNEY
+        } else {
+            click(300.0f, 471.0f);  // LOAD GAME
+        }
+        EXPECT_EQ(backFromTheJourneys(), c.back);
+    }
+
+    // Back from a deletion confirmation, BACK still leads where it led.
+    app->setScreen(App::Screen::MainMenu);
+    click(200.0f, 549.0f);
+    click(91.0f, 280.0f);   // tick the journey
+    click(570.0f, 856.0f);  // DELETE SELECTED (1)
+    ASSERT_EQ(app->screen, App::Screen::DeleteWorlds);
+    click(600.0f, 800.0f);  // CANCEL
+    EXPECT_EQ(backFromTheJourneys(), App::Screen::MainMenu);
+
+    // Opened from play (F9), BACK pauses the journey.
+    app->setScreen(App::Screen::Playing);
+    app->setScreen(App::Screen::LoadJourney);
+    EXPECT_EQ(backFromTheJourneys(), App::Screen::Pause);
 }
 
 }  // namespace

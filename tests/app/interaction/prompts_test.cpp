@@ -7,6 +7,7 @@
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/records.h"
 #include "world/item_kind.h"
+#include "world/jeep_components.h"
 
 namespace korvale {
 namespace {
@@ -184,6 +185,20 @@ TEST(InteractionPrompt, TheJeepsLines)
     EXPECT_EQ(app.interactionPrompt(-1), "E LEAVE SEAT / ALT + WHEEL CAMERA");
     app.world.inPassengerSeat = false;
     app.selectedHotbarSlot = 4;
+}
+
+TEST(InteractionPrompt, OnlyAnEmptyDriverSeatSlotAsksForASeat)
+{
+    constexpr uint32_t driverSeatSlot = 5;
+    App& app = offlineApp(parkedJeepWorld());
+    // Half a metre above the seat: inside the chassis' seat spot, beside the seat itself.
+    lookAt(app, app.world.jeepPointToWorld(jeepComponentOffset(driverSeatSlot) + Vec3{0.0, 0.5, 0.0}));
+    ASSERT_TRUE(app.world.hasJeepComponent(driverSeatSlot));
+    ASSERT_EQ(app.aimedJeepSeat(), -2);
+    EXPECT_EQ(app.interactionPrompt(3), "");
+
+    app.world.jeepComponentMask &= ~(1u << driverSeatSlot);
+    EXPECT_EQ(app.interactionPrompt(3), "CHASSIS NEEDS A DRIVER SEAT / SELECT SEAT IN 5-7, THEN LMB");
 }
 
 // The HUD shows the prompt through its cache: the first four phases hold the groups' lines.

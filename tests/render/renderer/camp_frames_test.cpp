@@ -1,11 +1,13 @@
 // Frames of the starting camp at 1280 x 720, read back whole: the sky, the terrain the
 // world pass streams and draws, the camp, the jeep and the player, lit by the frame's
-// lights and shadow maps. Each frame is drawn again until the terrain stream has
-// settled, so that the ground is the uploaded tiles rather than the clear colour.
+// lights and shadow maps, and the camp fire's flame sheets. Each frame is drawn again
+// until the terrain stream has settled, so that the ground is the uploaded tiles rather
+// than the clear colour.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "tests/support/jeep_worlds.h"
 #include "world/item.h"
 #include "world/jeep_components.h"
+#include "world/new_world.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -230,6 +233,56 @@ TEST_F(CampFrames, HeldLitLanternLightsTheGroundAtNight)
     // Beside the player, where the figure does not cover the ground.
     const Vector2 at = screenOf(onGround(feet.x + 1.0, feet.z - 0.5));
     EXPECT_GT(brightnessAround(held, at), brightnessAround(none, at) + 30);
+}
+
+TEST_F(CampFrames, LitCampfireSheetsTakeTheFlamePicturesOutline)
+{
+    // Level with the fire, square on to its first sheet; the same frame without the
+    // flame sheets is the scene behind them.
+    assets->addFlame();
+    renderer = std::make_unique<Renderer>();
+    renderer->load(assets->directory());
+    world.timeOfDay = 0.0f;
+    world.campfireLit = true;
+    const Vec3 fire = campOrigin(world);
+    camera.position = fire + Vec3{0.0, 0.65, 3.0};
+    camera.target = fire + Vec3{0.0, 0.65, 0.0};
+    const OwnedImage flames = frame(0);
+    Model& sheets = renderer->impl->campFireGlowModel.model;
+    const int meshes = sheets.meshCount;
+    sheets.meshCount = 0;
+    const OwnedImage behind = frame(0);
+    sheets.meshCount = meshes;
+
+    const auto pixel = [](const OwnedImage& image, Vector2 at) {
+        return image.at(static_cast<int>(at.x), static_cast<int>(at.y));
+    };
+    const auto difference = [](Color a, Color b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    // The picture's clear corners and clear top show the scene behind the sheet.
+    struct Clear {
+        const char* name;
+        Vec3 local;
+    };
+    const Clear clear[] = {
+        {"upper left corner", {-0.48, 1.1, 0.0}},
+        {"upper right corner", {0.48, 1.1, 0.0}},
+        {"top middle", {0.0, 1.08, 0.0}},
+    };
+    for (const Clear& c : clear) {
+        SCOPED_TRACE(c.name);
+        const Vector2 at = screenOf(fire + c.local);
+        EXPECT_LE(difference(pixel(flames, at), pixel(behind, at)), 24);
+    }
+    // Where the picture is opaque, the flame's own colour, white-hot where all five sheets
+    // add up: bright, and no channel above red.
+    const Vector2 middle = screenOf(fire + Vec3{0.0, 0.45, 0.0});
+    const Color flame = pixel(flames, middle);
+    EXPECT_GT(flame.r, 200);
+    EXPECT_GE(flame.r, flame.g);
+    EXPECT_GE(flame.g, flame.b);
+    EXPECT_GT(brightness(flame), brightness(pixel(behind, middle)) + 150);
 }
 
 }  // namespace

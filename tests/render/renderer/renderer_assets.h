@@ -1,6 +1,7 @@
 #pragma once
 // A throwaway assets folder for one renderer test: the world, sky and shadow-caster
-// shaders from the source tree, optionally a moon picture, removed again at the end.
+// shaders from the source tree, optionally a moon and a flame picture, removed again at
+// the end.
 
 #include <filesystem>
 #include <string>
@@ -40,6 +41,17 @@ struct TestAssets {
         Image moon = GenImageColor(64, 64, color);
         ExportImage(moon, (root / "textures" / "moon.png").c_str());
         UnloadImage(moon);
+    }
+
+    // A flame picture on a transparent ground: opaque only in a block over the lower
+    // two thirds of the middle half, so its corners and its top are clear.
+    void addFlame() const
+    {
+        std::filesystem::create_directories(root / "hud");
+        Image flame = GenImageColor(128, 128, BLANK);
+        ImageDrawRectangle(&flame, 32, 40, 64, 80, WHITE);
+        ExportImage(flame, (root / "hud" / "flame.png").c_str());
+        UnloadImage(flame);
     }
 
     std::string directory() const { return root.string(); }

@@ -47,8 +47,10 @@ OwnedNames namesOf(const Renderer::Impl& r)
     OwnedNames names;
     names.textures = {r.stationSignTexture.id, r.dinerSignTexture.id, r.glowTexture.id,
                       r.sunShadowTarget.texture.id, r.headlightShadowTarget.texture.id};
-    if (r.moonTexture.id != 0) {
-        names.textures.push_back(r.moonTexture.id);
+    for (const Texture2D& picture : {r.moonTexture, r.flameTexture}) {
+        if (picture.id != 0) {
+            names.textures.push_back(picture.id);
+        }
     }
     names.framebuffers = {r.sunShadowTarget.id, r.headlightShadowTarget.id};
     names.programs = {r.worldShader.id, r.skyShader.id};
@@ -106,7 +108,8 @@ TEST_F(RendererLoad, SetUpMakesOneSetOfObjectsAndMarksItLoaded)
     EXPECT_EQ(r.dinerSignTexture.width, 768);
     EXPECT_EQ(r.glowTexture.width, 64);
     EXPECT_EQ(r.glowTexture.mipmaps, 1);
-    EXPECT_EQ(r.moonTexture.id, 0u);  // no picture in these assets
+    EXPECT_EQ(r.moonTexture.id, 0u);  // no pictures in these assets
+    EXPECT_EQ(r.flameTexture.id, 0u);
     // The boards carry their sign textures.
     ASSERT_TRUE(modelEntryLoaded(r.stationSignModel));
     EXPECT_EQ(r.stationSignModel.model.materials[0].maps[MATERIAL_MAP_ALBEDO].texture.id, r.stationSignTexture.id);
@@ -127,10 +130,13 @@ TEST_F(RendererLoad, DestructionReleasesEveryObjectOnceAndForgetsTheirOrigins)
 {
     TestAssets assets("destroy");
     assets.addMoon(Color{200, 200, 190, 255});
+    assets.addFlame();
     auto renderer = std::make_unique<Renderer>();
     renderer->load(assets.directory());
     Renderer::Impl& r = *renderer->impl;
     ASSERT_NE(r.moonTexture.id, 0u);
+    ASSERT_NE(r.flameTexture.id, 0u);
+    EXPECT_EQ(r.campFireGlowModel.model.materials[0].maps[MATERIAL_MAP_ALBEDO].texture.id, r.flameTexture.id);
 
     // Slots of several release groups, some with origins, plus cache entries.
     r.partKindModels[12].model = smallModel();
@@ -165,6 +171,7 @@ TEST_F(RendererLoad, DestructionReleasesEveryObjectOnceAndForgetsTheirOrigins)
     EXPECT_TRUE(r.lodPairs.empty());
     EXPECT_FALSE(modelEntryLoaded(r.partKindModels[12]));
     EXPECT_EQ(r.moonTexture.id, 0u);
+    EXPECT_EQ(r.flameTexture.id, 0u);
     expectAllGone(names);
     // Released once: destroying afterwards must not release anything again.
     r.loaded = false;
