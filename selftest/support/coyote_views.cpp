@@ -95,12 +95,7 @@ void checkComparisonViews(App& app, FixtureReport& report, const std::filesystem
     std::string message;
     const std::string before = serializeWorld(app.world, message);
 
-    WorldCamera camera;
-    camera.position = cameraPosition;
-    camera.target = cameraTarget;
-    camera.up = Vec3{0.0, 1.0, 0.0};
-    camera.fovy = coyoteViewFov;
-    camera.projection = 0;
+    const WorldCamera camera = perspectiveCamera(cameraPosition, cameraTarget, coyoteViewFov);
     SceneFrameExtras extras;
     extras.overlay = [&] {
         if (overlay) {

@@ -163,24 +163,13 @@ Image renderAndCaptureImage(App& app, FixtureReport& report, const SceneCaptureV
 
 WorldCamera busAttachmentCamera(const World& world, int32_t busAssemblyId)
 {
-    WorldCamera camera;
-    camera.position = world.assemblyPointToWorld(false, busAssemblyId, Vec3{4.0f, 3.6f, -8.0f});
-    camera.target = world.assemblyPointToWorld(false, busAssemblyId, Vec3{0.0f, 1.2f, -3.8f});
-    camera.up = Vec3{0.0, 1.0, 0.0};
-    camera.fovy = 55.0f;
-    camera.projection = 0;
-    return camera;
+    return perspectiveCamera(world.assemblyPointToWorld(false, busAssemblyId, Vec3{4.0f, 3.6f, -8.0f}),
+                             world.assemblyPointToWorld(false, busAssemblyId, Vec3{0.0f, 1.2f, -3.8f}), 55.0f);
 }
 
 WorldCamera stationCamera(const Vec3& origin, const Vec3& eyeOffset, const Vec3& targetOffset, float fovy)
 {
-    WorldCamera camera;
-    camera.position = origin + eyeOffset;
-    camera.target = origin + targetOffset;
-    camera.up = Vec3{0.0, 1.0, 0.0};
-    camera.fovy = fovy;
-    camera.projection = 0;
-    return camera;
+    return perspectiveCamera(origin + eyeOffset, origin + targetOffset, fovy);
 }
 
 bool busAttachmentCapture(App& app, FixtureReport& report, int32_t busAssemblyId,

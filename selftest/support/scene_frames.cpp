@@ -70,4 +70,13 @@ std::function<HeldLightReport(const std::vector<RemoteActor>&)> heldLightSceneFr
     };
 }
 
+WorldCamera perspectiveCamera(const Vec3& eye, const Vec3& target, float fovy)
+{
+    WorldCamera camera;
+    camera.position = eye;
+    camera.target = target;
+    camera.fovy = fovy;
+    return camera;
+}
+
 }  // namespace korvale

@@ -51,6 +51,9 @@ struct SceneFrameExtras {
     std::function<void()> overlay;                  // 2D or 3D drawing over the scene, before the frame ends
 };
 
+// A perspective camera from eye to target, up (0, 1, 0); fovy in degrees.
+WorldCamera perspectiveCamera(const Vec3& eye, const Vec3& target, float fovy);
+
 // Draws and presents one scene frame; returns once it has been presented.
 void drawSceneFrame(App& app, const WorldCamera& camera, const SceneFrameSettings& settings,
                     const SceneFrameExtras& extras = {});

@@ -44,36 +44,25 @@ void drawCaptionBar(const CaptionBar& bar, const std::string& caption)
 
 namespace {
 
-WorldCamera perspective(const Vec3& eye, const Vec3& target, float fovy)
-{
-    WorldCamera camera;
-    camera.position = eye;
-    camera.target = target;
-    camera.up = Vec3{0.0, 1.0, 0.0};
-    camera.fovy = fovy;
-    camera.projection = 0;
-    return camera;
-}
-
 }  // namespace
 
 WorldCamera assemblyFramedCamera(const World& world, int32_t assemblyId, const Vec3& eyeOffset,
                                  const Vec3& targetOffset, float fovy)
 {
     const Assembly& a = *world.assemblyById(assemblyId);
-    return perspective(a.position + rotateYawPitchRoll(a.yaw, a.pitch, a.roll, eyeOffset),
+    return perspectiveCamera(a.position + rotateYawPitchRoll(a.yaw, a.pitch, a.roll, eyeOffset),
                        a.position + rotateYawPitchRoll(a.yaw, a.pitch, a.roll, targetOffset), fovy);
 }
 
 WorldCamera testBayCamera(const Vec3& origin, float heading)
 {
-    return perspective(origin + rotateYawPitchRoll(heading, 0.0f, 0.0f, Vec3{-18.0, 3.0, -7.0}),
+    return perspectiveCamera(origin + rotateYawPitchRoll(heading, 0.0f, 0.0f, Vec3{-18.0, 3.0, -7.0}),
                        origin + rotateYawPitchRoll(heading, 0.0f, 0.0f, Vec3{-5.0, 1.5, 8.0}), 49.0f);
 }
 
 WorldCamera campStockCamera(const Vec3& eye, const Vec3& target)
 {
-    return perspective(eye, target, 55.0f);
+    return perspectiveCamera(eye, target, 55.0f);
 }
 
 bool waitForTerrain(App& app, FixtureReport& report, const TerrainWaitView& view)

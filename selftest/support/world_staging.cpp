@@ -332,4 +332,18 @@ void fillHandsWithHammersAndSheets(World& world)
     }
 }
 
+World campFreeNoonWorld()
+{
+    World world;
+    world.campEnabled = false;
+    world.jeepPresent = false;
+    world.campPosition = Vec3{10000.0, 0.0, 10000.0};
+    world.initialStockAdded = true;
+    world.timeOfDay = 12.0f;
+    world.heatSeverity = 0;
+    world.hungerEnabled = false;
+    world.thirstEnabled = false;
+    return world;
+}
+
 }  // namespace korvale

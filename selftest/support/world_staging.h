@@ -26,6 +26,11 @@ void stageWorld(App& app, SiteStaging site, bool jeepPresent);
 // into the suppressed-site set (an id already there stays once).
 void suppressSitesNearOrigin(World& world);
 
+// A default World without the camp or the jeep: no starting camp, its origin moved to
+// (10000, 0, 10000), the camp stock marked placed, noon, no heat stress, hunger and
+// thirst off.
+World campFreeNoonWorld();
+
 // The four scenario loads; each cancels a held assembly before the World is replaced.
 enum class StagedLoad { PlacementInventory, WorkshopSmoke, PlacementSmoke, SmokeVisual };
 void loadStagedWorld(App& app, StagedLoad load);

@@ -17,6 +17,7 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/terrain_waits.h"
+#include "selftest/support/world_staging.h"
 #include "selftest/vehicles/roadster_check_rules.h"
 #include "selftest/vehicles/roadster_parts_layout.h"
 #include "sim/characters/player_input.h"
@@ -120,16 +121,7 @@ private:
 
     void stage()
     {
-        World fresh;
-        fresh.campEnabled = false;
-        fresh.jeepPresent = false;
-        fresh.campPosition = Vec3{10000.0, 0.0, 10000.0};
-        fresh.initialStockAdded = true;
-        fresh.timeOfDay = 12.0f;
-        fresh.heatSeverity = 0;
-        fresh.hungerEnabled = false;
-        fresh.thirstEnabled = false;
-        app.world = fresh;
+        app.world = campFreeNoonWorld();
         app.screen = App::Screen::Playing;
         app.worldOpen = true;
         app.hudHidden = true;

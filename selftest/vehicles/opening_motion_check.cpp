@@ -24,6 +24,7 @@
 #include "render/renderer/renderer_reports.h"
 #include "render/renderer/world_camera.h"
 #include "selftest/support/fixture_report.h"
+#include "selftest/support/scene_frames.h"
 #include "sim/mechanics/hinge_animation.h"
 #include "world/world.h"
 
@@ -183,10 +184,8 @@ public:
         expect(report, openFraction(samples.back(), partId) > 0.999f,
                "Authority reaches the requested endpoint before presentation sampling");
 
-        WorldCamera camera;
-        camera.position = vehiclePosition + sequence.eyeOffset;
-        camera.target = vehiclePosition + sequence.targetOffset;
-        camera.fovy = 48.0f;
+        const WorldCamera camera =
+            perspectiveCamera(vehiclePosition + sequence.eyeOffset, vehiclePosition + sequence.targetOffset, 48.0f);
         app.world = samples.front();
         warmUp(camera);
 

@@ -21,6 +21,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/terrain_waits.h"
+#include "selftest/support/world_staging.h"
 #include "selftest/vehicles/roadster_check_rules.h"
 #include "sim/construction/item_size.h"
 #include "sim/construction/part_geometry.h"
@@ -146,15 +147,7 @@ private:
 
     World factoryWorld()
     {
-        World world;
-        world.campEnabled = false;
-        world.jeepPresent = false;
-        world.campPosition = Vec3{10000.0, 0.0, 10000.0};
-        world.initialStockAdded = true;
-        world.timeOfDay = 12.0f;
-        world.heatSeverity = 0;
-        world.hungerEnabled = false;
-        world.thirstEnabled = false;
+        World world = campFreeNoonWorld();
         const int32_t car = world.spawnRoadster(0.0f, 100.0f, Vec3{0.0, 0.0, 0.0});
         require(report, car > 0, "Parts layout starts from the complete production factory car");
         if (factoryHook) {
