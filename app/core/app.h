@@ -554,6 +554,9 @@ public:
     bool unequipClothing(int32_t slot);
     // A held slot or a pack entry holds at least one of the kind.
     bool carriesItem(int32_t itemKind) const;
+    // The LABEL button: when the storage exists, the selection is cancelled and its name
+    // goes into the label editor with the keyboard focus; otherwise nothing changes.
+    void beginStorageLabel(int32_t storageId);
     // Saves labelText as the label of the open storage the editor names.
     bool labelStorage();
     void openCharacterScreen();

@@ -4,6 +4,7 @@
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/midget_check.h"
+#include "selftest/world/storage_name_check.h"
 
 namespace korvale {
 
@@ -18,6 +19,8 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runOpeningMotionCheck(call.app, *call.report, call.reportDirectory); }},
         {"runMidgetCheck",
          [](const FixtureCall& call) { return runMidgetCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runStorageNameCheck",
+         [](const FixtureCall& call) { return runStorageNameCheck(call.app, *call.report, call.reportDirectory); }},
     };
 }
 
