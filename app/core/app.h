@@ -401,6 +401,12 @@ public:
     // the notice when there is one, when it cannot.
     bool reassociateMovedServer();
 
+    // A tab button of the Multiplayer screen: the tab (0..3) with its state reset, the
+    // endpoint concealed and no field focused.
+    void selectBrowserTab(int32_t tab);
+    // NEW CHARACTER: a new character named "Wanderer", no reconnect identity, its name
+    // field focused.
+    void beginNewCharacter();
     // Why the join button is disabled; empty when a join may start.
     std::string joinStatusText() const;
     // A fresh status query of host:port for a join; ok only when it answered and, when

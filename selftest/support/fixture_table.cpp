@@ -4,6 +4,7 @@
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/midget_check.h"
+#include "selftest/world/browser_check.h"
 #include "selftest/world/storage_name_check.h"
 
 namespace korvale {
@@ -21,6 +22,7 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runMidgetCheck(call.app, *call.report, call.reportDirectory); }},
         {"runStorageNameCheck",
          [](const FixtureCall& call) { return runStorageNameCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runBrowserCheck", [](const FixtureCall& call) { return runBrowserCheck(call.app, *call.report); }},
     };
 }
 
