@@ -5,6 +5,7 @@
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/world/browser_check.h"
+#include "selftest/world/performance_check.h"
 #include "selftest/world/storage_name_check.h"
 
 namespace korvale {
@@ -23,6 +24,8 @@ SelfTestTable selfTestFixtures()
         {"runStorageNameCheck",
          [](const FixtureCall& call) { return runStorageNameCheck(call.app, *call.report, call.reportDirectory); }},
         {"runBrowserCheck", [](const FixtureCall& call) { return runBrowserCheck(call.app, *call.report); }},
+        {"runPerformanceCheck",
+         [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
     };
 }
 
