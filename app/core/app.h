@@ -401,6 +401,12 @@ public:
     // the notice when there is one, when it cannot.
     bool reassociateMovedServer();
 
+    // A tab button of the Multiplayer screen: the tab (0..3) with its state reset, the
+    // endpoint concealed and no field focused.
+    void selectBrowserTab(int32_t tab);
+    // NEW CHARACTER: a new character named "Wanderer", no reconnect identity, its name
+    // field focused.
+    void beginNewCharacter();
     // Why the join button is disabled; empty when a join may start.
     std::string joinStatusText() const;
     // A fresh status query of host:port for a join; ok only when it answered and, when
@@ -554,6 +560,9 @@ public:
     bool unequipClothing(int32_t slot);
     // A held slot or a pack entry holds at least one of the kind.
     bool carriesItem(int32_t itemKind) const;
+    // The LABEL button: when the storage exists, the selection is cancelled and its name
+    // goes into the label editor with the keyboard focus; otherwise nothing changes.
+    void beginStorageLabel(int32_t storageId);
     // Saves labelText as the label of the open storage the editor names.
     bool labelStorage();
     void openCharacterScreen();

@@ -139,6 +139,18 @@ bool mouseOver(const Ui& ui, Rectangle layout)
     return CheckCollisionPointRec(GetMousePosition(), ui.toScreen(layout));
 }
 
+void App::selectBrowserTab(int32_t tab)
+{
+    browserTab = tab;
+    listScroll = 0;
+    scrollbarDragging = false;
+    connectionFormOpen = false;
+    addressShown = false;
+    recencyOrder = tab == 1;
+    focusedFieldId = -1;
+    resetCaretMemory(textField);
+}
+
 void App::drawMultiplayerScreen()
 {
     collectDirectoryResults();
@@ -158,14 +170,7 @@ void App::drawMultiplayerScreen()
     ui.text("MULTIPLAYER", 55.0f, 54.0f, 41.0f, light, true);
     for (int32_t tab = 0; tab < 4; ++tab) {
         if (listButton(tabLabels[tab], !busy, browserTab == tab, tabBounds[tab])) {
-            browserTab = tab;
-            listScroll = 0;
-            scrollbarDragging = false;
-            connectionFormOpen = false;
-            addressShown = false;
-            recencyOrder = tab == 1;
-            focusedFieldId = -1;
-            resetCaretMemory(textField);
+            selectBrowserTab(tab);
         }
     }
     if (listButton("HOST / MANAGE SERVER", !busy, false, Rectangle{1060.0f, 57.0f, 320.0f, 43.0f})) {

@@ -90,6 +90,15 @@ std::string serverNeedsLine(const net::ServerListing& status)
            (status.thirstEnabled ? "ON" : "OFF");
 }
 
+void App::beginNewCharacter()
+{
+    newCharacterMode = true;
+    selectedIdentity.clear();
+    joinName = "Wanderer";
+    focusedFieldId = 71;
+    resetCaretMemory(textField);
+}
+
 void App::drawServerDetailsPanel()
 {
     const bool busy = joinPending || client.isConnecting();
@@ -165,11 +174,7 @@ void App::drawServerDetailsPanel()
         ui.text(std::to_string(count) + " characters", 955.0f, 632.0f, 16.0f, grey, false);
     }
     if (listButton("NEW CHARACTER", !busy, newCharacterMode, Rectangle{777.0f, 661.0f, 204.0f, 34.0f})) {
-        newCharacterMode = true;
-        selectedIdentity.clear();
-        joinName = "Wanderer";
-        focusedFieldId = 71;
-        resetCaretMemory(textField);
+        beginNewCharacter();
     }
     if (listButton("FORGET", !selectedIdentity.empty() && !newCharacterMode && !busy, false,
                    Rectangle{990.0f, 661.0f, 114.0f, 34.0f})) {

@@ -46,6 +46,18 @@ bool isFoodOrDrink(const ItemRecord& item)
 
 }  // namespace
 
+void App::beginStorageLabel(int32_t storageId)
+{
+    // The click may come after the storage went; the editor then never opens.
+    if (const Storage* storage = world.findStorage(storageId)) {
+        cancelInventorySelection();
+        labelStorageId = storageId;
+        labelText = storage->name;
+        focusedFieldId = labelFieldId;
+        textField.fieldId = -1;
+    }
+}
+
 void App::drawInventoryScreen()
 {
     if (labelStorageId != 0) {
@@ -112,14 +124,7 @@ void App::drawInventoryScreen()
         EndScissorMode();
 
         if (ui.button("LABEL", 1190.0f, 235.0f, 155.0f, 32.0f, true, false)) {
-            // The click may come after the storage went; the editor then never opens.
-            if (const Storage* still = world.findStorage(storageId)) {
-                cancelInventorySelection();
-                labelStorageId = storageId;
-                labelText = still->name;
-                focusedFieldId = labelFieldId;
-                textField.fieldId = -1;
-            }
+            beginStorageLabel(storageId);
         }
 
         const float cell = std::min(storageWidth / static_cast<float>(width), 43.0f);

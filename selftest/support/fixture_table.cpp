@@ -8,6 +8,9 @@
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/options_check.h"
 #include "selftest/world/world_list_check.h"
+#include "selftest/world/browser_check.h"
+#include "selftest/world/performance_check.h"
+#include "selftest/world/storage_name_check.h"
 
 namespace korvale {
 
@@ -27,6 +30,11 @@ SelfTestTable selfTestFixtures()
         {"runCursorCheck", [](const FixtureCall& call) { return runCursorCheck(call.app, *call.report); }},
         {"runInventoryProgressionCheck",
          [](const FixtureCall& call) { return runInventoryProgressionCheck(call.app, *call.report); }},
+        {"runStorageNameCheck",
+         [](const FixtureCall& call) { return runStorageNameCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runBrowserCheck", [](const FixtureCall& call) { return runBrowserCheck(call.app, *call.report); }},
+        {"runPerformanceCheck",
+         [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
     };
 }
 
