@@ -72,14 +72,22 @@ protected:
         ASSERT_TRUE(eventually([&] { return fs::exists(control(server) / "admin.done"); }));
     }
 
-    // Save & Stop, then waits for the stopped state; true when stop.done said ok.
+    // Save & Stop, then waits for the stopped state; true when stop.done said ok. The
+    // server takes the request away when it sees it and reports running ("saving")
+    // through its final save, so a poll reads stopping only while the request lies
+    // there; from the request to the end only running and stopping may show.
     bool saveAndStop(const ManagedServer& server)
     {
         std::string error;
         EXPECT_TRUE(manager.requestSaveAndStop(server.id, error)) << error;
-        const ManagedServerStatus stopping = manager.pollServerStatus(server.id);
-        EXPECT_EQ(stopping.state, ManagedServerState::Stopping) << stopping.message;
-        const ManagedServerStatus stopped = waitFor(server, ManagedServerState::Stopped);
+        const ManagedServerStatus first = manager.pollServerStatus(server.id);
+        // Only the server removes the request: still there now, it was there for the poll.
+        if (fs::exists(control(server) / "stop.request")) {
+            EXPECT_EQ(first.state, ManagedServerState::Stopping) << first.message;
+        }
+        const ManagedServerStatus stopped = waitForState(server.id, [](const ManagedServerStatus& s) {
+            return s.state != ManagedServerState::Running && s.state != ManagedServerState::Stopping;
+        });
         EXPECT_EQ(stopped.state, ManagedServerState::Stopped) << stopped.message;
         const std::string done = readFile(control(server) / "stop.done");
         return done.find(" ok\n") != std::string::npos;

@@ -33,8 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// How long the test waits for any one thing the programs do. A frame of the software
+// rasterizer on a busy machine can take seconds, and a wait ends as soon as its state
+// shows, so the guard only bounds a failure.
+constexpr auto guard = std::chrono::seconds(120);
+
 // Polls until the condition holds or the time is up; the programs run on their own.
-bool within(std::chrono::seconds limit, const std::function<bool()>& done)
+bool within(Clock::duration limit, const std::function<bool()>& done)
 {
     const auto until = Clock::now() + limit;
     while (!done()) {
@@ -62,6 +67,47 @@ int exitWithin(pid_t child, std::chrono::seconds limit)
 bool gone(pid_t pid)
 {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A button of the client's 1440 x 900 layout.
+struct Bounds {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// A spot of the Multiplayer screen without a control, where the pointer waits.
+constexpr float restX = 720.0f;
+constexpr float restY = 20.0f;
+// HOST / MANAGE SERVER, never under the pointer: its face shows the unlit look.
+constexpr Bounds unlitButton{1060.0f, 57.0f, 320.0f, 43.0f};
+constexpr Bounds saveConnectionButton{69.0f, 783.0f, 313.0f, 36.0f};
+constexpr Bounds joinSelectedButton{1115.0f, 834.0f, 265.0f, 43.0f};
+
+// The window pixel of a button's face near its right end, clear of the label.
+unsigned long facePixel(test::X11Driver& x, Window window, const Bounds& button)
+{
+    int px = 0;
+    int py = 0;
+    if (!x.layoutPoint(window, button.x + button.width - 12.0f, button.y + button.height * 0.5f, px, py)) {
+        return 0;
+    }
+    return x.pixel(window, px, py);
+}
+
+// A drawn frame shows the button lit, brighter in every channel than an unlit face: the
+// pointer is over it and it takes clicks.
+bool lit(test::X11Driver& x, Window window, const Bounds& button)
+{
+    const unsigned long face = facePixel(x, window, button);
+    const unsigned long unlit = facePixel(x, window, unlitButton);
+    for (const int shift : {0, 8, 16}) {
+        if (((face >> shift) & 0xffu) <= ((unlit >> shift) & 0xffu)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const DashboardPlayer* rosterEntry(const ServerDashboard& dashboard, const std::string& name)
@@ -111,35 +157,42 @@ protected:
         return child;
     }
 
-    // Moves the pointer onto the layout point and presses there, holding the button
-    // until what the click does shows (or the time is up), then releases it. A press
-    // and a release that fell into one frame would never be seen, and a frame of the
-    // software rasterizer on a busy machine can take seconds; held this way the press
-    // is seen by the first frame after it, and the pointer's move reaches the window
-    // before the press does.
-    bool clickUntil(test::X11Driver& x, Window window, float lx, float ly, std::chrono::seconds limit,
-                    const std::function<bool()>& done)
+    // Clicks the button as a player would and holds the press until what the click does
+    // shows; false when the guard ran out first. The window library sees a press only
+    // as a change from one frame to the next: a press is lost when the frame that takes
+    // it also takes the previous release, or when the button is not there or not
+    // enabled in that frame. So before each press the pointer rests off the button until
+    // a drawn frame shows it unlit (that frame took every earlier event, the last
+    // release among them), then comes back until a frame shows it lit: the press is then
+    // the one change the next frame sees. A press still without effect after pressHold
+    // is let go and made again the same way.
+    bool clickUntil(test::X11Driver& x, Window window, const Bounds& button, const std::function<bool()>& done)
     {
+        constexpr auto pressHold = std::chrono::seconds(10);
+        int restPx = 0;
+        int restPy = 0;
         int px = 0;
         int py = 0;
-        if (!x.layoutPoint(window, lx, ly, px, py)) {
+        if (!x.layoutPoint(window, restX, restY, restPx, restPy) ||
+            !x.layoutPoint(window, button.x + button.width * 0.5f, button.y + button.height * 0.5f, px, py)) {
             return false;
         }
-        x.movePointer(window, px, py);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        // A press that reached a frame before the button was there does nothing while it
-        // is held: after 5 s without the effect the button is released and pressed again.
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (true) {
+        const auto end = Clock::now() + guard;
+        while (Clock::now() < end) {
+            x.movePointer(window, restPx, restPy);
+            within(end - Clock::now(), [&] { return done() || !lit(x, window, button); });
+            x.movePointer(window, px, py);
+            if (!within(end - Clock::now(), [&] { return done() || lit(x, window, button); }) || done()) {
+                return done();
+            }
             x.button(window, px, py, true);
-            const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
-            const bool shown = within(std::min(left, std::chrono::seconds(5)), done);
+            const bool shown = within(std::min<Clock::duration>(pressHold, end - Clock::now()), done);
             x.button(window, px, py, false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (shown || std::chrono::steady_clock::now() >= end) {
-                return shown;
+            if (shown) {
+                return true;
             }
         }
+        return done();
     }
 
     test::TempDir scratch;
@@ -175,7 +228,7 @@ TEST_F(OnlineJoin, AHostedServerIsJoinedFromTheHandoffAndLeftByClosingTheWindow)
     ASSERT_TRUE(manager.startServer(hosted.id, message)) << message;
     server = static_cast<pid_t>(std::stol(test::readFile(hosted.profileDirectory / "control" / "process.txt")));
     ManagedServerStatus status;
-    ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    ASSERT_TRUE(within(guard, [&] {
         status = manager.pollServerStatus(hosted.id);
         return status.state == ManagedServerState::Running && status.port != 0;
     })) << test::readFile(hosted.profileDirectory / "server.log");
@@ -190,29 +243,29 @@ TEST_F(OnlineJoin, AHostedServerIsJoinedFromTheHandoffAndLeftByClosingTheWindow)
 
     client = startClient({"--join-prefill", handoff.string(), "--save-root", (scratch.path / "saves").string()});
     Window window = 0;
-    ASSERT_TRUE(within(std::chrono::seconds(60), [&] { return (window = x.windowOf(client)) != 0; }))
+    ASSERT_TRUE(within(guard, [&] { return (window = x.windowOf(client)) != 0; }))
         << test::readFile(scratch.path / "client-output.txt");
     // Taken at start-up: the Multiplayer screen opens with the connection form filled in.
-    ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return !fs::exists(handoff); }));
+    ASSERT_TRUE(within(guard, [&] { return !fs::exists(handoff); }));
     // The pointer is left alone until a frame is on screen: the client places it while
     // it starts.
     int sx = 0;
     int sy = 0;
     ASSERT_TRUE(x.layoutPoint(window, 225.0f, 801.0f, sx, sy));
-    ASSERT_TRUE(within(std::chrono::seconds(60), [&] { return x.pixel(window, sx, sy) != 0; }));
+    ASSERT_TRUE(within(guard, [&] { return x.pixel(window, sx, sy) != 0; }));
 
     // SAVE CONNECTION stores the filled-in form, then JOIN SELECTED joins as the new
     // character "Wanderer".
     const fs::path profiles = scratch.path / "multiplayer-profiles.cfg";
-    EXPECT_TRUE(clickUntil(x, window, 225.0f, 801.0f, std::chrono::seconds(60), [&] {
+    EXPECT_TRUE(clickUntil(x, window, saveConnectionButton, [&] {
         return fs::exists(profiles) && test::readFile(profiles).find("Hosted server") != std::string::npos;
     })) << test::readFile(scratch.path / "client-output.txt");
     const DashboardPlayer* joined = nullptr;
     ServerDashboard roster;
     // A player sees the roster entry within 20 s; a two-core machine drawing in software
-    // takes seconds a frame, so the test allows it 60 and reports what it took.
+    // takes seconds a frame, so the test allows it the guard and reports what it took.
     const auto joinStart = std::chrono::steady_clock::now();
-    EXPECT_TRUE(clickUntil(x, window, 1247.0f, 855.0f, std::chrono::seconds(60), [&] {
+    EXPECT_TRUE(clickUntil(x, window, joinSelectedButton, [&] {
         roster = manager.readDashboard(hosted.id);
         joined = rosterEntry(roster, "Wanderer");
         return joined != nullptr && joined->online;
@@ -223,15 +276,15 @@ TEST_F(OnlineJoin, AHostedServerIsJoinedFromTheHandoffAndLeftByClosingTheWindow)
 
     // Closing the window leaves the server; the roster keeps the character, offline.
     x.requestClose(window);
-    EXPECT_EQ(exitWithin(client, std::chrono::seconds(30)), 0) << test::readFile(scratch.path / "client-output.txt");
-    EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+    EXPECT_EQ(exitWithin(client, guard), 0) << test::readFile(scratch.path / "client-output.txt");
+    EXPECT_TRUE(within(guard, [&] {
         roster = manager.readDashboard(hosted.id);
         joined = rosterEntry(roster, "Wanderer");
         return joined != nullptr && !joined->online;
     })) << roster.message;
 
     ASSERT_EQ(::kill(server, SIGTERM), 0);
-    EXPECT_EQ(exitWithin(server, std::chrono::seconds(30)), 0) << test::readFile(hosted.profileDirectory / "server.log");
+    EXPECT_EQ(exitWithin(server, guard), 0) << test::readFile(hosted.profileDirectory / "server.log");
     EXPECT_TRUE(gone(client));
     EXPECT_TRUE(gone(server));
 }
