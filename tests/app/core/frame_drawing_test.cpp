@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -238,12 +239,12 @@ TEST_F(FrameDrawing, TheRecordingWritesItsRowAfterTheFrame)
     app->screen = uitest::bareScreen;
     app->togglePerformanceRecording();
     ASSERT_TRUE(app->performanceRecording.is_open()) << app->notice;
-    // Ten updated frames of 1 to 10 ms, the tenth drawn a second after the start.
+    // Ten updated frames of 1 to 10 ms, the tenth drawn a second after the start. A row
+    // is kept from falling due before the tenth however slowly the frames are drawn.
     for (int i = 1; i <= 10; ++i) {
         app->performance.beginFrame(static_cast<double>(i));
-        if (i == 10) {
-            app->lastRecordingRowTime -= 1100000000;
-        }
+        app->lastRecordingRowTime =
+            i == 10 ? app->recordingStartTime - 1100000000 : std::numeric_limits<int64_t>::max();
         step();
     }
     app->togglePerformanceRecording();
