@@ -4,6 +4,7 @@
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/midget_check.h"
+#include "selftest/vehicles/vehicle_immersion_check.h"
 
 namespace korvale {
 
@@ -18,6 +19,10 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runOpeningMotionCheck(call.app, *call.report, call.reportDirectory); }},
         {"runMidgetCheck",
          [](const FixtureCall& call) { return runMidgetCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runVehicleImmersionCheck",
+         [](const FixtureCall& call) {
+             return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
+         }},
     };
 }
 
