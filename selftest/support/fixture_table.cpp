@@ -11,6 +11,7 @@
 #include "selftest/world/browser_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/storage_name_check.h"
+#include "selftest/vehicles/vehicle_immersion_check.h"
 
 namespace korvale {
 
@@ -35,6 +36,10 @@ SelfTestTable selfTestFixtures()
         {"runBrowserCheck", [](const FixtureCall& call) { return runBrowserCheck(call.app, *call.report); }},
         {"runPerformanceCheck",
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
+        {"runVehicleImmersionCheck",
+         [](const FixtureCall& call) {
+             return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
+         }},
     };
 }
 
