@@ -332,6 +332,19 @@ void fillHandsWithHammersAndSheets(World& world)
     }
 }
 
+World campFreeWorld()
+{
+    World world;
+    world.campEnabled = false;
+    world.campPosition = Vec3{10000.0, 0.0, 10000.0};
+    world.initialStockAdded = true;
+    world.weaponsCratePlaced = true;
+    world.heatSeverity = 0;
+    world.hungerEnabled = false;
+    world.thirstEnabled = false;
+    return world;
+}
+
 World campFreeNoonWorld()
 {
     World world;

@@ -26,6 +26,11 @@ void stageWorld(App& app, SiteStaging site, bool jeepPresent);
 // into the suppressed-site set (an id already there stays once).
 void suppressSitesNearOrigin(World& world);
 
+// A default World without the camp: no starting camp, its origin moved to
+// (10000, 0, 10000), the camp stock and the weapons crate marked placed, no heat stress,
+// hunger and thirst off; the jeep stays as a default World has it.
+World campFreeWorld();
+
 // A default World without the camp or the jeep: no starting camp, its origin moved to
 // (10000, 0, 10000), the camp stock marked placed, noon, no heat stress, hunger and
 // thirst off.

@@ -28,6 +28,7 @@
 #include "render/renderer/renderer_reports.h"
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
+#include "selftest/support/world_staging.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/seats.h"
@@ -184,15 +185,8 @@ private:
 
     int32_t seatDriver(bool midget)
     {
-        app.world = World{};
+        app.world = campFreeWorld();
         World& world = app.world;
-        world.campEnabled = false;
-        world.campPosition = Vec3{10000.0, 0.0, 10000.0};
-        world.initialStockAdded = true;
-        world.weaponsCratePlaced = true;
-        world.heatSeverity = 0;
-        world.hungerEnabled = false;
-        world.thirstEnabled = false;
         app.worldOpen = true;
         app.online = false;
         app.screen = App::Screen::Playing;

@@ -11,6 +11,7 @@
 #include "gfx/input.h"
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
+#include "selftest/support/world_staging.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -33,14 +34,7 @@ void pressKey(App& app, int key)
 
 void stageWorld(App& app, const StorageNameCheckHooks& hooks)
 {
-    World world;
-    world.campEnabled = false;
-    world.campPosition = Vec3{10000.0, 0.0, 10000.0};
-    world.initialStockAdded = true;
-    world.weaponsCratePlaced = true;
-    world.heatSeverity = 0;
-    world.hungerEnabled = false;
-    world.thirstEnabled = false;
+    World world = campFreeWorld();
     world.timeOfDay = 10.0f;
     world.playerPosition = Vec3{35.0, world.groundHeight(35.0, 35.0), 35.0};
     if (hooks.staged) {
