@@ -88,7 +88,7 @@ int drawHurtVolumes(const World& world, const WorldCamera& camera)
     return edges;
 }
 
-void checkComparisonViews(App& app, FixtureReport& report, const std::filesystem::path& directory,
+int checkComparisonViews(App& app, FixtureReport& report, const std::filesystem::path& directory,
                          const std::string& fileName, const std::string& caption, bool overlay,
                          const Vec3& cameraPosition, const Vec3& cameraTarget)
 {
@@ -96,11 +96,10 @@ void checkComparisonViews(App& app, FixtureReport& report, const std::filesystem
     const std::string before = serializeWorld(app.world, message);
 
     const WorldCamera camera = perspectiveCamera(cameraPosition, cameraTarget, coyoteViewFov);
+    int edges = 0;
     SceneFrameExtras extras;
     extras.overlay = [&] {
-        if (overlay) {
-            drawHurtVolumes(app.world, camera);
-        }
+        edges = overlay ? drawHurtVolumes(app.world, camera) : 0;
         drawCaptionBar(coyoteCaption, caption);
     };
     const TerrainWaitOutcome wait = waitForSettledTerrain(
@@ -115,6 +114,7 @@ void checkComparisonViews(App& app, FixtureReport& report, const std::filesystem
 
     const std::string after = serializeWorld(app.world, message);
     expect(report, before == after, "Rendering and pose inspection never mutate wildlife or save state");
+    return edges;
 }
 
 }  // namespace korvale

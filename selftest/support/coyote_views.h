@@ -31,8 +31,9 @@ int drawHurtVolumes(const World& world, const WorldCamera& camera);
 
 // Draws one view and records "Coyote comparison terrain is ready", "Actual coyote
 // comparison screenshot exports" and "Rendering and pose inspection never mutate
-// wildlife or save state"; none of them throws.
-void checkComparisonViews(App& app, FixtureReport& report, const std::filesystem::path& directory,
+// wildlife or save state"; none of them throws. Returns the hurt-volume edges drawn on
+// the last frame: 0 with the overlay off.
+int checkComparisonViews(App& app, FixtureReport& report, const std::filesystem::path& directory,
                          const std::string& fileName, const std::string& caption, bool overlay,
                          const Vec3& cameraPosition, const Vec3& cameraTarget);
 

@@ -42,10 +42,6 @@ void drawCaptionBar(const CaptionBar& bar, const std::string& caption)
     DrawText(caption.c_str(), bar.textX, bar.textY, bar.fontSize, bar.text);
 }
 
-namespace {
-
-}  // namespace
-
 WorldCamera assemblyFramedCamera(const World& world, int32_t assemblyId, const Vec3& eyeOffset,
                                  const Vec3& targetOffset, float fovy)
 {
@@ -73,7 +69,8 @@ bool waitForTerrain(App& app, FixtureReport& report, const TerrainWaitView& view
     extras.overlay = [&view] { drawCaptionBar(view.bar, view.caption); };
     const TerrainWaitOutcome outcome = waitForSettledTerrain(
         view.limit, [&] { drawSceneFrame(app, view.camera, settings, extras); },
-        [&app] { return app.renderer.streamingStats(); }, [](double seconds) { WaitTime(seconds); });
+        [&app, &view] { return view.streamStats ? view.streamStats() : app.renderer.streamingStats(); },
+        [](double seconds) { WaitTime(seconds); });
     return expect(report, outcome.ready, view.readinessSentence);
 }
 

@@ -66,6 +66,9 @@ struct TerrainWaitView {
     std::string caption;
     int limit = 300;      // 240 for the immersion check
     std::string readinessSentence;
+    // Read after each frame; empty: the App's renderer. Lets a test stand in a stream
+    // that never settles.
+    std::function<TerrainStreamStats()> streamStats;
 };
 
 // Cameras the members build: up (0, 1, 0), perspective.

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "selftest/support/coyote_views.h"
 #include "selftest/support/draw_timing.h"
 #include "selftest/support/terrain_waits.h"
 #include "selftest/support/visual_checkpoints.h"
+#include "sim/collision/oriented_box.h"
+#include "sim/creatures/creature_skeleton.h"
 
 namespace korvale {
 namespace {
@@ -179,6 +185,44 @@ TEST(RoadSamples, AnEmptyListReportsZeros)
     EXPECT_EQ(roadSampleLine("07-day-grazing.png", o),
               "Observed road samples / 07-day-grazing.png: visible=0 mean_luma=0 matched=0 mean_delta=0 max_delta=0 "
               "(0..255; no pass threshold)\n");
+}
+
+TEST(HurtVolumeOverlay, TwelveEdgesBetweenCornersOneAxisApartColouredByRegion)
+{
+    OrientedBox box;
+    box.centre = Vec3{10.0, 2.0, -4.0};
+    box.halfExtents = Vec3{1.0, 0.5, 0.25};
+    box.axes = {Vec3{0.0, 0.0, 1.0}, Vec3{1.0, 0.0, 0.0}, Vec3{0.0, 1.0, 0.0}};
+    const std::array<Vec3, 8> corners = boxCorners(box);
+    // Corner 0 takes the minus sign along every axis, corner 7 the plus sign.
+    EXPECT_TRUE(corners[0] == (Vec3{9.5, 1.75, -5.0}));
+    EXPECT_TRUE(corners[1] == (Vec3{9.5, 1.75, -3.0}));
+    EXPECT_TRUE(corners[7] == (Vec3{10.5, 2.25, -3.0}));
+
+    std::set<std::pair<int, int>> seen;
+    for (const std::array<int, 2>& edge : boxEdges()) {
+        const int bit = edge[0] ^ edge[1];
+        EXPECT_TRUE(bit == 1 || bit == 2 || bit == 4) << edge[0] << "-" << edge[1];
+        EXPECT_EQ(edge[1], edge[0] | bit);
+        seen.insert({edge[0], edge[1]});
+    }
+    EXPECT_EQ(seen.size(), 12u);
+
+    struct Case { int32_t region; Color colour; };
+    const Case cases[] = {
+        {headHurtRegion, Color{255, 203, 0, 255}},
+        {torsoHurtRegion, Color{0, 228, 48, 255}},
+        {2, Color{102, 191, 255, 255}},
+        {7, Color{102, 191, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        const Color colour = hurtVolumeColour(c.region);
+        EXPECT_EQ(colour.r, c.colour.r);
+        EXPECT_EQ(colour.g, c.colour.g);
+        EXPECT_EQ(colour.b, c.colour.b);
+        EXPECT_EQ(colour.a, c.colour.a);
+    }
 }
 
 }  // namespace
