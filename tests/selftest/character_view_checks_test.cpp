@@ -163,6 +163,24 @@ TEST(CheckCameraPoses, OnFootTheLensSitsAtTheRenderedEyes)
     EXPECT_EQ(out.text.str(), linesOf(poseLines, "PPPPP"));
 }
 
+TEST(CheckCameraPoses, SeatedInTheJeepTheLimbsStay)
+{
+    App& app = playingApp();
+    World& world = app.world;
+    world.jeepPresent = true;
+    world.jeepComponentMask = maxJeepComponentMask;
+    const Vec3 feet = world.playerPosition;
+    world.jeepPosition = Vec3{feet.x + 3.0, world.groundHeight(feet.x + 3.0, feet.z), feet.z};
+    world.inDriverSeat = true;
+    world.seatAssemblyId = 0;
+    world.seatPartId = 0;
+    world.seatSlot = 0;
+    app.draw();
+    TestReport out;
+    checkCameraPoses(app, out.report);
+    EXPECT_EQ(out.text.str(), linesOf(poseLines, "PPPPP"));
+}
+
 TEST(CheckFirstPerson, EmptyHandsFailTheWeaponCheck)
 {
     App& app = playingApp();

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/core/app.h"
 #include "app/interaction/fuel_hose_tool.h"
+#include "selftest/support/custom_builds.h"
 #include "selftest/support/fixture_report.h"
+#include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -164,6 +169,40 @@ TEST(ServiceAimDebug, TheRingSearchFindsTheJeepPort)
     // Only the service search at a tank's fill opening writes lines.
     EXPECT_EQ(out.text.str(), "");
     EXPECT_FALSE(app.world.isBodyBlocked(app.world.playerPosition));
+}
+
+TEST(ServiceAimDebug, TheServiceSearchBesideATankWritesItsLinesAndOneCapture)
+{
+    App& app = playingApp();
+    World& world = app.world;
+    const Vec3 feet = world.playerPosition;
+    const Vec3 origin{feet.x + 6.0, world.groundHeight(feet.x + 6.0, feet.z), feet.z};
+    const int32_t build = appendBuildRecord(world, origin);
+    const int32_t floor = appendPart(world, customVehiclePart(build, kindValue(PartKind::PlywoodPanel), 0, 0.0f, 0.0f,
+                                                              Vec3{0.0, 0.5, 0.0}, Vec3{3.0, 0.1, 5.0}));
+    const int32_t tank = appendPart(world, customVehiclePart(build, kindValue(PartKind::FuelTank), floor, 0.0f, 0.0f,
+                                                             Vec3{0.9, 0.8, -1.5}, Vec3{}));
+    const uint64_t fillOpening = (uint64_t{2} << 32) | static_cast<uint32_t>(tank);
+    ASSERT_TRUE(world.fluidPortPosition(fillOpening).valid);
+    app.draw();
+
+    TestReport out;
+    serviceAimDebug(app, out.report, fillOpening, 2, build);
+    std::istringstream lines(out.text.str());
+    std::vector<std::string> service;
+    std::vector<std::string> others;
+    for (std::string line; std::getline(lines, line);) {
+        (line.rfind("SERVICE_AIM dz=", 0) == 0 ? service : others).push_back(line);
+    }
+    ASSERT_GE(service.size(), 1u) << out.text.str();
+    EXPECT_LE(service.size(), 4u);
+    EXPECT_EQ(service.front().rfind("SERVICE_AIM dz=0.2 local=", 0), 0u) << service.front();
+    EXPECT_NE(service.front().find(" playerCollision="), std::string::npos);
+    EXPECT_NE(service.front().find(" picked="), std::string::npos);
+    // The debug capture, recorded by the capture's own check.
+    ASSERT_EQ(others.size(), 1u) << out.text.str();
+    EXPECT_EQ(others[0], "PASS: 0742-tank-service-opening-debug.png");
+    EXPECT_TRUE(std::filesystem::exists(app.saveRoot.parent_path() / "0742-tank-service-opening-debug.png"));
 }
 
 }  // namespace
