@@ -127,11 +127,13 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
     const float clip = thirdPersonView || shadowMapPass ? 0.0f : firstPersonBodyClip;
     setFloat(worldShader, clipLocation, clip);
     bool bodyDrawn = false;
+    bool headDrawn = false;
     if (shadowMapPass || thirdPersonView || world.isPlayerSeated()) {
         drawModelEntry(&localAvatar.body.model, WHITE, unitScale, localAvatarTransform);
         bodyDrawn = true;
         if (thirdPersonView || shadowMapPass) {
             drawModelEntry(&localAvatar.head.model, WHITE, unitScale, localAvatarTransform);
+            headDrawn = true;
             drawHeldItem(world.character, localAvatar.handWeapon, localAvatarTransform);
             drawCarriedLamp(heldLamp, localAvatar.lamp, localAvatar.lampHeld, localAvatarTransform);
         }
@@ -141,6 +143,10 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
     } else {
         localViewReport.thirdPerson = thirdPersonView;
         localViewReport.localBodyDrawn = bodyDrawn;
+        localViewReport.localHeadDrawn = headDrawn;
+        // The body model carries the legs and arms; in first person the protection
+        // radius only clips what lies near the eye.
+        localViewReport.exteriorLimbsDrawn = bodyDrawn;
         localViewReport.protectionRadius = clip;
     }
     setFloat(worldShader, clipLocation, 0.0f);
@@ -156,6 +162,7 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
             drawCarriedLamp(heldLamp, firstPersonAvatar.lamp, firstPersonAvatar.lampHeld, firstPersonTransform);
         }
         firstPersonReport.firstPersonWeapon = firstPersonWeapon;
+        firstPersonReport.armsDrawn = rigShown;
         heldLightReport.firstPersonLamp = firstPersonLamp;
         firstPersonReport.heldPoseShown = localAvatar.handWeapon.handsClosed;
         firstPersonReport.gripReachError =

@@ -30,6 +30,7 @@ struct FirstPersonReport {
     bool modelNormalsValid = true;
     bool heldPoseShown = false;
     bool firstPersonWeapon = false;
+    bool armsDrawn = false;       // the first-person arms model went into a main pass
     float gripReachError = 0.0f;  // metres
     Vec3 heldItemInnerPoint;
     Vec3 heldItemTipPoint;
@@ -40,7 +41,9 @@ struct LocalViewReport {
     float protectionRadius = 0.0f;  // metres
     bool thirdPerson = false;
     bool localBodyDrawn = false;
-    bool shadowBodyDrawn = false;
+    bool localHeadDrawn = false;      // the local head and neck went into a main pass
+    bool exteriorLimbsDrawn = false;  // the local body's legs and arms went into a main pass
+    bool shadowBodyDrawn = false;     // a shadow pass drew the local body, complete with its head
     int32_t remoteActorsDrawn = 0;
 };
 

@@ -183,6 +183,8 @@ TEST_F(CharacterDrawing, SeatedFirstPersonBodyHasNoHeadAndThirdPersonShowsIt)
         prepare(c.thirdPerson);
         gfxtest::OwnedImage frame(drawPass(world, view, false));
         EXPECT_TRUE(r->localViewReport.localBodyDrawn);
+        EXPECT_TRUE(r->localViewReport.exteriorLimbsDrawn);
+        EXPECT_EQ(r->localViewReport.localHeadDrawn, c.headShown);
         EXPECT_EQ(r->localViewReport.thirdPerson, c.thirdPerson);
         EXPECT_EQ(r->localViewReport.protectionRadius, c.clip);
         const Vector2 face = GetWorldToScreen(eye, view);
