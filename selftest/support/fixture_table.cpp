@@ -8,6 +8,7 @@
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/options_check.h"
 #include "selftest/world/world_list_check.h"
+#include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/storage_name_check.h"
@@ -36,6 +37,7 @@ SelfTestTable selfTestFixtures()
         {"runBrowserCheck", [](const FixtureCall& call) { return runBrowserCheck(call.app, *call.report); }},
         {"runPerformanceCheck",
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
+        {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
