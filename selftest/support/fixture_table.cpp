@@ -11,6 +11,7 @@
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
 #include "selftest/world/performance_check.h"
+#include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/storage_name_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 
@@ -38,6 +39,7 @@ SelfTestTable selfTestFixtures()
         {"runPerformanceCheck",
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
+        {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
