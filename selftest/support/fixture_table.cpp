@@ -10,6 +10,7 @@
 #include "selftest/world/world_list_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
+#include "selftest/world/cargo_ladder_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/storage_name_check.h"
@@ -40,6 +41,7 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
+        {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
