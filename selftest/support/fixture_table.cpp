@@ -11,6 +11,7 @@
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
 #include "selftest/world/cargo_ladder_check.h"
+#include "selftest/world/community_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/storage_name_check.h"
@@ -42,6 +43,8 @@ SelfTestTable selfTestFixtures()
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
+        {"runCommunityCheck",
+         [](const FixtureCall& call) { return runCommunityCheck(call.app, call.reportDirectory, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);

@@ -18,6 +18,7 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
+#include "selftest/support/site_items.h"
 #include "world/building_layout.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
@@ -26,8 +27,6 @@ namespace korvale {
 
 namespace {
 
-constexpr uint64_t serialMask = 0xfff;
-constexpr uint64_t tagMask = uint64_t{0xf} << 60;
 constexpr uint32_t palletSerial = 2723;
 constexpr uint32_t firstSheetSerial = 2335;
 constexpr float propRadius = 22.0f;
@@ -119,17 +118,6 @@ float checkSheetLayer(App& app, FixtureReport& report, const std::vector<WorldIt
 }
 
 }  // namespace
-
-uint32_t generatedSerial(uint64_t id)
-{
-    return static_cast<uint32_t>(id & serialMask);
-}
-
-bool isSiteItem(uint64_t itemId, uint64_t siteId)
-{
-    const uint64_t mask = ~(tagMask | serialMask);
-    return (itemId & mask) == (siteId & mask);
-}
 
 StationStock countStationStock(const std::vector<WorldItem>& items, uint64_t siteId)
 {

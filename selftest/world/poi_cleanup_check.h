@@ -21,12 +21,6 @@ struct PoiCleanupCheckHooks {
     std::function<void(World&, const PointOfInterest&)> stationFound;
 };
 
-// The serial of a generated identity: its low 12 bits.
-uint32_t generatedSerial(uint64_t id);
-// True when the item was generated for the site: both ids equal once the type tag (top 4
-// bits) and the serial are masked off.
-bool isSiteItem(uint64_t itemId, uint64_t siteId);
-
 // What a station holds among the given items: supplies have serials 2300..2329, the
 // salvage stack's sheets 2335..2337.
 struct StationStock {

@@ -32,27 +32,6 @@ WorldItem worldItem(uint64_t id)
     return item;
 }
 
-TEST(StationItems, MatchWithoutTagAndSerial)
-{
-    struct Case {
-        const char* name;
-        uint64_t item;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"item tag, own serial", itemOf(site, 2335), true},
-        {"dropped-item tag", (uint64_t{4} << 60) | (site & 0x0ffffffffffff000) | 7, true},
-        {"serial bits only differ", site ^ 0xfff, true},
-        {"bit 12 differs", itemOf(site, 2335) ^ (uint64_t{1} << 12), false},
-        {"bit 59 differs", itemOf(site, 2335) ^ (uint64_t{1} << 59), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(isSiteItem(c.item, site), c.matches);
-    }
-    EXPECT_EQ(generatedSerial(itemOf(site, 2723)), 2723u);
-}
-
 TEST(StationItems, CountsSuppliesAndSheetsOfTheStationOnly)
 {
     std::vector<WorldItem> items;
