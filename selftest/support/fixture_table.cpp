@@ -8,8 +8,12 @@
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/options_check.h"
 #include "selftest/world/world_list_check.h"
+#include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
+#include "selftest/world/cargo_ladder_check.h"
+#include "selftest/world/community_check.h"
 #include "selftest/world/performance_check.h"
+#include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/storage_name_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 
@@ -36,6 +40,11 @@ SelfTestTable selfTestFixtures()
         {"runBrowserCheck", [](const FixtureCall& call) { return runBrowserCheck(call.app, *call.report); }},
         {"runPerformanceCheck",
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
+        {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
+        {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
+        {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
+        {"runCommunityCheck",
+         [](const FixtureCall& call) { return runCommunityCheck(call.app, call.reportDirectory, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
