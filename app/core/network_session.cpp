@@ -371,6 +371,7 @@ void App::leaveServer()
     remoteCharacters.clear();
     receivedRemotes.clear();
     worldOpen = false;
+    world = World{};  // the menu's own backdrop, not the server's world from the menu camera
     journeyId.clear();
     heldRestoreWorld.reset();
     buildReservation = BuildReservation{};

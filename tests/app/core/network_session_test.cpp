@@ -241,6 +241,17 @@ TEST_F(Session, ACommandWaitsForTheJoinThenGoesOut)
     EXPECT_EQ(app->notice, "");
 }
 
+TEST_F(Session, LeavingGivesTheMenuItsOwnBackdropWorldAgain)
+{
+    const World backdrop = app->world;
+    join();
+    ASSERT_FALSE(app->world == backdrop);
+    app->leaveServer();
+    EXPECT_EQ(app->screen, App::Screen::MainMenu);
+    EXPECT_FALSE(app->worldOpen);
+    EXPECT_TRUE(app->world == backdrop);
+}
+
 TEST_F(Session, DroppingTheFuelHoseToolReleasesThePortOnTheServer)
 {
     const auto select = [this] {
