@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -203,6 +203,9 @@ uint16_t HostingManager::takeFreePort(net::ServerConfig& config, std::set<uint16
         }
     }
     const uint16_t wanted = config.port;
+    if (wanted == 0) {
+        return 0;  // the system picks a free port at each start
+    }
     config.port = firstFreePort(wanted, taken);
     return config.port == wanted ? 0 : wanted;
 }
