@@ -36,17 +36,21 @@ constexpr const char* startScript =
     "cd -- \"$(dirname -- \"$0\")\"\n"
     "exec ./korvale_server --config ./server.cfg \"$@\"\n";
 
-std::string readMe()
+// guides: the guides the package holds, named in the last line; no line without one.
+std::string readMe(const std::vector<std::string>& guides)
 {
     const std::string version(net::gameVersion);
-    return "Korvale " + version + " dedicated server\n"
-           "\n"
-           "Run ./Start-Server.sh on Linux. Ctrl+C saves and stops.\n"
-           "Edit server.cfg while stopped. Client and server versions must match.\n"
-           "This package includes the saved world and player roster when available.\n"
-           "Connection identity tokens remain in each player's client profile.\n"
-           "The configured password is included in server.cfg.\n"
-           "See MULTIPLAYER.md and SERVER-MANAGER.md for details.\n";
+    std::string text = "Korvale " + version + " dedicated server\n"
+                       "\n"
+                       "Run ./Start-Server.sh on Linux. Ctrl+C saves and stops.\n"
+                       "Edit server.cfg while stopped. Client and server versions must match.\n"
+                       "This package includes the saved world and player roster when available.\n"
+                       "Connection identity tokens remain in each player's client profile.\n"
+                       "The configured password is included in server.cfg.\n";
+    if (!guides.empty()) {
+        text += "See " + guides[0] + (guides.size() > 1 ? " and " + guides[1] : std::string()) + " for details.\n";
+    }
+    return text;
 }
 
 void copyFileOnce(const fs::path& from, const fs::path& to)
@@ -167,13 +171,17 @@ bool HostingManager::writeExportPackage(const ManagedServer& server, const net::
             }
         }
         copyTreeStrictly(licenses, staging / "licenses");
-        for (const char* document : {"MULTIPLAYER.md", "SERVER-MANAGER.md", "THIRD_PARTY.md"}) {
+        std::vector<std::string> guides;
+        for (const std::string document : {"MULTIPLAYER.md", "SERVER-MANAGER.md", "THIRD_PARTY.md"}) {
             fs::path source = applicationDirectory / "docs" / document;
             if (!isRegularEntry(source, false)) {
                 source = applicationDirectory / document;
             }
             if (isRegularEntry(source, false)) {
                 copyFileOnce(source, staging / document);
+                if (document != "THIRD_PARTY.md") {
+                    guides.push_back(document);
+                }
             }
         }
         const fs::path world = staging / "world";
@@ -197,7 +205,7 @@ bool HostingManager::writeExportPackage(const ManagedServer& server, const net::
         fs::permissions(staging / "Start-Server.sh",
                         fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add);
-        writeManagedFile(staging / "README.txt", readMe());
+        writeManagedFile(staging / "README.txt", readMe(guides));
         if (::rename(staging.c_str(), exportPath.c_str()) != 0) {
             throw std::system_error(errno, std::generic_category(), "Could not finish " + exportPath.string());
         }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ private:
     bool takeOperationLock(const std::string& id, net::ServerLock& lock, std::string& error) const;
     // The clock in whole milliseconds, for waits that outlast one call.
     int64_t monotonicMs() const;
+    // Moves config.port to the first port from it upward that no listed profile and no
+    // port of taken uses; returns the port it left, 0 when it stays.
+    uint16_t takeFreePort(net::ServerConfig& config, std::set<uint16_t> taken) const;
     // The port a join address uses: configured, else the running server's, else 27840.
     uint16_t addressPort(const ManagedServer& server) const;
 

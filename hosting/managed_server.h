@@ -2,6 +2,7 @@
 // One hosted-server profile as read from disk: a snapshot handed to the screens and
 // operations, never cached; every operation loads its profile afresh.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct ManagedServer {
     std::filesystem::path configPath;          // profileDirectory / "server.cfg"
     bool hasCheckpoint = false;                // world/checkpoint.kvs is a regular file, not a link
     bool itemsInRecoveryChests = false;        // set only by the import of a private save
+    uint16_t replacedPort = 0;                 // set only by an import: the taken port it moved off; 0 = kept
+    std::string loadProblem;                   // why server.cfg did not load (listing only); empty = loaded
 };
 
 // 1 to 64 characters, each an ASCII digit, an ASCII letter, '_' or '-'.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -164,6 +165,20 @@ void renameOrThrow(const fs::path& from, const fs::path& to)
     }
 }
 
+// The first port from wanted upward (wrapping past 65535 to 1) that is not in taken;
+// wanted itself when every port is taken.
+uint16_t firstFreePort(uint16_t wanted, const std::set<uint16_t>& taken)
+{
+    uint16_t port = wanted;
+    for (uint32_t tried = 0; tried < 65535u; ++tried) {
+        if (port != 0 && taken.count(port) == 0) {
+            return port;
+        }
+        port = port == 65535 ? 1 : static_cast<uint16_t>(port + 1);
+    }
+    return wanted;
+}
+
 // Removes a profile this import created unless it was completed.
 struct NewProfileGuard {
     fs::path profile;
@@ -178,6 +193,22 @@ struct NewProfileGuard {
 };
 
 }  // namespace
+
+uint16_t HostingManager::takeFreePort(net::ServerConfig& config, std::set<uint16_t> taken) const
+{
+    std::string ignored;
+    for (const ManagedServer& other : listServers(ignored)) {
+        if (other.loadProblem.empty()) {
+            taken.insert(other.settings.config.port);
+        }
+    }
+    const uint16_t wanted = config.port;
+    if (wanted == 0) {
+        return 0;  // the system picks a free port at each start
+    }
+    config.port = firstFreePort(wanted, taken);
+    return config.port == wanted ? 0 : wanted;
+}
 
 bool HostingManager::importWorld(const std::string& sourcePath, const net::ServerSettings& settings,
                                  ManagedServer& server, std::string& error) const
@@ -216,6 +247,7 @@ bool HostingManager::importWorld(const std::string& sourcePath, const net::Serve
                 return false;
             }
             const std::string checkpoint = "KORVALE_SERVER 1\n1 0\n" + net::quotedText(rewritten) + "\n";
+            const uint16_t replaced = takeFreePort(copy.config, {});
             if (!createServer(copy, server, error)) {
                 return false;
             }
@@ -227,6 +259,7 @@ bool HostingManager::importWorld(const std::string& sourcePath, const net::Serve
             renameOrThrow(aside, config);
             server.hasCheckpoint = true;
             server.itemsInRecoveryChests = true;
+            server.replacedPort = replaced;
             guard.kept = true;
             return true;
         }
@@ -238,10 +271,13 @@ bool HostingManager::importWorld(const std::string& sourcePath, const net::Serve
         } else if (isRegularEntry(source.parent_path() / "server.cfg", false)) {
             config = source.parent_path() / "server.cfg";
         }
+        std::set<uint16_t> sourcePorts;
         if (!config.empty()) {
             if (!net::loadServerConfig(config, copy, error)) {
                 return false;
             }
+            // The original may run beside its copy.
+            sourcePorts.insert(copy.config.port);
             if (!isRegularEntry(source / "checkpoint.kvs", false)) {
                 source = normalPath(copy.config.worldDirectory);
             }
@@ -257,6 +293,7 @@ bool HostingManager::importWorld(const std::string& sourcePath, const net::Serve
         if (!inspectServerCheckpoint(source / "checkpoint.kvs", copy, error)) {
             return false;
         }
+        const uint16_t replaced = takeFreePort(copy.config, sourcePorts);
         if (!createServer(copy, server, error)) {
             return false;
         }
@@ -266,6 +303,7 @@ bool HostingManager::importWorld(const std::string& sourcePath, const net::Serve
         copyCheckpointFiles(source, server.worldDirectory, true);
         renameOrThrow(aside, server.configPath);
         server.hasCheckpoint = true;
+        server.replacedPort = replaced;
         guard.kept = true;
         return true;
     } catch (const std::exception& e) {

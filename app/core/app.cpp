@@ -167,6 +167,10 @@ void App::requestClose()
         running = false;
         return;
     }
+    if (!lastSavedJourneyId.empty() && journeyId == lastSavedJourneyId && world == lastSavedWorld) {
+        running = false;
+        return;
+    }
     if (saveJourney(false)) {
         running = false;
         return;

@@ -788,6 +788,10 @@ public:
     std::string newSeedText = "1977";
     float noticeTime = 0.0f;           // seconds left; shown while above 0
     float autosaveTimer = 0.0f;        // seconds since the last autosave attempt
+    // The open journey as this session last saved it (journey id and World); a close
+    // that finds the World unchanged writes no second, identical save.
+    std::string lastSavedJourneyId;    // empty = nothing saved yet
+    World lastSavedWorld;
     float screenshotToastTime = 0.0f;  // seconds left
     bool buildMode = false;
     bool newExperimentalCamp = true;

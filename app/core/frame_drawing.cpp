@@ -22,6 +22,9 @@ namespace korvale {
 
 namespace {
 
+// Layout units; the strip ends above the highest title line of any screen (45).
+constexpr float noticeStripHeight = 44.0f;
+
 using SteadyClock = std::chrono::steady_clock;
 
 double millisecondsSince(SteadyClock::time_point start)
@@ -101,10 +104,11 @@ void App::drawNoticeStrip()
     if (!(noticeTime > 0.0f) || screen == Screen::Playing || screen == Screen::Multiplayer) {
         return;
     }
+    // Along the layout's top edge, above every screen's title, kicker and status lines.
     const float textWidth = MeasureTextEx(ui.font, notice.c_str(), 21.0f, 0.5f).x;
     const float w = std::min(textWidth + 40.0f, 1250.0f);
-    DrawRectangleRec(ui.toScreen(Rectangle{720.0f - w * 0.5f, 114.0f, w, 49.0f}), Color{17, 35, 32, 244});
-    ui.text(notice, 740.0f - w * 0.5f, 127.0f, 21.0f, uiSage, false);
+    DrawRectangleRec(ui.toScreen(Rectangle{720.0f - w * 0.5f, 0.0f, w, noticeStripHeight}), Color{17, 35, 32, 244});
+    ui.text(notice, 740.0f - w * 0.5f, (noticeStripHeight - 21.0f) * 0.5f, 21.0f, uiSage, false);
 }
 
 void App::draw()

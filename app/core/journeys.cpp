@@ -116,6 +116,8 @@ bool App::saveJourney(bool autosave)
     world.migratedOnLoad = false;
     world.gameVersion = "0.7.43";
     world.saveRevision = 23;
+    lastSavedJourneyId = journeyId;
+    lastSavedWorld = world;
     showNotice(autosave ? "Autosaved to this journey" : "Manual save created");
     return true;
 }

@@ -24,6 +24,9 @@ namespace korvale {
 
 namespace {
 
+const char* const newCharacterLost =
+    "This new character's identity could not be saved; you cannot return to it after leaving this server.";
+
 double steadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -286,7 +289,9 @@ void App::updateMultiplayer(float dt)
             cancelInventorySelection();
             storeScreen(Screen::Playing);
             updateCursorMode(false);
-            showNotice("Connected. The server saves this shared world.");
+            // The warning about an identity that was not saved outlasts the greeting.
+            showNotice(profilesFailureShown && joinIdentity.empty() ? newCharacterLost
+                                                                    : "Connected. The server saves this shared world.");
         }
         incoming = net::Snapshot{};
         performance.addScopeTime(PerformanceScope::Apply, millisecondsSince(applyStart));
@@ -371,6 +376,7 @@ void App::leaveServer()
     remoteCharacters.clear();
     receivedRemotes.clear();
     worldOpen = false;
+    world = World{};  // the menu's own backdrop, not the server's world from the menu camera
     journeyId.clear();
     heldRestoreWorld.reset();
     buildReservation = BuildReservation{};
@@ -407,11 +413,13 @@ void App::rememberJoinedServer()
             profilesFailureShown = true;
         }
     };
+    // A new character exists only through its token: say plainly what a failure costs.
+    const bool newCharacter = joinIdentity.empty();
     const std::filesystem::path path = multiplayerProfilesPath();
     ConnectionProfiles profiles;
     std::string message;
     if (!readConnectionProfiles(profiles, path, message)) {
-        fail(message);
+        fail(newCharacter ? newCharacterLost : message);
         return;
     }
     std::string key = joinedServerKey;
@@ -424,7 +432,7 @@ void App::rememberJoinedServer()
     }
     profiles.recordConnection(key, joinName.substr(0, 24), token, 0);
     if (!writeConnectionProfiles(profiles, path, message)) {
-        fail(message);
+        fail(newCharacter ? newCharacterLost : message);
         return;
     }
     profilesRetryTime = 0.0;

@@ -339,11 +339,14 @@ void App::drawHostingScreen()
         ui.label("WORLD PREVIEW", 535.0f, 272.0f);
         ui.text(fitHostingText(settings.name, 755.0f, 36.0f), 532.0f, 309.0f, 36.0f, hostingPrimary, true);
         ui.label(hostingStateLabel(selectedHostedStatus.state), 535.0f, 366.0f);
-        const std::array<std::string, 4> lines = hostedPreviewLines(c, selectedHostedStatus);
-        ui.text(lines[0], 535.0f, 411.0f, 23.0f, hostingPrimary, false);
-        ui.text(lines[1], 535.0f, 451.0f, 22.0f, hostingPrimary, false);
-        ui.text(lines[2], 535.0f, 489.0f, 22.0f, hostingPrimary, false);
-        ui.text(lines[3], 535.0f, 529.0f, 22.0f, hostingPrimary, false);
+        // A profile whose settings did not load has no settings to preview.
+        if (entry->loadProblem.empty()) {
+            const std::array<std::string, 4> lines = hostedPreviewLines(c, selectedHostedStatus);
+            ui.text(lines[0], 535.0f, 411.0f, 23.0f, hostingPrimary, false);
+            ui.text(lines[1], 535.0f, 451.0f, 22.0f, hostingPrimary, false);
+            ui.text(lines[2], 535.0f, 489.0f, 22.0f, hostingPrimary, false);
+            ui.text(lines[3], 535.0f, 529.0f, 22.0f, hostingPrimary, false);
+        }
         ui.text(fitHostingText(selectedHostedStatus.message, 750.0f, 18.0f), 535.0f, 573.0f, 18.0f, hostingMuted,
                 false);
         if (drawListRow("SELECT WORLD", true, false, 535.0f, 637.0f, 514.0f, 49.0f)) {

@@ -22,10 +22,15 @@ bool App::importHostedWorld()
     selectedHostedId = imported.id;
     refreshHostedServers();
     setScreen(Screen::HostServer);
-    showNotice(imported.itemsInRecoveryChests
-                   ? "World imported. Carried items and clothing are in recovery chests near the saved character "
-                     "position."
-                   : "Server world imported. Select Settings or Start.");
+    std::string text = imported.itemsInRecoveryChests
+                           ? "World imported. Carried items and clothing are in recovery chests near the saved "
+                             "character position."
+                           : "Server world imported. Select Settings or Start.";
+    if (imported.replacedPort != 0) {
+        text += " It uses port " + std::to_string(imported.settings.config.port) + ", since port " +
+                std::to_string(imported.replacedPort) + " is taken.";
+    }
+    showNotice(text);
     return true;
 }
 

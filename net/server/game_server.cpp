@@ -188,7 +188,7 @@ bool GameServer::start(std::string& error)
     if (!saveCheckpoint(message)) {
         return fail(message);
     }
-    s.pendingLog = "Dedicated server ready on " + s.config.bindAddress + ":" + std::to_string(s.boundPort);
+    addLog(s, "Dedicated server ready on " + s.config.bindAddress + ":" + std::to_string(s.boundPort));
     return true;
 }
 
@@ -292,6 +292,7 @@ void GameServer::update(float elapsed)
     if (s.statusWindowTimer >= 1.0f) {
         s.statusWindowTimer = 0.0f;
         s.statusRepliesInWindow = 0;
+        s.malformedStatusQueries.clear();
     }
     acceptConnections();
     serviceConnections(dt);
@@ -337,7 +338,7 @@ void GameServer::update(float elapsed)
             s.publisher.update(s.config, buildListing());
             std::string status = s.publisher.takeStatus();
             if (!status.empty()) {
-                s.pendingLog = std::move(status);
+                addLog(s, std::move(status));
             }
         }
     }
@@ -346,9 +347,9 @@ void GameServer::update(float elapsed)
     if (s.worldChanged && s.autosaveTimer >= static_cast<float>(s.config.autosaveSeconds)) {
         std::string message;
         if (saveCheckpoint(message)) {
-            s.pendingLog = "Shared world and player inventories saved.";
+            addLog(s, "Shared world and player inventories saved.");
         } else {
-            s.pendingLog = "Autosave failed: " + message;
+            addLog(s, "Autosave failed: " + message);
             s.autosaveTimer = 0.0f;
         }
     }
@@ -410,7 +411,7 @@ void GameServer::stop()
     if (s.worldChanged) {
         std::string message;
         if (!saveCheckpoint(message)) {
-            s.pendingLog = "Shutdown save failed: " + message;
+            addLog(s, "Shutdown save failed: " + message);
         }
     }
     s.connections.clear();
@@ -490,7 +491,7 @@ void GameServer::releaseCharacter(ServerConnection& connection)
     record.inputThirdAxis = 0.0f;
     record.inputFlags = {};
     record.sleepingBed = -1;
-    s.pendingLog = record.name + " disconnected.";
+    addLog(s, record.name + " disconnected.");
     s.worldChanged = true;
 }
 
@@ -544,7 +545,20 @@ const World& GameServer::world() const
 
 std::string GameServer::takeLog()
 {
-    return std::exchange(impl->pendingLog, std::string());
+    std::string text;
+    for (const std::string& line : impl->pendingLog) {
+        text += text.empty() ? line : "\n" + line;
+    }
+    impl->pendingLog.clear();
+    return text;
+}
+
+void addLog(GameServer::Impl& s, const std::string& message)
+{
+    if (s.pendingLog.size() >= maxPendingLogLines) {
+        s.pendingLog.pop_front();
+    }
+    s.pendingLog.push_back(message);
 }
 
 ServerListing GameServer::listing() const

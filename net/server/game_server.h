@@ -64,7 +64,8 @@ public:
     int connectedPlayerCount() const;  // distinct characters of live joined connections
     World& world();
     const World& world() const;
-    std::string takeLog();  // the latest console message, emptied
+    // The console messages since the last take, oldest first, one a line (no final LF).
+    std::string takeLog();
     ServerListing listing() const;
 
     // Called when a connection that carried a character goes: clears its character id

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,10 +63,13 @@ struct GameServer::Impl {
     uint64_t closedBytesSent = 0;
     uint64_t totalTicks = 0;
     double totalTickMilliseconds = 0.0;
-    std::string pendingLog;            // one message; a newer one replaces it
+    std::deque<std::string> pendingLog;  // console messages not yet taken, oldest first
     bool worldChanged = false;         // a change not yet in the checkpoint
     float statusWindowTimer = 0.0f;
-    uint32_t statusRepliesInWindow = 0;
+    uint32_t statusRepliesInWindow = 0;  // well-formed queries answered in the window
+    // Malformed status queries in the window by IPv4 source address; at most
+    // maxStatusJunkAddresses entries, emptied when the window turns.
+    std::map<uint32_t, uint32_t> malformedStatusQueries;
     std::function<double()> clock;
 
     // Directory publishing: the publisher and the time since the listing was last handed
@@ -90,5 +94,17 @@ struct GameServer::Impl {
     // for tests comparing the two.
     bool plainSnapshots = false;
 };
+
+// Adds one console message after those not yet taken; when maxPendingLogLines wait,
+// the oldest goes, so a server whose log is never taken stays bounded.
+void addLog(GameServer::Impl& s, const std::string& message);
+constexpr std::size_t maxPendingLogLines = 64;
+
+// Status queries answered in one window, over all connections together.
+constexpr uint32_t statusRepliesPerSecond = 40;
+// Malformed status queries one address may send in a window; beyond them its queries,
+// well-formed ones too, are dropped unread until the window turns.
+constexpr uint32_t malformedStatusQueriesPerAddress = 10;
+constexpr std::size_t maxStatusJunkAddresses = 1024;
 
 }  // namespace korvale::net

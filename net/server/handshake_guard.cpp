@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 // The guard keeps only addresses with something to remember; stale records are
 // dropped whenever the map grows past a bound, so a flood of addresses cannot grow it
 // without limit.
@@ -72,6 +76,17 @@ bool mayCreateCharacter(HandshakeGuard& guard, std::uint32_t address, double now
 void noteCreatedCharacter(HandshakeGuard& guard, std::uint32_t address, double now)
 {
     recordOf(guard, address, now).newCharacters.push_back(now);
+}
+
+std::uint32_t peerAddress(int socket)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.sin_family != AF_INET) {
+        return 0;
+    }
+    return ntohl(address.sin_addr.s_addr);
 }
 
 }  // namespace korvale::net

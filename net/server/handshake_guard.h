@@ -43,5 +43,8 @@ void noteAcceptedHello(HandshakeGuard& guard, std::uint32_t address);
 bool mayCreateCharacter(HandshakeGuard& guard, std::uint32_t address, double now);
 void noteCreatedCharacter(HandshakeGuard& guard, std::uint32_t address, double now);
 
+// The peer's IPv4 address in host order; 0 when the socket cannot tell.
+std::uint32_t peerAddress(int socket);
+
 
 }  // namespace korvale::net

@@ -198,7 +198,7 @@ bool GameServer::applyHostAction(int32_t characterId, uint32_t action, std::stri
         }
     }
     static const char* const verbs[] = {"kicked", "banned", "unbanned", "deleted (carried inventory removed)"};
-    s.pendingLog = "Host action: " + name + " " + verbs[action] + ".";
+    addLog(s, "Host action: " + name + " " + verbs[action] + ".");
     return true;
 }
 

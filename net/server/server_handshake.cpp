@@ -3,9 +3,6 @@
 #include <exception>
 #include <string>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "net/server/game_server_impl.h"
 #include "net/server/handshake_guard.h"
 #include "net/protocol/sha256.h"
@@ -41,18 +38,6 @@ const std::string unknownIdentityText =
     "This server does not recognize the saved player identity. Reset the connection identity to join as a new "
     "player.";
 const std::string unexpectedText = "Unexpected client message. Only input and action requests are accepted.";
-
-// The peer's IPv4 address in host order; 0 when the socket cannot tell.
-uint32_t peerAddress(int socket)
-{
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.sin_family != AF_INET) {
-        return 0;
-    }
-    return ntohl(address.sin_addr.s_addr);
-}
 
 bool isValidName(const std::string& name)
 {
@@ -250,7 +235,7 @@ void GameServer::joinCharacter(ServerConnection& connection, int32_t id, const s
     const std::set<int32_t> joined = connectedCharacterIds();
     sendSnapshot(connection, joined);
     const std::string limit = s.config.maxPlayers == 0 ? "unlimited" : std::to_string(s.config.maxPlayers);
-    s.pendingLog = name + " joined (" + std::to_string(joined.size()) + "/" + limit + ").";
+    addLog(s, name + " joined (" + std::to_string(joined.size()) + "/" + limit + ").");
     s.worldChanged = true;
 }
 

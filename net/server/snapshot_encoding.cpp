@@ -278,7 +278,7 @@ void GameServer::sendSnapshot(ServerConnection& connection, const std::set<int32
                            connection.vehicleCrashCursor, body, message, s.plainSnapshots)) {
         // A World the save text cannot hold is not sent: the client keeps its last one.
         connection.snapshotDue = false;
-        s.pendingLog = "Snapshot failed: " + message;
+        addLog(s, "Snapshot failed: " + message);
         return;
     }
     // The body is shared with the line table kept for its turn as this connection's base.

@@ -90,6 +90,36 @@ TEST_F(Export, AStoppedServerIsPackagedAtOnce)
     EXPECT_EQ(manager.finishExport(server.id).exportPath, second.exportPath);
 }
 
+TEST_F(Export, TheReadMeNamesOnlyTheGuidesThePackageHolds)
+{
+    const ManagedServer server = create();
+    struct Case {
+        const char* name;
+        fs::path removed;  // empty: none
+        const char* line;  // the last line of README.txt
+    };
+    const Case cases[] = {
+        {"both guides", {}, "See MULTIPLAYER.md and SERVER-MANAGER.md for details."},
+        {"one guide", app / "SERVER-MANAGER.md", "See MULTIPLAYER.md for details."},
+        {"no guide", app / "docs" / "MULTIPLAYER.md", "The configured password is included in server.cfg."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.removed.empty()) {
+            fs::remove(c.removed);
+        }
+        const ExportProgress progress = exportNow(server);
+        ASSERT_TRUE(progress.done) << progress.message;
+        std::string readMe = readFile(progress.exportPath / "README.txt");
+        ASSERT_FALSE(readMe.empty());
+        readMe.pop_back();
+        EXPECT_EQ(readMe.substr(readMe.rfind('\n') + 1), c.line);
+        for (const char* guide : {"MULTIPLAYER.md", "SERVER-MANAGER.md"}) {
+            EXPECT_EQ(readMe.find(guide) != std::string::npos, fs::exists(progress.exportPath / guide)) << guide;
+        }
+    }
+}
+
 TEST_F(Export, CopiesTheCheckpointWithItsBackupsOwnerOnly)
 {
     const ManagedServer server = create();

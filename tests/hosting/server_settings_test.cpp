@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,15 +71,33 @@ TEST_F(ServerSettingsFiles, ListsLoadableProfilesByNameThenIdentifier)
     EXPECT_EQ(servers[1].id, std::min(first.id, second.id));
     EXPECT_EQ(servers[2].id, std::max(first.id, second.id));
 
-    // A profile whose server.cfg does not load is left out with its message; the rest list.
+    // A profile whose server.cfg does not load (bad text, or a directory in its place)
+    // stays listed under its identifier with the reason, which its status shows.
     plant(basin.configPath, "format=1\n");
+    fs::remove(first.configPath);
+    fs::create_directory(first.configPath);
     servers = manager.listServers(message);
-    EXPECT_EQ(namesOf(servers), (std::vector<std::string>{"Dune", "Dune", "Dune Sea"}));
+    std::vector<std::string> expected{"Dune", "Dune Sea", basin.id, first.id};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesOf(servers), expected);
+    for (const ManagedServer* broken : {&basin, &first}) {
+        const auto found = std::find_if(servers.begin(), servers.end(),
+                                        [&](const ManagedServer& s) { return s.id == broken->id; });
+        ASSERT_NE(found, servers.end());
+        ManagedServer ignored;
+        std::string loadMessage;
+        EXPECT_FALSE(manager.loadServer(broken->id, ignored, loadMessage));
+        EXPECT_FALSE(loadMessage.empty());
+        EXPECT_EQ(found->loadProblem, loadMessage);
+        EXPECT_EQ(found->profileDirectory, broken->profileDirectory);
+        const ManagedServerStatus status = manager.pollServerStatus(broken->id);
+        EXPECT_EQ(status.state, ManagedServerState::Error);
+        EXPECT_EQ(status.message, loadMessage);
+    }
+    for (const ManagedServer& server : servers) {
+        EXPECT_EQ(server.loadProblem.empty(), server.id != basin.id && server.id != first.id) << server.id;
+    }
     EXPECT_FALSE(message.empty());
-    ManagedServer ignored;
-    std::string loadMessage;
-    EXPECT_FALSE(manager.loadServer(basin.id, ignored, loadMessage));
-    EXPECT_EQ(message, loadMessage);
 }
 
 TEST_F(ServerSettingsFiles, CreatesOwnerOnlyFoldersWithTheWorldInsideTheProfile)

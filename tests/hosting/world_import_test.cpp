@@ -145,6 +145,14 @@ TEST_F(Import, ACharacterCarryingNothingAddsNoStorage)
     ASSERT_TRUE(manager.importWorld(save.string(), net::ServerSettings{}, server, error)) << error;
     EXPECT_TRUE(server.itemsInRecoveryChests);
     EXPECT_EQ(checkpointWorld(server).storages.size(), source.storages.size());
+    EXPECT_EQ(server.settings.config.port, net::ServerConfig{}.port);
+    EXPECT_EQ(server.replacedPort, 0);
+
+    // A second copy does not share the first one's port.
+    ManagedServer second;
+    ASSERT_TRUE(manager.importWorld(save.string(), net::ServerSettings{}, second, error)) << error;
+    EXPECT_EQ(second.settings.config.port, net::ServerConfig{}.port + 1);
+    EXPECT_EQ(second.replacedPort, net::ServerConfig{}.port);
 }
 
 TEST_F(Import, RefusedPrivateSavesCreateNoProfile)
@@ -230,13 +238,19 @@ TEST_F(DedicatedImport, TakesTheSourcesSettingsAndTheFormsName)
     const fs::path root = sourceServer("Source name", "saved-world");
     net::ServerSettings form;
     form.name = "Form name";
+    // The original keeps its port, and each copy takes the next port no other uses.
+    uint16_t port = 32000;
     for (const fs::path& chosen : {root, root / "saved-world"}) {
         SCOPED_TRACE(chosen.string());
         ManagedServer server;
         std::string error;
         ASSERT_TRUE(manager.importWorld(chosen.string(), form, server, error)) << error;
         EXPECT_EQ(server.settings.name, "Form name");
-        EXPECT_EQ(server.settings.config.port, 31999);
+        EXPECT_EQ(server.settings.config.port, port);
+        EXPECT_EQ(server.replacedPort, 31999);
+        ManagedServer reloaded;
+        ASSERT_TRUE(manager.loadServer(server.id, reloaded, error)) << error;
+        EXPECT_EQ(reloaded.settings.config.port, port++);
         EXPECT_EQ(server.settings.config.password, "source-secret");
         EXPECT_EQ(server.settings.config.seed, 777u);
         EXPECT_EQ(server.settings.config.heatSeverity, 3);

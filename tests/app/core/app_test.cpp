@@ -380,6 +380,36 @@ TEST_F(AppWindow, CloseWithAJourneySavesOrStaysOnUnsavedChanges)
     EXPECT_FALSE(journeys[0].saves[0].isAutosave);
 }
 
+TEST_F(AppWindow, ACloseAfterSaveAndReturnWritesNoSecondIdenticalSave)
+{
+    const auto manualSaves = [&] {
+        const std::vector<PlaythroughEntry> journeys = SaveStore{disk.saveRoot}.listPlaythroughs();
+        EXPECT_EQ(journeys.size(), 1u);
+        return journeys.empty() ? std::size_t{0} : journeys[0].saves.size();
+    };
+    app.journeyId = SaveStore{disk.saveRoot}.createWorld("Camp");
+    ASSERT_FALSE(app.journeyId.empty());
+    app.worldOpen = true;
+    app.setScreen(App::Screen::Pause);
+    // What SAVE & RETURN TO MENU does, then a few frames on the menu.
+    ASSERT_TRUE(app.saveJourney(false));
+    app.setScreen(App::Screen::MainMenu);
+    for (int i = 0; i < 3; ++i) {
+        app.update(0.016f, true);
+    }
+    app.requestClose();
+    EXPECT_FALSE(app.running);
+    EXPECT_EQ(manualSaves(), 1u);
+
+    // A World changed since that save is saved on closing.
+    app.running = true;
+    app.world.timeOfDay += 1.0f;
+    app.requestClose();
+    EXPECT_FALSE(app.running);
+    EXPECT_EQ(manualSaves(), 2u);
+    EXPECT_EQ(app.notice, "Manual save created");
+}
+
 TEST_F(AppWindow, JoinHandoffFillsTheDedicatedJoinOrShowsWhyNot)
 {
     app.refreshSuspended = true;  // no directory traffic from this test

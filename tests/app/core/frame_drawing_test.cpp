@@ -47,11 +47,11 @@ TEST_F(FrameDrawing, TheLayoutFollowsTheWindowSize)
         EXPECT_NEAR(app->ui.scale, c.scale, 1e-5f);
         EXPECT_NEAR(app->ui.offset.x, c.x, 1e-3f);
         EXPECT_NEAR(app->ui.offset.y, c.y, 1e-3f);
-        // The strip's top edge at layout y 114, centred on layout x 720.
-        const float top = c.y + 114.0f * c.scale;
+        // The strip's bottom edge at layout y 44, centred on layout x 720.
+        const float bottom = c.y + 44.0f * c.scale;
         const float centre = c.x + 720.0f * c.scale;
-        EXPECT_TRUE(near(shot.at(centre, top + 3.0f), noticeStrip, 6));
-        EXPECT_TRUE(near(shot.at(centre, top - 3.0f), uiWindowClear, 2));
+        EXPECT_TRUE(near(shot.at(centre, bottom - 3.0f), noticeStrip, 6));
+        EXPECT_TRUE(near(shot.at(centre, bottom + 3.0f), uiWindowClear, 2));
     }
     resize(1280, 720);
 }
@@ -63,27 +63,27 @@ TEST_F(FrameDrawing, TheNoticeStripShowsOnMenusOnlyAndStopsAt1250Units)
     {
         const Shot shot(draw());
         // 1250 wide: from 95 to 1345, text cut by nothing.
-        EXPECT_TRUE(near(pixel(shot, 97.0f, 117.0f), noticeStrip, 6));
-        EXPECT_TRUE(near(pixel(shot, 1343.0f, 117.0f), noticeStrip, 6));
-        EXPECT_TRUE(near(pixel(shot, 91.0f, 117.0f), uiWindowClear, 2));
-        EXPECT_TRUE(near(pixel(shot, 1349.0f, 117.0f), uiWindowClear, 2));
+        EXPECT_TRUE(near(pixel(shot, 97.0f, 3.0f), noticeStrip, 6));
+        EXPECT_TRUE(near(pixel(shot, 1343.0f, 3.0f), noticeStrip, 6));
+        EXPECT_TRUE(near(pixel(shot, 91.0f, 3.0f), uiWindowClear, 2));
+        EXPECT_TRUE(near(pixel(shot, 1349.0f, 3.0f), uiWindowClear, 2));
     }
     app->showNotice("Saved");
     {
         const Shot shot(draw());
-        EXPECT_TRUE(near(pixel(shot, 720.0f, 117.0f), noticeStrip, 6));
-        EXPECT_TRUE(near(pixel(shot, 600.0f, 117.0f), uiWindowClear, 2));
+        EXPECT_TRUE(near(pixel(shot, 720.0f, 3.0f), noticeStrip, 6));
+        EXPECT_TRUE(near(pixel(shot, 600.0f, 3.0f), uiWindowClear, 2));
     }
     app->screen = App::Screen::Playing;
     {
         const Shot shot(draw());
-        EXPECT_TRUE(near(pixel(shot, 720.0f, 117.0f), uiWindowClear, 2));
+        EXPECT_TRUE(near(pixel(shot, 720.0f, 3.0f), uiWindowClear, 2));
     }
     app->screen = bareScreen;
     app->noticeTime = 0.0f;
     {
         const Shot shot(draw());
-        EXPECT_TRUE(near(pixel(shot, 720.0f, 117.0f), uiWindowClear, 2));
+        EXPECT_TRUE(near(pixel(shot, 720.0f, 3.0f), uiWindowClear, 2));
     }
 }
 

@@ -70,6 +70,57 @@ TEST_F(HostingScreens, TheFrameDrawsEachHostingScreen)
     EXPECT_EQ(titlePixels(), 0);
 }
 
+TEST_F(HostingScreens, ANoticeCoversNoTitleAndNoStatusLine)
+{
+    createServer(*app, "Mesa");
+    app->refreshHostedServers();
+    struct Case {
+        const char* name;
+        App::Screen screen;
+        bool management;
+        Rectangle kept;  // layout: the header, or the management view's name, state and status lines
+    };
+    const Rectangle header{60.0f, 60.0f, 1320.0f, 150.0f};
+    const Case cases[] = {
+        {"list", App::Screen::HostServer, false, header},
+        {"settings", App::Screen::ServerSettingsForm, false, header},
+        {"import", App::Screen::ImportServer, false, header},
+        {"log", App::Screen::ServerLog, false, header},
+        {"management", App::Screen::HostServer, true, Rectangle{55.0f, 45.0f, 960.0f, 135.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->screen = c.screen;
+        app->managementOpen = c.management;
+        app->hostingSlideStart = -1.0;
+        app->noticeTime = 0.0f;
+        const Shot plain(draw());
+        app->showNotice(std::string(120, 'W'));
+        const Shot noticed(draw());
+        const Vector2 from = app->ui.toScreen(c.kept.x, c.kept.y);
+        const Vector2 to = app->ui.toScreen(c.kept.x + c.kept.width, c.kept.y + c.kept.height);
+        int covered = 0;
+        for (int px = static_cast<int>(from.x); px < static_cast<int>(to.x); ++px) {
+            for (int py = static_cast<int>(from.y); py < static_cast<int>(to.y); ++py) {
+                const float x = static_cast<float>(px);
+                const float y = static_cast<float>(py);
+                covered += uitest::colourDistance(plain.at(x, y), noticed.at(x, y)) > 2 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(covered, 0);
+        // The notice is still drawn.
+        int shown = 0;
+        for (int px = 0; px < GetScreenWidth(); px += 2) {
+            for (int py = 0; py < GetScreenHeight(); py += 2) {
+                const float x = static_cast<float>(px);
+                const float y = static_cast<float>(py);
+                shown += uitest::colourDistance(plain.at(x, y), noticed.at(x, y)) > 2 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(shown, 1000);
+    }
+}
+
 TEST_F(HostingScreens, TheServerLogShowsTheStateBesideItsWayBack)
 {
     createServer(*app, "Mesa");

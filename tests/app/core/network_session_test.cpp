@@ -241,6 +241,47 @@ TEST_F(Session, ACommandWaitsForTheJoinThenGoesOut)
     EXPECT_EQ(app->notice, "");
 }
 
+TEST_F(Session, ProfilesThatCannotBeReadOrWrittenAreNamedToThePlayer)
+{
+    const fs::path profiles = app->multiplayerProfilesPath();
+    const std::string lost =
+        "This new character's identity could not be saved; you cannot return to it after leaving this server.";
+    // A directory in the file's place: read (the Multiplayer screen) and write (a join).
+    fs::create_directories(profiles);
+    app->notice.clear();
+    app->loadMultiplayerProfiles();
+    EXPECT_EQ(app->notice, "Could not read connection profiles.");
+
+    join();
+    ASSERT_FALSE(app->client.identityToken().empty());
+    EXPECT_EQ(app->notice, lost);
+    EXPECT_TRUE(app->joinIdentity.empty());
+
+    // A file that cannot be written: the lock held elsewhere stands in for it.
+    app->leaveServer();
+    fs::remove(profiles);
+    const int lock = ::open((profiles.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    app->profilesFailureShown = false;
+    app->profilesRetryTime = 0.0;
+    join();
+    EXPECT_EQ(app->notice, lost);
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+}
+
+TEST_F(Session, LeavingGivesTheMenuItsOwnBackdropWorldAgain)
+{
+    const World backdrop = app->world;
+    join();
+    ASSERT_FALSE(app->world == backdrop);
+    app->leaveServer();
+    EXPECT_EQ(app->screen, App::Screen::MainMenu);
+    EXPECT_FALSE(app->worldOpen);
+    EXPECT_TRUE(app->world == backdrop);
+}
+
 TEST_F(Session, DroppingTheFuelHoseToolReleasesThePortOnTheServer)
 {
     const auto select = [this] {

@@ -57,7 +57,7 @@ TEST_F(Screenshots, TheRequestWritesTheFrameWithoutTheToast)
     ASSERT_EQ(file.image.width, GetScreenWidth());
     ASSERT_EQ(file.image.height, GetScreenHeight());
     // The notice strip is in the picture; the toast's corner is plain background.
-    const Vector2 strip = app->ui.toScreen(720.0f, 120.0f);
+    const Vector2 strip = app->ui.toScreen(720.0f, 3.0f);
     EXPECT_LE(colourDistance(file.at(strip.x, strip.y), shown.at(strip.x, strip.y)), 2);
     EXPECT_GT(colourDistance(file.at(strip.x, strip.y), uiWindowClear), 40);
     const float corner = static_cast<float>(GetScreenWidth()) - 30.0f;

@@ -243,6 +243,8 @@ TEST_F(ServerForm, ImportingSelectsTheNewServerWithTheRightNotice)
     app->importPathText = (data.path / "journey.sav").string();
     app->importNameText = "Zulu journey";
     ASSERT_TRUE(app->importHostedWorld()) << app->notice;
+    // The first copy keeps the default port, which no other server uses.
+    const int port = net::ServerConfig{}.port;
     EXPECT_EQ(app->notice, "World imported. Carried items and clothing are in recovery chests near the saved "
                            "character position.");
     EXPECT_EQ(app->screen, App::Screen::HostServer);
@@ -250,7 +252,7 @@ TEST_F(ServerForm, ImportingSelectsTheNewServerWithTheRightNotice)
     EXPECT_EQ(app->hostedServers[1].id, app->selectedHostedId);
     EXPECT_EQ(app->hostedServers[1].settings.name, "Zulu journey");
 
-    // A dedicated server's folder.
+    // A dedicated server's folder on that port too: the copy takes the next and says so.
     const fs::path source = data.path / "source";
     fs::create_directories(source / "world");
     test::plant(source / "world" / "checkpoint.kvs",
@@ -263,7 +265,8 @@ TEST_F(ServerForm, ImportingSelectsTheNewServerWithTheRightNotice)
     app->importPathText = source.string();
     app->importNameText = "Beta copy";
     ASSERT_TRUE(app->importHostedWorld()) << app->notice;
-    EXPECT_EQ(app->notice, "Server world imported. Select Settings or Start.");
+    EXPECT_EQ(app->notice, "Server world imported. Select Settings or Start. It uses port " +
+                               std::to_string(port + 1) + ", since port " + std::to_string(port) + " is taken.");
     ASSERT_EQ(app->hostedServers.size(), 3u);
     EXPECT_EQ(app->hostedServers[1].settings.name, "Beta copy");
     EXPECT_EQ(app->hostedServers[1].id, app->selectedHostedId);

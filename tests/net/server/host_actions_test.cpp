@@ -72,7 +72,8 @@ TEST(HostActions, KickDisconnectsWithoutSavingAndThenTheCharacterIsOffline)
     EXPECT_EQ(rig.server.connectedPlayerCount(), 0);
     EXPECT_EQ(rig.state().roster.count(1), 1u);
     EXPECT_TRUE(savedRoster(rig) == saved);
-    EXPECT_EQ(rig.server.takeLog(), "Host action: Ann kicked.");
+    // The disconnect and the action that caused it, in order.
+    EXPECT_EQ(rig.server.takeLog(), "Ann disconnected.\nHost action: Ann kicked.");
 
     EXPECT_FALSE(rig.server.applyHostAction(1, hostKick, error));
     EXPECT_EQ(error, "Character is already offline.");
@@ -89,7 +90,7 @@ TEST(HostActions, BanAndUnbanAreSavedAndABanDisconnects)
     EXPECT_TRUE(savedRoster(rig).at(1).banned);
     EXPECT_EQ(rig.received(1, 'E'), std::vector<std::string>{"This character was banned by the host."});
     EXPECT_EQ(rig.server.connectedPlayerCount(), 0);
-    EXPECT_EQ(rig.server.takeLog(), "Host action: Ann banned.");
+    EXPECT_EQ(rig.server.takeLog(), "Ann disconnected.\nHost action: Ann banned.");
 
     // An offline character is banned too; its next hello is refused.
     ASSERT_TRUE(rig.server.applyHostAction(2, hostBan, error)) << error;
@@ -99,7 +100,7 @@ TEST(HostActions, BanAndUnbanAreSavedAndABanDisconnects)
     EXPECT_FALSE(rig.player(1).banned);
     EXPECT_FALSE(savedRoster(rig).at(1).banned);
     EXPECT_TRUE(savedRoster(rig).at(2).banned);
-    EXPECT_EQ(rig.server.takeLog(), "Host action: Ann unbanned.");
+    EXPECT_EQ(rig.server.takeLog(), "Host action: Bob banned.\nHost action: Ann unbanned.");
 }
 
 TEST(HostActions, DeleteRemovesAnOfflineCharacterWithItsInventory)
@@ -113,7 +114,8 @@ TEST(HostActions, DeleteRemovesAnOfflineCharacterWithItsInventory)
     EXPECT_EQ(rig.state().roster.count(1), 0u);
     EXPECT_EQ(savedRoster(rig).count(1), 0u);
     EXPECT_EQ(savedRoster(rig).count(2), 1u);
-    EXPECT_EQ(rig.server.takeLog(), "Host action: Ann deleted (carried inventory removed).");
+    EXPECT_EQ(rig.server.takeLog(),
+              "Ann disconnected.\nHost action: Ann kicked.\nHost action: Ann deleted (carried inventory removed).");
     EXPECT_FALSE(rig.server.applyHostAction(1, hostUnban, error));
     EXPECT_EQ(error, "Character no longer exists.");
 }

@@ -165,12 +165,45 @@ TEST(ServerHandshake, NewCharactersJoinApartAndReturnByToken)
     EXPECT_EQ(again.characterId, 1);
     EXPECT_EQ(again.identityToken, ann.identityToken);
     EXPECT_EQ(s.roster.at(1).name, "Annie");
-    EXPECT_EQ(h.server.takeLog(), "Annie joined (2/4).");
+    // The replaced session's leave comes first, in the same update.
+    EXPECT_EQ(h.server.takeLog(), "Ann disconnected.\nAnnie joined (2/4).");
     first->poll();
     const std::optional<Frame> replaced = first->take("E");
     ASSERT_TRUE(replaced.has_value());
     EXPECT_EQ(replaced->payload, "This stale connection was replaced by your reconnect.");
     EXPECT_EQ(h.server.connectedPlayerCount(), 2);
+}
+
+TEST(ServerHandshake, AReturnAndAnAutosaveInOneUpdateAreBothLogged)
+{
+    ServerHarness h;
+    GameServer::Impl& s = h.state();
+    Welcome ann;
+    auto first = h.join("Ann", &ann);
+    first->send('Q', "");
+    ASSERT_TRUE(h.awaitClose(*first));
+    h.server.takeLog();
+
+    // The hello is in the server's socket before the update that also finds the
+    // autosave due.
+    RawClient back(h.server.port());
+    back.sendHello("Ann", "", ann.identityToken);
+    s.worldChanged = true;
+    s.autosaveTimer = static_cast<float>(s.config.autosaveSeconds);
+    h.step(0.01f);
+    EXPECT_EQ(h.server.takeLog(), "Ann joined (1/4).\nShared world and player inventories saved.");
+    EXPECT_EQ(h.server.takeLog(), "");
+    const std::optional<Frame> welcome = h.await(back, "WE");
+    ASSERT_TRUE(welcome.has_value());
+    EXPECT_EQ(welcome->kind, 'W');
+
+    // A log nobody takes keeps only its newest lines.
+    for (std::size_t i = 0; i < maxPendingLogLines + 5; ++i) {
+        addLog(s, "line " + std::to_string(i));
+    }
+    const std::string kept = h.server.takeLog();
+    EXPECT_EQ(kept.rfind("line 5\n", 0), 0u);
+    EXPECT_EQ(kept.substr(kept.rfind('\n') + 1), "line " + std::to_string(maxPendingLogLines + 4));
 }
 
 TEST(ServerHandshake, PlayerLimitAndBansComeInOrder)

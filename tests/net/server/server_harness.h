@@ -32,10 +32,17 @@ struct Frame {
 };
 
 // A client that speaks raw frames over a blocking-connected loopback socket.
-// A blocking TCP socket connected to the port on 127.0.0.1.
-inline int loopbackSocket(uint16_t port)
+// A blocking TCP socket connected to the port on 127.0.0.1, from the source address
+// 127.0.0.source (every 127/8 address is this machine's).
+inline int loopbackSocket(uint16_t port, uint8_t source = 1)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (source != 1) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1u + source);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -48,9 +55,9 @@ struct RawClient {
     Connection connection;
     std::deque<Frame> frames;  // received, not yet taken
 
-    explicit RawClient(uint16_t port)
+    explicit RawClient(uint16_t port, uint8_t source = 1)
     {
-        const int fd = loopbackSocket(port);
+        const int fd = loopbackSocket(port, source);
         configureSocket(fd);
         connection = Connection(fd);
     }

@@ -107,5 +107,61 @@ TEST(StatusReply, FortyRepliesASecondAtMost)
     EXPECT_EQ(askMany(1), 1);
 }
 
+TEST(StatusReply, JunkNeverSpendsTheRepliesAndHasABudgetPerAddress)
+{
+    ServerHarness h;
+    GameServer::Impl& s = h.state();
+    const std::string junk = "KORVALE_QUERY 2 " + nonce;
+    // Sends from 127.0.0.source and updates the server without moving its time until
+    // the connection closes; true when the query was answered first.
+    const auto ask = [&](uint8_t source, const std::string& query) {
+        RawClient client(h.server.port(), source);
+        client.send('?', query);
+        for (int i = 0; i < 1000 && !client.connection.failed(); ++i) {
+            h.server.update(0.0f);
+            client.poll();
+        }
+        EXPECT_TRUE(client.connection.failed());
+        return client.take("!").has_value();
+    };
+    s.statusWindowTimer = 0.0f;
+    // More junk than the whole reply budget, from five addresses within their own budget.
+    for (uint8_t source = 2; source <= 6; ++source) {
+        for (uint32_t i = 0; i < malformedStatusQueriesPerAddress; ++i) {
+            EXPECT_FALSE(ask(source, junk));
+        }
+    }
+    int answered = 0;
+    for (uint32_t i = 0; i < statusRepliesPerSecond; ++i) {
+        answered += ask(1, writeStatusQuery(nonce)) ? 1 : 0;
+    }
+    EXPECT_EQ(answered, static_cast<int>(statusRepliesPerSecond));
+    EXPECT_FALSE(ask(1, writeStatusQuery(nonce)));  // the shared budget still holds
+
+    // An address over its junk budget is dropped unread until the window turns, while
+    // the others' queries wait only for the shared budget.
+    for (float before = -1.0f; s.statusWindowTimer > before;) {
+        before = s.statusWindowTimer;
+        h.step(0.25f);
+    }
+    for (uint32_t i = 0; i < malformedStatusQueriesPerAddress; ++i) {
+        EXPECT_FALSE(ask(7, junk));
+    }
+    EXPECT_FALSE(ask(7, writeStatusQuery(nonce)));
+    EXPECT_TRUE(ask(8, writeStatusQuery(nonce)));
+    for (float before = -1.0f; s.statusWindowTimer > before;) {
+        before = s.statusWindowTimer;
+        h.step(0.25f);
+    }
+    EXPECT_TRUE(ask(7, writeStatusQuery(nonce)));
+
+    // The table of junk senders stays bounded.
+    for (uint32_t address = 0; address < maxStatusJunkAddresses; ++address) {
+        s.malformedStatusQueries.emplace(0x0a000000u + address, 1u);
+    }
+    EXPECT_FALSE(ask(9, junk));
+    EXPECT_EQ(s.malformedStatusQueries.size(), maxStatusJunkAddresses);
+}
+
 }  // namespace
 }  // namespace korvale::net
