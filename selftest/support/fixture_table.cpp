@@ -9,7 +9,9 @@
 #include "selftest/world/options_check.h"
 #include "selftest/world/world_list_check.h"
 #include "selftest/world/browser_check.h"
+#include "selftest/world/corrugation_check.h"
 #include "selftest/world/performance_check.h"
+#include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 
@@ -36,6 +38,9 @@ SelfTestTable selfTestFixtures()
         {"runBrowserCheck", [](const FixtureCall& call) { return runBrowserCheck(call.app, *call.report); }},
         {"runPerformanceCheck",
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
+        {"runSheetMetalCheck", [](const FixtureCall& call) { return runSheetMetalCheck(call.app, *call.report); }},
+        {"runCorrugationCheck",
+         [](const FixtureCall& call) { return runCorrugationCheck(call.app, *call.report, call.reportDirectory); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
