@@ -2,6 +2,7 @@
 
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
+#include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/world/cursor_check.h"
@@ -41,6 +42,7 @@ SelfTestTable selfTestFixtures()
         {"runSheetMetalCheck", [](const FixtureCall& call) { return runSheetMetalCheck(call.app, *call.report); }},
         {"runCorrugationCheck",
          [](const FixtureCall& call) { return runCorrugationCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runJeepCheck", [](const FixtureCall& call) { return runJeepCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
