@@ -1,6 +1,8 @@
 #include "selftest/support/fixture_table.h"
 
 #include "selftest/smoke/vehicle_feedback_check.h"
+#include "selftest/vehicles/bodywork_geometry_check.h"
+#include "selftest/vehicles/bodywork_transfer_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
@@ -42,6 +44,10 @@ SelfTestTable selfTestFixtures()
         {"runSheetMetalCheck", [](const FixtureCall& call) { return runSheetMetalCheck(call.app, *call.report); }},
         {"runCorrugationCheck",
          [](const FixtureCall& call) { return runCorrugationCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runBodyworkGeometryCheck",
+         [](const FixtureCall& call) { return runBodyworkGeometryCheck(call.app, *call.report); }},
+        {"runBodyworkTransferCheck",
+         [](const FixtureCall& call) { return runBodyworkTransferCheck(call.app, *call.report); }},
         {"runJeepCheck", [](const FixtureCall& call) { return runJeepCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
