@@ -5,12 +5,12 @@
 // drawn jeep, on a free hood part and on a dropped hood. The sweep and the revisit read
 // the cache's counters, so nothing between them may draw.
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
 
 #include "app/core/app.h"
-#include "gfx/gfx.h"
 #include "render/renderer/geometry_probes.h"
 #include "save/save_text_writer.h"
 #include "selftest/support/draw_timing.h"

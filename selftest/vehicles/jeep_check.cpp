@@ -5,7 +5,6 @@
 // fixed cameras at the reference size; only the staging writes the World directly.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <numbers>

@@ -121,7 +121,6 @@ TEST(ReportJeepModels, JudgesTheModelSetAndItsDistanceVariants)
 TEST(JeepCheck, WindowOfAnotherSizeFailsTheCaptureSizeChecks)
 {
     App& app = playingApp(640, 400);
-    std::string message;
     const World before = app.world;
     JeepCheckHooks hooks;
     hooks.staged = [](App&) { SetWindowSize(1280, 720); };
