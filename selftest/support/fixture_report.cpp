@@ -80,6 +80,8 @@ std::string summaryLine(SummaryForm form, const std::string& title, const Fixtur
         return title + " checks=" + checks + "; failures=" + failures + "; captures=" + captures;
     case SummaryForm::ActualCaptures:
         return title + " checks=" + checks + "; failures=" + failures + "; actual captures=" + captures;
+    case SummaryForm::SceneCaptures:
+        return title + " checks=" + checks + "; failures=" + failures + "; scene captures=" + captures;
     case SummaryForm::Blank:
         return title + " checks=" + checks + " failures=" + failures;
     case SummaryForm::CapturesBetween:

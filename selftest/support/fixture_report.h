@@ -82,6 +82,7 @@ enum class SummaryForm {
     Semicolon,          // "<title> checks=<n>; failures=<n>"
     SemicolonCaptures,  // ... "; captures=<n>"
     ActualCaptures,     // ... "; actual captures=<n>"
+    SceneCaptures,      // ... "; scene captures=<n>"
     Blank,              // "<title> checks=<n> failures=<n>"
     CapturesBetween,    // "<title> checks=<n> captures=<n> failures=<n>"
     CountFirst,         // "<n><title> checks, failures=<n>" (title " item application")

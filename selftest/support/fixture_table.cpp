@@ -1,21 +1,26 @@
 #include "selftest/support/fixture_table.h"
 
 #include "selftest/smoke/vehicle_feedback_check.h"
+#include "selftest/vehicles/bodywork_geometry_check.h"
+#include "selftest/vehicles/bodywork_transfer_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
-#include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
-#include "selftest/world/cursor_check.h"
-#include "selftest/world/inventory_progression_check.h"
-#include "selftest/world/options_check.h"
-#include "selftest/world/world_list_check.h"
+#include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
 #include "selftest/world/cargo_ladder_check.h"
 #include "selftest/world/community_check.h"
+#include "selftest/world/corrugation_check.h"
+#include "selftest/world/cursor_check.h"
+#include "selftest/world/inventory_progression_check.h"
+#include "selftest/world/options_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
+#include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
-#include "selftest/vehicles/vehicle_immersion_check.h"
+#include "selftest/world/world_list_check.h"
 
 namespace korvale {
 
@@ -45,6 +50,14 @@ SelfTestTable selfTestFixtures()
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runCommunityCheck",
          [](const FixtureCall& call) { return runCommunityCheck(call.app, call.reportDirectory, *call.report); }},
+        {"runSheetMetalCheck", [](const FixtureCall& call) { return runSheetMetalCheck(call.app, *call.report); }},
+        {"runCorrugationCheck",
+         [](const FixtureCall& call) { return runCorrugationCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runBodyworkGeometryCheck",
+         [](const FixtureCall& call) { return runBodyworkGeometryCheck(call.app, *call.report); }},
+        {"runBodyworkTransferCheck",
+         [](const FixtureCall& call) { return runBodyworkTransferCheck(call.app, *call.report); }},
+        {"runJeepCheck", [](const FixtureCall& call) { return runJeepCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);

@@ -147,6 +147,7 @@ TEST(Summary, EveryFormReadsExactly)
         {SummaryForm::SemicolonCaptures, "Prefab UI refit", "Prefab UI refit checks=12; failures=1; captures=3"},
         {SummaryForm::ActualCaptures, "Vehicle immersion App",
          "Vehicle immersion App checks=12; failures=1; actual captures=3"},
+        {SummaryForm::SceneCaptures, "0.7.3 jeep", "0.7.3 jeep checks=12; failures=1; scene captures=3"},
         {SummaryForm::Blank, "Roof UI", "Roof UI checks=12 failures=1"},
         {SummaryForm::CapturesBetween, "Opening motion", "Opening motion checks=12 captures=3 failures=1"},
         {SummaryForm::CountFirst, " item application", "12 item application checks, failures=1"},
