@@ -1,6 +1,7 @@
 #include "selftest/support/fixture_table.h"
 
 #include "selftest/smoke/vehicle_feedback_check.h"
+#include "selftest/vehicles/camp_stock_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/midget_check.h"
@@ -45,6 +46,8 @@ SelfTestTable selfTestFixtures()
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runCommunityCheck",
          [](const FixtureCall& call) { return runCommunityCheck(call.app, call.reportDirectory, *call.report); }},
+        {"runCampStockCheck",
+         [](const FixtureCall& call) { return runCampStockCheck(call.app, *call.report, call.reportDirectory); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
