@@ -4,6 +4,7 @@
 #include "selftest/vehicles/camp_stock_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/world/cursor_check.h"
 #include "selftest/world/inventory_progression_check.h"
@@ -48,6 +49,7 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runCommunityCheck(call.app, call.reportDirectory, *call.report); }},
         {"runCampStockCheck",
          [](const FixtureCall& call) { return runCampStockCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runSeatVariantCheck", [](const FixtureCall& call) { return runSeatVariantCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
