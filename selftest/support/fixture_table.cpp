@@ -7,13 +7,16 @@
 #include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/world/cursor_check.h"
+#include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
+#include "selftest/world/item_card_check.h"
 #include "selftest/world/options_check.h"
 #include "selftest/world/world_list_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
 #include "selftest/world/cargo_ladder_check.h"
 #include "selftest/world/community_check.h"
+#include "selftest/world/pallet_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/storage_name_check.h"
@@ -50,6 +53,9 @@ SelfTestTable selfTestFixtures()
         {"runCampStockCheck",
          [](const FixtureCall& call) { return runCampStockCheck(call.app, *call.report, call.reportDirectory); }},
         {"runSeatVariantCheck", [](const FixtureCall& call) { return runSeatVariantCheck(call.app, *call.report); }},
+        {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
+        {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
+        {"runHeldLightCheck", [](const FixtureCall& call) { return runHeldLightCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
