@@ -71,6 +71,34 @@ TEST(CampStockCheck, BrokenWorldsFailTheirOwnChecks)
         EXPECT_NE(text.find("Fresh camp App checks=21; failures=1\n"), std::string::npos) << text;
     }
     {
+        // The bus checks still run on the first frame in list order.
+        SCOPED_TRACE("a second reference bus frame");
+        App& app = playingApp(320, 200);
+        CampStockCheckHooks hooks;
+        hooks.staged = [](World& world) {
+            for (const Part& part : world.parts) {
+                if (part.kind == 79) {
+                    Part copy = part;
+                    copy.id = world.nextPartId++;
+                    copy.assemblyId = 0;
+                    copy.parentPartId = 0;
+                    world.parts.push_back(copy);
+                    break;
+                }
+            }
+        };
+        std::ostringstream report;
+        EXPECT_FALSE(runCampStockCheck(app, report, freshDirectory(app, "camp-stock-two-frames"), hooks));
+        const std::string text = report.str();
+        EXPECT_NE(text.find("FAIL: Fresh camp contains both buses, the Midget roadster and trailer\n"),
+                  std::string::npos)
+            << text;
+        for (const char* sentence :
+             {"New reference bus starts parked", "Factory fuel filler is connected to the tank fill opening"}) {
+            EXPECT_NE(text.find(std::string("PASS: ") + sentence + "\n"), std::string::npos) << text;
+        }
+    }
+    {
         SCOPED_TRACE("no reference bus frame");
         App& app = playingApp(320, 200);
         CampStockCheckHooks hooks;
