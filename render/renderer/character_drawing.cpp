@@ -135,7 +135,10 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
             drawModelEntry(&localAvatar.head.model, WHITE, unitScale, localAvatarTransform);
             headDrawn = true;
             drawHeldItem(world.character, localAvatar.handWeapon, localAvatarTransform);
-            drawCarriedLamp(heldLamp, localAvatar.lamp, localAvatar.lampHeld, localAvatarTransform);
+            if (drawCarriedLamp(heldLamp, localAvatar.lamp, localAvatar.lampHeld, localAvatarTransform) && mainPass) {
+                heldLightReport.lampsDrawn += 1;
+                heldLightReport.handPoseDrawn = true;
+            }
         }
     }
     if (shadowMapPass) {
@@ -159,7 +162,10 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
             drawModelEntry(&firstPersonAvatar.arms.model, WHITE, unitScale, firstPersonTransform);
             setFloat(worldShader, clipLocation, 0.0f);
             drawHeldItem(world.character, firstPersonAvatar.handWeapon, firstPersonTransform);
-            drawCarriedLamp(heldLamp, firstPersonAvatar.lamp, firstPersonAvatar.lampHeld, firstPersonTransform);
+            if (drawCarriedLamp(heldLamp, firstPersonAvatar.lamp, firstPersonAvatar.lampHeld, firstPersonTransform)) {
+                heldLightReport.lampsDrawn += 1;
+                heldLightReport.handPoseDrawn = true;
+            }
         }
         firstPersonReport.firstPersonWeapon = firstPersonWeapon;
         firstPersonReport.armsDrawn = rigShown;
@@ -177,9 +183,10 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         drawModelEntry(&view.avatar.body.model, WHITE, unitScale, view.transform);
         drawModelEntry(&view.avatar.head.model, WHITE, unitScale, view.transform);
         drawHeldItem(view.state, view.avatar.handWeapon, view.transform);
-        drawCarriedLamp(view.lantern, view.avatar.lamp, view.avatar.lampHeld, view.transform);
+        const bool lampDrawn = drawCarriedLamp(view.lantern, view.avatar.lamp, view.avatar.lampHeld, view.transform);
         if (mainPass) {
             ++localViewReport.remoteActorsDrawn;
+            heldLightReport.lampsDrawn += lampDrawn ? 1 : 0;
         }
     }
 

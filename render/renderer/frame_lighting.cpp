@@ -419,12 +419,17 @@ void Renderer::Impl::appendHeldLampLights()
         if (nearbyLights.size() > before) {
             heldLightReport.lightPosition = nearbyLights.back().position;
             heldLightReport.lightPower = nearbyLights.back().intensity;
+            heldLightReport.lightsEmitted += nearbyLights.back().intensity > 0.0f ? 1 : 0;
         }
     }
     for (auto& [id, view] : remoteActors) {
         if (view.seen && view.avatar.lampHeld && isUsableCampLamp(view.lantern)) {
+            const std::size_t before = nearbyLights.size();
             appendHeldLampLight(nearbyLights, view.lantern, view.avatar, view.transform);
             heldLightReport.remoteLampLights += 1;
+            if (nearbyLights.size() > before && nearbyLights.back().intensity > 0.0f) {
+                heldLightReport.lightsEmitted += 1;
+            }
         }
     }
 }

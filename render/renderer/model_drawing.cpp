@@ -316,15 +316,16 @@ void Renderer::Impl::drawHeldItem(const CharacterState& character, const HandWea
     drawModelEntry(&partKindModels[machetePartKind].model, opaqueWhite, unitScale, a);
 }
 
-void Renderer::Impl::drawCarriedLamp(const ItemRecord& lamp, const Matrix& lampPose, bool shown, const Matrix& transform)
+bool Renderer::Impl::drawCarriedLamp(const ItemRecord& lamp, const Matrix& lampPose, bool shown, const Matrix& transform)
 {
     if (!shown || !isUsableCampLamp(lamp)) {
-        return;
+        return false;
     }
     const LightSource light = carriedLampLight(lamp, LampPose{});
     setFloat(*this, worldLocations.domeEmission, 2.5f * light.intensity);
     drawModelEntry(&partKindModels[hangingLampKind].model, opaqueWhite, unitScale, composeTransforms(transform, lampPose));
     setFloat(*this, worldLocations.domeEmission, 0.0f);
+    return true;
 }
 
 void Renderer::Impl::drawLightFixture(int32_t lightKind, const std::array<float, 5>& tubes, bool lit, Color tint,

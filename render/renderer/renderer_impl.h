@@ -410,7 +410,8 @@ struct Renderer::Impl {
                              float switchDistance, const Matrix& transform);
     void drawHeldItem(const CharacterState& character, const HandWeaponPose& pose, const Matrix& transform);
     // lampPose: the lamp point (translation) in the figure's frame; shown = held.
-    void drawCarriedLamp(const ItemRecord& lamp, const Matrix& lampPose, bool shown, const Matrix& transform);
+    // True when the lamp was drawn.
+    bool drawCarriedLamp(const ItemRecord& lamp, const Matrix& lampPose, bool shown, const Matrix& transform);
     // tubes: the fixture's condition, then the four tube slots (negative = no tube).
     void drawLightFixture(int32_t lightKind, const std::array<float, 5>& tubes, bool lit, Color tint, float intensity,
                           const Matrix& transform);

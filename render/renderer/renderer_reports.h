@@ -10,6 +10,9 @@ namespace korvale {
 struct HeldLightReport {
     bool lightEmitted = false;
     bool firstPersonLamp = false;
+    bool handPoseDrawn = false;    // the local lamp went into the main pass posed in a hand
+    int32_t lampsDrawn = 0;        // carried lamps in the main pass, local and remote
+    int32_t lightsEmitted = 0;     // carried lamp lights with power above 0, local and remote
     int32_t remoteLampLights = 0;
     int32_t heldLampLightsUsed = 0;
     float lightPower = 0.0f;

@@ -3,10 +3,12 @@
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/bodywork_geometry_check.h"
 #include "selftest/vehicles/bodywork_transfer_check.h"
+#include "selftest/vehicles/camp_stock_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
@@ -14,8 +16,11 @@
 #include "selftest/world/community_check.h"
 #include "selftest/world/corrugation_check.h"
 #include "selftest/world/cursor_check.h"
+#include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
+#include "selftest/world/item_card_check.h"
 #include "selftest/world/options_check.h"
+#include "selftest/world/pallet_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/sheet_metal_check.h"
@@ -58,6 +63,12 @@ SelfTestTable selfTestFixtures()
         {"runBodyworkTransferCheck",
          [](const FixtureCall& call) { return runBodyworkTransferCheck(call.app, *call.report); }},
         {"runJeepCheck", [](const FixtureCall& call) { return runJeepCheck(call.app, *call.report); }},
+        {"runCampStockCheck",
+         [](const FixtureCall& call) { return runCampStockCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runSeatVariantCheck", [](const FixtureCall& call) { return runSeatVariantCheck(call.app, *call.report); }},
+        {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
+        {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
+        {"runHeldLightCheck", [](const FixtureCall& call) { return runHeldLightCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);

@@ -229,7 +229,13 @@ TEST_F(CampFrames, HeldLitLanternLightsTheGroundAtNight)
     lantern.count = 1;
     const OwnedImage held = frame(0, lantern);
     ASSERT_TRUE(renderer->impl->heldLightReport.lightEmitted);
+    EXPECT_TRUE(renderer->impl->heldLightReport.handPoseDrawn);
+    EXPECT_EQ(renderer->impl->heldLightReport.lampsDrawn, 1);
+    EXPECT_EQ(renderer->impl->heldLightReport.lightsEmitted, 1);
     const OwnedImage none = frame(0);
+    EXPECT_FALSE(renderer->impl->heldLightReport.handPoseDrawn);
+    EXPECT_EQ(renderer->impl->heldLightReport.lampsDrawn, 0);
+    EXPECT_EQ(renderer->impl->heldLightReport.lightsEmitted, 0);
     // Beside the player, where the figure does not cover the ground.
     const Vector2 at = screenOf(onGround(feet.x + 1.0, feet.z - 0.5));
     EXPECT_GT(brightnessAround(held, at), brightnessAround(none, at) + 30);
