@@ -12,6 +12,7 @@
 #include "selftest/world/browser_check.h"
 #include "selftest/world/cargo_ladder_check.h"
 #include "selftest/world/community_check.h"
+#include "selftest/world/drinking_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/storage_name_check.h"
@@ -42,6 +43,7 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
+        {"runDrinkingCheck", [](const FixtureCall& call) { return runDrinkingCheck(call.app, *call.report); }},
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runCommunityCheck",
          [](const FixtureCall& call) { return runCommunityCheck(call.app, call.reportDirectory, *call.report); }},
