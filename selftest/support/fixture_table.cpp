@@ -3,6 +3,7 @@
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/fuel_line_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/world/cursor_check.h"
 #include "selftest/world/inventory_progression_check.h"
@@ -43,6 +44,7 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
+        {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
         {"runDrinkingCheck", [](const FixtureCall& call) { return runDrinkingCheck(call.app, *call.report); }},
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runCommunityCheck",
