@@ -3,6 +3,7 @@
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/fuel_filler_check.h"
 #include "selftest/vehicles/fuel_line_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/world/cursor_check.h"
@@ -45,6 +46,8 @@ SelfTestTable selfTestFixtures()
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
         {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
+        {"runFuelFillerCheck",
+         [](const FixtureCall& call) { return runFuelFillerCheck(call.app, *call.report, call.fixtureWorld); }},
         {"runDrinkingCheck", [](const FixtureCall& call) { return runDrinkingCheck(call.app, *call.report); }},
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runCommunityCheck",
