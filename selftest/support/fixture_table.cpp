@@ -15,6 +15,7 @@
 #include "selftest/world/cargo_ladder_check.h"
 #include "selftest/world/community_check.h"
 #include "selftest/world/drinking_check.h"
+#include "selftest/world/fluid_pour_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/storage_name_check.h"
@@ -48,6 +49,7 @@ SelfTestTable selfTestFixtures()
         {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
         {"runFuelFillerCheck",
          [](const FixtureCall& call) { return runFuelFillerCheck(call.app, *call.report, call.fixtureWorld); }},
+        {"runFluidPourCheck", [](const FixtureCall& call) { return runFluidPourCheck(call.app, *call.report); }},
         {"runDrinkingCheck", [](const FixtureCall& call) { return runDrinkingCheck(call.app, *call.report); }},
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runCommunityCheck",
