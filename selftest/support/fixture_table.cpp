@@ -5,6 +5,8 @@
 #include "selftest/vehicles/bodywork_transfer_check.h"
 #include "selftest/vehicles/camp_stock_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
+#include "selftest/vehicles/fuel_filler_check.h"
+#include "selftest/vehicles/fuel_line_check.h"
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
@@ -16,6 +18,8 @@
 #include "selftest/world/community_check.h"
 #include "selftest/world/corrugation_check.h"
 #include "selftest/world/cursor_check.h"
+#include "selftest/world/drinking_check.h"
+#include "selftest/world/fluid_pour_check.h"
 #include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
@@ -52,6 +56,11 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
+        {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
+        {"runFuelFillerCheck",
+         [](const FixtureCall& call) { return runFuelFillerCheck(call.app, *call.report, call.fixtureWorld); }},
+        {"runFluidPourCheck", [](const FixtureCall& call) { return runFluidPourCheck(call.app, *call.report); }},
+        {"runDrinkingCheck", [](const FixtureCall& call) { return runDrinkingCheck(call.app, *call.report); }},
         {"runCargoLadderCheck", [](const FixtureCall& call) { return runCargoLadderCheck(call.app, *call.report); }},
         {"runCommunityCheck",
          [](const FixtureCall& call) { return runCommunityCheck(call.app, call.reportDirectory, *call.report); }},

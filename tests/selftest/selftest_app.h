@@ -60,6 +60,12 @@ inline App& playingApp(int width = 320, int height = 200)
     app.screen = App::Screen::Playing;
     app.worldOpen = true;
     app.buildMode = false;
+    // Fixtures that leave their App state behind (the capture flag, the hose tool) do not
+    // hand it to the next test.
+    app.hudHidden = false;
+    app.connectionMode = false;
+    app.fuelHoseTool = App::FuelHoseTool{};
+    app.linkMode = 0;
     app.placement = PlacementState{};
     app.seatedChaseDistance = 0.0f;
     app.thirdPersonDistance = 0.0f;
