@@ -429,6 +429,9 @@ void App::rememberJoinedServer()
     }
     profilesRetryTime = 0.0;
     profilesFailureShown = false;
+    // The joined character is now a saved one: the next join plays it again rather than
+    // making another of the same name.
+    newCharacterMode = false;
     selectedIdentity = token;
     joinIdentity = token;
     recordedName = joinName;

@@ -6,9 +6,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -404,6 +406,41 @@ TEST_F(Session, AJoinIsRecordedAndALockedProfilesFileSaysSoOnce)
     EXPECT_EQ(fs::status(profiles).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     // The token never shows in a notice.
     EXPECT_EQ(app->notice.find(token), std::string::npos);
+}
+
+TEST_F(Session, AfterARecordedJoinTheMultiplayerScreenRejoinsAsTheSameCharacter)
+{
+    // The Multiplayer screen's join of a new character named Bob.
+    app->joinAddress = "127.0.0.1:" + std::to_string(harness.server.port());
+    app->newCharacterMode = true;
+    app->selectedIdentity.clear();
+    app->joinName = "Bob";
+    join();
+    const std::string token = app->client.identityToken();
+    ASSERT_FALSE(token.empty());
+    const int32_t character = app->client.characterId();
+    ASSERT_EQ(app->joinIdentity, token) << "the welcome was not recorded: " << app->notice;
+
+    app->leaveServer();
+    app->setScreen(App::Screen::Multiplayer);
+    EXPECT_FALSE(app->newCharacterMode);
+    EXPECT_EQ(app->selectedIdentity, token);
+    EXPECT_EQ(app->joinName, "Bob");
+
+    // JOIN SELECTED asks for the recorded character, and the server gives Bob back.
+    app->requestBrowserJoin();
+    ASSERT_TRUE(app->joinPending);
+    EXPECT_EQ(app->pendingJoin.identity, token);
+    for (int i = 0; i < 1000 && app->browserJoinCheck.valid()
+                    && app->browserJoinCheck.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready;
+         ++i) {
+        harness.step(0.01f);
+    }
+    app->pollBrowserJoinCheck();
+    ASSERT_TRUE(app->online) << app->notice;
+    ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
+    EXPECT_EQ(app->client.characterId(), character);
+    EXPECT_EQ(harness.state().roster.size(), 1u);
 }
 
 }  // namespace
