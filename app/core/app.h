@@ -203,8 +203,9 @@ public:
     // The answer to a request to quit: never quits with unsaved single-player progress.
     void requestClose();
 
-    // One frame of input, timers and audio; dt in seconds, already capped.
-    void update(float dt, bool scripted);
+    // One frame of input, timers and audio; dt in seconds, already capped. The online
+    // session steps by sessionDt, the whole frame (seconds; negative: dt).
+    void update(float dt, bool scripted, float sessionDt = -1.0f);
     // Draws and presents one frame and waits for the frame-rate target.
     void draw();
     // One frame of gamepad rumble; what the rumble controller returned.

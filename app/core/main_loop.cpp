@@ -6,6 +6,8 @@
 #include "gfx/text.h"
 #include "gfx/window.h"
 
+#include <cmath>
+
 namespace korvale {
 
 FrameSource::FrameSource() : closeRequested(WindowShouldClose), frameTime(GetFrameTime), focused(IsWindowFocused) {}
@@ -13,6 +15,11 @@ FrameSource::FrameSource() : closeRequested(WindowShouldClose), frameTime(GetFra
 float cappedFrameTime(float seconds)
 {
     return seconds > 0.05f ? 0.05f : seconds;
+}
+
+float sessionFrameTime(float seconds)
+{
+    return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
 }
 
 void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* scripted)
@@ -28,8 +35,9 @@ void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* 
         if (scripted != nullptr && scripted->beforeUpdate) {
             scripted->beforeUpdate(app, frame);
         }
-        const float dt = cappedFrameTime(source.frameTime());
-        app.update(dt, scripted != nullptr);
+        const float elapsed = source.frameTime();
+        const float dt = cappedFrameTime(elapsed);
+        app.update(dt, scripted != nullptr, sessionFrameTime(elapsed));
         if (scripted == nullptr) {
             app.updateRumble(source.focused(), dt);
         }
