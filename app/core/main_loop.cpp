@@ -7,6 +7,8 @@
 #include "gfx/window.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 namespace korvale {
 
@@ -25,6 +27,7 @@ float sessionFrameTime(float seconds)
 void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* scripted)
 {
     uint64_t frame = 0;
+    int32_t shownScreen = -1;  // the screen last named on the output; -1 = none yet
     while (app.running) {
         if (source.closeRequested()) {
             app.requestClose();
@@ -43,6 +46,13 @@ void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* 
         }
         app.draw();
         ++frame;
+        // One line when a drawn frame leaves another screen in place, so that whoever
+        // drives the client can wait on its own state.
+        if (scripted == nullptr && static_cast<int32_t>(app.screen) != shownScreen) {
+            shownScreen = static_cast<int32_t>(app.screen);
+            std::printf("Screen %d opened.\n", shownScreen);
+            std::fflush(stdout);
+        }
         if (scripted != nullptr && scripted->afterDraw) {
             scripted->afterDraw(app, frame);
         }

@@ -35,7 +35,8 @@ float sessionFrameTime(float seconds);
 // Runs frames while the App's running flag is set. A close request is answered as
 // App::requestClose answers it, and a pass that stops the App neither updates nor
 // draws. With scripted steps the run is scripted: the update takes no input and the
-// rumble is never driven.
+// rumble is never driven. Otherwise, after each drawn frame that changed the screen,
+// "Screen <number> opened." goes to the standard output.
 void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* scripted);
 
 // Stops the rumble, leaves the server, releases the HUD's textures, the audio and the
