@@ -96,6 +96,7 @@ void App::update(float dt, bool scripted, float sessionDt)
         chatOpen = false;
     }
     updatePendingStorages(dt, noticesBeforeSession);
+    watchHostedServers(dt);
     updateHosting(dt);
 
     if (IsKeyPressed(KEY_F12)) {

@@ -229,11 +229,16 @@ void App::updateMultiplayer(float dt)
 
     if (!client.isConnected() && !client.isConnecting()) {
         const bool neverJoined = awaitingFirstSnapshot;
+        const std::string hosted = joinedHostedId;
         leaveServer();
         if (neverJoined) {
             setScreen(Screen::Multiplayer);
         }
         showNotice(lastMessage.empty() ? "Disconnected from server." : lastMessage);
+        // A hosted server of this machine that stopped is named as the cause.
+        lostHostedId = hosted;
+        lostHostedWatch = hostedLossWatchSeconds;
+        watchHostedServers(0.0f);
         return;
     }
 
@@ -361,6 +366,7 @@ void App::leaveServer()
     rememberJoinedServer();
     client.disconnect();
     online = false;
+    joinedHostedId.clear();
     awaitingFirstSnapshot = true;
     postureRequest = PostureRequest{};
     newestWorld.reset();
