@@ -727,6 +727,37 @@ int GetMonitorRefreshRate(int monitor)
     return mode != nullptr ? mode->refreshRate : 0;
 }
 
+Rectangle GetMonitorWorkArea(int monitor)
+{
+    GLFWmonitor* m = monitorAt(monitor);
+    if (m == nullptr) {
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    glfwGetMonitorWorkarea(m, &x, &y, &width, &height);
+    if (width <= 0 || height <= 0) {
+        const Vector2 origin = GetMonitorPosition(monitor);
+        return {origin.x, origin.y, static_cast<float>(GetMonitorWidth(monitor)),
+                static_cast<float>(GetMonitorHeight(monitor))};
+    }
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
+}
+
+Rectangle GetWindowFrameSize()
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    if (state().ready) {
+        glfwGetWindowFrameSize(state().window, &left, &top, &right, &bottom);
+    }
+    return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right), static_cast<float>(bottom)};
+}
+
 const char* GetMonitorName(int monitor)
 {
     GLFWmonitor* m = monitorAt(monitor);

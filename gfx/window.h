@@ -51,6 +51,13 @@ Vector2 GetMonitorPosition(int monitor);
 int GetMonitorWidth(int monitor);
 int GetMonitorHeight(int monitor);
 int GetMonitorRefreshRate(int monitor);
+// The part of the monitor that windows may cover, without the system's panels and docks,
+// in screen pixels; the whole monitor when the system names no work area, and all 0
+// for no monitor.
+Rectangle GetMonitorWorkArea(int monitor);
+// The thickness of the window's frame around its client area, in screen pixels: x the
+// left edge, y the top, width the right, height the bottom; all 0 without a frame.
+Rectangle GetWindowFrameSize();
 const char* GetMonitorName(int monitor);
 
 // Directory of the executable, ending in '/'.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -59,6 +60,17 @@ void rememberStartedServer(pid_t pid)
 {
     if (pid > 0) {
         startedServers().insert(pid);
+    }
+}
+
+void reapStartedServers()
+{
+    std::set<pid_t>& started = startedServers();
+    for (auto at = started.begin(); at != started.end();) {
+        int status = 0;
+        const pid_t waited = ::waitpid(*at, &status, WNOHANG);
+        // Ended and reaped, or no longer our child: either way nothing is left to wait for.
+        at = waited == 0 ? std::next(at) : started.erase(at);
     }
 }
 

@@ -16,6 +16,10 @@ bool isProcessId(std::uint64_t value);
 // Notes a server process this client forked, so that the status poll may reap it.
 void rememberStartedServer(pid_t pid);
 
+// Waits, without blocking, for every server process this client started that has
+// ended, so that none stays a zombie; cheap enough for every frame.
+void reapStartedServers();
+
 // True while the process lives. A process this client started and that has ended is
 // reaped here; any other process is only probed (signal 0), never waited for, and a
 // zombie counts as ended.

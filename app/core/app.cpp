@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/core/window_fit.h"
 #include "app/multiplayer/endpoint_text.h"
 #include "gfx/input.h"
 #include "gfx/window.h"
@@ -137,6 +138,8 @@ void App::setBorderlessFullscreen(bool on, bool save)
             ClearWindowState(FLAG_WINDOW_UNDECORATED);
             SetWindowSize(savedWindowWidth, savedWindowHeight);
             SetWindowPosition(static_cast<int>(savedWindowPosition.x), static_cast<int>(savedWindowPosition.y));
+            // The window may come back on a smaller screen than it left.
+            fitWindowToScreen(960, 600);
         }
         borderless = on;
         if (options.vsync) {

@@ -203,8 +203,9 @@ public:
     // The answer to a request to quit: never quits with unsaved single-player progress.
     void requestClose();
 
-    // One frame of input, timers and audio; dt in seconds, already capped.
-    void update(float dt, bool scripted);
+    // One frame of input, timers and audio; dt in seconds, already capped. The online
+    // session steps by sessionDt, the whole frame (seconds; negative: dt).
+    void update(float dt, bool scripted, float sessionDt = -1.0f);
     // Draws and presents one frame and waits for the frame-rate target.
     void draw();
     // One frame of gamepad rumble; what the rumble controller returned.
@@ -461,6 +462,11 @@ public:
     // The hosting tick: every 0.75 s of frame time (seconds) finishes waiting deletions and
     // exports and, on screens 20 and 23, polls the hosted servers.
     void updateHosting(float dt);
+    // Every frame: reaps the hosted servers that ended and, for a while after the
+    // connection to a hosted server was lost, looks whether that server stopped.
+    void watchHostedServers(float dt);
+    // The hosted server that runs at host:port on this machine; empty for none.
+    std::string hostedServerAt(const std::string& host, uint16_t port) const;
     // Escape on the hosting screen: unwinds one level, the last leaves the screen.
     void backFromHostingScreen();
     // Screen 21 for a new server (true) or the selected one.
@@ -873,6 +879,9 @@ public:
     std::deque<net::Snapshot> snapshotQueue;  // oldest first, at most net::maxQueuedSnapshots
     CombatPresentation combatPresentation;
     std::string joinedServerKey;       // the joined server's key in the connection profiles
+    std::string joinedHostedId;        // the hosted server the session joined; empty for none
+    std::string lostHostedId;          // the hosted server whose connection was lost; empty for none
+    float lostHostedWatch = 0.0f;      // seconds left to see whether lostHostedId stopped
     double timeSinceSnapshot = 0.0;    // seconds of frame time since a snapshot was taken in
     double displayTime = 0.0;          // seconds of server time the presented World shows
     bool displayTimeValid = false;

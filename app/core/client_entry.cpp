@@ -15,6 +15,7 @@
 #include "app/core/self_test_dispatch.h"
 #include "app/core/startup_profile.h"
 #include "app/core/startup_settings.h"
+#include "app/core/window_fit.h"
 #include "gfx/image.h"
 #include "gfx/log.h"
 #include "gfx/text.h"
@@ -146,6 +147,10 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures)
         return 1;
     }
     SetWindowMinSize(960, 600);
+    // A hidden window is never seen, so only a shown one is fitted to its screen.
+    if (!automated && !profiling && fitWindowToScreen(960, 600)) {
+        std::fprintf(stderr, "The window was made %d by %d to fit the screen.\n", GetScreenWidth(), GetScreenHeight());
+    }
     SetExitKey(KEY_NULL);
     SetTargetFPS(60);
     profile.mark("window_ready");

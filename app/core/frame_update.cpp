@@ -43,7 +43,7 @@ struct UpdateTimer {
 
 }  // namespace
 
-void App::update(float dt, bool scripted)
+void App::update(float dt, bool scripted, float sessionDt)
 {
     updateCursorMode(false);
     performance.beginFrame(static_cast<double>(GetFrameTime()) * 1000.0);
@@ -62,7 +62,7 @@ void App::update(float dt, bool scripted)
 
     syncWeaponState(IsMouseButtonDown(MOUSE_BUTTON_RIGHT));
     const uint64_t noticesBeforeSession = serverNoticeCount;
-    updateMultiplayer(dt);
+    updateMultiplayer(sessionDt >= 0.0f ? sessionDt : dt);
     for (net::ChatLine line; client.popChat(line);) {
         chatLog.push_back(ChatEntry{line.senderName, line.text, GetTime()});
         while (chatLog.size() > maxChatLogLines) {
@@ -96,6 +96,7 @@ void App::update(float dt, bool scripted)
         chatOpen = false;
     }
     updatePendingStorages(dt, noticesBeforeSession);
+    watchHostedServers(dt);
     updateHosting(dt);
 
     if (IsKeyPressed(KEY_F12)) {

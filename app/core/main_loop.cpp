@@ -6,6 +6,10 @@
 #include "gfx/text.h"
 #include "gfx/window.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 namespace korvale {
 
 FrameSource::FrameSource() : closeRequested(WindowShouldClose), frameTime(GetFrameTime), focused(IsWindowFocused) {}
@@ -15,9 +19,15 @@ float cappedFrameTime(float seconds)
     return seconds > 0.05f ? 0.05f : seconds;
 }
 
+float sessionFrameTime(float seconds)
+{
+    return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
+
 void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* scripted)
 {
     uint64_t frame = 0;
+    int32_t shownScreen = -1;  // the screen last named on the output; -1 = none yet
     while (app.running) {
         if (source.closeRequested()) {
             app.requestClose();
@@ -28,13 +38,21 @@ void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* 
         if (scripted != nullptr && scripted->beforeUpdate) {
             scripted->beforeUpdate(app, frame);
         }
-        const float dt = cappedFrameTime(source.frameTime());
-        app.update(dt, scripted != nullptr);
+        const float elapsed = source.frameTime();
+        const float dt = cappedFrameTime(elapsed);
+        app.update(dt, scripted != nullptr, sessionFrameTime(elapsed));
         if (scripted == nullptr) {
             app.updateRumble(source.focused(), dt);
         }
         app.draw();
         ++frame;
+        // One line when a drawn frame leaves another screen in place, so that whoever
+        // drives the client can wait on its own state.
+        if (scripted == nullptr && static_cast<int32_t>(app.screen) != shownScreen) {
+            shownScreen = static_cast<int32_t>(app.screen);
+            std::printf("Screen %d opened.\n", shownScreen);
+            std::fflush(stdout);
+        }
         if (scripted != nullptr && scripted->afterDraw) {
             scripted->afterDraw(app, frame);
         }

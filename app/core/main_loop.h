@@ -27,11 +27,16 @@ struct ScriptedFrameSteps {
 
 // A frame time above 0.05 s counts as 0.05 s, so one stall never throws the world far.
 float cappedFrameTime(float seconds);
+// The time the online session steps by: the whole frame, so that the presented server
+// moment keeps up with the real clock however slow the frames; a time that is not
+// finite, or is negative, counts as 0.
+float sessionFrameTime(float seconds);
 
 // Runs frames while the App's running flag is set. A close request is answered as
 // App::requestClose answers it, and a pass that stops the App neither updates nor
 // draws. With scripted steps the run is scripted: the update takes no input and the
-// rumble is never driven.
+// rumble is never driven. Otherwise, after each drawn frame that changed the screen,
+// "Screen <number> opened." goes to the standard output.
 void runMainLoop(App& app, const FrameSource& source, const ScriptedFrameSteps* scripted);
 
 // Stops the rumble, leaves the server, releases the HUD's textures, the audio and the

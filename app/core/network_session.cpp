@@ -232,11 +232,16 @@ void App::updateMultiplayer(float dt)
 
     if (!client.isConnected() && !client.isConnecting()) {
         const bool neverJoined = awaitingFirstSnapshot;
+        const std::string hosted = joinedHostedId;
         leaveServer();
         if (neverJoined) {
             setScreen(Screen::Multiplayer);
         }
         showNotice(lastMessage.empty() ? "Disconnected from server." : lastMessage);
+        // A hosted server of this machine that stopped is named as the cause.
+        lostHostedId = hosted;
+        lostHostedWatch = hostedLossWatchSeconds;
+        watchHostedServers(0.0f);
         return;
     }
 
@@ -366,6 +371,7 @@ void App::leaveServer()
     rememberJoinedServer();
     client.disconnect();
     online = false;
+    joinedHostedId.clear();
     awaitingFirstSnapshot = true;
     postureRequest = PostureRequest{};
     newestWorld.reset();
@@ -437,6 +443,9 @@ void App::rememberJoinedServer()
     }
     profilesRetryTime = 0.0;
     profilesFailureShown = false;
+    // The joined character is now a saved one: the next join plays it again rather than
+    // making another of the same name.
+    newCharacterMode = false;
     selectedIdentity = token;
     joinIdentity = token;
     recordedName = joinName;

@@ -42,6 +42,9 @@ constexpr double displayLeadLimit = 0.05;
 constexpr double profilesRetrySeconds = 2.0;
 // A display time further than this from its target jumps to it; seconds.
 constexpr double displayJumpLimit = 0.25;
+// After the connection to a hosted server is lost, how long its files are watched for
+// the server's end; seconds of frame time.
+constexpr float hostedLossWatchSeconds = 3.0f;
 
 struct CommandCue {
     bool plays = false;

@@ -3,12 +3,49 @@
 #include "app/core/app.h"
 #include "app/multiplayer/hosting_screen.h"
 #include "gfx/window.h"
+#include "hosting/server_process.h"
 
 // The tick paces every file read of the hosting screens to once per 0.75 s of frame
 // time. Deletions and exports finish on whatever screen is shown; statuses, the log and
 // the dashboard are read only while the hosting screen or the server log is shown.
 
 namespace korvale {
+
+void App::watchHostedServers(float dt)
+{
+    reapStartedServers();
+    if (lostHostedId.empty()) {
+        return;
+    }
+    // The connection may close a moment before the process is gone.
+    const ManagedServerStatus status = hostingManager.pollServerStatus(lostHostedId);
+    lostHostedWatch -= dt;
+    if (status.state == ManagedServerState::Error || status.state == ManagedServerState::Stopped) {
+        if (status.state == ManagedServerState::Error) {
+            showNotice("The hosted server stopped unexpectedly. See its log.");
+        }
+        lostHostedId.clear();
+    } else if (lostHostedWatch <= 0.0f) {
+        lostHostedId.clear();
+    }
+}
+
+std::string App::hostedServerAt(const std::string& host, uint16_t port) const
+{
+    std::string message;
+    for (const ManagedServer& server : hostingManager.listServers(message)) {
+        const ManagedServerStatus status = hostingManager.pollServerStatus(server.id);
+        if (status.state == ManagedServerState::Stopped || status.state == ManagedServerState::Error ||
+            status.port != port) {
+            continue;
+        }
+        const std::string address = hostingManager.clientAddress(server.id);
+        if (host.rfind("127.", 0) == 0 || address.rfind(host + ":", 0) == 0) {
+            return server.id;
+        }
+    }
+    return "";
+}
 
 void App::updateHosting(float dt)
 {

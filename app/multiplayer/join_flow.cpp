@@ -135,6 +135,8 @@ void App::connectToServer(bool newCharacter)
         showNotice(error);
         return;
     }
+    joinedHostedId = hostedServerAt(host, port);
+    lostHostedId.clear();
     // A fresh session: nothing of an earlier one may be presented or replayed.
     snapshotQueue.clear();
     newestWorld.reset();

@@ -48,6 +48,8 @@ void App::loadMultiplayerProfiles()
     selectedIdentity = connectionProfiles.selectedCharacter(key);
     if (const auto chosen = holds(selectedIdentity); !selectedIdentity.empty() && chosen != characters.end()) {
         joinName = savedCharacterShownName(chosen->name);
+        // Another server's choice restored: the join plays that character.
+        newCharacterMode = false;
     }
 }
 

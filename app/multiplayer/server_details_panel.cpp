@@ -8,6 +8,7 @@
 #include "gfx/text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -90,6 +91,23 @@ std::string serverNeedsLine(const net::ServerListing& status)
            (status.thirstEnabled ? "ON" : "OFF");
 }
 
+std::string savedCharacterLabel(const std::vector<SavedCharacter>& characters, std::size_t index,
+                                const ConnectionHistoryEntry* lastJoin, int64_t now)
+{
+    const SavedCharacter& character = characters[index];
+    const bool shared = std::count_if(characters.begin(), characters.end(), [&](const SavedCharacter& other) {
+                            return other.name == character.name;
+                        }) > 1;
+    if (!shared) {
+        return character.name;
+    }
+    std::string label = character.name + "  #" + character.identity.substr(0, 6);
+    if (lastJoin != nullptr && lastJoin->identity == character.identity) {
+        label += "  last played " + joinAgeText(now - lastJoin->lastJoined);
+    }
+    return label;
+}
+
 void App::beginNewCharacter()
 {
     newCharacterMode = true;
@@ -154,10 +172,20 @@ void App::drawServerDetailsPanel()
         ui.text("Your first journey on this server.", 777.0f, 508.0f, 23.0f, grey, false);
         ui.text("Enter a character name below to begin.", 777.0f, 543.0f, 20.0f, grey, false);
     }
+    const ConnectionHistoryEntry* lastJoin = nullptr;
+    for (const ConnectionHistoryEntry& entry : connectionProfiles.history) {
+        if (entry.key == server.key) {
+            lastJoin = &entry;
+            break;
+        }
+    }
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     for (int32_t i = 0; i < 3 && savedCharacterScroll + i < count; ++i) {
-        const SavedCharacter& character = characters[static_cast<std::size_t>(savedCharacterScroll + i)];
+        const std::size_t index = static_cast<std::size_t>(savedCharacterScroll + i);
+        const SavedCharacter& character = characters[index];
         const bool chosen = !newCharacterMode && character.identity == selectedIdentity;
-        if (listButton(character.name, !busy, chosen,
+        if (listButton(savedCharacterLabel(characters, index, lastJoin, now), !busy, chosen,
                        Rectangle{777.0f, 492.0f + 44.0f * static_cast<float>(i), 575.0f, 38.0f})) {
             saveCharacterChoice(character);
             newCharacterMode = false;

@@ -1,11 +1,16 @@
 #pragma once
 // The texts of the Multiplayer screen's details panel that need no window.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvale {
+
+struct ConnectionHistoryEntry;
+struct SavedCharacter;
 
 namespace net {
 struct ServerListing;
@@ -32,5 +37,12 @@ std::string serverFactsLine(const net::ServerListing& status);
 // The two lines of world rules shown for an online server.
 std::string serverCycleLine(const net::ServerListing& status);
 std::string serverNeedsLine(const net::ServerListing& status);
+
+// The label of the character button at index: the name alone, or, when another
+// character in the list has the same name, the name followed by the first six digits
+// of its identity and, for the character of lastJoin (the server's newest join; null
+// for none), how long before now (Unix seconds) that join was.
+std::string savedCharacterLabel(const std::vector<SavedCharacter>& characters, std::size_t index,
+                                const ConnectionHistoryEntry* lastJoin, int64_t now);
 
 }  // namespace korvale

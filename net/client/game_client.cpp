@@ -19,17 +19,17 @@
 #include "sim/characters/player_input.h"
 
 // One update: add the frame time to the timers, finish a pending TCP connect, ping,
-// flush, read once, then take at most 64 frames. Snapshot frames are only checked,
-// rebuilt and read inside the frame loop; the Worlds of the last two are decoded after
-// it, so a client that fell behind decodes two Worlds and still keeps the events of
-// the snapshots it skipped. Any fault marks the connection failed with one status
+// flush, read once, then take every whole frame read: a cap per update would leave a
+// backlog that slow frames never drain. Snapshot frames are only checked, rebuilt and
+// read inside the frame loop; the Worlds of the last two are decoded after it, so a
+// client that fell behind decodes two Worlds and still keeps the events of the
+// snapshots it skipped. Any fault marks the connection failed with one status
 // sentence, and the end of the update closes the socket.
 
 namespace korvale::net {
 
 namespace {
 
-constexpr int maxFramesPerUpdate = 64;
 constexpr std::size_t maxQueuedNotices = 64;
 constexpr std::size_t maxQueuedChatLines = 64;
 constexpr std::size_t maxErrorText = 512;
@@ -509,7 +509,7 @@ void GameClient::update(float dt)
     char kind = 0;
     std::string payload;
     double receiveTime = 0.0;
-    for (int taken = 0; taken < maxFramesPerUpdate && s.connection.nextFrame(kind, payload, &receiveTime); ++taken) {
+    while (s.connection.nextFrame(kind, payload, &receiveTime)) {
         ++stats.framesThisUpdate;
         if (!s.handleFrame(kind, payload, receiveTime)) {
             break;

@@ -102,6 +102,17 @@ TEST_F(GfxWindow, MonitorAndPlacementQueries)
     EXPECT_GT(GetMonitorWidth(monitor), 0);
     EXPECT_GT(GetMonitorHeight(monitor), 0);
     EXPECT_EQ(GetMonitorWidth(99), 0);
+    // Without panels (the virtual display has none) the work area is the whole monitor.
+    const Rectangle area = GetMonitorWorkArea(monitor);
+    const Vector2 origin = GetMonitorPosition(monitor);
+    EXPECT_EQ(area.x, origin.x);
+    EXPECT_EQ(area.y, origin.y);
+    EXPECT_EQ(static_cast<int>(area.width), GetMonitorWidth(monitor));
+    EXPECT_EQ(static_cast<int>(area.height), GetMonitorHeight(monitor));
+    EXPECT_EQ(GetMonitorWorkArea(99).width, 0.0f);
+    const Rectangle frame = GetWindowFrameSize();
+    EXPECT_GE(frame.x, 0.0f);
+    EXPECT_GE(frame.y, 0.0f);
     SetWindowPosition(30, 40);
     PollInputEvents();
     const Vector2 pos = GetWindowPosition();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,23 @@ TEST(StartupWindowFlags, AntialiasingFourAsksForMultisampling)
     }
 }
 
-TEST(CappedFrameTime, LongFramesCountAsOneTwentieth)
+TEST(CappedFrameTime, LongFramesCountAsOneTwentiethButTheSessionTakesTheWholeFrame)
 {
-    EXPECT_EQ(cappedFrameTime(0.2f), 0.05f);
-    EXPECT_EQ(cappedFrameTime(0.05f), 0.05f);
-    EXPECT_EQ(cappedFrameTime(0.016f), 0.016f);
-    EXPECT_EQ(cappedFrameTime(0.0f), 0.0f);
+    struct Case { float frame; float capped; float session; };
+    const Case cases[] = {
+        {2.0f, 0.05f, 2.0f},
+        {0.2f, 0.05f, 0.2f},
+        {0.05f, 0.05f, 0.05f},
+        {0.016f, 0.016f, 0.016f},
+        {0.0f, 0.0f, 0.0f},
+        {-1.0f, -1.0f, 0.0f},
+        {std::numeric_limits<float>::infinity(), 0.05f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cappedFrameTime(c.frame), c.capped) << c.frame;
+        EXPECT_EQ(sessionFrameTime(c.frame), c.session) << c.frame;
+    }
+    EXPECT_EQ(sessionFrameTime(std::nanf("")), 0.0f);
 }
 
 // One hidden window per test program, as the client's automated runs use.

@@ -6,10 +6,14 @@
 # over a metre from where the journey began; both runs must exit with 0, and nothing
 # this script started may be left running, whatever happens.
 #
-# Software rendering on a busy machine can take over a second a frame, and a key that
-# goes down and up within one frame is never seen: every key and button is held for
-# longer than that, the walk (W held 3 s, then F5) is repeated until the save shows the
-# player a metre away, and each step waits for its save file to appear.
+# Software rendering on a busy machine can take seconds a frame, and a key that goes
+# down and up within one frame is never seen. So no step trusts a time: every key and
+# button stays down until the client's own state shows that it acted (a save file, the
+# "Screen N opened." line the client prints when a screen opens, or its exit), and after
+# every release F12 is held until a screenshot shows that a later frame took the
+# release, so the next press of that key is a change the client sees. Each wait has a
+# generous guard that only bounds a failure. W stays down while F5 saves until the save
+# shows the player a metre away.
 #
 # Usage: client_end_to_end_test.sh <korvale program>
 set -u
@@ -91,25 +95,9 @@ at_least() {
     awk -v v="$1" -v limit="$2" 'BEGIN { exit !(v >= limit) }'
 }
 
-# How long a key or button stays down: the client reads input once a frame, so a press
-# must outlast the slowest frame. start_client sets it from how long the main menu took
-# to answer F12 (at least 2.5 s).
-hold=2.5
-hold_key() {
-    xdotool keydown "$1"
-    sleep "${2:-$hold}"
-    xdotool keyup "$1"
-    sleep 0.5
-}
-# (x, y) in the window's 1440 x 900 layout, which the window shows at scale 1.
-click() {
-    xdotool mousemove --window "$window" "$1" "$2"
-    sleep 0.5
-    xdotool mousedown 1
-    sleep "$hold"
-    xdotool mouseup 1
-    sleep 0.5
-}
+# Seconds any one wait may take before the test fails; a wait ends as soon as its state
+# shows.
+guard=240
 client_alive() {
     kill -0 "$client_pid" 2>/dev/null
 }
@@ -132,6 +120,42 @@ more_shots_than() {
 client_gone() {
     ! client_alive
 }
+# How often the client has said that screen opened.
+screen_opened() {
+    grep -c "^Screen $1 opened\.$" "$work/client.log" 2>/dev/null
+}
+# The screen has opened more often than count times.
+screen_opened_again() {
+    [ "$(screen_opened "$1")" -gt "$2" ]
+}
+# F12 down until a screenshot shows a frame that took every earlier event, then up.
+frame_seen() {
+    local before
+    before="$(count_files "$shots" '*.png')"
+    xdotool keydown F12
+    wait_for "$guard" more_shots_than "$before" || fail "no frame took F12 ($1)"
+    xdotool keyup F12
+}
+# The key down until the condition holds, then up and a frame that takes the release.
+press_key() {
+    local key="$1"
+    shift
+    xdotool keydown "$key"
+    wait_for "$guard" "$@" || { xdotool keyup "$key"; fail "$key had no effect"; }
+    xdotool keyup "$key"
+    frame_seen "after $key"
+}
+# (x, y) in the window's 1440 x 900 layout, which the window shows at scale 1; the
+# button stays down until the condition holds.
+click_until() {
+    local x="$1" y="$2"
+    shift 2
+    xdotool mousemove --window "$window" "$x" "$y"
+    xdotool mousedown 1
+    wait_for "$guard" "$@" || { xdotool mouseup 1; fail "the click at ($x, $y) had no effect"; }
+    xdotool mouseup 1
+    frame_seen "after the click at ($x, $y)"
+}
 
 start_client() {
     "$program" >"$work/client.log" 2>&1 &
@@ -139,43 +163,23 @@ start_client() {
     client_pids+=("$client_pid")
     window="$(timeout 60 xdotool search --sync --name '^Korvale' 2>/dev/null | head -n 1)"
     [ -n "$window" ] || fail "the client opened no window"
-    # The main loop runs once F12 on the main menu writes a screenshot.
-    local before
-    before="$(count_files "$shots" '*.png')"
-    local asked
-    for _ in $(seq 30); do
-        client_alive || fail "the client stopped while starting"
-        asked="$(date +%s.%N)"
-        hold_key F12 1.5
-        if wait_for 3 more_shots_than "$before"; then
-            hold="$(awk -v a="$asked" -v b="$(date +%s.%N)" 'BEGIN { h = b - a + 1; if (h < 2.5) h = 2.5; printf "%.2f\n", h }')"
-            echo "the main menu answered; keys and buttons are held $hold s"
-            return 0
-        fi
-    done
-    fail "the client's main menu never answered F12"
+    wait_for "$guard" screen_opened_again 0 0 || fail "the client's main menu never opened"
+    client_alive || fail "the client stopped while starting"
+    frame_seen "on the main menu"
 }
-# F5, until its manual save is on disk.
+# F5 until its manual save is on disk.
 save_with_f5() {
-    local before
-    before="$(count_files "$saves" 'manual_*.sav')"
-    for _ in $(seq 5); do
-        client_alive || fail "the client stopped before saving"
-        hold_key F5
-        wait_for 15 more_saves_than "$before" && return 0
-    done
-    fail "F5 wrote no save"
+    client_alive || fail "the client stopped before saving"
+    press_key F5 more_saves_than "$(count_files "$saves" 'manual_*.sav')"
 }
-# Escape, SAVE & RETURN TO MENU (its save awaited), QUIT; the exit code must be 0.
+# Escape, SAVE & RETURN TO MENU (the main menu awaited), QUIT; the exit code must be 0.
 save_and_quit() {
-    local before
-    hold_key Escape
-    before="$(count_files "$saves" 'manual_*.sav')"
-    click 303 654
-    wait_for 60 more_saves_than "$before" || fail "SAVE & RETURN TO MENU wrote no save"
-    sleep 1
-    click 288 825
-    wait_for 60 client_gone || fail "QUIT did not end the client"
+    press_key Escape screen_opened_again 7 "$(screen_opened 7)"
+    click_until 303 654 screen_opened_again 0 "$(screen_opened 0)"
+    xdotool mousemove --window "$window" 288 825
+    xdotool mousedown 1
+    wait_for "$guard" client_gone || { xdotool mouseup 1; fail "QUIT did not end the client"; }
+    xdotool mouseup 1
     wait "$client_pid"
     local status=$?
     [ "$status" -eq 0 ] || fail "the client exited with $status"
@@ -183,21 +187,19 @@ save_and_quit() {
 
 # First run: NEW JOURNEY, BEGIN JOURNEY, walk, F5, leave and quit.
 start_client
-click 288 493
-before="$(count_files "$saves" 'manual_*.sav')"
-click 280 789
-wait_for 120 more_saves_than "$before" || fail "BEGIN JOURNEY wrote no first save"
+click_until 288 493 screen_opened_again 1 0
+click_until 280 789 more_saves_than "$(count_files "$saves" 'manual_*.sav')"
 start="$(player_of "$(newest_save)")"
 [ -n "$start" ] || fail "the first save holds no player"
 xdotool windowfocus "$window" 2>/dev/null
-sleep 2
 walked=0
-for _ in $(seq 8); do
-    hold_key w 3
+xdotool keydown w
+for _ in $(seq 30); do
     save_with_f5
     walked="$(distance "$start" "$(player_of "$(newest_save)")")"
     at_least "$walked" 1.0 && break
 done
+xdotool keyup w
 at_least "$walked" 1.0 || fail "W moved the player only $walked m"
 save_and_quit
 left="$(player_of "$(newest_save)")"
@@ -205,8 +207,7 @@ echo "first run: the player walked from ($start) to ($left)"
 
 # Second run: CONTINUE, F5, leave and quit.
 start_client
-click 288 437
-sleep 2
+click_until 288 437 screen_opened_again 6 0
 save_with_f5
 continued="$(player_of "$(newest_save)")"
 save_and_quit

@@ -6,14 +6,20 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/app.h"
+#include "app/core/main_loop.h"
 #include "gfx/gfx.h"
 #include "hosting/connection_profiles_file.h"
 #include "net/protocol/client_command.h"
@@ -445,6 +451,76 @@ TEST_F(Session, AJoinIsRecordedAndALockedProfilesFileSaysSoOnce)
     EXPECT_EQ(fs::status(profiles).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     // The token never shows in a notice.
     EXPECT_EQ(app->notice.find(token), std::string::npos);
+}
+
+TEST_F(Session, AfterARecordedJoinTheMultiplayerScreenRejoinsAsTheSameCharacter)
+{
+    // The Multiplayer screen's join of a new character named Bob.
+    app->joinAddress = "127.0.0.1:" + std::to_string(harness.server.port());
+    app->newCharacterMode = true;
+    app->selectedIdentity.clear();
+    app->joinName = "Bob";
+    join();
+    const std::string token = app->client.identityToken();
+    ASSERT_FALSE(token.empty());
+    const int32_t character = app->client.characterId();
+    ASSERT_EQ(app->joinIdentity, token) << "the welcome was not recorded: " << app->notice;
+
+    app->leaveServer();
+    app->setScreen(App::Screen::Multiplayer);
+    EXPECT_FALSE(app->newCharacterMode);
+    EXPECT_EQ(app->selectedIdentity, token);
+    EXPECT_EQ(app->joinName, "Bob");
+
+    // JOIN SELECTED asks for the recorded character, and the server gives Bob back.
+    app->requestBrowserJoin();
+    ASSERT_TRUE(app->joinPending);
+    EXPECT_EQ(app->pendingJoin.identity, token);
+    for (int i = 0; i < 1000 && app->browserJoinCheck.valid()
+                    && app->browserJoinCheck.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready;
+         ++i) {
+        harness.step(0.01f);
+    }
+    app->pollBrowserJoinCheck();
+    ASSERT_TRUE(app->online) << app->notice;
+    ASSERT_TRUE(pumpUntil([this] { return !app->awaitingFirstSnapshot; })) << app->notice;
+    EXPECT_EQ(app->client.characterId(), character);
+    EXPECT_EQ(harness.state().roster.size(), 1u);
+}
+
+TEST_F(Session, HoweverSlowTheFramesThePresentedServerMomentKeepsUp)
+{
+    // The client keeps the server's scripted clock; the server sends 20 snapshots a
+    // second of it. Each run opens with a long frame (a load) in which the server runs
+    // 10 s, then a minute of frames of one length.
+    app->client = net::GameClient(harness.clock.function());
+    join();
+    for (const float frame : {0.2f, 0.5f, 2.0f}) {
+        SCOPED_TRACE(frame);
+        std::vector<float> frames{10.0f};
+        frames.resize(1 + static_cast<std::size_t>(60.0f / frame), frame);
+        double worstAge = 0.0;
+        int32_t worstPending = 0;
+        std::size_t worstQueue = 0;
+        float worstRtt = 0.0f;
+        for (const float seconds : frames) {
+            for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.05f)); ++i) {
+                harness.step(0.05f);
+            }
+            app->updateMultiplayer(sessionFrameTime(seconds));
+            // How far the presented moment lies behind the server's, beyond what a frame
+            // and the interpolation delay account for.
+            worstAge = std::max(worstAge, harness.state().uptime - app->displayTime - seconds);
+            worstPending = std::max(worstPending, app->client.networkStats().pendingSnapshotFrames);
+            worstQueue = std::max(worstQueue, app->snapshotQueue.size());
+            worstRtt = std::max(worstRtt, app->client.networkStats().latencyMs - seconds * 1000.0f);
+        }
+        ASSERT_TRUE(app->online) << app->notice;
+        EXPECT_LE(worstAge, displayLag + 1e-3);
+        EXPECT_EQ(worstPending, 0);
+        EXPECT_LE(worstQueue, 3u);
+        EXPECT_LE(worstRtt, 60.0f);  // an echo waits at most for the server's next step
+    }
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ namespace korvale::test {
 
 class X11Driver {
 public:
-    X11Driver()
+    // displayName: the X display to drive; null for the one DISPLAY names.
+    explicit X11Driver(const char* displayName = nullptr)
     {
         library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
@@ -40,7 +41,7 @@ public:
         load(getImage, "XGetImage");
         load(setErrorHandler, "XSetErrorHandler");
         if (ready()) {
-            display = openDisplay(nullptr);
+            display = openDisplay(displayName);
             // Other programs on the shared display open and close windows while the tree
             // is walked; a window gone between two requests must fail that request, not end
             // the test process as the default handler would. Callers check every result.
@@ -91,6 +92,21 @@ public:
             }
         }
         return 0;
+    }
+
+    // The window's place (in its parent, the root window when no window manager frames
+    // it) and size, in pixels; false when it cannot be read.
+    bool geometry(Window window, int& x, int& y, int& width, int& height)
+    {
+        XWindowAttributes attributes{};
+        if (getWindowAttributes(display, window, &attributes) == 0) {
+            return false;
+        }
+        x = attributes.x;
+        y = attributes.y;
+        width = attributes.width;
+        height = attributes.height;
+        return true;
     }
 
     // Window pixels of a point of the client's 1440 x 900 layout, fitted and centred.

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/core/app.h"
+#include "gfx/gfx.h"
 #include "tests/app/multiplayer/hosted_servers_fixture.h"
 #include "tests/hosting/hosting_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -240,6 +247,87 @@ TEST_F(HostingTick, BackUnwindsOneLevelAtATime)
     app->backFromHostingScreen();
     EXPECT_EQ(app->screen, App::Screen::MainMenu);
 }
+
+#ifdef KORVALE_SERVER_PROGRAM
+// A real hosted server this App started, and the App joined to it, under a hidden window.
+class HostedPlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!IsWindowReady()) {
+            SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_WINDOW_RESIZABLE);
+            SetTraceLogLevel(LOG_WARNING);
+            InitWindow(640, 400, "hosted play test");
+            SetExitKey(KEY_NULL);
+        }
+        ASSERT_TRUE(IsWindowReady());
+        fs::create_directories(data.path / "saves");
+        fs::copy_file(KORVALE_SERVER_PROGRAM, data.path / "korvale_server");
+        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->refreshSuspended = true;
+    }
+    void TearDown() override
+    {
+        if (pid > 0 && ::kill(pid, 0) == 0) {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    // Frames of the App, as the main loop runs them, until done holds or a minute passed.
+    bool framesUntil(const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until) {
+                return false;
+            }
+            app->update(frameTime, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    test::TempDir data;
+    std::unique_ptr<App> app;
+    pid_t pid = 0;
+};
+
+TEST_F(HostedPlay, ACrashedHostedServerIsReapedAtOnceAndItsPlayerToldWhy)
+{
+    net::ServerSettings settings;
+    settings.name = "Mesa";
+    settings.config.port = 0;
+    settings.config.bindAddress = "127.0.0.1";
+    settings.config.autosaveSeconds = 3600;
+    ManagedServer server;
+    std::string message;
+    ASSERT_TRUE(app->hostingManager.createServer(settings, server, message)) << message;
+    ASSERT_TRUE(app->hostingManager.startServer(server.id, message)) << message;
+    pid = static_cast<pid_t>(readProcessFile(server.profileDirectory / "control" / "process.txt").pid);
+    ManagedServerStatus status;
+    ASSERT_TRUE(framesUntil([&] {
+        status = app->hostingManager.pollServerStatus(server.id);
+        return status.state == ManagedServerState::Running && status.port != 0;
+    }));
+
+    // The host plays on it from the Multiplayer screen, never opening the hosting screen.
+    app->joinAddress = "127.0.0.1:" + std::to_string(status.port);
+    app->connectToServer(true);
+    ASSERT_TRUE(framesUntil([&] { return app->online && !app->awaitingFirstSnapshot; })) << app->notice;
+
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(framesUntil([&] { return !app->online; }));
+    EXPECT_TRUE(framesUntil([&] { return app->notice == "The hosted server stopped unexpectedly. See its log."; }))
+        << app->notice;
+    EXPECT_NE(app->screen, App::Screen::HostServer);
+    // Reaped without the hosting screen: no zombie is left.
+    EXPECT_TRUE(framesUntil([&] { return !fs::exists("/proc/" + std::to_string(pid)); }));
+    int reaped = 0;
+    EXPECT_EQ(::waitpid(pid, &reaped, WNOHANG), -1);
+    pid = 0;
+}
+#endif
 
 }  // namespace
 }  // namespace korvale

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/core/app.h"
 #include "app/multiplayer/server_details_panel.h"
@@ -35,6 +36,36 @@ TEST(ServerDetailsText, DescriptionBreaksAtBlanksAndCutsLongWords)
         const DescriptionLines lines = splitDescription(c.text, 570.0f, tenPerByte);
         EXPECT_EQ(lines.first, c.first);
         EXPECT_EQ(lines.second, c.second);
+    }
+}
+
+TEST(ServerDetailsText, CharactersOfOneNameAreToldApartByIdentityAndLastJoin)
+{
+    const std::string bob1 = "3f9a1c" + std::string(58, 'a');
+    const std::string bob2 = "77b0e2" + std::string(58, 'b');
+    const std::vector<SavedCharacter> characters = {
+        {"127.0.0.1:27840", "Bob", bob1, "127.0.0.1:27840"},
+        {"127.0.0.1:27840", "Ann", std::string(64, 'c'), "127.0.0.1:27840"},
+        {"127.0.0.1:27840", "Bob", bob2, "127.0.0.1:27840"},
+    };
+    const int64_t now = 1700000000;
+    const ConnectionHistoryEntry lastJoin{"127.0.0.1:27840", now - 300, bob2};
+    const ConnectionHistoryEntry annJoin{"127.0.0.1:27840", now - 300, std::string(64, 'c')};
+    struct Case {
+        const char* name;
+        std::size_t index;
+        const ConnectionHistoryEntry* lastJoin;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"a name of its own", 1, &annJoin, "Ann"},
+        {"a shared name", 0, &lastJoin, "Bob  #3f9a1c"},
+        {"the last one played", 2, &lastJoin, "Bob  #77b0e2  last played 5m ago"},
+        {"no join recorded", 2, nullptr, "Bob  #77b0e2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(savedCharacterLabel(characters, c.index, c.lastJoin, now), c.label);
     }
 }
 

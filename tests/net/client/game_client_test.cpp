@@ -403,6 +403,35 @@ TEST(GameClient, ThreeSnapshotsInOneUpdateDecodeTwoWorldsAndKeepTheirEvents)
     EXPECT_NEAR(world.crashEvents[0].age, 0.25f, 1e-6f);
 }
 
+TEST(GameClient, OneUpdateTakesEverySnapshotThatArrivedHoweverMany)
+{
+    // A hundred deltas, as a frame of five seconds brings them: all are taken in order,
+    // none is left waiting for a later frame, and only the newest two are decoded.
+    JoinedClient j;
+    std::string base = j.firstBody;
+    World served = servedWorld();
+    for (std::uint64_t sequence = 2; sequence <= 101; ++sequence) {
+        served.timeOfDay = 6.0f + 0.01f * static_cast<float>(sequence);
+        const std::string body = snapshotBody(served);
+        const std::uint64_t micros = 2000000 + 50000 * (sequence - 1);
+        j.send('D', snapshotPayload(sequence, micros, buildLineDelta(base, sequence - 1, body)));
+        base = body;
+    }
+    j.client.update(5.0f);
+    const NetworkStats& stats = j.client.networkStats();
+    ASSERT_TRUE(j.client.isConnected()) << j.client.popMessage();
+    EXPECT_EQ(stats.snapshotsThisUpdate, 100);
+    EXPECT_EQ(stats.pendingSnapshotFrames, 0);
+    EXPECT_EQ(stats.worldsDecodedThisUpdate, 2);
+    World world;
+    std::vector<RemotePlayer> players;
+    SnapshotTiming timing;
+    while (j.client.takeSnapshot(world, players, &timing)) {
+    }
+    EXPECT_EQ(timing.sequence, 101u);
+    EXPECT_EQ(world.timeOfDay, served.timeOfDay);
+}
+
 TEST(GameClient, EventsTooOldOrNotYetNumberedDoNotReachThePresentedWorld)
 {
     JoinedClient j;
