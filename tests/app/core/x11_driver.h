@@ -19,7 +19,8 @@ namespace korvale::test {
 
 class X11Driver {
 public:
-    X11Driver()
+    // On the named display; nullptr: the one DISPLAY names.
+    explicit X11Driver(const char* displayName = nullptr)
     {
         library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
@@ -40,7 +41,7 @@ public:
         load(getImage, "XGetImage");
         load(setErrorHandler, "XSetErrorHandler");
         if (ready()) {
-            display = openDisplay(nullptr);
+            display = openDisplay(displayName);
             // Other programs on the shared display open and close windows while the tree
             // is walked; a window gone between two requests must fail that request, not end
             // the test process as the default handler would. Callers check every result.
