@@ -118,7 +118,7 @@ TEST(CreateUpgradeBackups, LeavesWhatIsNotAPlainFileUnderASaveNameAlone)
     ASSERT_EQ(::mkfifo((world / "auto_2.sav").c_str(), 0600), 0);
     fs::create_directory(world / "manual_3.sav");
     plant(dir.path / "older.sav", "KORVALE_SAVE 3\n");
-    fs::create_symlink(dir.path / "older.sav", world / "manual_3.sav");
+    fs::create_symlink(dir.path / "older.sav", world / "manual_4.sav");
     const auto before = treeOf(world);
     std::string failure;
     ASSERT_TRUE(createUpgradeBackups(world, false, failure)) << failure;
