@@ -12,7 +12,8 @@
 // A save of an older revision is converted only in memory when it is read, so before a
 // newer save lands beside it (and before the autosave rotation may remove it) a copy is
 // made and verified byte for byte. Saving the same world again finds the copies in place
-// and rewrites nothing.
+// and rewrites nothing. A save that cannot be read is no recovery point and is passed
+// over.
 
 namespace korvale {
 
@@ -126,10 +127,12 @@ bool createUpgradeBackups(const std::filesystem::path& worldDirectory, bool forc
     std::string text;
     std::string copy;
     for (const std::string& name : listSaveFileNamesAt(directory.fd, false)) {
+        // An empty or unreadable save (a crash or a full disk can leave one) holds no
+        // World to lose and cannot be loaded, so it needs no copy; it stays as it is
+        // and must not stop every later save of the world.
         std::string readFailure;
         if (!readFileBoundedAt(directory.fd, name, text, readFailure)) {
-            failure = "Upgrade backup could not read a recovery point: " + readFailure;
-            return false;
+            continue;
         }
         const Classified found = classify(text);
         if (found.kind != SaveClass::Older && !force) {

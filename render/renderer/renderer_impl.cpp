@@ -1,7 +1,8 @@
 // Construction starts the horizon worker and touches nothing else outside the
-// record, so a renderer can be made and destroyed without a window. Destruction:
-// thumbnails, bandit avatars and wildlife rigs; then the streaming build is awaited
-// (its failure swallowed: the batch is discarded either way); then, for a loaded
+// record, so a renderer can be made and destroyed without a window. Destruction: what
+// drawing and streaming made, loaded or not (thumbnails, bandit, player and remote
+// avatars, wildlife rigs); then the streaming build is awaited (its failure swallowed:
+// the batch is discarded either way) and the stream models go; then, for a loaded
 // renderer only, every set-up resource and cache in release order; finally the
 // members go in reverse order, the horizon worker stopping its thread before its
 // queue goes, so queued jobs never run.
@@ -53,6 +54,12 @@ Renderer::Impl::~Impl()
     for (auto& [id, bandit] : banditActors) {
         releaseAvatarModel(bandit.avatar);
     }
+    releaseAvatarModel(localAvatar);
+    releaseAvatarModel(previewAvatar);
+    releaseAvatarModel(firstPersonAvatar);
+    for (auto& [playerId, view] : remoteActors) {
+        releaseAvatarModel(view.avatar);
+    }
     releaseRig(jackrabbitRig);
     releaseRig(coyoteRig);
     releaseRig(preservedCoyoteRig);
@@ -65,6 +72,9 @@ Renderer::Impl::~Impl()
         }
     }
     heldBatch.reset();
+    for (ModelEntry& slot : streamModels) {
+        releaseSlot(slot);
+    }
 
     if (loaded) {
         releaseLoadedResources();
@@ -98,9 +108,6 @@ void Renderer::Impl::releaseLoadedResources()
           &farTreeModel, &felledTreeModel, &cutFaceModel, &handSawModel, &assemblyToolModel, &flaggedItemModel}) {
         releaseSlot(*slot);
     }
-    for (ModelEntry& slot : streamModels) {
-        releaseSlot(slot);
-    }
 
     for (auto& [partId, record] : animatedParts) {
         releaseModel(record->model);
@@ -127,13 +134,6 @@ void Renderer::Impl::releaseLoadedResources()
 
     for (auto& [partId, slot] : resolvedStock) {
         releaseSlot(slot);
-    }
-
-    releaseAvatarModel(localAvatar);
-    releaseAvatarModel(previewAvatar);
-    releaseAvatarModel(firstPersonAvatar);
-    for (auto& [playerId, view] : remoteActors) {
-        releaseAvatarModel(view.avatar);
     }
 
     for (ModelEntry& slot : garmentModels) {

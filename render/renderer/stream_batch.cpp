@@ -587,10 +587,10 @@ void buildCoarse(StreamBatch& batch, const std::vector<TileIndex>& presentTiles)
     const std::size_t firstTile = batch.chunks.size();
     batch.chunks.resize(firstTile + tiles.size());
     // Rings by their measured work, largest first; then the tiles, each smaller.
-    constexpr int ringOrder[4] = {0, 3, 2, 1};
+    static constexpr int ringOrder[4] = {0, 3, 2, 1};
     const std::size_t items = 4 + tiles.size();
     std::atomic<std::size_t> next{0};
-    const auto work = [&rings, &tiles, &batch, &next, &ringOrder, origin, firstTile, items] {
+    const auto work = [&rings, &tiles, &batch, &next, origin, firstTile, items] {
         RenderOriginScope scope(origin);
         for (std::size_t item = next++; item < items; item = next++) {
             if (item < 4) {

@@ -131,7 +131,7 @@ TEST(RegularEntry, AcceptsOnlyTheAskedKindWithoutFollowingLinks)
 TEST(UniqueSuffix, SuffixesMadeTogetherDifferAndAreProfileIdentifiers)
 {
     std::set<std::string> seen;
-    std::set<std::string> timeParts;
+    std::set<std::string> randomParts;
     for (int i = 0; i < 2000; ++i) {
         const std::string suffix = makeUniqueSuffix();
         EXPECT_TRUE(isValidServerId(suffix)) << suffix;
@@ -140,11 +140,11 @@ TEST(UniqueSuffix, SuffixesMadeTogetherDifferAndAreProfileIdentifiers)
         const std::size_t dash = suffix.find('-');
         ASSERT_NE(dash, std::string::npos);
         EXPECT_NE(suffix[0], '0');
-        timeParts.insert(suffix.substr(0, dash));
+        randomParts.insert(suffix.substr(dash + 1));
     }
-    // Far fewer distinct microseconds than suffixes: several shared a microsecond, and
-    // still every suffix differed through its random part.
-    EXPECT_LT(timeParts.size(), seen.size());
+    // The random parts alone differ, so suffixes that share a microsecond (how many do
+    // depends on the machine's speed) still differ.
+    EXPECT_EQ(randomParts.size(), seen.size());
 }
 
 TEST(ManagedFile, WritesOwnerOnlyReplacesWholeAndLeavesNoPendingFile)

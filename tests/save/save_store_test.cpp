@@ -196,6 +196,24 @@ TEST(SaveStoreSave, BacksUpOlderSavesFirstAndStopsWhenThatFails)
     }
 }
 
+// One empty save (a crash or a full disk leaves one) must not block every later save.
+TEST(SaveStoreSave, SavesBesideAnEmptySaveAndLeavesItAlone)
+{
+    Saves saves;
+    const fs::path world = saves.store.root / "world-1";
+    const fs::path empty = world / "manual_20250102T030405678_00000002.sav";
+    plant(empty, "");
+    for (const bool automatic : {false, true}) {
+        std::string failure = "stale";
+        ASSERT_TRUE(saves.store.save("world-1", saves.world, automatic, failure)) << failure;
+        EXPECT_EQ(failure, "");
+    }
+    EXPECT_EQ(listSaveFiles(world, false).size(), 4u);
+    ASSERT_TRUE(fs::is_regular_file(empty));
+    EXPECT_EQ(fs::file_size(empty), 0u);
+    EXPECT_EQ(readFile(saves.save), textOf(saves.world));
+}
+
 TEST(SaveStoreLoad, TakesOnlySavesDirectlyInAWorld)
 {
     Saves saves;

@@ -167,6 +167,30 @@ TEST(CreateUpgradeBackups, ReadsEverySaveByItselfThroughTheDirectory)
     EXPECT_EQ(treeOf(dir.path), expected);
 }
 
+// A crash or a full disk can leave an empty save: it needs no copy, and the readable
+// older saves beside it still get theirs.
+TEST(CreateUpgradeBackups, SkipsAnEmptySaveAndLeavesItAsItIs)
+{
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "unforced");
+        TempDir dir;
+        plant(dir.path / "manual_1.sav", "");
+        plant(dir.path / "auto_2.sav", "KORVALE_SAVE 5\nold\n");
+        plant(dir.path / "manual_3.sav", "KORVALE_SAVE 23\nnew\n");
+        auto expected = treeOf(dir.path);
+        expected["backup-before-0.4.3/"] = "";
+        expected["backup-before-0.4.3/auto_2.sav"] = "KORVALE_SAVE 5\nold\n";
+        if (force) {
+            expected["backup-before-0.7.43/"] = "";
+            expected["backup-before-0.7.43/manual_3.sav"] = "KORVALE_SAVE 23\nnew\n";
+        }
+        std::string failure;
+        ASSERT_TRUE(createUpgradeBackups(dir.path, force, failure)) << failure;
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(treeOf(dir.path), expected);
+    }
+}
+
 TEST(CreateUpgradeBackups, AnIdenticalBackupCountsAsDone)
 {
     TempDir dir;
@@ -247,8 +271,6 @@ TEST(CreateUpgradeBackups, RefusesAndTouchesNoSave)
         {"a backup folder that is a file", "KORVALE_SAVE 7\n", false,
          [](const fs::path& world, const fs::path&) { plant(world / "backup-before-0.5.0", "x"); },
          "Cannot create upgrade backup: "},
-        {"an empty save file", "", false, [](const fs::path&, const fs::path&) {},
-         "Upgrade backup could not read a recovery point: Save is missing, empty, or too large."},
         {"an empty current backup", "KORVALE_SAVE 23\nmine\n", true,
          [](const fs::path& world, const fs::path&) {
              fs::create_directory(world / "backup-before-0.7.43");

@@ -1,5 +1,5 @@
 // Playing online end to end: the real dedicated server and the real client program
-// under the test's virtual display, the client started from a host's join handoff and
+// on a virtual display of the test's own, the client started from a host's join handoff and
 // driven by pointer events, the server's roster read through its control files.
 
 #include <fcntl.h>
@@ -120,6 +120,58 @@ const DashboardPlayer* rosterEntry(const ServerDashboard& dashboard, const std::
     return nullptr;
 }
 
+// A virtual X server of the test's own, large enough for the client's 1440 x 900 layout
+// whatever display the tests run on. It tells its number through -displayfd, so
+// parallel runs never race for one; ":N" in name, empty when it did not start.
+struct OwnDisplay {
+    pid_t pid = 0;
+    std::string name;
+    OwnDisplay()
+    {
+        int numbers[2] = {-1, -1};
+        if (::pipe(numbers) != 0) {
+            return;
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(numbers[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            const std::string fd = std::to_string(numbers[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(121);
+        }
+        ::close(numbers[1]);
+        if (pid < 0) {
+            ::close(numbers[0]);
+            return;
+        }
+        // The server writes the number once it accepts connections; end of file means it
+        // did not start.
+        std::string number;
+        char c = 0;
+        while (::read(numbers[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(numbers[0]);
+        if (!number.empty()) {
+            name = ":" + number;
+        }
+    }
+    ~OwnDisplay()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+};
+
 class OnlineJoin : public ::testing::Test {
 protected:
     void TearDown() override
@@ -143,6 +195,7 @@ protected:
             ::dup2(log, 1);
             ::dup2(log, 2);
             ::setenv("ALSOFT_DRIVERS", "null", 1);
+            ::setenv("DISPLAY", screen.name.c_str(), 1);
             ::setenv("XDG_DATA_HOME", (scratch.path / "client-data").c_str(), 1);
             std::string program = KORVALE_CLIENT_PROGRAM;
             std::vector<std::string> words = arguments;
@@ -195,6 +248,7 @@ protected:
         return done();
     }
 
+    OwnDisplay screen;
     test::TempDir scratch;
     pid_t server = 0;
     pid_t client = 0;
@@ -202,8 +256,8 @@ protected:
 
 TEST_F(OnlineJoin, AHostedServerIsJoinedFromTheHandoffAndLeftByClosingTheWindow)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
-    test::X11Driver x;
+    ASSERT_FALSE(screen.name.empty()) << "needs Xvfb";
+    test::X11Driver x(screen.name.c_str());
     ASSERT_TRUE(x.connected());
 
     // A hosted server on a free port with a join password, started as the host starts it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,30 @@ TEST_F(PauseScreens, SaveAndReturnKeepsTheJourneyOpen)
     click(200.0f, 437.0f);  // CONTINUE
     EXPECT_EQ(app->screen, App::Screen::Playing);
     EXPECT_EQ(app->world.seed, 31337u);
+}
+
+// An empty save left by a crash or a full disk does not stop SAVE GAME, and stays as it is.
+TEST_F(PauseScreens, SaveGameWorksBesideAnEmptySave)
+{
+    journey("world-a", "Camp");
+    plantSave("world-a", manualSave(0), 31337);
+    const std::filesystem::path empty = root() / "world-a" / manualSave(1);
+    test::plant(empty, "");
+    app->worldOpen = true;
+    app->journeyId = "world-a";
+    app->world.seed = 31337;
+    app->screen = App::Screen::Pause;
+
+    click(300.0f, 410.0f);  // SAVE GAME
+    EXPECT_EQ(app->notice, "Manual save created");
+    EXPECT_EQ(app->screen, App::Screen::Pause);
+    std::size_t saves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root() / "world-a")) {
+        saves += entry.path().extension() == ".sav";
+    }
+    EXPECT_EQ(saves, 3u);
+    ASSERT_TRUE(std::filesystem::is_regular_file(empty));
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
 }
 
 TEST_F(PauseScreens, TheFieldGuideReopensOnItsPage)

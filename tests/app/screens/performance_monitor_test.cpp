@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -15,23 +16,117 @@
 #include "tests/support/temp_dir.h"
 
 // Every allocation of the program is counted, so a test can show that a stretch of code
-// allocates nothing. The library's operator delete frees what malloc gave.
+// allocates nothing. Every form of operator new and operator delete is replaced, on
+// malloc and free: a sanitizer's runtime brings its own set, and a program that replaces
+// only some of them either mixes the two (a mismatch report) or links both (a duplicate).
 namespace {
 std::atomic<long> allocations{0};
+
+void* countedAllocation(std::size_t size, std::size_t alignment, bool throwing)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = nullptr;
+    if (size == 0) {
+        size = 1;
+    }
+    if (alignment <= alignof(std::max_align_t)) {
+        p = std::malloc(size);
+    } else if (::posix_memalign(&p, alignment, size) != 0) {
+        p = nullptr;
+    }
+    if (p == nullptr && throwing) {
+        throw std::bad_alloc();
+    }
+    return p;
 }
+
+// Out of line, so that no caller sees free() next to the operator new that gave the
+// pointer (the compiler would take that for a mismatch).
+[[gnu::noinline]] void countedRelease(void* p) noexcept
+{
+    std::free(p);
+}
+}  // namespace
 
 void* operator new(std::size_t size)
 {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
+    return countedAllocation(size, 0, true);
 }
-
 void* operator new[](std::size_t size)
 {
-    return operator new(size);
+    return countedAllocation(size, 0, true);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size, 0, false);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size, 0, false);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return countedAllocation(size, static_cast<std::size_t>(alignment), true);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return countedAllocation(size, static_cast<std::size_t>(alignment), true);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size, static_cast<std::size_t>(alignment), false);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size, static_cast<std::size_t>(alignment), false);
+}
+void operator delete(void* p) noexcept
+{
+    countedRelease(p);
+}
+void operator delete[](void* p) noexcept
+{
+    countedRelease(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    countedRelease(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    countedRelease(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    countedRelease(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    countedRelease(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    countedRelease(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    countedRelease(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    countedRelease(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    countedRelease(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    countedRelease(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    countedRelease(p);
 }
 
 namespace korvale {

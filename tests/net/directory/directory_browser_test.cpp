@@ -297,6 +297,9 @@ bool hasWaitingConnection(const SilentListener& listener)
 
 TEST(DirectoryBrowser, DestroyedBrowserLeavesNoThreadBehind)
 {
+    // A runtime may start a thread of its own with the program's first one (the thread
+    // sanitizer does); one made and joined first puts it among the threads before.
+    std::thread([] {}).join();
     const std::size_t threadsBefore = threadCount();
     std::vector<std::unique_ptr<SilentListener>> listeners;
     std::vector<ServerListing> entries;

@@ -138,8 +138,11 @@ TEST_F(RendererLoad, DestructionReleasesEveryObjectOnceAndForgetsTheirOrigins)
     ASSERT_NE(r.flameTexture.id, 0u);
     EXPECT_EQ(r.campFireGlowModel.model.materials[0].maps[MATERIAL_MAP_ALBEDO].texture.id, r.flameTexture.id);
 
-    // Slots of several release groups, some with origins, plus cache entries.
+    // Slots of several release groups, some with origins, plus cache entries; what
+    // set-up put in a slot is released before the test's model takes its place.
+    r.releaseSlot(r.partKindModels[12]);
     r.partKindModels[12].model = smallModel();
+    r.releaseSlot(r.propModels[3]);
     r.propModels[3].model = smallModel();
     r.streamModels[0].model = smallModel();
     r.meshOrigins[r.streamModels[0].model.meshes[0].vertices] = Vec3{2048.0, 0.0, 1024.0};
@@ -154,19 +157,22 @@ TEST_F(RendererLoad, DestructionReleasesEveryObjectOnceAndForgetsTheirOrigins)
     r.weatheredModels.push_back(std::move(weathered));
 
     OwnedNames names = namesOf(r);
-    for (const Model* model : {&r.partKindModels[12].model, &r.propModels[3].model, &r.streamModels[0].model,
-                               &r.resolvedStock[42].model, &r.animatedParts[7]->model,
+    for (const Model* model : {&r.partKindModels[12].model, &r.propModels[3].model, &r.resolvedStock[42].model, &r.animatedParts[7]->model,
                                &r.weatheredModels[0]->model, &r.lodPairs.begin()->second.medium,
                                &r.lodPairs.begin()->second.far}) {
         addModel(names, *model);
     }
+    // Stream models are the streaming's, released on destruction loaded or not.
+    OwnedNames streamNames;
+    addModel(streamNames, r.streamModels[0].model);
     for (GLuint id : names.vertexArrays) {
         ASSERT_TRUE(glIsVertexArray(id));
     }
 
     // The release step itself, as the destructor runs it: origins go with their meshes.
     r.releaseLoadedResources();
-    EXPECT_TRUE(r.meshOrigins.empty());
+    EXPECT_EQ(r.meshOrigins.size(), 1u);
+    EXPECT_EQ(r.meshOrigins.count(r.streamModels[0].model.meshes[0].vertices), 1u);
     EXPECT_TRUE(r.animatedParts.empty());
     EXPECT_TRUE(r.lodPairs.empty());
     EXPECT_FALSE(modelEntryLoaded(r.partKindModels[12]));
@@ -175,7 +181,11 @@ TEST_F(RendererLoad, DestructionReleasesEveryObjectOnceAndForgetsTheirOrigins)
     expectAllGone(names);
     // Released once: destroying afterwards must not release anything again.
     r.loaded = false;
+    for (GLuint id : streamNames.vertexArrays) {
+        EXPECT_TRUE(glIsVertexArray(id));
+    }
     renderer.reset();
+    expectAllGone(streamNames);
 }
 
 TEST_F(RendererLoad, DestroyingALoadedRendererReleasesItsObjects)
@@ -183,6 +193,7 @@ TEST_F(RendererLoad, DestroyingALoadedRendererReleasesItsObjects)
     TestAssets assets("destroy-direct");
     auto renderer = std::make_unique<Renderer>();
     renderer->load(assets.directory());
+    renderer->impl->releaseSlot(renderer->impl->siteFarModels[4]);
     renderer->impl->siteFarModels[4].model = smallModel();
     OwnedNames names = namesOf(*renderer->impl);
     addModel(names, renderer->impl->siteFarModels[4].model);
