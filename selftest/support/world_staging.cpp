@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "app/core/app.h"
+#include "sim/construction/part.h"
+#include "world/finish.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
@@ -357,6 +359,56 @@ World campFreeNoonWorld()
     world.hungerEnabled = false;
     world.thirstEnabled = false;
     return world;
+}
+
+World jeepShowcaseWorld(float groundHeight)
+{
+    constexpr uint32_t allComponents = 2047;
+    World world;
+    world.seed = 1977;
+    world.campEnabled = false;
+    world.campPosition = Vec3{10000.0, 0.0, 10000.0};
+    world.playerPosition = Vec3{10000.0, 0.0, 10000.0};
+    world.timeOfDay = 10.5f;
+    world.elapsedSeconds = 40.0f;
+    world.jeepComponentMask = allComponents;
+    world.jeepPosition = Vec3{8.0, groundHeight, -4.0};
+    for (const PointOfInterest& site : world.pointsOfInterestNear(700.0f, world.jeepPosition)) {
+        world.suppressedSites.insert(site.id);
+    }
+    for (const WorldItem& item : world.worldItemsNear(350.0f, world.jeepPosition)) {
+        world.markResourceRemoved(item.id);
+    }
+    return world;
+}
+
+Finish freshSheetFinish()
+{
+    Finish finish;
+    finish.weatherSeed = 111;
+    finish.wearA = 0.15f;
+    finish.wearB = 0.05f;
+    return finish;
+}
+
+Finish rustySheetFinish()
+{
+    Finish finish;
+    finish.weatherSeed = 1437;
+    finish.wearA = 0.8f;
+    finish.wearB = 0.94f;
+    return finish;
+}
+
+Part stagedPart(int32_t kind, const Vec3& position, const Vec3& size, float condition, const Finish& finish)
+{
+    Part part;
+    part.kind = kind;
+    part.position = position;
+    part.size = size;
+    part.condition = condition;
+    part.finish = finish;
+    return part;
 }
 
 }  // namespace korvale

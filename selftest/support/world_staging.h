@@ -11,6 +11,8 @@
 namespace korvale {
 
 class App;
+struct Finish;
+struct Part;
 struct World;
 
 // Radius (metres) around the world origin whose generated sites a staged site leaves out.
@@ -35,6 +37,18 @@ World campFreeWorld();
 // (10000, 0, 10000), the camp stock marked placed, noon, no heat stress, hunger and
 // thirst off.
 World campFreeNoonWorld();
+
+// The jeep's showcase World: seed 1977, no camp (its origin and the player at
+// (10000, 0, 10000)), 10:30, the whole jeep at (8, groundHeight, -4) with every site
+// within 700 m suppressed and every item within 350 m removed.
+World jeepShowcaseWorld(float groundHeight);
+
+// The sheet scenes' two finishes: a fresh sheet (weather seed 111, wear 0.15 and 0.05)
+// and a rusty one (1437, wear 0.8 and 0.94).
+Finish freshSheetFinish();
+Finish rustySheetFinish();
+// A part of the kind at the position, of the size, condition and finish.
+Part stagedPart(int32_t kind, const Vec3& position, const Vec3& size, float condition, const Finish& finish);
 
 // The four scenario loads; each cancels a held assembly before the World is replaced.
 enum class StagedLoad { PlacementInventory, WorkshopSmoke, PlacementSmoke, SmokeVisual };

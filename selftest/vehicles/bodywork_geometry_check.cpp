@@ -19,6 +19,7 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/screenshot_window.h"
 #include "selftest/support/visual_checkpoints.h"
+#include "selftest/support/world_staging.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
@@ -28,7 +29,6 @@ namespace korvale {
 
 namespace {
 
-constexpr uint32_t allComponents = 2047;
 constexpr std::size_t hoodSlot = 7;
 constexpr int32_t hoodPartKind = 16;
 constexpr int32_t hoodItemKind = 10;
@@ -73,22 +73,7 @@ Cameras fixedCameras(double g)
 
 void stageWorld(App& app, float g)
 {
-    World world;
-    world.seed = 1977;
-    world.campEnabled = false;
-    world.campPosition = Vec3{10000.0, 0.0, 10000.0};
-    world.playerPosition = Vec3{10000.0, 0.0, 10000.0};
-    world.timeOfDay = 10.5f;
-    world.elapsedSeconds = 40.0f;
-    world.jeepComponentMask = allComponents;
-    world.jeepPosition = Vec3{8.0, g, -4.0};
-    for (const PointOfInterest& site : world.pointsOfInterestNear(700.0f, world.jeepPosition)) {
-        world.suppressedSites.insert(site.id);
-    }
-    for (const WorldItem& item : world.worldItemsNear(350.0f, world.jeepPosition)) {
-        world.markResourceRemoved(item.id);
-    }
-    app.world = std::move(world);
+    app.world = jeepShowcaseWorld(g);
 }
 
 void weather(World& world, const Finish& body, const Finish& hood)

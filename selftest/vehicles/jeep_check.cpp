@@ -33,7 +33,6 @@ namespace korvale {
 
 namespace {
 
-constexpr uint32_t allComponents = 2047;
 constexpr int32_t plywoodPanelKind = 3;
 constexpr int32_t trailerAxleKind = 5;
 constexpr int32_t driverSeatKind = 14;
@@ -74,22 +73,8 @@ Cameras fixedCameras(double g)
 
 void stageWorld(App& app, float g)
 {
-    World world;
-    world.seed = 1977;
-    world.campEnabled = false;
-    world.campPosition = Vec3{10000.0, 0.0, 10000.0};
-    world.playerPosition = Vec3{10000.0, 0.0, 10000.0};
-    world.timeOfDay = 10.5f;
-    world.elapsedSeconds = 40.0f;
+    World world = jeepShowcaseWorld(g);
     world.dayCount = 14.0f;
-    world.jeepComponentMask = allComponents;
-    world.jeepPosition = Vec3{8.0, g, -4.0};
-    for (const PointOfInterest& site : world.pointsOfInterestNear(700.0f, world.jeepPosition)) {
-        world.suppressedSites.insert(site.id);
-    }
-    for (const WorldItem& item : world.worldItemsNear(350.0f, world.jeepPosition)) {
-        world.markResourceRemoved(item.id);
-    }
     app.world = std::move(world);
 }
 

@@ -36,24 +36,6 @@ constexpr int32_t flatPartKind = 68;
 constexpr double site = 35.0;
 constexpr float envelopeTolerance = 0.0001f;
 
-Finish newFinish()
-{
-    Finish finish;
-    finish.weatherSeed = 111;
-    finish.wearA = 0.15f;
-    finish.wearB = 0.05f;
-    return finish;
-}
-
-Finish rustyFinish()
-{
-    Finish finish;
-    finish.weatherSeed = 1437;
-    finish.wearA = 0.8f;
-    finish.wearB = 0.94f;
-    return finish;
-}
-
 ItemRecord sheetRecord(int32_t kind, float length, float width, float depth, float condition, const Finish& finish)
 {
     ItemRecord item;
@@ -70,17 +52,6 @@ ItemRecord sheetRecord(int32_t kind, float length, float width, float depth, flo
 bool envelopeIs(float depth, float expected)
 {
     return std::fabs(depth - expected) <= envelopeTolerance;
-}
-
-Part scenePart(int32_t kind, const Vec3& position, const Vec3& size, float condition, const Finish& finish)
-{
-    Part part;
-    part.kind = kind;
-    part.position = position;
-    part.size = size;
-    part.condition = condition;
-    part.finish = finish;
-    return part;
 }
 
 void pushPart(World& world, Part part)
@@ -235,9 +206,9 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
     const float level = terrainHeight(scene.seed, scene.generation, site, site) + 1.2f;
     const double l = level;
     appendPart(scene, corrugationFloor(l));
-    pushPart(scene, scenePart(corrugatedPartKind, Vec3{32.0, l, site}, Vec3{0.5, 0.04, 5.0}, 100.0f, newFinish()));
-    pushPart(scene, scenePart(corrugatedPartKind, Vec3{33.25, l, site}, Vec3{1.0, 0.04, 5.0}, 100.0f, newFinish()));
-    pushPart(scene, scenePart(corrugatedPartKind, Vec3{36.25, l, site}, Vec3{3.0, 0.04, 5.0}, 100.0f, newFinish()));
+    pushPart(scene, stagedPart(corrugatedPartKind, Vec3{32.0, l, site}, Vec3{0.5, 0.04, 5.0}, 100.0f, freshSheetFinish()));
+    pushPart(scene, stagedPart(corrugatedPartKind, Vec3{33.25, l, site}, Vec3{1.0, 0.04, 5.0}, 100.0f, freshSheetFinish()));
+    pushPart(scene, stagedPart(corrugatedPartKind, Vec3{36.25, l, site}, Vec3{3.0, 0.04, 5.0}, 100.0f, freshSheetFinish()));
     capture("0742-corrugation-widths.png",
             "125 mm pitch | left: 0.5 m / 4 waves | centre: 1 m / 8 | right: 3 m / 24 | all 5 m long",
             perspectiveCamera(Vec3{38.0, l + 7.0, 41.0}, Vec3{site, l, site}, 48.0f), noPreview);
@@ -245,13 +216,13 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
     LooseItem loose;
     loose.id = scene.nextLooseItemId++;
     loose.position = Vec3{site, l, 38.3};
-    loose.item = sheetRecord(sheetItemKind, 1.25f, 1.0f, 0.04f, 100.0f, newFinish());
+    loose.item = sheetRecord(sheetItemKind, 1.25f, 1.0f, 0.04f, 100.0f, freshSheetFinish());
     scene.looseItems.push_back(loose);
     PlacementPreview sheetPreview;
     sheetPreview.active = true;
     sheetPreview.allowed = true;
-    sheetPreview.part = scenePart(corrugatedPartKind, Vec3{33.0, l + 0.12, 38.3}, Vec3{1.0, 0.04, 1.25}, 100.0f,
-                                  newFinish());
+    sheetPreview.part = stagedPart(corrugatedPartKind, Vec3{33.0, l + 0.12, 38.3}, Vec3{1.0, 0.04, 1.25}, 100.0f,
+                                  freshSheetFinish());
     capture("0742-corrugation-preview-loose.png",
             "Same 1 m sheet / eight waves | green placement preview and loose item at the front",
             perspectiveCamera(Vec3{38.0, l + 6.0, 42.0}, Vec3{site, l, 36.0}, 48.0f), sheetPreview);
@@ -266,7 +237,7 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
         const float thickness = corrugated ? 0.04f : 0.01f;
         World cut;
         cut.playerPosition = Vec3{0.0, 1.0, 1.0};
-        Part sheet = scenePart(partKind, Vec3{0.0, 1.0, 0.0}, Vec3{2.0, thickness, 3.0}, 47.0f, rustyFinish());
+        Part sheet = stagedPart(partKind, Vec3{0.0, 1.0, 0.0}, Vec3{2.0, thickness, 3.0}, 47.0f, rustySheetFinish());
         sheet.id = 1;
         cut.parts.push_back(sheet);
         cut.nextPartId = 2;
@@ -274,7 +245,7 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
         if (hooks.cutStaged) {
             hooks.cutStaged(cut);
         }
-        const ItemRecord uncut = sheetRecord(itemKind, 3.0f, 2.0f, thickness, 47.0f, rustyFinish());
+        const ItemRecord uncut = sheetRecord(itemKind, 3.0f, 2.0f, thickness, 47.0f, rustySheetFinish());
 
         std::string message;
         expect(report, cut.sawCut(1, static_cast<int32_t>(CutType::WidthRip), message, 0.5f),
@@ -300,9 +271,9 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
                "Recursive cuts preserve the complete original mask without duplicated or rescaled holes");
 
         if (corrugated) {
-            pushPart(scene, scenePart(partKind, Vec3{32.9, l, site}, sheet.size, sheet.condition, sheet.finish));
+            pushPart(scene, stagedPart(partKind, Vec3{32.9, l, site}, sheet.size, sheet.condition, sheet.finish));
             for (const Part& piece : cut.parts) {
-                pushPart(scene, scenePart(partKind, offcutLayoutPosition(piece.finish, l), piece.size, 100.0f,
+                pushPart(scene, stagedPart(partKind, offcutLayoutPosition(piece.finish, l), piece.size, 100.0f,
                                           piece.finish));
             }
             capture("0742-corrugation-rust-offcuts.png",
@@ -312,7 +283,7 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
         }
     }
 
-    const SheetFinishStats perforations = app.renderer.modelStatsForKey(0, rustyFinish());
+    const SheetFinishStats perforations = app.renderer.modelStatsForKey(0, rustySheetFinish());
     expect(report, perforations.finite && perforations.normalsValid && perforations.perforations >= 5,
            "Existing corrugated and flat rust perforation checks still pass");
 

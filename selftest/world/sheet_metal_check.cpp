@@ -28,35 +28,6 @@ constexpr int32_t flatSheetKind = 68;
 constexpr int32_t steelBarrelKind = 28;
 constexpr double site = 35.0;
 
-Finish newFinish()
-{
-    Finish finish;
-    finish.weatherSeed = 111;
-    finish.wearA = 0.15f;
-    finish.wearB = 0.05f;
-    return finish;
-}
-
-Finish rustyFinish()
-{
-    Finish finish;
-    finish.weatherSeed = 1437;
-    finish.wearA = 0.8f;
-    finish.wearB = 0.94f;
-    return finish;
-}
-
-Part scenePart(int32_t kind, const Vec3& position, const Vec3& size, float condition, const Finish& finish)
-{
-    Part part;
-    part.kind = kind;
-    part.position = position;
-    part.size = size;
-    part.condition = condition;
-    part.finish = finish;
-    return part;
-}
-
 void stage(App& app)
 {
     app.cancelHeldAssembly();
@@ -85,7 +56,7 @@ std::vector<Part> sheetMetalScene(double g, const std::function<double(double, d
 {
     const Finish plain;
     std::vector<Part> scene;
-    scene.push_back(scenePart(plywoodPanelKind, Vec3{site, g - 0.05, site}, Vec3{9.0, 0.0625, 5.0}, 100.0f, plain));
+    scene.push_back(stagedPart(plywoodPanelKind, Vec3{site, g - 0.05, site}, Vec3{9.0, 0.0625, 5.0}, 100.0f, plain));
     for (const double dx : {-4.0, 4.0}) {
         for (const double dz : {-2.0, 2.0}) {
             const double x = site + dx;
@@ -93,19 +64,19 @@ std::vector<Part> sheetMetalScene(double g, const std::function<double(double, d
             const double h = ground(x, z);
             const double length = sheetPostLength(g, h);
             scene.push_back(
-                scenePart(woodenBeamKind, Vec3{x, h + length / 2.0, z}, Vec3{0.125, length, 0.125}, 100.0f, plain));
+                stagedPart(woodenBeamKind, Vec3{x, h + length / 2.0, z}, Vec3{0.125, length, 0.125}, 100.0f, plain));
         }
     }
     scene.push_back(
-        scenePart(plywoodPanelKind, Vec3{38.625, g + 0.11625, site}, Vec3{0.25, 0.125, 3.0}, 100.0f, plain));
-    scene.push_back(scenePart(corrugatedSheetKind, Vec3{32.0, g + 0.08, site}, Vec3{1.5, 0.04, 3.0}, 96.0f,
-                              newFinish()));
-    scene.push_back(scenePart(corrugatedSheetKind, Vec3{34.0, g + 0.08, site}, Vec3{1.5, 0.04, 3.0}, 43.0f,
-                              rustyFinish()));
+        stagedPart(plywoodPanelKind, Vec3{38.625, g + 0.11625, site}, Vec3{0.25, 0.125, 3.0}, 100.0f, plain));
+    scene.push_back(stagedPart(corrugatedSheetKind, Vec3{32.0, g + 0.08, site}, Vec3{1.5, 0.04, 3.0}, 96.0f,
+                              freshSheetFinish()));
+    scene.push_back(stagedPart(corrugatedSheetKind, Vec3{34.0, g + 0.08, site}, Vec3{1.5, 0.04, 3.0}, 43.0f,
+                              rustySheetFinish()));
     scene.push_back(
-        scenePart(flatSheetKind, Vec3{36.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0}, 96.0f, newFinish()));
+        stagedPart(flatSheetKind, Vec3{36.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0}, 96.0f, freshSheetFinish()));
     scene.push_back(
-        scenePart(flatSheetKind, Vec3{38.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0}, 43.0f, rustyFinish()));
+        stagedPart(flatSheetKind, Vec3{38.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0}, 43.0f, rustySheetFinish()));
     return scene;
 }
 
@@ -125,7 +96,7 @@ bool runSheetMetalCheck(App& app, std::ostream& stream, const SheetMetalCheckHoo
     const float h = terrainHeight(world.seed, world.generation, site, site);
     const float g = h + 1.2f;
 
-    const SheetFinishStats key = app.renderer.modelStatsForKey(0, rustyFinish());
+    const SheetFinishStats key = app.renderer.modelStatsForKey(0, rustySheetFinish());
     expect(report, key.finite && key.normalsValid, "Sheet meshes contain finite vertices and valid normals");
     expect(report, key.corrugatedTriangles > 0 && key.flatTriangles > 0,
            "Both sheet styles have visible shell geometry");
@@ -147,7 +118,7 @@ bool runSheetMetalCheck(App& app, std::ostream& stream, const SheetMetalCheckHoo
     }
     capture("0733-sheet-metal-stock.png", perspectiveCamera(Vec3{41.0, g + 6.0, 41.0}, Vec3{site, g, site}, 48.0f));
 
-    const SheetFinishStats resolved = app.renderer.modelStatsForKey(rustyFlatId, rustyFinish());
+    const SheetFinishStats resolved = app.renderer.modelStatsForKey(rustyFlatId, rustySheetFinish());
     expect(report, resolved.resolvedFound && resolved.resolvedIsFlatSheet && resolved.resolvedKeepsHoles,
            "Rusty flat sheet touching wood keeps its perforations and finish in the actual resolved draw mesh");
 

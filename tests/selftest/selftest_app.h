@@ -116,4 +116,14 @@ inline void presentColour(Color colour)
     EndDrawing();
 }
 
+// How many times part stands in text.
+inline int countOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace korvale::selftesttest

@@ -12,6 +12,7 @@
 namespace korvale {
 namespace {
 
+using selftesttest::countOf;
 using selftesttest::playingApp;
 
 ItemRecord seatItem(int32_t kind, float condition = 100.0f)
@@ -83,15 +84,6 @@ TEST(DifferingIconPixels, CountsChangedPixelsAndRefusesOtherSizes)
     EXPECT_FALSE(iconsDifferVisibly(differingIconPixels(base, smaller)));
     UnloadImage(smaller);
     UnloadImage(base);
-}
-
-int countOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
 }
 
 TEST(SeatVariantCheck, BrokenStagingStopsAtItsRequiredCheck)

@@ -15,6 +15,7 @@ namespace korvale {
 namespace {
 
 namespace fs = std::filesystem;
+using selftesttest::countOf;
 using selftesttest::playingApp;
 
 std::string fileBytes(const fs::path& path)
@@ -23,15 +24,6 @@ std::string fileBytes(const fs::path& path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-int countOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
 }
 
 TEST(BrowserFixtureListings, NineteenServersByTheirRules)

@@ -12,16 +12,8 @@
 namespace korvale {
 namespace {
 
+using selftesttest::countOf;
 using selftesttest::playingApp;
-
-int countOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
 
 Finish crop(double x, double y, double w, double h)
 {
