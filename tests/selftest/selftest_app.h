@@ -40,12 +40,31 @@ struct LoadedApp {
     }
 };
 
+// Ends the program's App when the test run ends, before exit: a stream build still in
+// flight reads the world's content caches, which exit would destroy before a static App.
+class LoadedAppRelease : public ::testing::Environment {
+public:
+    explicit LoadedAppRelease(LoadedApp*& loaded) : loaded(loaded) {}
+    void TearDown() override
+    {
+        delete loaded;
+        loaded = nullptr;
+    }
+
+private:
+    LoadedApp*& loaded;
+};
+
 // The program's App in play on a World with the player on open ground, the window at
 // width x height.
 inline App& playingApp(int width = 320, int height = 200)
 {
-    static LoadedApp loaded;
-    App& app = *loaded.app;
+    static LoadedApp* loaded = nullptr;
+    if (loaded == nullptr) {
+        loaded = new LoadedApp;
+        ::testing::AddGlobalTestEnvironment(new LoadedAppRelease(loaded));
+    }
+    App& app = *loaded->app;
     if (GetScreenWidth() != width || GetScreenHeight() != height) {
         SetWindowSize(width, height);
     }
