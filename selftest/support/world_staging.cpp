@@ -58,6 +58,14 @@ void resetInventorySelection(App& app)
     app.placeRotated = false;
 }
 
+void clearSawAndWorkstation(App& app)
+{
+    app.sawOffset = 0.0f;
+    app.workstationPartId = 0;
+}
+
+}  // namespace
+
 void resetPlacementAdjustment(App& app)
 {
     app.placementYaw = 0.0f;
@@ -73,14 +81,6 @@ void setBuildToggles(App& app, bool build, bool jeepAttachment, bool surfaceSnap
     app.surfaceSnap = surfaceSnap;
     app.gridSnap = gridSnap;
 }
-
-void clearSawAndWorkstation(App& app)
-{
-    app.sawOffset = 0.0f;
-    app.workstationPartId = 0;
-}
-
-}  // namespace
 
 void suppressSitesNearOrigin(World& world)
 {

@@ -36,6 +36,11 @@ World campFreeWorld();
 // A default World without the camp or the jeep: no starting camp, its origin moved to
 // (10000, 0, 10000), the camp stock marked placed, noon, no heat stress, hunger and
 // thirst off.
+// The build toggles a staging sets together.
+void setBuildToggles(App& app, bool build, bool jeepAttachment, bool surfaceSnap, bool gridSnap);
+// Placement yaw, pitch, roll and height offset back to 0.
+void resetPlacementAdjustment(App& app);
+
 World campFreeNoonWorld();
 
 // The jeep's showcase World: seed 1977, no camp (its origin and the player at

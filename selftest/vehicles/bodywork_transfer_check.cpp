@@ -12,6 +12,7 @@
 #include "save/save_text_reader.h"
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
+#include "selftest/support/world_staging.h"
 #include "world/jeep_components.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
@@ -63,14 +64,8 @@ void stage(App& app, const BodyworkTransferCheckHooks& hooks)
     app.screen = App::Screen::Playing;
     app.thirdPersonDistance = 0.0f;
     app.selectedHotbarSlot = testSlot;
-    app.buildMode = true;
-    app.jeepAttachment = false;
-    app.surfaceSnap = false;
-    app.gridSnap = false;
-    app.placementYaw = 0.0f;
-    app.placementPitch = 0.0f;
-    app.placementRoll = 0.0f;
-    app.heightOffset = 0.0f;
+    setBuildToggles(app, true, false, false, false);
+    resetPlacementAdjustment(app);
     app.distanceOffset = 0.0f;
 }
 

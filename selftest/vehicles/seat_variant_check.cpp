@@ -122,20 +122,14 @@ public:
 
         app.screen = App::Screen::Playing;
         app.worldOpen = true;
-        app.buildMode = false;
-        app.jeepAttachment = false;
-        app.surfaceSnap = true;
-        app.gridSnap = false;
+        setBuildToggles(app, false, false, true, false);
         app.storageFirstCorner = false;
         app.attachFaceIndex = 0;
         app.seatedChaseDistance = 0.0f;
         app.thirdPersonDistance = 0.0f;
         app.freeAimDistance = 6.0f;
         app.distanceOffset = 0.0f;
-        app.heightOffset = 0.0f;
-        app.placementYaw = 0.0f;
-        app.placementPitch = 0.0f;
-        app.placementRoll = 0.0f;
+        resetPlacementAdjustment(app);
         app.connectionMode = false;
         app.hudHidden = false;
 
