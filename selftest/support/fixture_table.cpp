@@ -10,7 +10,10 @@
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/reference_bus_check.h"
+#include "selftest/vehicles/removal_check.h"
 #include "selftest/vehicles/seat_variant_check.h"
+#include "selftest/vehicles/vehicle_cleanup_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
@@ -82,6 +85,10 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
          }},
+        {"runRemovalCheck", [](const FixtureCall& call) { return runRemovalCheck(call.app, *call.report); }},
+        {"runReferenceBusCheck", [](const FixtureCall& call) { return runReferenceBusCheck(call.app, *call.report); }},
+        {"runVehicleCleanupCheck",
+         [](const FixtureCall& call) { return runVehicleCleanupCheck(call.app, *call.report); }},
     };
 }
 
