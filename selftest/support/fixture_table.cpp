@@ -3,8 +3,10 @@
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/bodywork_geometry_check.h"
 #include "selftest/vehicles/bodywork_transfer_check.h"
+#include "selftest/vehicles/bus_attachment_check.h"
 #include "selftest/vehicles/camp_stock_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
+#include "selftest/vehicles/factory_dome_light_check.h"
 #include "selftest/vehicles/fuel_filler_check.h"
 #include "selftest/vehicles/fuel_line_check.h"
 #include "selftest/vehicles/jeep_check.h"
@@ -12,6 +14,7 @@
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/reference_bus_check.h"
 #include "selftest/vehicles/removal_check.h"
+#include "selftest/vehicles/roof_module_check.h"
 #include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/vehicle_cleanup_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
@@ -81,6 +84,11 @@ SelfTestTable selfTestFixtures()
         {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
         {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
         {"runHeldLightCheck", [](const FixtureCall& call) { return runHeldLightCheck(call.app, *call.report); }},
+        {"runRoofModuleCheck", [](const FixtureCall& call) { return runRoofModuleCheck(call.app, *call.report); }},
+        {"runFactoryDomeLightCheck",
+         [](const FixtureCall& call) { return runFactoryDomeLightCheck(call.app, *call.report); }},
+        {"runBusAttachmentCheck",
+         [](const FixtureCall& call) { return runBusAttachmentCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "gfx/gfx.h"
 #include "render/models/bus_body_panel.h"
 #include "render/models/bus_entry_door.h"
 #include "render/models/roadster_part_model.h"
+#include "sim/construction/part.h"
 #include "sim/vehicles/body_boxes.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/mesh_checks.h"
@@ -144,6 +147,37 @@ TEST(BusPartMesh, ReferenceFrameDrawsItsFloorAndStepwellBoxesOnce)
     EXPECT_NEAR(all.max.z, 6.8094f, 1e-4);
     EXPECT_NEAR(all.min.x, -1.2195f, 1e-3);
     EXPECT_NEAR(all.max.x, 1.52f, 1e-4);  // the lowest tread, out under the door
+}
+
+TEST(BusPartMesh, CompactFrameIsDrawnOnItsCollisionBoxes)
+{
+    const MeshBuilder frame = buildBusPartMesh(31, 0, Finish{});
+    Part part;
+    part.kind = 31;
+    const std::vector<LocalBox> boxes = bodyPartColliderBoxes(part);
+    // The two bumpers, in the part's own frame; the lowest entry step sets the bottom.
+    const LocalBox bumpers[] = {boxes[15], boxes[16]};
+    for (const LocalBox& bumper : bumpers) {
+        SCOPED_TRACE(bumper.centre.z);
+        ASSERT_NEAR(std::fabs(bumper.centre.z), bumper.centre.z < 0.0 ? 5.18 : 3.9, 1e-6);
+        int inside = 0;
+        for (const MeshVertex& v : frame.vertices) {
+            if (v.color != busBlack || std::fabs(v.position.z - bumper.centre.z) > 0.5 * bumper.size.z + 1e-4 ||
+                std::fabs(v.position.x) < 1.0f) {
+                continue;
+            }
+            // Only the bumper's own black faces reach past the rails this far out.
+            EXPECT_NEAR(v.position.y, bumper.centre.y, 0.5 * bumper.size.y + 1e-4);
+            ++inside;
+        }
+        EXPECT_GT(inside, 0);
+    }
+    float lowestBox = 1e9f;
+    for (const LocalBox& box : boxes) {
+        lowestBox = std::min(lowestBox, static_cast<float>(box.centre.y - 0.5 * box.size.y));
+    }
+    const Bounds all = triangleBounds(frame, 0, triangleCount(frame));
+    EXPECT_NEAR(all.min.y, lowestBox, 1e-3);
 }
 
 class BusPartModelDrawn : public gfxtest::WindowTest {};
