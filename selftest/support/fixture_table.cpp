@@ -10,6 +10,7 @@
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/parking_brake_check.h"
 #include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
@@ -74,6 +75,8 @@ SelfTestTable selfTestFixtures()
         {"runJeepCheck", [](const FixtureCall& call) { return runJeepCheck(call.app, *call.report); }},
         {"runCampStockCheck",
          [](const FixtureCall& call) { return runCampStockCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runParkingBrakeCheck",
+         [](const FixtureCall& call) { return runParkingBrakeCheck(call.app, *call.report, call.reportDirectory); }},
         {"runSeatVariantCheck", [](const FixtureCall& call) { return runSeatVariantCheck(call.app, *call.report); }},
         {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
         {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
