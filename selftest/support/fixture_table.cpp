@@ -11,6 +11,8 @@
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
 #include "selftest/vehicles/parking_brake_check.h"
+#include "selftest/vehicles/patch_attachment_check.h"
+#include "selftest/vehicles/patch_check.h"
 #include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
@@ -77,6 +79,9 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runCampStockCheck(call.app, *call.report, call.reportDirectory); }},
         {"runParkingBrakeCheck",
          [](const FixtureCall& call) { return runParkingBrakeCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runPatchCheck", [](const FixtureCall& call) { return runPatchCheck(call.app, *call.report); }},
+        {"runPatchAttachmentCheck",
+         [](const FixtureCall& call) { return runPatchAttachmentCheck(call.app, *call.report); }},
         {"runSeatVariantCheck", [](const FixtureCall& call) { return runSeatVariantCheck(call.app, *call.report); }},
         {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
         {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
