@@ -12,6 +12,9 @@
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/parking_brake_check.h"
+#include "selftest/vehicles/patch_attachment_check.h"
+#include "selftest/vehicles/patch_check.h"
 #include "selftest/vehicles/reference_bus_check.h"
 #include "selftest/vehicles/removal_check.h"
 #include "selftest/vehicles/roof_module_check.h"
@@ -80,6 +83,11 @@ SelfTestTable selfTestFixtures()
         {"runJeepCheck", [](const FixtureCall& call) { return runJeepCheck(call.app, *call.report); }},
         {"runCampStockCheck",
          [](const FixtureCall& call) { return runCampStockCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runParkingBrakeCheck",
+         [](const FixtureCall& call) { return runParkingBrakeCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runPatchCheck", [](const FixtureCall& call) { return runPatchCheck(call.app, *call.report); }},
+        {"runPatchAttachmentCheck",
+         [](const FixtureCall& call) { return runPatchAttachmentCheck(call.app, *call.report); }},
         {"runSeatVariantCheck", [](const FixtureCall& call) { return runSeatVariantCheck(call.app, *call.report); }},
         {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
         {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
