@@ -23,12 +23,14 @@
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
+#include "selftest/world/building_check.h"
 #include "selftest/world/cargo_ladder_check.h"
 #include "selftest/world/community_check.h"
 #include "selftest/world/corrugation_check.h"
 #include "selftest/world/cursor_check.h"
 #include "selftest/world/drinking_check.h"
 #include "selftest/world/fluid_pour_check.h"
+#include "selftest/world/furniture_check.h"
 #include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
@@ -38,6 +40,7 @@
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
+#include "selftest/world/workstation_check.h"
 #include "selftest/world/world_list_check.h"
 
 namespace korvale {
@@ -97,6 +100,10 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runFactoryDomeLightCheck(call.app, *call.report); }},
         {"runBusAttachmentCheck",
          [](const FixtureCall& call) { return runBusAttachmentCheck(call.app, *call.report); }},
+        {"runFurnitureCheck", [](const FixtureCall& call) { return runFurnitureCheck(call.app, *call.report); }},
+        {"runWorkstationCheck",
+         [](const FixtureCall& call) { return runWorkstationCheck(call.app, *call.report); }},
+        {"runBuildingCheck", [](const FixtureCall& call) { return runBuildingCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
