@@ -32,5 +32,26 @@ for entry in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+# An option that judges its frame times runs by itself, before any other starts.
+build="$scratch/build"
+rm -rf "$build"
+mkdir -p "$build"
+cat >"$build/korvale" <<'STUB'
+#!/usr/bin/env bash
+log="$(dirname "$0")/order.log"
+echo "start $1" >>"$log"
+sleep 1
+report="${1#--}"
+printf 'PASS: a\n' >"$2/${report%-check}-report.txt"
+echo "end $1" >>"$log"
+STUB
+chmod +x "$build/korvale"
+"$runner" "$build" --furniture-check --building-check >/dev/null 2>&1
+order="$(head -n 2 "$build/order.log" | tr '\n' ' ')"
+if [ "$order" != "start --building-check end --building-check " ]; then
+    echo "the timed option did not run alone first: $(tr '\n' ' ' <"$build/order.log")"
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] && echo "self-test runner: every stub judged as expected"
 exit "$failures"
