@@ -158,10 +158,13 @@ private:
                "On-foot eye geometry is available before initialization or first draw");
         world().playerPosition = ground;
 
-        const Vec3 rest = onFootEye();
         for (std::size_t n = 0; n < outfits.size(); ++n) {
+            // The eye stands on the drawn ground, which the frames between outfits may
+            // still be streaming in: the bare eye is taken again on the same ground.
+            body().clothing = outfits[0];
+            const Vec3 bare = onFootEye();
             body().clothing = outfits[n];
-            expect(report, length(onFootEye() - rest) < eyeTolerance,
+            expect(report, length(onFootEye() - bare) < eyeTolerance,
                    "Equipping hats, scarf and boots cannot move on-foot eyes before mesh rebuild");
             for (const float pitch : {0.0f, -1.38f, 1.38f}) {
                 world().playerPitch = pitch;

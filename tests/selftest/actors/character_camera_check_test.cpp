@@ -27,17 +27,19 @@ TEST(CharacterCameraCheck, AFailedExportStillCountsItsCaptureAndTheAppIsPutBack)
     const World before = app.world;
 
     std::ostringstream report;
-    EXPECT_FALSE(runCharacterCameraCheck(app, report));
+    const bool passed = runCharacterCameraCheck(app, report);
+    int images = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        images += entry.is_regular_file() ? 1 : 0;
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(images, 26);
     const std::string text = report.str();
     EXPECT_EQ(countOf(text, "FAIL: "), 1) << text;
     EXPECT_NE(text.find("FAIL: Camera visual checkpoint exports\n"), std::string::npos) << text;
     EXPECT_EQ(countOf(text, "PASS: "), 869) << text;
     EXPECT_NE(text.find("Character camera checks=870; failures=1; captures=27\n"), std::string::npos) << text;
-    int images = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        images += entry.is_regular_file() ? 1 : 0;
-    }
-    EXPECT_EQ(images, 26);
 
     EXPECT_TRUE(app.world == before);
     EXPECT_EQ(app.screen, App::Screen::Playing);
