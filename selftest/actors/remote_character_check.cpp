@@ -14,7 +14,6 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
-#include "selftest/support/world_staging.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -86,14 +85,13 @@ bool runRemoteCharacterCheck(App& app, std::ostream& stream)
     staged.jeepComponentMask = wholeJeep;
     app.world = staged;
 
-    std::vector<RemoteActor> remotes;
     RemoteActor standing = remoteAt(1, Vec3{18.0, h, 0.0});
     standing.state.clothing = {30, 32, 34, 36, 38, 39};
     RemoteActor crouching = remoteAt(2, Vec3{20.0, h, -0.5});
     crouching.state.posture = Posture::Crouching;
     RemoteActor driver = remoteAt(3, Vec3{23.0, h, 0.0});
     driver.driverSeat = true;
-    remotes = {standing, crouching, driver};
+    std::vector<RemoteActor> remotes{standing, crouching, driver};
 
     const WorldCamera camera = perspectiveCamera(Vec3{15.0, h + 3.0, -8.0}, Vec3{20.5, h + 0.85, 0.0}, 51.0f);
     SceneFrameSettings settings;
