@@ -1,5 +1,8 @@
 #include "selftest/support/fixture_table.h"
 
+#include "selftest/actors/character_application_check.h"
+#include "selftest/actors/character_camera_check.h"
+#include "selftest/actors/remote_character_check.h"
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/bodywork_geometry_check.h"
 #include "selftest/vehicles/bodywork_transfer_check.h"
@@ -104,6 +107,12 @@ SelfTestTable selfTestFixtures()
         {"runWorkstationCheck",
          [](const FixtureCall& call) { return runWorkstationCheck(call.app, *call.report); }},
         {"runBuildingCheck", [](const FixtureCall& call) { return runBuildingCheck(call.app, *call.report); }},
+        {"runCharacterApplicationCheck",
+         [](const FixtureCall& call) { return runCharacterApplicationCheck(call.app, *call.report); }},
+        {"runCharacterCameraCheck",
+         [](const FixtureCall& call) { return runCharacterCameraCheck(call.app, *call.report); }},
+        {"runRemoteCharacterCheck",
+         [](const FixtureCall& call) { return runRemoteCharacterCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
