@@ -15,6 +15,7 @@
 #include "gfx/model.h"
 #include "gfx/rlgl.h"
 #include "gfx/shader.h"
+#include "gfx/shader_variants.h"
 #include "gfx/text.h"
 #include "gfx/types.h"
 #include "gfx/window.h"

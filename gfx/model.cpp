@@ -134,6 +134,7 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& tran
         program = rlGetShaderIdDefault();
         locs = rlGetShaderLocsDefault();
     }
+    korvale::detail::resolveShaderVariant(program, locs);
     glUseProgram(program);
 
     const MaterialMap* albedo = material.maps != nullptr ? &material.maps[MATERIAL_MAP_ALBEDO] : nullptr;

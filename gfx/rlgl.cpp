@@ -419,6 +419,7 @@ void glCoreShutdown()
     if (!c.ready) {
         return;
     }
+    forgetAllShaderVariants();  // their programs go with the context
     deleteFrame(c.frame);
     glDeleteBuffers(1, &c.vbo);
     glDeleteVertexArrays(1, &c.vao);
