@@ -7,6 +7,7 @@
 #include "gfx/color.h"
 #include "gfx/draw2d.h"
 #include "gfx/draw3d.h"
+#include "gfx/draw_statistics.h"
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/log.h"

@@ -54,6 +54,9 @@ void resolveShaderVariant(unsigned int& program, const int*& locs);
 void forgetShaderVariants(unsigned int program);
 void forgetAllShaderVariants();
 
+// Adds one draw call of that many triangles to the draw statistics.
+void countDraw(long long triangles);
+
 // Called when the context goes away; the default font makes a new texture next time.
 void forgetDefaultFontTexture();
 
