@@ -1,17 +1,21 @@
-// One frame of the starting camp at 1280 x 720 with shadows 2, at noon and at night
-// with its lamps lit: median and p99 over single-frame repetitions, aim under 33 ms
-// on the software rasterizer. The terrain stream is settled first, so every timed
-// frame draws the streamed ground as play does once it has arrived. And the frame's
-// preparation on the main thread (every step before the shadow passes: held lamp,
-// avatars, lists, the streaming step and scene refresh, part items, scene mesh
+// One frame of the starting camp with shadows 2, at noon and at night with its lamps
+// lit, at 1280 x 720 and 2560 x 1440: median and p99 over single-frame repetitions,
+// aim under 33 ms on the software rasterizer. Per frame it also reports what the frame
+// costs the machine: triangles and draw calls sent, fragment-shader invocations (GL's
+// own count), main_cpu_ms (the drawing thread) and proc_cpu_ms (the whole process,
+// the rasterizer's threads included). The terrain stream is settled first, so every
+// timed frame draws the streamed ground as play does once it has arrived. And the
+// frame's preparation on the main thread (every step before the shadow passes: held
+// lamp, avatars, lists, the streaming step and scene refresh, part items, scene mesh
 // uploads, characters, held lamps and every lighting value): aim under 4 ms. Needs a
-// display (run under xvfb-run); without one nothing is measured.
+// display of at least 2560 x 1440 (run under xvfb-run); without one nothing is measured.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -93,11 +97,31 @@ double p99(const std::vector<double>& values)
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
-void drawCampFrame(benchmark::State& state, float timeOfDay)
+double cpuMilliseconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void drawCampFrame(benchmark::State& state, float timeOfDay, int width, int height)
 {
     if (!openWindow()) {
         state.SkipWithError("no display");
         return;
+    }
+    if (GetScreenWidth() != width || GetScreenHeight() != height) {
+        SetWindowSize(width, height);
+        // The first frame after a resize may still be drawn at the old size.
+        for (int i = 0; i < 2; ++i) {
+            BeginDrawing();
+            ClearBackground(BLACK);
+            EndDrawing();
+        }
+        if (GetScreenWidth() != width || GetScreenHeight() != height) {
+            state.SkipWithError("the display is smaller than the frame");
+            return;
+        }
     }
     Renderer& renderer = benchRenderer();
     const World world = campWorld(timeOfDay);
@@ -105,22 +129,45 @@ void drawCampFrame(benchmark::State& state, float timeOfDay)
     const PlacementPreview preview;
     const std::vector<RemoteActor> remotes;
     settleStream(renderer, world, camera);
+    double mainCpu = 0.0;
+    double processCpu = 0.0;
+    long long fragments = 0;
+    ResetDrawStatistics();
     for (auto _ : state) {
+        const double main0 = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        const double process0 = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const bool counted = BeginFragmentCount();
         BeginDrawing();
         ClearBackground(BLACK);
         renderer.drawFrame(world, camera, &preview, 1, 2, true, true, &remotes, 0, ItemRecord{});
         EndDrawing();
+        fragments += counted ? EndFragmentCount() : -1;
+        mainCpu += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - main0;
+        processCpu += cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
     }
+    const auto frames = static_cast<double>(state.iterations());
+    const DrawStatistics sent = GetDrawStatistics();
+    state.counters["triangles"] = static_cast<double>(sent.triangles) / frames;
+    state.counters["draw_calls"] = static_cast<double>(sent.drawCalls) / frames;
+    state.counters["fragments"] = static_cast<double>(fragments) / frames;
+    state.counters["main_cpu_ms"] = mainCpu / frames;
+    state.counters["proc_cpu_ms"] = processCpu / frames;
     state.counters["lamps"] = static_cast<double>(renderer.impl->fixtureLightCount);
     state.counters["tiles"] = static_cast<double>(renderer.impl->streamModels[0].model.meshCount);
 }
 
-void drawCampFrameNoon(benchmark::State& state) { drawCampFrame(state, 12.0f); }
-void drawCampFrameNightWithLamps(benchmark::State& state) { drawCampFrame(state, 0.5f); }
+void drawCampFrameNoon(benchmark::State& state) { drawCampFrame(state, 12.0f, 1280, 720); }
+void drawCampFrameNightWithLamps(benchmark::State& state) { drawCampFrame(state, 0.5f, 1280, 720); }
+void drawCampFrameNoonLarge(benchmark::State& state) { drawCampFrame(state, 12.0f, 2560, 1440); }
+void drawCampFrameNightWithLampsLarge(benchmark::State& state) { drawCampFrame(state, 0.5f, 2560, 1440); }
 
 BENCHMARK(drawCampFrameNoon)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(60)
     ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
 BENCHMARK(drawCampFrameNightWithLamps)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(60)
+    ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
+BENCHMARK(drawCampFrameNoonLarge)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)
+    ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
+BENCHMARK(drawCampFrameNightWithLampsLarge)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)
     ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
 
 void prepareCampFrame(benchmark::State& state)

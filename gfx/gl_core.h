@@ -45,6 +45,18 @@ void setBatchSampler(unsigned int program, int location, unsigned int texture);
 // changes to it apply only to what is queued afterwards.
 void flushBatchFor(unsigned int program);
 
+// Shader variants (shader_variants.h): values set on a shader are kept for its
+// variants, and a mesh draw takes the selected variant's program and slots.
+void keepShaderValue(unsigned int program, int location, const void* value, int uniformType, int count);
+void keepShaderMatrix(unsigned int program, int location, const float* values);
+void resolveShaderVariant(unsigned int& program, const int*& locs);
+// Deletes the variants of program; without a context only forgets them.
+void forgetShaderVariants(unsigned int program);
+void forgetAllShaderVariants();
+
+// Adds one draw call of that many triangles to the draw statistics.
+void countDraw(long long triangles);
+
 // Called when the context goes away; the default font makes a new texture next time.
 void forgetDefaultFontTexture();
 

@@ -134,6 +134,7 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& tran
         program = rlGetShaderIdDefault();
         locs = rlGetShaderLocsDefault();
     }
+    korvale::detail::resolveShaderVariant(program, locs);
     glUseProgram(program);
 
     const MaterialMap* albedo = material.maps != nullptr ? &material.maps[MATERIAL_MAP_ALBEDO] : nullptr;
@@ -178,6 +179,7 @@ void drawTriangles(const Mesh& mesh, int first, int count)
     } else {
         glDrawArrays(GL_TRIANGLES, first * 3, count * 3);
     }
+    korvale::detail::countDraw(count);
 }
 
 void unbindMeshDraw()
@@ -197,8 +199,10 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform)
     }
     if (isIndexed(mesh)) {
         glDrawElements(GL_TRIANGLES, mesh.triangleCount * 3, GL_UNSIGNED_SHORT, nullptr);
+        korvale::detail::countDraw(mesh.triangleCount);
     } else {
         glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
+        korvale::detail::countDraw(mesh.vertexCount / 3);
     }
     unbindMeshDraw();
 }

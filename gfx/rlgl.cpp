@@ -419,6 +419,7 @@ void glCoreShutdown()
     if (!c.ready) {
         return;
     }
+    forgetAllShaderVariants();  // their programs go with the context
     deleteFrame(c.frame);
     glDeleteBuffers(1, &c.vbo);
     glDeleteVertexArrays(1, &c.vao);
@@ -853,6 +854,7 @@ void rlDrawRenderBatchActive()
     for (const DrawCall& call : c.calls) {
         glBindTexture(GL_TEXTURE_2D, call.texture);
         glDrawArrays(call.primitive, call.first, call.count);
+        korvale::detail::countDraw(call.primitive == GL_TRIANGLES ? call.count / 3 : 0);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     if (samplers) {

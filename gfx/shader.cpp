@@ -88,6 +88,7 @@ Shader LoadShaderFromMemory(const char* vsCode, const char* fsCode)
 
 void UnloadShader(Shader shader)
 {
+    korvale::detail::forgetShaderVariants(shader.id);
     if (korvale::detail::glCoreReady() && shader.id != rlGetShaderIdDefault()) {
         rlUnloadShaderProgram(shader.id);
     }
@@ -165,8 +166,9 @@ void SetShaderValueV(Shader shader, int locIndex, const void* value, int uniform
         break;
     default:
         TraceLog(LOG_WARNING, "SHADER: [ID %u] Unknown uniform type %d", shader.id, uniformType);
-        break;
+        return;
     }
+    korvale::detail::keepShaderValue(shader.id, locIndex, value, uniformType, count);
 }
 
 void SetShaderValueMatrix(Shader shader, int locIndex, Matrix mat)
@@ -177,6 +179,7 @@ void SetShaderValueMatrix(Shader shader, int locIndex, Matrix mat)
     float m[16];
     MatrixToFloatV(mat, m);
     glUniformMatrix4fv(locIndex, 1, GL_FALSE, m);
+    korvale::detail::keepShaderMatrix(shader.id, locIndex, m);
 }
 
 void SetShaderValueTexture(Shader shader, int locIndex, Texture2D texture)

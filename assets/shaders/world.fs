@@ -9,6 +9,11 @@
 // level-of-detail cross-fades by an ordered dither. In perspective it writes a
 // logarithmic depth: the far plane reaches 18 km, where 24-bit window depth would
 // blur everything beyond a kilometre.
+//
+// Variants compile out what a draw cannot use (the software rasterizer pays for both
+// sides of every branch): TERRAIN_ONLY for meshes whose every vertex is terrain,
+// NO_HEADLIGHTS while no vehicle lamp shines, NO_BODYWORK for draws without the
+// bodywork treatment. Each gives the same pixels as the full program would.
 
 in vec3 fragPosition;
 in vec3 fragLocalPosition;
@@ -187,7 +192,11 @@ vec3 headlightPair(vec3 left, vec3 right, vec3 direction, float power, vec3 norm
 
 void main()
 {
+#ifdef TERRAIN_ONLY
+    const int kind = kindTerrain;
+#else
     int kind = int(fragMaterial + 0.5);
+#endif
 
     // Level-of-detail cross-fade: coverage w keeps the dithered share w of the first
     // model's fragments and exactly the rest of the second's. Shadows never fade.
@@ -258,6 +267,7 @@ void main()
         shininess = 0.9;
     }
 
+#ifndef NO_BODYWORK
     // Vehicle bodywork: paint over the panels, then rust where the wear eats in.
     if (bodyworkState.w > 0.5 && (kind == kindBodywork || kind == kindBodyworkEdge)) {
         vec3 p = fragLocalPosition * bodyworkCoordinateScale + bodyworkCoordinateOrigin;
@@ -271,6 +281,7 @@ void main()
         albedo = mix(paint, rustColour, rust);
         shininess = 0.3 * (1.0 - rust);
     }
+#endif
 
     // Sun, or the moon once the sun is down.
     vec3 light = normalize(sunDirection + vec3(0.0, 1e-6, 0.0));
@@ -325,6 +336,7 @@ void main()
         lit += lampColorPower[i].rgb * lampColorPower[i].w * falloff * facing * hemisphere * 0.45;
     }
 
+#ifndef NO_HEADLIGHTS
     // Headlights; the first pair casts its own shadows.
     if (headlightPower > 0.0) {
         float beamShadow = 1.0;
@@ -337,6 +349,7 @@ void main()
         lit += headlightPair(extraHeadlightLeftPower[i].xyz, extraHeadlightRight[i], extraHeadlightDirection[i],
                              extraHeadlightLeftPower[i].w, normal);
     }
+#endif
 
     // Contact shading where the local character stands or sits on a surface; the
     // character's own skin and clothes are left alone.

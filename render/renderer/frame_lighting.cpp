@@ -13,6 +13,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/math.h"
 #include "gfx/shader.h"
+#include "gfx/shader_variants.h"
 #include "gfx/window.h"
 #include "render/models/avatar_model.h"
 #include "render/renderer/render_origin.h"
@@ -434,6 +435,13 @@ void Renderer::Impl::appendHeldLampLights()
     }
 }
 
+void Renderer::Impl::selectWorldVariant()
+{
+    SelectShaderVariant(worldShader, worldVariantsOn ? worldVariantMask(worldTerrainDraw, worldHeadlightsLit,
+                                                                        worldBodyworkOn)
+                                                     : 0U);
+}
+
 void Renderer::Impl::setFrameLightingValues(const World& world, const Camera3D& camera, int shadows)
 {
     const Shader shader = worldShader;
@@ -511,6 +519,8 @@ void Renderer::Impl::setFrameLightingValues(const World& world, const Camera3D& 
     setVec3(shader, l.headlightRight, first.right);
     setVec3(shader, l.headlightDirection, first.direction);
     setFloat(shader, l.headlightPower, headlightProjections.empty() ? 0.0f : first.power);
+    worldHeadlightsLit = extra > 0 || (!headlightProjections.empty() && first.power > 0.0f);
+    selectWorldVariant();
 
     const int quality = std::clamp(shadows, 0, 3);
     setInt(shader, l.ghostPass, 0);

@@ -267,12 +267,16 @@ void Renderer::Impl::drawCachedModel(const Model* model, Color tint, int32_t key
         coordinateOrigin = {w / 2.0f + u - 0.5f, 0.0f, h / 2.0f + v - 0.5f};
     }
     setVec4(*this, worldLocations.bodyworkState, state);
+    worldBodyworkOn = state.w > 0.5f;
+    selectWorldVariant();
     setVec3(*this, worldLocations.bodyworkPaint, paintValue);
     setVec3(*this, worldLocations.bodyworkCoordinateScale, coordinateScale);
     setVec3(*this, worldLocations.bodyworkCoordinateOrigin, coordinateOrigin);
     const Model* variant = cachedModel(model, finish);
     drawModelEntry(variant, tint, materialScale, transform);
     setVec4(*this, worldLocations.bodyworkState, Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+    worldBodyworkOn = false;
+    selectWorldVariant();
 }
 
 void Renderer::Impl::drawDetailCrossfade(const Model* nearModel, const Model* farModel, bool noFade, float distance,

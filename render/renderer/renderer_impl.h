@@ -160,6 +160,11 @@ struct Renderer::Impl {
     SkyShaderLocations skyLocations;
     int32_t headlightProjectionCount = 0;
     Shader worldShader{};
+    // What the world shader's next mesh draws need (its variant is chosen from these).
+    bool worldHeadlightsLit = true;
+    bool worldBodyworkOn = false;
+    bool worldTerrainDraw = false;
+    bool worldVariantsOn = true;  // off: every mesh draws with the whole program
     Shader skyShader{};
     Shader shadowCasterShader{};  // id 0: the shadow passes use the world shader
     RenderTexture2D sunShadowTarget{};
@@ -441,6 +446,7 @@ struct Renderer::Impl {
     // Step 14: every per-frame world shader value, from the frame camera and the
     // shadows option (clamped 0..3).
     void setFrameLightingValues(const World& world, const Camera3D& camera, int shadows);
+    void selectWorldVariant();
     // Step 7: replaces the sun shadow target when the quality asks for another side;
     // quality 0 keeps it.
     void updateSunShadowTarget(int shadows);

@@ -1,6 +1,7 @@
 #include "render/renderer/shader_interface.h"
 
 #include "gfx/shader.h"
+#include "gfx/shader_variants.h"
 
 namespace korvale {
 
@@ -109,12 +110,19 @@ std::vector<std::pair<std::string, int32_t*>> skyShaderLocationNames(SkyShaderLo
     };
 }
 
+unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodyworkOn)
+{
+    return (terrainOnly ? worldVariantTerrainOnly : 0U) | (headlightsLit ? 0U : worldVariantNoHeadlights) |
+           (bodyworkOn ? 0U : worldVariantNoBodywork);
+}
+
 void loadWorldAndSkyShaders(const std::string& assetsDirectory, Shader& worldShader, Shader& skyShader,
                             WorldShaderLocations& world, SkyShaderLocations& sky)
 {
     const std::string vertexFile = assetsDirectory + "/shaders/world.vs";
     const std::string fragmentFile = assetsDirectory + "/shaders/world.fs";
-    worldShader = LoadShader(vertexFile.c_str(), fragmentFile.c_str());
+    worldShader = LoadShaderWithVariants(vertexFile.c_str(), fragmentFile.c_str(),
+                                         {"TERRAIN_ONLY", "NO_HEADLIGHTS", "NO_BODYWORK"});
     world.materialOrigin = GetShaderLocation(worldShader, "materialOrigin");
     const std::string skyFile = assetsDirectory + "/shaders/sky.fs";
     skyShader = LoadShader(nullptr, skyFile.c_str());

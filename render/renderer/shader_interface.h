@@ -22,6 +22,12 @@ constexpr int sunShadowUnit = 10;
 constexpr int headlightShadowUnit = 11;
 constexpr int roadMaskUnit = 12;
 
+// Variant bits of the world shader: each compiles out work a draw cannot use.
+constexpr unsigned int worldVariantTerrainOnly = 1;  // every vertex is terrain
+constexpr unsigned int worldVariantNoHeadlights = 2;  // no vehicle lamp shines
+constexpr unsigned int worldVariantNoBodywork = 4;    // the bodywork treatment is off
+unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodyworkOn);
+
 struct WorldShaderLocations {
     // Per-frame values.
     int32_t eyePosition = -1;

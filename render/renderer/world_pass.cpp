@@ -105,6 +105,9 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             continue;
         }
         const Model& model = streamModels[layer].model;
+        // Tiles (layer 0) and rings (1) are ground alone.
+        worldTerrainDraw = layer <= 1;
+        selectWorldVariant();
         for (int i = 0; i < model.meshCount; ++i) {
             const Mesh& mesh = model.meshes[i];
             const Vec3 origin = meshOrigin(mesh);
@@ -138,6 +141,8 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             setVec3(*this, worldLocations.materialOrigin, Vector3{0.0f, 0.0f, 0.0f});
         }
     }
+    worldTerrainDraw = false;
+    selectWorldVariant();
 
     // 3. Camp shelter.
     if (distanceTo(world.campPosition) < shelterReach) {

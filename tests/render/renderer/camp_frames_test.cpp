@@ -241,6 +241,52 @@ TEST_F(CampFrames, HeldLitLanternLightsTheGroundAtNight)
     EXPECT_GT(brightnessAround(held, at), brightnessAround(none, at) + 30);
 }
 
+// The world shader's variants compile out work a draw cannot use; a frame drawn with
+// them must be the frame the whole program draws.
+TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
+{
+    struct Scene {
+        const char* name;
+        World world;
+        float timeOfDay;
+        bool headlights;
+    };
+    World jeepWorld = parkedJeepWorld();
+    jeepWorld.ensureVehicleServiceParts(0);
+    World campWithFire = world;
+    campWithFire.campfireLit = true;
+    const Scene scenes[] = {
+        {"noon camp", world, 12.0f, false},
+        {"camp at night, fire lit", campWithFire, 0.0f, false},
+        {"jeep at night, headlights on", jeepWorld, 0.0f, true},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        world = scene.world;
+        world.timeOfDay = scene.timeOfDay;
+        world.jeepHeadlights = scene.headlights;
+        camera.position = world.jeepPosition + Vec3{4.0, 2.5, 10.0};
+        camera.target = world.jeepPosition;
+        renderer->impl->worldVariantsOn = true;
+        const OwnedImage withVariants = frame(2);
+        renderer->impl->worldVariantsOn = false;
+        const OwnedImage whole = frame(2);
+        ASSERT_EQ(withVariants.image.width, whole.image.width);
+        ASSERT_EQ(withVariants.image.height, whole.image.height);
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Color a = withVariants.at(x, y);
+                const Color b = whole.at(x, y);
+                differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    renderer->impl->worldVariantsOn = true;
+    EXPECT_GE(ShaderVariantCount(renderer->impl->worldShader), 2);
+}
+
 TEST_F(CampFrames, LitCampfireSheetsTakeTheFlamePicturesOutline)
 {
     // Level with the fire, square on to its first sheet; the same frame without the

@@ -1,0 +1,22 @@
+#pragma once
+// Shader variants: one program's source compiled again with `#define` lines for work
+// a draw cannot need. The software rasterizer runs both sides of every branch, even
+// one on a uniform, so such work costs every fragment unless it is compiled out.
+// Values set on the shader (SetShaderValue*) are kept and brought to a variant when a
+// mesh is drawn with it: callers set each uniform once, on the shader.
+
+#include <string>
+#include <vector>
+
+#include "gfx/types.h"
+
+// Loads the shader as LoadShader does and keeps its sources: bit i of a variant mask
+// adds "#define <features[i]>" after the #version line. Variants are built on first use.
+Shader LoadShaderWithVariants(const char* vsFileName, const char* fsFileName,
+                              const std::vector<std::string>& features);
+// Mesh draws with this shader (DrawMesh, DrawMeshInView, DrawModel) use the variant of
+// mask until the next call; 0 is the shader itself. Batch draws always use the shader.
+void SelectShaderVariant(Shader shader, unsigned int mask);
+unsigned int SelectedShaderVariant(Shader shader);
+// Variants built so far (a variant whose code failed counts; it draws as the shader).
+int ShaderVariantCount(Shader shader);
