@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "render/models/bus_entry_door.h"
 #include "render/models/roadster_part_model.h"
 #include "sim/vehicles/body_boxes.h"
+#include "sim/vehicles/body_panels.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
@@ -144,6 +146,26 @@ TEST(BusPartMesh, ReferenceFrameDrawsItsFloorAndStepwellBoxesOnce)
     EXPECT_NEAR(all.max.z, 6.8094f, 1e-4);
     EXPECT_NEAR(all.min.x, -1.2195f, 1e-3);
     EXPECT_NEAR(all.max.x, 1.52f, 1e-4);  // the lowest tread, out under the door
+}
+
+// The conventional frame sits in its part box: floor top flush with the box top, where
+// the bus's seats stand, and the lowest tread just off the ground under the door.
+TEST(BusPartMesh, ConventionalFrameFloorMeetsTheTopOfItsBox)
+{
+    const MeshBuilder frame = buildBusPartMesh(31, 0, Finish{});
+    const float half = static_cast<float>(0.5 * bodyPanelSize(31).y);
+    // The highest triangle over the middle of the aisle.
+    float aisleTop = -100.0f;
+    for (std::size_t t = 0; t < triangleCount(frame); ++t) {
+        const Bounds b = triangleBounds(frame, t, t + 1);
+        if (b.min.x <= 0.0f && b.max.x >= 0.0f && b.min.z <= 0.0f && b.max.z >= 0.0f) {
+            aisleTop = std::max(aisleTop, b.max.y);
+        }
+    }
+    EXPECT_NEAR(aisleTop, half, 0.01f);
+    const Bounds all = triangleBounds(frame, 0, triangleCount(frame));
+    EXPECT_GT(all.min.y, -half);
+    EXPECT_LT(all.min.y, -half + 0.2f);
 }
 
 class BusPartModelDrawn : public gfxtest::WindowTest {};
