@@ -3,6 +3,7 @@
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/bodywork_geometry_check.h"
 #include "selftest/vehicles/bodywork_transfer_check.h"
+#include "selftest/vehicles/bus_visual_hitch_check.h"
 #include "selftest/vehicles/camp_stock_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/fuel_filler_check.h"
@@ -78,6 +79,8 @@ SelfTestTable selfTestFixtures()
         {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
         {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
         {"runHeldLightCheck", [](const FixtureCall& call) { return runHeldLightCheck(call.app, *call.report); }},
+        {"runBusVisualHitchCheck",
+         [](const FixtureCall& call) { return runBusVisualHitchCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
