@@ -969,6 +969,10 @@ public:
     VesselTarget cachedReticleTarget;  // the reticle target of the cache's last phase 4
     // The clock of the HUD information cache, GetTime seconds; tests set their own.
     std::function<double()> hudClock = [] { return GetTime(); };
+    // While set, sendCommand hands every command here instead of to the connection and
+    // returns its answer, with no cue and no notice: self-tests read what the online
+    // branch of an action would send without a server.
+    std::function<bool(const ClientCommand&)> commandRecorder;
     HostingManager hostingManager;
     std::vector<ManagedServer> hostedServers;  // as listServers last returned them, in its order
     std::map<std::string, ManagedServerStatus> hostedStatuses;  // by profile identifier

@@ -154,6 +154,9 @@ float interpolationBlend(double displayTime, double olderServerTime, double newe
 
 bool App::sendCommand(const ClientCommand& command)
 {
+    if (commandRecorder) {
+        return commandRecorder(command);
+    }
     if (!client.isConnected()) {
         showNotice("Waiting for the server connection.");
         return false;

@@ -4,6 +4,7 @@
 #include "render/models/bus_body_panel.h"
 #include "render/models/bus_fittings.h"
 #include "sim/vehicles/body_boxes.h"
+#include "sim/vehicles/body_panels.h"
 
 namespace korvale {
 
@@ -38,6 +39,7 @@ void addFrameBolt(MeshBuilder& mesh, Vector3 base, Vector3 direction)
 
 void addConventionalBusFrame(MeshBuilder& mesh, const Finish& finish)
 {
+    const std::size_t first = mesh.vertices.size();
     const Matrix id = MatrixIdentity();
     for (const float x : {-0.75f, 0.75f}) {
         mesh.addBevelledBox(busDarkMetal, 21, {x, 0.7f, -0.55f}, {0.13f, 0.2f, 8.95f}, 0.012f, id);
@@ -106,6 +108,13 @@ void addConventionalBusFrame(MeshBuilder& mesh, const Finish& finish)
     mesh.addSweptTube({{0.8f, 0.43f, 2.9f}, {0.98f, 0.43f, 3.2f}, {1.3f, 0.4f, 3.45f}}, busBlack, 21, 10, 0.045f);
     mesh.addBevelledBox(busDarkMetal, 21, {0.8f, 0.43f, 1.25f}, {0.28f, 0.21f, 0.8f}, 0.06f, id);
     mesh.addBevelledBox(busDarkMetal, 21, {-0.1f, 0.62f, 0.85f}, {0.9f, 0.4f, 1.1f}, 0.055f, id);
+
+    // The pieces above stand on the frame's underside; the part's origin is its middle,
+    // so the floor top meets the top of the frame's box, where its seats stand.
+    const float middle = static_cast<float>(0.5 * bodyPanelSize(31).y);
+    for (std::size_t i = first; i < mesh.vertices.size(); ++i) {
+        mesh.vertices[i].position.y -= middle;
+    }
 }
 
 void addReferenceBusFrame(MeshBuilder& mesh, const Finish& finish)

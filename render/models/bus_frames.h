@@ -8,8 +8,8 @@
 
 namespace korvale {
 
-// Kind 31 in its part frame (origin at the frame's middle, floor top 1.1 m up); the
-// finish rusts its four skirt panels.
+// Kind 31 in its part frame (origin at the frame's middle, floor top 0.55 m up, flush
+// with the top of its part box); the finish rusts its four skirt panels.
 void addConventionalBusFrame(MeshBuilder& builder, const Finish& finish);
 
 // Kind 79 in its part frame (11.77 m long, floor top at 0.493 m); the finish rusts

@@ -13,8 +13,6 @@ namespace korvale {
 
 namespace {
 
-constexpr float compactFrameRise = 0.55f;  // metres
-
 bool isRoadsterKind(int kind) { return (kind >= 84 && kind <= 92) || (kind >= 95 && kind <= 98); }
 
 }  // namespace
@@ -30,12 +28,7 @@ MeshBuilder buildBusPartMesh(int kind, uint32_t variant, const Finish& finish)
     MeshBuilder mesh;
     switch (kind) {
     case 31:
-        // The frame's pieces are laid out from the bus's origin, while the part stands
-        // compactFrameRise above it: drawn at the part, they meet its collision boxes.
         addConventionalBusFrame(mesh, finish);
-        for (MeshVertex& vertex : mesh.vertices) {
-            vertex.position.y -= compactFrameRise;
-        }
         break;
     case 32:
         addBusBonnet(mesh, finish);

@@ -7,6 +7,7 @@
 #include "selftest/vehicles/bodywork_geometry_check.h"
 #include "selftest/vehicles/bodywork_transfer_check.h"
 #include "selftest/vehicles/bus_attachment_check.h"
+#include "selftest/vehicles/bus_visual_hitch_check.h"
 #include "selftest/vehicles/camp_stock_check.h"
 #include "selftest/vehicles/driving_gamepad_check.h"
 #include "selftest/vehicles/factory_dome_light_check.h"
@@ -113,6 +114,8 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runCharacterCameraCheck(call.app, *call.report); }},
         {"runRemoteCharacterCheck",
          [](const FixtureCall& call) { return runRemoteCharacterCheck(call.app, *call.report); }},
+        {"runBusVisualHitchCheck",
+         [](const FixtureCall& call) { return runBusVisualHitchCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);

@@ -247,6 +247,28 @@ TEST_F(Session, ACommandWaitsForTheJoinThenGoesOut)
     EXPECT_EQ(app->notice, "");
 }
 
+TEST_F(Session, ARecorderTakesTheCommandsInPlaceOfTheConnection)
+{
+    std::vector<ClientCommand> recorded;
+    bool answer = true;
+    app->commandRecorder = [&](const ClientCommand& command) {
+        recorded.push_back(command);
+        return answer;
+    };
+    ClientCommand lamp;
+    lamp.type = 37;
+    lamp.a0 = 12;
+    EXPECT_TRUE(app->sendCommand(lamp));
+    answer = false;
+    EXPECT_FALSE(app->sendCommand(lamp));
+    EXPECT_EQ(recorded, (std::vector<ClientCommand>{lamp, lamp}));
+    EXPECT_EQ(app->notice, "");
+    app->commandRecorder = nullptr;
+    EXPECT_FALSE(app->sendCommand(lamp));
+    EXPECT_EQ(app->notice, "Waiting for the server connection.");
+    EXPECT_EQ(recorded.size(), 2u);
+}
+
 TEST_F(Session, ProfilesThatCannotBeReadOrWrittenAreNamedToThePlayer)
 {
     const fs::path profiles = app->multiplayerProfilesPath();

@@ -14,6 +14,7 @@
 #include "render/models/roadster_part_model.h"
 #include "sim/construction/part.h"
 #include "sim/vehicles/body_boxes.h"
+#include "sim/vehicles/body_panels.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
@@ -178,6 +179,26 @@ TEST(BusPartMesh, CompactFrameIsDrawnOnItsCollisionBoxes)
     }
     const Bounds all = triangleBounds(frame, 0, triangleCount(frame));
     EXPECT_NEAR(all.min.y, lowestBox, 1e-3);
+}
+
+// The conventional frame sits in its part box: floor top flush with the box top, where
+// the bus's seats stand, and the lowest tread just off the ground under the door.
+TEST(BusPartMesh, ConventionalFrameFloorMeetsTheTopOfItsBox)
+{
+    const MeshBuilder frame = buildBusPartMesh(31, 0, Finish{});
+    const float half = static_cast<float>(0.5 * bodyPanelSize(31).y);
+    // The highest triangle over the middle of the aisle.
+    float aisleTop = -100.0f;
+    for (std::size_t t = 0; t < triangleCount(frame); ++t) {
+        const Bounds b = triangleBounds(frame, t, t + 1);
+        if (b.min.x <= 0.0f && b.max.x >= 0.0f && b.min.z <= 0.0f && b.max.z >= 0.0f) {
+            aisleTop = std::max(aisleTop, b.max.y);
+        }
+    }
+    EXPECT_NEAR(aisleTop, half, 0.01f);
+    const Bounds all = triangleBounds(frame, 0, triangleCount(frame));
+    EXPECT_GT(all.min.y, -half);
+    EXPECT_LT(all.min.y, -half + 0.2f);
 }
 
 class BusPartModelDrawn : public gfxtest::WindowTest {};
