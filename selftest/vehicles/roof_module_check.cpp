@@ -44,6 +44,7 @@ void dragPlacementPress(App::StockDrag& drag, Vector2 pixels)
 
 namespace {
 
+constexpr int32_t windshieldKind = 33;
 constexpr int32_t roofKind = 34;
 constexpr int32_t windowPanelKind = 35;
 constexpr int32_t rearPanelKind = 36;
@@ -125,8 +126,11 @@ public:
         std::vector<Part> roofs;
         const Part* leftPanel = nullptr;
         const Part* rearPanel = nullptr;
+        const Part* windshield = nullptr;
         for (const Part& part : world.parts) {
-            if (part.kind == roofKind) {
+            if (part.kind == windshieldKind) {
+                windshield = &part;
+            } else if (part.kind == roofKind) {
                 roofs.push_back(part);
             } else if (part.kind == windowPanelKind && part.position.x < 0.0 &&
                        std::fabs(part.position.z - 0.05) <= 0.01) {
@@ -139,6 +143,7 @@ public:
                 "Roof regression has separately removable first, middle and last modules");
         const int32_t leftPanelId = leftPanel->id;
         const int32_t rearPanelId = rearPanel->id;
+        const int32_t windshieldId = windshield != nullptr ? windshield->id : 0;
 
         const Part roof = roofs[static_cast<std::size_t>(3 * s)];
         const ItemRecord roofItem = itemFromPart(roof);
@@ -175,9 +180,15 @@ public:
             eraseRecoveredPart(world, roofs[5].id);
         }
         const int32_t target = s == 0 ? roofs[1].id : (s == 1 ? leftPanelId : rearPanelId);
+        // The bodywork the restored module hangs on: the factory layout holds the first
+        // module on the windshield it touches, whatever neighbour the aim found.
+        const int32_t joining = s == 0 ? windshieldId : target;
 
+        // The side panel's top rail stands outboard of its box's centre line, so the middle
+        // scenario aims 3 cm below the box's top edge and meets the rail's top instead of
+        // grazing its inner corner.
         const std::array<Vec3, 3> eyes{Vec3{0.0, 2.75, z1 - 0.48}, Vec3{-2.1, 4.4, zr}, Vec3{0.5, 4.8, 3.72}};
-        const std::array<Vec3, 3> looks{Vec3{0.2, 3.37, z1 - 0.48}, Vec3{-1.22, 3.05, zr}, Vec3{0.2, 3.3, 3.72}};
+        const std::array<Vec3, 3> looks{Vec3{0.2, 3.37, z1 - 0.48}, Vec3{-1.22, 3.02, zr}, Vec3{0.2, 3.3, 3.72}};
         aim(eyes[static_cast<std::size_t>(s)], looks[static_cast<std::size_t>(s)]);
         app.selectedHotbarSlot = slot;
         app.buildMode = true;
@@ -190,11 +201,14 @@ public:
         require(report, seam.partId == target,
                 "The real placement ray reaches the intended neighboring seam or upper body edge");
 
-        const bool surface = s != 1;
-        setBuildToggles(app, true, false, surface, !surface);
+        // The grid alone cannot restore the middle module: the panel's top face holds one
+        // grid cell across its thickness, 3 cm inboard of the factory gutter, and its cells
+        // along the bus miss the module's place; the factory slot restores it with the grid on.
+        const bool grid = s == 1;
+        setBuildToggles(app, true, false, true, grid);
         app.updateBuildPreview();
         require(report,
-                app.placement.valid && app.placement.targetPart == target &&
+                app.placement.valid && app.placement.targetPart == joining &&
                     horizontalDistance(previewWorldPosition(app), o) < 0.001,
                 "Production ghost restores the exact factory position with face snap or grid snap");
 
@@ -240,6 +254,11 @@ public:
         expect(report, horizontalDistance(previewWorldPosition(app), snapAtAim(app)) < 0.001,
                "Turning both snap modes off retains unrestricted roof placement");
 
+        // A free slot near the aim takes back its own orientation unless the player has
+        // pinned the preview by dragging it; the turn is made on the pinned preview.
+        app.beginPlacementDrag();
+        dragPlacementPress(app.stockDrag, Vector2{dragPixels, 0.0f});
+        app.consumeClick();
         app.surfaceSnap = true;
         app.placementYaw = 0.37f;
         app.updateBuildPreview();
@@ -247,6 +266,7 @@ public:
                std::fabs(app.placement.previewPart.yaw - 0.37f) < 0.0001f &&
                    horizontalDistance(previewWorldPosition(app), o) > 0.05,
                "Manual roof rotation is preserved instead of being forced back to a factory mount");
+        resetPlacementDrag(app);
 
         app.placementYaw = 0.0f;
         app.heightOffset = 0.25f;
@@ -255,7 +275,7 @@ public:
                "A deliberate height adjustment bypasses factory alignment");
 
         app.heightOffset = 0.0f;
-        setBuildToggles(app, true, false, surface, !surface);
+        setBuildToggles(app, true, false, true, grid);
         app.updateBuildPreview();
         const int32_t newId = world.nextPartId;
         const std::size_t partsBeforePlacing = world.parts.size();
@@ -267,7 +287,7 @@ public:
                 "Confirming the recovered roof consumes one real item and creates one attached panel");
 
         expect(report,
-               placed->parentPartId == target && placed->assemblyId == roof.assemblyId &&
+               placed->parentPartId == joining && placed->assemblyId == roof.assemblyId &&
                    horizontalDistance(world.partWorldPosition(*placed), o) < 0.001 &&
                    std::fabs(placed->yaw - roof.yaw) < 0.0001f && std::fabs(placed->pitch - roof.pitch) < 0.0001f &&
                    std::fabs(placed->roll - roof.roll) < 0.0001f,

@@ -80,5 +80,30 @@ TEST(RoofModuleCheck, ABusMissingARoofModuleStopsAtItsFirstCheckAndRestoresTheAp
     EXPECT_EQ(app.placementYaw, 0.5f);
 }
 
+TEST(RoofModuleCheck, AFirstModuleThatWouldJoinItsAimedNeighbourInsteadOfTheWindshieldFails)
+{
+    App& app = playingApp(320, 200);
+    RoofModuleCheckHooks hooks;
+    // Off its factory place the windshield no longer holds the first module's slot, so
+    // the slot hangs on the neighbouring module the placement ray reaches.
+    hooks.staged = [](World& world) {
+        for (Part& part : world.parts) {
+            if (part.kind == 33) {
+                part.position.z -= 0.05;
+            }
+        }
+    };
+    std::ostringstream report;
+    EXPECT_FALSE(runRoofModuleCheck(app, report, hooks));
+    const std::string text = report.str();
+    EXPECT_NE(text.find("PASS The real placement ray reaches the intended neighboring seam or upper body edge\n"
+                        "FAIL Production ghost restores the exact factory position with face snap or grid snap\n"
+                        "FAIL Roof UI validation stopped: Production ghost restores the exact factory position with "
+                        "face snap or grid snap\n"
+                        "Roof UI checks=5 failures=2\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace korvale
