@@ -10,6 +10,7 @@
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/prefab_refit_check.h"
 #include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
@@ -42,6 +43,10 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runDrivingGamepadCheck(call.app, *call.report, call.reportDirectory); }},
         {"runOpeningMotionCheck",
          [](const FixtureCall& call) { return runOpeningMotionCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runPrefabRefitCheck",
+         [](const FixtureCall& call) {
+             return runPrefabRefitCheck(call.app, *call.report, call.reportDirectory, call.fixtureWorld);
+         }},
         {"runMidgetCheck",
          [](const FixtureCall& call) { return runMidgetCheck(call.app, *call.report, call.reportDirectory); }},
         {"runWorldListCheck", [](const FixtureCall& call) { return runWorldListCheck(call.app, *call.report); }},
