@@ -80,6 +80,12 @@ struct SavedRefitState {
     float distanceOffset;
     InventoryGridKind selectionGrid;
     int32_t selectionId;
+    int32_t attachFaceIndex;
+    float sawOffset;
+    App::FuelHoseTool fuelHoseTool;
+    PlacementTarget lastPlacementTarget;
+    std::string notice;
+    float noticeTime;
 
     explicit SavedRefitState(const App& app)
         : world(app.world), screen(app.screen), placement(app.placement), stockDrag(app.stockDrag),
@@ -89,7 +95,9 @@ struct SavedRefitState {
           seatedChaseDistance(app.seatedChaseDistance), thirdPersonDistance(app.thirdPersonDistance),
           placementYaw(app.placementYaw), placementPitch(app.placementPitch), placementRoll(app.placementRoll),
           heightOffset(app.heightOffset), distanceOffset(app.distanceOffset), selectionGrid(app.selectionGrid),
-          selectionId(app.selectionId)
+          selectionId(app.selectionId), attachFaceIndex(app.attachFaceIndex), sawOffset(app.sawOffset),
+          fuelHoseTool(app.fuelHoseTool), lastPlacementTarget(app.lastPlacementTarget), notice(app.notice),
+          noticeTime(app.noticeTime)
     {
     }
 
@@ -116,6 +124,12 @@ struct SavedRefitState {
         app.distanceOffset = distanceOffset;
         app.selectionGrid = selectionGrid;
         app.selectionId = selectionId;
+        app.attachFaceIndex = attachFaceIndex;
+        app.sawOffset = sawOffset;
+        app.fuelHoseTool = fuelHoseTool;
+        app.lastPlacementTarget = lastPlacementTarget;
+        app.notice = notice;
+        app.noticeTime = noticeTime;
     }
 };
 
