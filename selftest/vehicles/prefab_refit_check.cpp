@@ -675,8 +675,9 @@ int32_t refitScenarioComponent(const World& world, const RefitScenario& scenario
         if (part.kind != scenario.kind) {
             continue;
         }
-        const bool sideMatches = scenario.side == 0 || (scenario.side < 0 ? part.position.x < 0.0 : part.position.x > 0.0);
-        const bool endMatches = scenario.end == 0 || (scenario.end < 0 ? part.position.z <= 0.0 : part.position.z > 0.0);
+        const Vec3& at = part.position;
+        const bool sideMatches = scenario.side == 0 || (scenario.side < 0 ? at.x < 0.0 : at.x > 0.0);
+        const bool endMatches = scenario.end == 0 || (scenario.end < 0 ? at.z <= 0.0 : at.z > 0.0);
         if (sideMatches && endMatches) {
             return part.id;
         }

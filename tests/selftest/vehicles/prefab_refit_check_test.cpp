@@ -227,6 +227,9 @@ TEST(PrefabRefitCheck, RefitsTheUserCopyInMemoryAndLeavesTheFileAndAppAsTheyWere
     App& app = playingApp(640, 400);
     const World world = app.world;
     app.selectedHotbarSlot = 2;
+    app.surfaceSnap = false;
+    app.gridSnap = true;
+    app.heightOffset = 1.5f;
     UserCopyRun run;
     runOnSave(app, run, userWorldText(true), stopAtJeep());
     const std::string& text = run.text;
@@ -250,9 +253,14 @@ TEST(PrefabRefitCheck, RefitsTheUserCopyInMemoryAndLeavesTheFileAndAppAsTheyWere
     }
     EXPECT_TRUE(app.world == world);
     EXPECT_EQ(app.selectedHotbarSlot, 2);
-    EXPECT_TRUE(app.surfaceSnap);
-    EXPECT_FALSE(app.gridSnap);
+    EXPECT_FALSE(app.surfaceSnap);
+    EXPECT_TRUE(app.gridSnap);
+    EXPECT_EQ(app.heightOffset, 1.5f);
+    EXPECT_EQ(app.selectionGrid, InventoryGridKind::None);
     app.selectedHotbarSlot = 4;
+    app.surfaceSnap = true;
+    app.gridSnap = false;
+    app.heightOffset = 0.0f;
 }
 
 TEST(PrefabRefitCheck, UserCopyFailuresStopBeforeTheFactoryScenarios)
