@@ -164,7 +164,9 @@ void App::selectHotbarSlot(int32_t slot)
     placement = PlacementState{};
     stockDrag = StockDrag{};
     attachFaceIndex = 0;
+    // The previous item's push/pull and lift do not carry over to the new one.
     distanceOffset = 0.0f;
+    heightOffset = 0.0f;
     placementYaw = 0.0f;
     placementPitch = 0.0f;
     placementRoll = 0.0f;

@@ -19,6 +19,7 @@
 #include "selftest/vehicles/parking_brake_check.h"
 #include "selftest/vehicles/patch_attachment_check.h"
 #include "selftest/vehicles/patch_check.h"
+#include "selftest/vehicles/prefab_refit_check.h"
 #include "selftest/vehicles/reference_bus_check.h"
 #include "selftest/vehicles/removal_check.h"
 #include "selftest/vehicles/roof_module_check.h"
@@ -58,6 +59,10 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runDrivingGamepadCheck(call.app, *call.report, call.reportDirectory); }},
         {"runOpeningMotionCheck",
          [](const FixtureCall& call) { return runOpeningMotionCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runPrefabRefitCheck",
+         [](const FixtureCall& call) {
+             return runPrefabRefitCheck(call.app, *call.report, call.reportDirectory, call.fixtureWorld);
+         }},
         {"runMidgetCheck",
          [](const FixtureCall& call) { return runMidgetCheck(call.app, *call.report, call.reportDirectory); }},
         {"runWorldListCheck", [](const FixtureCall& call) { return runWorldListCheck(call.app, *call.report); }},

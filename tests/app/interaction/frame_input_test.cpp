@@ -240,12 +240,16 @@ TEST(SelectHotbarSlot, WrapsAndLetsBuildModeFollowTheItem)
         app.jeepAttachment = true;
         app.sawOffset = 0.5f;
         app.placementYaw = 1.0f;
+        app.distanceOffset = 0.3f;
+        app.heightOffset = 0.4f;
         app.selectHotbarSlot(4);
         EXPECT_EQ(app.buildMode, c.buildMode);
         EXPECT_FALSE(app.connectionMode);
         EXPECT_FALSE(app.jeepAttachment);
         EXPECT_EQ(app.sawOffset, 0.0f);
         EXPECT_EQ(app.placementYaw, 0.0f);
+        EXPECT_EQ(app.distanceOffset, 0.0f);
+        EXPECT_EQ(app.heightOffset, 0.0f);
     }
     // Seated, nothing opens build mode.
     app.world.hotbar[4] = test::itemOf(1);
