@@ -1,5 +1,6 @@
 #include "selftest/support/fixture_table.h"
 
+#include "selftest/actors/coyote_check.h"
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/bodywork_geometry_check.h"
 #include "selftest/vehicles/bodywork_transfer_check.h"
@@ -82,6 +83,8 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
          }},
+        {"runCoyoteCheck",
+         [](const FixtureCall& call) { return runCoyoteCheck(call.app, *call.report, call.reportDirectory); }},
     };
 }
 
