@@ -30,6 +30,7 @@
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
+#include "selftest/world/test_bay_check.h"
 #include "selftest/world/world_list_check.h"
 
 namespace korvale {
@@ -83,6 +84,8 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
          }},
+        {"runTestBayCheck",
+         [](const FixtureCall& call) { return runTestBayCheck(call.app, *call.report, call.fixtureWorld); }},
         {"runCoyoteCheck",
          [](const FixtureCall& call) { return runCoyoteCheck(call.app, *call.report, call.reportDirectory); }},
     };
