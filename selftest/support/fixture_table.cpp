@@ -28,6 +28,7 @@
 #include "selftest/world/pallet_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
+#include "selftest/world/road_check.h"
 #include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
 #include "selftest/world/test_bay_check.h"
@@ -86,6 +87,7 @@ SelfTestTable selfTestFixtures()
          }},
         {"runTestBayCheck",
          [](const FixtureCall& call) { return runTestBayCheck(call.app, *call.report, call.fixtureWorld); }},
+        {"runRoadCheck", [](const FixtureCall& call) { return runRoadCheck(call.app, *call.report); }},
         {"runCoyoteCheck",
          [](const FixtureCall& call) { return runCoyoteCheck(call.app, *call.report, call.reportDirectory); }},
     };
