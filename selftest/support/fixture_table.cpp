@@ -2,6 +2,7 @@
 
 #include "selftest/actors/character_application_check.h"
 #include "selftest/actors/character_camera_check.h"
+#include "selftest/actors/coyote_check.h"
 #include "selftest/actors/remote_character_check.h"
 #include "selftest/smoke/vehicle_feedback_check.h"
 #include "selftest/vehicles/bodywork_geometry_check.h"
@@ -43,8 +44,10 @@
 #include "selftest/world/pallet_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
+#include "selftest/world/road_check.h"
 #include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
+#include "selftest/world/test_bay_check.h"
 #include "selftest/world/workstation_check.h"
 #include "selftest/world/world_list_check.h"
 
@@ -129,6 +132,11 @@ SelfTestTable selfTestFixtures()
         {"runReferenceBusCheck", [](const FixtureCall& call) { return runReferenceBusCheck(call.app, *call.report); }},
         {"runVehicleCleanupCheck",
          [](const FixtureCall& call) { return runVehicleCleanupCheck(call.app, *call.report); }},
+        {"runTestBayCheck",
+         [](const FixtureCall& call) { return runTestBayCheck(call.app, *call.report, call.fixtureWorld); }},
+        {"runRoadCheck", [](const FixtureCall& call) { return runRoadCheck(call.app, *call.report); }},
+        {"runCoyoteCheck",
+         [](const FixtureCall& call) { return runCoyoteCheck(call.app, *call.report, call.reportDirectory); }},
     };
 }
 

@@ -53,5 +53,16 @@ if [ "$order" != "start --building-check end --building-check " ]; then
     failures=$((failures + 1))
 fi
 
+# A fixture file named in a row reaches the client as a copy in its report folder.
+printf '#!/usr/bin/env bash\n%s\n' \
+    '[ "$3" = --fixture-world ] && [ "$(dirname "$4")" = "$2" ] && cmp -s "$4" tests/selftest/data/highbay-save.txt && printf "PASS: a\n" >"$2/test-bay-report.txt"' \
+    >"$build/korvale"
+output="$("$runner" "$build" --test-bay-check 2>&1)"
+if [ $? -ne 0 ]; then
+    echo "the test bay row did not hand its fixture save over as a copy"
+    echo "$output"
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] && echo "self-test runner: every stub judged as expected"
 exit "$failures"
