@@ -9,6 +9,9 @@ namespace korvale {
 
 namespace {
 
+// Height (metres) of the compact bus frame part above its bus's origin.
+constexpr float compactFrameHeight = 0.55f;
+
 Vector3 toVector(const Vec3& v)
 {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -38,6 +41,7 @@ void addFrameBolt(MeshBuilder& mesh, Vector3 base, Vector3 direction)
 
 void addConventionalBusFrame(MeshBuilder& mesh, const Finish& finish)
 {
+    const std::size_t first = mesh.vertices.size();
     const Matrix id = MatrixIdentity();
     for (const float x : {-0.75f, 0.75f}) {
         mesh.addBevelledBox(busDarkMetal, 21, {x, 0.7f, -0.55f}, {0.13f, 0.2f, 8.95f}, 0.012f, id);
@@ -106,6 +110,13 @@ void addConventionalBusFrame(MeshBuilder& mesh, const Finish& finish)
     mesh.addSweptTube({{0.8f, 0.43f, 2.9f}, {0.98f, 0.43f, 3.2f}, {1.3f, 0.4f, 3.45f}}, busBlack, 21, 10, 0.045f);
     mesh.addBevelledBox(busDarkMetal, 21, {0.8f, 0.43f, 1.25f}, {0.28f, 0.21f, 0.8f}, 0.06f, id);
     mesh.addBevelledBox(busDarkMetal, 21, {-0.1f, 0.62f, 0.85f}, {0.9f, 0.4f, 1.1f}, 0.055f, id);
+
+    // Laid out above in the bus's own frame, where the axles turn 0.64 m up; the frame
+    // part stands at the cabin height in that frame, so the model moves down into the
+    // part's frame and its wheel houses arch over the wheels.
+    for (std::size_t i = first; i < mesh.vertices.size(); ++i) {
+        mesh.vertices[i].position.y -= compactFrameHeight;
+    }
 }
 
 void addReferenceBusFrame(MeshBuilder& mesh, const Finish& finish)

@@ -8,7 +8,7 @@
 
 namespace korvale {
 
-// Kind 31 in its part frame (origin at the frame's middle, floor top 1.1 m up); the
+// Kind 31 in its part frame (floor top 0.55 m up, as its collision boxes have it); the
 // finish rusts its four skirt panels.
 void addConventionalBusFrame(MeshBuilder& builder, const Finish& finish);
 
