@@ -10,7 +10,9 @@
 #include "selftest/vehicles/jeep_check.h"
 #include "selftest/vehicles/midget_check.h"
 #include "selftest/vehicles/opening_motion_check.h"
+#include "selftest/vehicles/placement_inventory_check.h"
 #include "selftest/vehicles/seat_variant_check.h"
+#include "selftest/vehicles/vehicle_equipment_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
@@ -20,6 +22,7 @@
 #include "selftest/world/cursor_check.h"
 #include "selftest/world/drinking_check.h"
 #include "selftest/world/fluid_pour_check.h"
+#include "selftest/world/garden_destination_check.h"
 #include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
@@ -82,6 +85,12 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
          }},
+        {"runPlacementInventoryCheck",
+         [](const FixtureCall& call) { return runPlacementInventoryCheck(call.app, *call.report); }},
+        {"runVehicleEquipmentCheck",
+         [](const FixtureCall& call) { return runVehicleEquipmentCheck(call.app, *call.report); }},
+        {"runGardenDestinationCheck",
+         [](const FixtureCall& call) { return runGardenDestinationCheck(call.app, *call.report); }},
     };
 }
 
