@@ -147,7 +147,8 @@ TEST(BusPartMesh, ConventionalFrameDrawsItsFloorWhereItsCollisionFloorLies)
     // 0.55 m): the arch of radius 0.75 crests 0.84 m up.
     float crest = -100.0f;
     for (const MeshVertex& v : frame.vertices) {
-        if (std::fabs(v.position.z + 3.95f) < 0.8f && std::fabs(v.position.x) > 0.8f && std::fabs(v.position.x) < 1.27f) {
+        const float side = std::fabs(v.position.x);
+        if (std::fabs(v.position.z + 3.95f) < 0.8f && side > 0.8f && side < 1.27f) {
             crest = std::max(crest, v.position.y);
         }
     }
