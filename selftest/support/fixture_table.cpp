@@ -20,12 +20,14 @@
 #include "selftest/vehicles/parking_brake_check.h"
 #include "selftest/vehicles/patch_attachment_check.h"
 #include "selftest/vehicles/patch_check.h"
+#include "selftest/vehicles/placement_inventory_check.h"
 #include "selftest/vehicles/prefab_refit_check.h"
 #include "selftest/vehicles/reference_bus_check.h"
 #include "selftest/vehicles/removal_check.h"
 #include "selftest/vehicles/roof_module_check.h"
 #include "selftest/vehicles/seat_variant_check.h"
 #include "selftest/vehicles/vehicle_cleanup_check.h"
+#include "selftest/vehicles/vehicle_equipment_check.h"
 #include "selftest/vehicles/vehicle_immersion_check.h"
 #include "selftest/world/atmosphere_check.h"
 #include "selftest/world/browser_check.h"
@@ -37,6 +39,7 @@
 #include "selftest/world/drinking_check.h"
 #include "selftest/world/fluid_pour_check.h"
 #include "selftest/world/furniture_check.h"
+#include "selftest/world/garden_destination_check.h"
 #include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
@@ -137,6 +140,12 @@ SelfTestTable selfTestFixtures()
         {"runRoadCheck", [](const FixtureCall& call) { return runRoadCheck(call.app, *call.report); }},
         {"runCoyoteCheck",
          [](const FixtureCall& call) { return runCoyoteCheck(call.app, *call.report, call.reportDirectory); }},
+        {"runPlacementInventoryCheck",
+         [](const FixtureCall& call) { return runPlacementInventoryCheck(call.app, *call.report); }},
+        {"runVehicleEquipmentCheck",
+         [](const FixtureCall& call) { return runVehicleEquipmentCheck(call.app, *call.report); }},
+        {"runGardenDestinationCheck",
+         [](const FixtureCall& call) { return runGardenDestinationCheck(call.app, *call.report); }},
     };
 }
 

@@ -132,6 +132,32 @@ int trianglesOnBoxCorners(const MeshBuilder& mesh, const LocalBox& box, uint32_t
     return count;
 }
 
+// Drawn where it collides: the floor plates are the collision floor's boxes in the
+// part's frame, and the wheel houses arch over the wheels the frame part carries.
+TEST(BusPartMesh, ConventionalFrameDrawsItsFloorWhereItsCollisionFloorLies)
+{
+    const MeshBuilder frame = buildBusPartMesh(31, 0, Finish{});
+    const LocalBox floors[] = {
+        {{-0.4, 0.51, 0.2}, {0.8, 0.08, 7.3}},
+        {{0.4, 0.51, 0.95}, {0.8, 0.08, 5.8}},
+        {{0.625, 0.51, -3.225}, {1.25, 0.08, 0.35}},
+    };
+    for (const LocalBox& box : floors) {
+        SCOPED_TRACE(box.centre.z);
+        EXPECT_EQ(trianglesOnBoxCorners(frame, box, busBlack), 12);
+    }
+    // The front axle turns 0.09 m above the frame part (0.64 m in the bus, the frame at
+    // 0.55 m): the arch of radius 0.75 crests 0.84 m up.
+    float crest = -100.0f;
+    for (const MeshVertex& v : frame.vertices) {
+        const float side = std::fabs(v.position.x);
+        if (std::fabs(v.position.z + 3.95f) < 0.8f && side > 0.8f && side < 1.27f) {
+            crest = std::max(crest, v.position.y);
+        }
+    }
+    EXPECT_NEAR(crest, 0.84f, 1e-4);
+}
+
 TEST(BusPartMesh, ReferenceFrameDrawsItsFloorAndStepwellBoxesOnce)
 {
     const MeshBuilder frame = buildBusPartMesh(79, 0, Finish{});
