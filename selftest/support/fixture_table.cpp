@@ -23,12 +23,14 @@
 #include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
+#include "selftest/world/lantern_check.h"
 #include "selftest/world/options_check.h"
 #include "selftest/world/pallet_check.h"
 #include "selftest/world/performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
+#include "selftest/world/targeting_check.h"
 #include "selftest/world/world_list_check.h"
 
 namespace korvale {
@@ -78,6 +80,8 @@ SelfTestTable selfTestFixtures()
         {"runItemCardCheck", [](const FixtureCall& call) { return runItemCardCheck(call.app, *call.report); }},
         {"runPalletCheck", [](const FixtureCall& call) { return runPalletCheck(call.app, *call.report); }},
         {"runHeldLightCheck", [](const FixtureCall& call) { return runHeldLightCheck(call.app, *call.report); }},
+        {"runTargetingCheck", [](const FixtureCall& call) { return runTargetingCheck(call.app, *call.report); }},
+        {"runLanternCheck", [](const FixtureCall& call) { return runLanternCheck(call.app, *call.report); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
