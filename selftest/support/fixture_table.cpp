@@ -20,6 +20,7 @@
 #include "selftest/world/cursor_check.h"
 #include "selftest/world/drinking_check.h"
 #include "selftest/world/fluid_pour_check.h"
+#include "selftest/world/ground_check.h"
 #include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
@@ -82,6 +83,7 @@ SelfTestTable selfTestFixtures()
         {"runHeldLightCheck", [](const FixtureCall& call) { return runHeldLightCheck(call.app, *call.report); }},
         {"runTargetingCheck", [](const FixtureCall& call) { return runTargetingCheck(call.app, *call.report); }},
         {"runLanternCheck", [](const FixtureCall& call) { return runLanternCheck(call.app, *call.report); }},
+        {"runGroundCheck", [](const FixtureCall& call) { return runGroundCheck(call.app, call.reportDirectory); }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
