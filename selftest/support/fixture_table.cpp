@@ -28,6 +28,7 @@
 #include "selftest/world/options_check.h"
 #include "selftest/world/pallet_check.h"
 #include "selftest/world/performance_check.h"
+#include "selftest/world/pickup_performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
@@ -84,6 +85,10 @@ SelfTestTable selfTestFixtures()
         {"runTargetingCheck", [](const FixtureCall& call) { return runTargetingCheck(call.app, *call.report); }},
         {"runLanternCheck", [](const FixtureCall& call) { return runLanternCheck(call.app, *call.report); }},
         {"runGroundCheck", [](const FixtureCall& call) { return runGroundCheck(call.app, call.reportDirectory); }},
+        {"runPickupPerformanceCheck",
+         [](const FixtureCall& call) {
+             return runPickupPerformanceCheck(call.app, call.reportDirectory, call.diagnose);
+         }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);
