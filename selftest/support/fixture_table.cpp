@@ -40,16 +40,20 @@
 #include "selftest/world/fluid_pour_check.h"
 #include "selftest/world/furniture_check.h"
 #include "selftest/world/garden_destination_check.h"
+#include "selftest/world/ground_check.h"
 #include "selftest/world/held_light_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
+#include "selftest/world/lantern_check.h"
 #include "selftest/world/options_check.h"
 #include "selftest/world/pallet_check.h"
 #include "selftest/world/performance_check.h"
+#include "selftest/world/pickup_performance_check.h"
 #include "selftest/world/poi_cleanup_check.h"
 #include "selftest/world/road_check.h"
 #include "selftest/world/sheet_metal_check.h"
 #include "selftest/world/storage_name_check.h"
+#include "selftest/world/targeting_check.h"
 #include "selftest/world/test_bay_check.h"
 #include "selftest/world/workstation_check.h"
 #include "selftest/world/world_list_check.h"
@@ -127,6 +131,13 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runRemoteCharacterCheck(call.app, *call.report); }},
         {"runBusVisualHitchCheck",
          [](const FixtureCall& call) { return runBusVisualHitchCheck(call.app, *call.report); }},
+        {"runTargetingCheck", [](const FixtureCall& call) { return runTargetingCheck(call.app, *call.report); }},
+        {"runLanternCheck", [](const FixtureCall& call) { return runLanternCheck(call.app, *call.report); }},
+        {"runGroundCheck", [](const FixtureCall& call) { return runGroundCheck(call.app, call.reportDirectory); }},
+        {"runPickupPerformanceCheck",
+         [](const FixtureCall& call) {
+             return runPickupPerformanceCheck(call.app, call.reportDirectory, call.diagnose);
+         }},
         {"runVehicleImmersionCheck",
          [](const FixtureCall& call) {
              return runVehicleImmersionCheck(call.app, *call.report, call.reportDirectory);

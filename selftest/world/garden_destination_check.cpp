@@ -24,6 +24,7 @@
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
 #include "sim/collision/posture_tables.h"
+#include "sim/construction/beds.h"
 #include "sim/construction/item_size.h"
 #include "sim/construction/part_kind.h"
 #include "sim/construction/reframing.h"
