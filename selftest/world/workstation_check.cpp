@@ -18,6 +18,7 @@
 #include "selftest/support/eye_placement.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
+#include "selftest/support/world_staging.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -39,18 +40,11 @@ void stage(App& app)
     app.newSeedText = "1977";
     app.startNewJourney();
 
-    World world;
-    world.campEnabled = false;
+    World world = campFreeWorld();
     world.jeepPresent = false;
-    world.initialStockAdded = true;
     world.outfitChestAdded = true;
     world.campLampAdded = true;
-    world.weaponsCratePlaced = true;
-    world.heatSeverity = 0;
-    world.hungerEnabled = false;
-    world.thirstEnabled = false;
     world.timeOfDay = 9.0f;
-    world.campPosition = Vec3{10000.0, 0.0, 10000.0};
     const float h0 = terrainHeight(world.seed, world.generation, 0.0, 0.0);
     world.playerPosition = Vec3{0.0, h0, 2.0};
     world.hotbar = Hotbar{};

@@ -4,14 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "render/renderer/aim_picking.h"
 #include "save/save_store.h"
 #include "tests/selftest/selftest_app.h"
 #include "tests/selftest/world/copied_journey.h"
+#include "tests/support/temp_dir.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -19,14 +18,8 @@ namespace {
 
 using selftesttest::countOf;
 using selftesttest::playingApp;
+using test::readFile;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(GroundCheck, SupportAgreesOnlyWithAHitWithinThreeMillimetres)
 {
