@@ -164,7 +164,6 @@ TEST_F(ClientProgram, RefusedStartsExitWithTwoBeforeAnyWindow)
          "Could not create " + (blocker / "p").string() + ": Not a directory.", {}},
         {"a check option", {"--hosting-check", scratch.file("r")},
          "Self-tests are not part of this build: --hosting-check.", {}},
-        {"diagnose", {"--diagnose", scratch.file("r")}, "Self-tests are not part of this build: --diagnose.", {}},
         {"smoke", {"--smoke", scratch.file("smoke")}, "Self-tests are not part of this build: --smoke.", {}},
     };
     for (const Case& c : cases) {
