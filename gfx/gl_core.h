@@ -2,6 +2,7 @@
 // Internal to the drawing layer: the GL side that window, image and text code share.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/types.h"
@@ -44,6 +45,9 @@ void setBatchSampler(unsigned int program, int location, unsigned int texture);
 // Draws what the batch holds when it would be drawn with program, so uniform
 // changes to it apply only to what is queued afterwards.
 void flushBatchFor(unsigned int program);
+
+// A text file whole; false (and a warning) when it cannot be opened.
+bool readTextFile(const char* fileName, std::string& text);
 
 // Shader variants (shader_variants.h): values set on a shader are kept for its
 // variants, and a mesh draw takes the selected variant's program and slots.

@@ -14,19 +14,6 @@
 
 namespace {
 
-bool readText(const char* fileName, std::string& text)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open text file", fileName);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
-}
-
 // The default program, with a locs array of its own so that callers that
 // adjust slots of a fallback shader do not change the default one.
 Shader defaultShaderCopy()
@@ -51,6 +38,23 @@ bool useForWrite(const Shader& shader, int locIndex)
 
 }  // namespace
 
+namespace korvale::detail {
+
+bool readTextFile(const char* fileName, std::string& text)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open text file", fileName);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+}  // namespace korvale::detail
+
 Shader LoadShader(const char* vsFileName, const char* fsFileName)
 {
     if (!korvale::detail::glCoreReady()) {
@@ -58,8 +62,8 @@ Shader LoadShader(const char* vsFileName, const char* fsFileName)
     }
     std::string vs;
     std::string fs;
-    const bool vsOk = vsFileName == nullptr || readText(vsFileName, vs);
-    const bool fsOk = fsFileName == nullptr || readText(fsFileName, fs);
+    const bool vsOk = vsFileName == nullptr || korvale::detail::readTextFile(vsFileName, vs);
+    const bool fsOk = fsFileName == nullptr || korvale::detail::readTextFile(fsFileName, fs);
     if (!vsOk || !fsOk) {
         TraceLog(LOG_WARNING, "SHADER: Shader files provided are not valid, using default shader");
         return defaultShaderCopy();

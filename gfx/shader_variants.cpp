@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
@@ -50,18 +50,6 @@ std::unordered_map<unsigned int, VariantSet>& variantSets()
 {
     static std::unordered_map<unsigned int, VariantSet> sets;
     return sets;
-}
-
-bool readText(const char* fileName, std::string& text)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
 }
 
 std::string withDefines(const std::string& code, const std::vector<std::string>& features, unsigned int mask)
@@ -315,12 +303,14 @@ void forgetAllShaderVariants() { variantSets().clear(); }
 Shader LoadShaderWithVariants(const char* vsFileName, const char* fsFileName,
                               const std::vector<std::string>& features)
 {
-    const Shader shader = LoadShader(vsFileName, fsFileName);
-    if (shader.id == 0 || shader.id == rlGetShaderIdDefault() || vsFileName == nullptr || fsFileName == nullptr) {
-        return shader;
-    }
+    // Both stages are read once: the shader is built from the same texts its variants are.
     VariantSet set;
-    if (!readText(vsFileName, set.vs) || !readText(fsFileName, set.fs)) {
+    if (vsFileName == nullptr || fsFileName == nullptr || !korvale::detail::readTextFile(vsFileName, set.vs) ||
+        !korvale::detail::readTextFile(fsFileName, set.fs)) {
+        return LoadShader(vsFileName, fsFileName);
+    }
+    const Shader shader = LoadShaderFromMemory(set.vs.c_str(), set.fs.c_str());
+    if (shader.id == 0 || shader.id == rlGetShaderIdDefault()) {
         return shader;
     }
     set.features = features;
