@@ -238,7 +238,11 @@ Vec3 Renderer::Impl::worldItemRestPosition(const World& world, const WorldItem& 
         return worldItemAsPart(world, item).position;
     }
     const Vec3 stored{item.x, item.y, item.z};
-    if (keepsStoredPose(world, item)) {
+    // A drop keeps its pose, except one an older version left under the ground: buried,
+    // it could never be seen or picked up, so it rests on the drawn ground instead.
+    const bool buriedDrop = tagOf(item.id) == droppedTag
+                            && item.y < renderedTerrainHeight(world.seed, world.generation, item.x, item.z);
+    if (keepsStoredPose(world, item) && !buriedDrop) {
         return stored;
     }
     const float yaw = drawnYaw(world, item);

@@ -5,6 +5,8 @@
 // FAIL line must never read as a pass.
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "gfx/gfx.h"
 #include "selftest/support/draw_timing.h"
 #include "selftest/support/world_staging.h"
+#include "world/points_of_interest.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -42,6 +45,26 @@ Vec3 widened(float x, float y, float z)
     return Vec3{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
 }
 
+// From 1.2 m behind the lamp a fixed 0.9 rad look down passes about 2 cm beyond the
+// far edge of the lamp as this game draws it (eye 1.61 m over the feet, the lamp 6 cm
+// high), so the E press could never find it: the look goes down to the drawn lamp's
+// centre instead, as a player would aim. Without a drawn lamp the fixed look stays.
+float pitchOntoLamp(App& app, int32_t lampId)
+{
+    for (const WorldItem& item : app.world.worldItemsNear(12.0f, app.world.playerPosition)) {
+        const uint64_t loose = (droppedItemTag << identityTagShift) | static_cast<uint64_t>(static_cast<uint32_t>(lampId));
+        if (item.id != loose) {
+            continue;
+        }
+        const std::array<double, 6> box = app.renderer.worldItemBounds(app.world, item);
+        const Vec3 centre{(box[0] + box[3]) * 0.5, (box[1] + box[4]) * 0.5, (box[2] + box[5]) * 0.5};
+        const Vec3 eye = app.renderer.characterEyePoint(app.world, app.options.headBob);
+        const double across = std::hypot(centre.x - eye.x, centre.z - eye.z);
+        return static_cast<float>(std::atan2(centre.y - eye.y, across));
+    }
+    return -0.9f;
+}
+
 // False at the first failing step, its line written.
 bool pickupRegression(App& app, std::ostream& report)
 {
@@ -56,7 +79,7 @@ bool pickupRegression(App& app, std::ostream& report)
     app.world.inDriverSeat = false;
     app.world.playerPosition = Vec3{at.x, at.y, at.z + static_cast<double>(1.2f)};
     app.world.playerYaw = 0.0f;
-    app.world.playerPitch = -0.9f;
+    app.world.playerPitch = pitchOntoLamp(app, lampId);
     report << "Copied save loaded; invoking E pickup\n";
     app.interact();
     if (std::any_of(app.world.looseItems.begin(), app.world.looseItems.end(),

@@ -161,6 +161,18 @@ TEST_F(ModelSelection, DroppedItemsKeepTheirPose)
     const Matrix m = r.worldItemTransform(world, item, &r.stoneModel.model);
     const Matrix pose = poseTransform(0.3f, 0.2f, 0.0f, {12.0, 50.0, -7.0});
     EXPECT_EQ(std::memcmp(&m, &pose, sizeof(Matrix)), 0);
+
+    // One left under the ground by an older version rests on the drawn ground, where it
+    // can be seen and taken; one just above it is not pulled down.
+    const float ground = r.renderedTerrainHeight(world.seed, world.generation, 12.0, -7.0);
+    item.pitch = 0.0f;
+    item.y = ground - 20.0;
+    const BoundingBox box{{-0.1f, -0.2f, -0.1f}, {0.1f, 0.3f, 0.1f}};
+    const Vec3 lifted = r.worldItemRestPosition(world, item, {1.0f, 1.0f, 1.0f}, box);
+    EXPECT_GE(lifted.y, ground + 0.2);
+    EXPECT_EQ(lifted.x, 12.0);
+    item.y = ground + 0.001;
+    EXPECT_EQ(r.worldItemRestPosition(world, item, {1.0f, 1.0f, 1.0f}, box).y, ground + 0.001);
 }
 
 TEST_F(ModelSelection, JerryCanStandsExactlyAsItsProxy)

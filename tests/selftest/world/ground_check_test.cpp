@@ -81,12 +81,15 @@ TEST(GroundCheck, CopiedJourneyPassesTheSupportChecksAndSavesOnce)
     app.journeyId.clear();
     selftesttest::layCopiedJourney(app.saveRoot);
     const std::filesystem::path directory = app.saveRoot.parent_path();
-    runGroundCheck(app, directory);
+    const bool passed = runGroundCheck(app, directory);
     const std::string text = readFile(directory / "ground-report.txt");
+    EXPECT_TRUE(passed) << text;
+    EXPECT_EQ(countOf(text, "FAIL "), 0) << text;
     EXPECT_EQ(countOf(text, "PASS loose-item support agrees with actual terrain raycast across camera tiles\n"), 75)
         << text;
     for (const char* line : {"PASS copied 0.4.14 world loads\n", "PASS recovered lamp picked up through E interaction\n",
                              "PASS collected lamp disappears without duplication\n",
+                             "PASS old buried dropped lamp rests above rendered terrain\n",
                              "PASS elevated saved drop is not pulled down\n", "PASS copied world saves successfully\n",
                              "PASS 0.4.15 snapshot reloads\n",
                              "PASS saved builds, collection state and equipped outfit preserved\n"}) {

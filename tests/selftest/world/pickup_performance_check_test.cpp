@@ -76,6 +76,33 @@ TEST(PickupPerformanceCheck, ShortLabels)
 }
 
 // A journey whose loose items hold no dome light stops after loading.
+TEST(PickupPerformanceCheck, CopiedJourneysDomeIsTakenWithE)
+{
+    App& app = appOnSaves(true);
+    const std::filesystem::path directory = app.saveRoot.parent_path();
+    EXPECT_TRUE(runPickupPerformanceCheck(app, directory, true));
+    EXPECT_EQ(readFile(directory / "pickup-report.txt"),
+              "Copied save loaded; invoking E pickup\n"
+              "Pickup completed; drawing visible hotbar\n"
+              "PASS hotbar draws after pickup\n"
+              "PASS inventory draws after pickup\n"
+              "PASS all item labels and invalid bounds\n"
+              "PASS dome in inventory grid draws\n"
+              "PASS copied-save pickup regression complete\n");
+    EXPECT_EQ(app.screen, App::Screen::Inventory);
+}
+
+TEST(PickupPerformanceCheck, AReportThatCannotBeWrittenFailsAPassingDiagnosis)
+{
+    App& app = appOnSaves(true);
+    const std::filesystem::path directory = app.saveRoot.parent_path();
+    std::filesystem::remove(directory / "pickup-report.txt");  // an earlier test's report
+    std::filesystem::create_directories(directory / "pickup-report.txt");
+    EXPECT_FALSE(runPickupPerformanceCheck(app, directory, true));
+    EXPECT_TRUE(app.worldOpen);
+    std::filesystem::remove(directory / "pickup-report.txt");
+}
+
 TEST(PickupPerformanceCheck, JourneyWithoutALooseDomeStopsTheDiagnosis)
 {
     App& app = appOnSaves(false);
