@@ -36,6 +36,7 @@
 #include "selftest/world/community_check.h"
 #include "selftest/world/corrugation_check.h"
 #include "selftest/world/cursor_check.h"
+#include "selftest/world/daynight_check.h"
 #include "selftest/world/drinking_check.h"
 #include "selftest/world/fluid_pour_check.h"
 #include "selftest/world/furniture_check.h"
@@ -86,6 +87,7 @@ SelfTestTable selfTestFixtures()
         {"runPerformanceCheck",
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
+        {"runDayNightCheck", [](const FixtureCall& call) { return runDayNightCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
         {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
         {"runFuelFillerCheck",

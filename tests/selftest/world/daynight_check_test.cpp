@@ -1,0 +1,113 @@
+#include "selftest/world/daynight_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/app.h"
+#include "hosting/hosting_manager.h"
+#include "tests/selftest/selftest_app.h"
+#include "world/world.h"
+
+namespace korvale {
+namespace {
+
+using selftesttest::countOf;
+using selftesttest::playingApp;
+
+// Frames drawn and the settled answer for a stream whose answers are scripted by frame
+// (true: nothing to prepare or upload after that frame; past the end: the last answer).
+QuietStreamOutcome waitOn(const std::vector<bool>& quiet, int minimum, int limit)
+{
+    int frame = 0;
+    return waitForQuietStream(
+        minimum, 3, limit, [&frame] { ++frame; },
+        [&frame, &quiet] {
+            TerrainStreamStats stats;
+            const bool idle = quiet[std::min<std::size_t>(static_cast<std::size_t>(frame - 1), quiet.size() - 1)];
+            stats.preparing = !idle;
+            return stats;
+        });
+}
+
+TEST(DayNightCheck, QuietStreamWait)
+{
+    // Idle from the first frame: the minimum decides.
+    QuietStreamOutcome outcome = waitOn({true}, 42, 720);
+    EXPECT_EQ(outcome.frames, 42);
+    EXPECT_TRUE(outcome.settled);
+    // Never idle: every allowed frame, not settled.
+    outcome = waitOn({false}, 42, 720);
+    EXPECT_EQ(outcome.frames, 720);
+    EXPECT_FALSE(outcome.settled);
+    // The third quiet frame in a row is the last allowed one.
+    std::vector<bool> late(50, false);
+    late[47] = late[48] = late[49] = true;
+    outcome = waitOn(late, 42, 50);
+    EXPECT_EQ(outcome.frames, 50);
+    EXPECT_TRUE(outcome.settled);
+    // A busy frame restarts the quiet run.
+    std::vector<bool> broken(60, true);
+    broken[40] = false;  // frame 41
+    outcome = waitOn(broken, 42, 720);
+    EXPECT_EQ(outcome.frames, 44);
+}
+
+TEST(DayNightCheck, FormsProfileAndSixViews)
+{
+    App& app = playingApp(320, 200);
+    app.worldOpen = false;
+    app.journeyId.clear();
+    const std::filesystem::path directory = app.saveRoot.parent_path();
+    std::ostringstream report;
+    const bool passed = runDayNightCheck(app, report);
+    const std::string text = report.str();
+    EXPECT_TRUE(passed) << text;
+    EXPECT_EQ(countOf(text, "PASS: "), 12) << text;
+    EXPECT_NE(text.find("0.7.20 day/night application checks=12; failures=0\n"), std::string::npos) << text;
+    for (const char* name : {"0720-private-settings.png", "0720-server-settings.png", "0720-sunrise.png",
+                             "0720-predawn.png", "0720-midday.png", "0720-sunset.png", "0720-permanent-night.png",
+                             "0720-permanent-day.png"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(directory / name)) << name;
+    }
+    // The profile on disk keeps permanent night with its own cycle.
+    bool found = false;
+    std::string message;
+    for (const ManagedServer& server : app.hostingManager.listServers(message)) {
+        if (server.settings.name == "Night world") {
+            found = true;
+            EXPECT_EQ(server.settings.config.nightShare, 1.0f);
+            EXPECT_EQ(server.settings.config.dayLengthMinutes, 60.0f);
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(app.world.nightShare, 0.0f);
+    EXPECT_EQ(app.world.dayCount, 7.0f);
+    EXPECT_EQ(app.screen, App::Screen::ServerSettingsForm);
+}
+
+TEST(DayNightCheck, AJourneyThatCannotBeMadeFails)
+{
+    App& app = playingApp(320, 200);
+    const std::filesystem::path savedRoot = app.saveRoot;
+    const std::filesystem::path blocked = savedRoot.parent_path() / "saves-blocked";
+    std::ofstream(blocked) << "not a folder\n";
+    app.saveRoot = blocked;
+    app.worldOpen = false;
+    app.journeyId.clear();
+    std::ostringstream report;
+    const bool passed = runDayNightCheck(app, report);
+    app.saveRoot = savedRoot;
+    EXPECT_FALSE(passed);
+    EXPECT_NE(report.str().find("FAIL: Private creation preserves 60 minute cycle and 25 percent night\n"),
+              std::string::npos)
+        << report.str();
+}
+
+}  // namespace
+}  // namespace korvale
