@@ -43,6 +43,7 @@
 #include "selftest/world/garden_destination_check.h"
 #include "selftest/world/ground_check.h"
 #include "selftest/world/held_light_check.h"
+#include "selftest/world/hosting_check.h"
 #include "selftest/world/inventory_progression_check.h"
 #include "selftest/world/item_card_check.h"
 #include "selftest/world/lantern_check.h"
@@ -88,6 +89,7 @@ SelfTestTable selfTestFixtures()
          [](const FixtureCall& call) { return runPerformanceCheck(call.app, call.reportDirectory, *call.report); }},
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runDayNightCheck", [](const FixtureCall& call) { return runDayNightCheck(call.app, *call.report); }},
+        {"runHostingCheck", [](const FixtureCall& call) { return runHostingCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
         {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
         {"runFuelFillerCheck",

@@ -53,6 +53,28 @@ if [ "$order" != "start --building-check end --building-check " ]; then
     failures=$((failures + 1))
 fi
 
+# A dedicated server a check leaves running is stopped by the runner and fails the option.
+cat >"$build/korvale" <<'STUB'
+#!/usr/bin/env bash
+mkdir -p "$2/servers/a/control"
+bash -c 'exec -a "korvale_server --data $0" sleep 300' "$2" &
+echo "$! 1" >"$2/servers/a/control/process.txt"
+printf 'PASS: a\n' >"$2/hosting-report.txt"
+STUB
+output="$("$runner" "$build" --hosting-check 2>&1)"
+status=$?
+row="$(grep -E '^--hosting-check ' <<<"$output")"
+left="$(awk 'NR == 1 { print $1 }' "$build/self-test-runs/hosting-check/servers/a/control/process.txt" 2>/dev/null)"
+# (a killed process nobody reaps stays listed with an empty command line)
+alive=no
+if [ -n "$left" ] && [ -n "$(tr -d '\0' <"/proc/$left/cmdline" 2>/dev/null)" ]; then
+    alive=yes
+fi
+if [ "$status" -ne 1 ] || [ "$(awk '{print $NF}' <<<"$row")" != FAIL ] || [ "$alive" = yes ]; then
+    echo "a left server: runner exit $status, row '$row', server ${left:-?} still running: $alive"
+    failures=$((failures + 1))
+fi
+
 # A fixture file named in a row reaches the client as a copy in its report folder.
 printf '#!/usr/bin/env bash\n%s\n' \
     '[ "$3" = --fixture-world ] && [ "$(dirname "$4")" = "$2" ] && cmp -s "$4" tests/selftest/data/highbay-save.txt && printf "PASS: a\n" >"$2/test-bay-report.txt"' \
