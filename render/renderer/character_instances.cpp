@@ -41,7 +41,6 @@ constexpr std::size_t maxRemoteActors = 15;
 constexpr std::size_t maxBanditViews = 24;
 constexpr float nearRefresh = 35.0f;        // metres: closer figures are re-posed every frame
 constexpr float midRefresh = 75.0f;
-constexpr float settledDeath = 1.4f;        // seconds after death a bandit's pose stops changing
 constexpr float snapHeight = 0.04f;         // metres from the height function that count as on the ground
 
 Vector3 renderSpace(const Vec3& p)
@@ -310,10 +309,10 @@ void Renderer::Impl::updateBandits(const World& world, double now)
         CharacterState description;
         describeBanditAvatar(description, *bandit);
 
-        const bool animating = bandit->health > 0.0f || bandit->corpseAge < settledDeath;
+        const bool animating = bandit->health > 0.0f || bandit->corpseAge < banditSettledDeath;
         const bool rebuild = !view.avatar.keyValid || description.combat.phase != view.description.combat.phase ||
                              description.posture != view.description.posture ||
-                             (!animating && view.deathTime < settledDeath) || (animating && now >= view.refreshTime);
+                             (!animating && view.deathTime < banditSettledDeath) || (animating && now >= view.refreshTime);
         if (rebuild) {
             buildAvatarModel(view.avatar, description, worldShader, false, false, world.elapsedSeconds, 0.0f, 0.0f,
                              false, bandit->outfitVariant, bandit, 0, nullptr);

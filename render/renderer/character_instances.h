@@ -30,6 +30,9 @@ struct RemoteActorView {
     bool controlsValid = false;
 };
 
+// Seconds after death a bandit's pose stops changing, and with it the rebuilds.
+constexpr float banditSettledDeath = 1.4f;
+
 struct BanditView {
     AvatarModel avatar;
     Matrix transform{};

@@ -174,6 +174,9 @@ EnemyRigReport Renderer::enemyRigReport() const
         if (view.deathTime >= 0.0f) {
             ++report.downedRigs;
         }
+        if (view.deathTime >= banditSettledDeath) {
+            ++report.settledRigs;
+        }
         report.rebuilds += view.refreshCount;
         uint64_t hash = geometryHashSeed;
         foldRigModel(view.avatar.body.model, view.avatar.groundLift, report, hash, anyY);

@@ -22,7 +22,8 @@ struct RendererCacheStats {
 struct EnemyRigReport {
     int32_t rigs = 0;
     int32_t downedRigs = 0;
-    int32_t rebuilds = 0;
+    int32_t settledRigs = 0;  // dead long enough that their pose no longer changes
+    int32_t rebuilds = 0;     // every rebuild skins the figure anew and uploads its buffers
     bool finite = true;
     float lowestY = 0.0f;   // metres, posed figure plus its ground lift
     float highestY = 0.0f;

@@ -1,5 +1,6 @@
 #include "selftest/support/fixture_table.h"
 
+#include "selftest/actors/bandit_check.h"
 #include "selftest/actors/character_application_check.h"
 #include "selftest/actors/character_camera_check.h"
 #include "selftest/actors/coyote_check.h"
@@ -90,6 +91,8 @@ SelfTestTable selfTestFixtures()
         {"runAtmosphereCheck", [](const FixtureCall& call) { return runAtmosphereCheck(call.app, *call.report); }},
         {"runDayNightCheck", [](const FixtureCall& call) { return runDayNightCheck(call.app, *call.report); }},
         {"runHostingCheck", [](const FixtureCall& call) { return runHostingCheck(call.app, *call.report); }},
+        {"runBanditCheck",
+         [](const FixtureCall& call) { return runBanditCheck(call.app, call.reportDirectory, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
         {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
         {"runFuelFillerCheck",

@@ -162,8 +162,8 @@ TEST_F(ClientProgram, RefusedStartsExitWithTwoBeforeAnyWindow)
         {"unwritable profile file", {"--startup-profile", taken.string()}, (taken / "startup.txt").string(), {}},
         {"profile directory cannot be made", {"--startup-profile", (blocker / "p").string()},
          "Could not create " + (blocker / "p").string() + ": Not a directory.", {}},
-        {"a check option", {"--bandit-check", scratch.file("r")},
-         "Self-tests are not part of this build: --bandit-check.", {}},
+        {"a check option", {"--combat-check", scratch.file("r")},
+         "Self-tests are not part of this build: --combat-check.", {}},
         {"smoke", {"--smoke", scratch.file("smoke")}, "Self-tests are not part of this build: --smoke.", {}},
     };
     for (const Case& c : cases) {

@@ -242,6 +242,18 @@ TEST_F(RendererStatisticsWindow, EnemyRigReportCountsDownedRigsAndHashesEachPose
 
     // The same poses give the same hashes.
     EXPECT_EQ(renderer->enemyRigReport().hashes, report.hashes);
+    EXPECT_EQ(report.settledRigs, 0);  // half a second dead: still falling
+
+    // Once the fall is over the body settles: one last rebuild, then none.
+    world.bandits[1].corpseAge = 1.4f;
+    r->updateBandits(world, 2.0);
+    const EnemyRigReport settled = renderer->enemyRigReport();
+    EXPECT_EQ(settled.settledRigs, 1);
+    const int32_t settledBuilds = r->banditActors.at(12).refreshCount;
+    world.bandits[1].corpseAge = 2.0f;
+    r->updateBandits(world, 3.0);
+    EXPECT_EQ(r->banditActors.at(12).refreshCount, settledBuilds);
+    EXPECT_EQ(renderer->enemyRigReport().settledRigs, 1);
 }
 
 }  // namespace
