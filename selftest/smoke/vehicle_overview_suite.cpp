@@ -258,7 +258,13 @@ int runVehicleOverviewSuite(App& app, std::ostream& stream)
 {
     FixtureReport report{stream};
     const SavedOverviewState saved(app);
-    OverviewRun(app, report).run();
+    try {
+        OverviewRun(app, report).run();
+    } catch (...) {
+        // Nothing here is meant to throw; should the App, the World still goes back.
+        saved.restore(app);
+        throw;
+    }
     saved.restore(app);
     writeSummary(report, SummaryForm::Semicolon, "0.6.1 vehicle overview");
     return report.failures;
