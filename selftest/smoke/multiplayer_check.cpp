@@ -92,16 +92,6 @@ bool hasPart(const World& world, int32_t id)
     return world.findPart(id) != nullptr;
 }
 
-bool listsLooseItem(const World& world, int32_t id)
-{
-    for (const LooseItem& item : world.looseItems) {
-        if (item.id == id) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The first hotbar slot of 4, 5, 6 (last: the last of them) holding planks; -1 none.
 int32_t plankSlot(const World& world, bool last)
 {

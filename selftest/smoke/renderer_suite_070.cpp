@@ -16,7 +16,7 @@
 #include "gfx/gfx.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_reports.h"
-#include "selftest/smoke/stream_settle.h"
+#include "selftest/support/stream_settle.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"

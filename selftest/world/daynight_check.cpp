@@ -10,7 +10,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
-#include "selftest/support/terrain_waits.h"
+#include "selftest/support/stream_settle.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -33,23 +33,6 @@ bool capture(App& app, FixtureReport& report, const std::string& fileName)
 }
 
 }  // namespace
-
-QuietStreamOutcome waitForQuietStream(int minimum, int quietRun, int limit, const std::function<void()>& drawFrame,
-                                      const std::function<TerrainStreamStats()>& stats)
-{
-    QuietStreamOutcome outcome;
-    int quiet = 0;
-    while (outcome.frames < limit) {
-        drawFrame();
-        ++outcome.frames;
-        quiet = terrainStreamSettled(stats()) ? quiet + 1 : 0;
-        if (outcome.frames >= minimum && quiet >= quietRun) {
-            outcome.settled = true;
-            break;
-        }
-    }
-    return outcome;
-}
 
 bool runDayNightCheck(App& app, std::ostream& stream)
 {
@@ -106,7 +89,10 @@ bool runDayNightCheck(App& app, std::ostream& stream)
     const std::function<void()> frame = fixtureCameraSceneFrame(app, camera, sceneFrames::dayNight);
 
     world.timeOfDay = 6.28f;
-    waitForQuietStream(42, 3, 720, frame, [&app] { return app.renderer.streamingStats(); });
+    settleStream(dayNightSettle, [&frame, &app] {
+        frame();
+        return app.renderer.streamingStats();
+    });
     capture(app, report, "0720-sunrise.png");
 
     struct View {

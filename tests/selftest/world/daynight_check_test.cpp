@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,44 +18,6 @@ namespace {
 
 using selftesttest::countOf;
 using selftesttest::playingApp;
-
-// Frames drawn and the settled answer for a stream whose answers are scripted by frame
-// (true: nothing to prepare or upload after that frame; past the end: the last answer).
-QuietStreamOutcome waitOn(const std::vector<bool>& quiet, int minimum, int limit)
-{
-    int frame = 0;
-    return waitForQuietStream(
-        minimum, 3, limit, [&frame] { ++frame; },
-        [&frame, &quiet] {
-            TerrainStreamStats stats;
-            const bool idle = quiet[std::min<std::size_t>(static_cast<std::size_t>(frame - 1), quiet.size() - 1)];
-            stats.preparing = !idle;
-            return stats;
-        });
-}
-
-TEST(DayNightCheck, QuietStreamWait)
-{
-    // Idle from the first frame: the minimum decides.
-    QuietStreamOutcome outcome = waitOn({true}, 42, 720);
-    EXPECT_EQ(outcome.frames, 42);
-    EXPECT_TRUE(outcome.settled);
-    // Never idle: every allowed frame, not settled.
-    outcome = waitOn({false}, 42, 720);
-    EXPECT_EQ(outcome.frames, 720);
-    EXPECT_FALSE(outcome.settled);
-    // The third quiet frame in a row is the last allowed one.
-    std::vector<bool> late(50, false);
-    late[47] = late[48] = late[49] = true;
-    outcome = waitOn(late, 42, 50);
-    EXPECT_EQ(outcome.frames, 50);
-    EXPECT_TRUE(outcome.settled);
-    // A busy frame restarts the quiet run.
-    std::vector<bool> broken(60, true);
-    broken[40] = false;  // frame 41
-    outcome = waitOn(broken, 42, 720);
-    EXPECT_EQ(outcome.frames, 44);
-}
 
 TEST(DayNightCheck, FormsProfileAndSixViews)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Settling the terrain stream for the smoke run's renderer suites: scene frames one after
+// Settling the terrain stream before a scene is judged or captured: frames one after
 // the other until enough frames were drawn and the last few found the stream idle, or
 // until the frame limit.
 
@@ -18,6 +18,7 @@ struct SettleRule {
 constexpr int32_t settleIdleRun = 3;  // consecutive idle frames that end a settle
 constexpr SettleRule renderer061Settle{57, 420};
 constexpr SettleRule renderer070Settle{42, 720};
+constexpr SettleRule dayNightSettle{42, 720};
 
 struct SettleOutcome {
     bool settled = false;  // stopped because the idle run was reached, the last frame included

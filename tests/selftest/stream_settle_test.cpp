@@ -1,4 +1,4 @@
-#include "selftest/smoke/stream_settle.h"
+#include "selftest/support/stream_settle.h"
 
 #include <gtest/gtest.h>
 
