@@ -94,11 +94,6 @@ int32_t addMember(World& world, int32_t kind, int32_t build, const Vec3& local, 
     return id;
 }
 
-const Part* partById(const World& world, int32_t id)
-{
-    return world.findPart(id);
-}
-
 class PlacementSection {
 public:
     PlacementSection(App& app, FixtureReport& report, const std::function<void(App&, char)>& staged)
@@ -321,18 +316,18 @@ private:
         const int32_t build = addBuild(w, Vec3{30.0, 2.0, 30.0}, 0.4f, 0.13f, -0.08f);
         const int32_t memberId =
             addMember(w, plankPart, build, Vec3{}, Vec3{0.375, 0.125, 4.0}, Vec3{0.15, 0.1, -0.1}, 0);
-        const Part member = *partById(w, memberId);
-        const Vec3 W = w.partWorldPosition(member);
-        const Vec3 X = w.partVectorToWorld(member, Vec3{1.0, 0.0, 0.0});
-        const Vec3 Y = w.partVectorToWorld(member, Vec3{0.0, 1.0, 0.0});
-        const Vec3 Z = w.partVectorToWorld(member, Vec3{0.0, 0.0, 1.0});
-        const Vec3 P = W + X * 0.07 + Y * 0.0625 + Z * 1.39;
+        const Part member = *w.findPart(memberId);
+        const Vec3 centre = w.partWorldPosition(member);
+        const Vec3 xAxis = w.partVectorToWorld(member, Vec3{1.0, 0.0, 0.0});
+        const Vec3 yAxis = w.partVectorToWorld(member, Vec3{0.0, 1.0, 0.0});
+        const Vec3 zAxis = w.partVectorToWorld(member, Vec3{0.0, 0.0, 1.0});
+        const Vec3 aimPoint = centre + xAxis * 0.07 + yAxis * 0.0625 + zAxis * 1.39;
         w.hotbar[stockSlot] = stock(beamItem, 3);
         setSnapping(true, true);
         setHandRotations(0.39f, 0.21f, -0.17f);
-        const Vec3 lift = Y * 3.0;
-        standEyeAt(P + lift, static_cast<float>(std::atan2(lift.x, lift.z)));
-        aimAt(P);
+        const Vec3 lift = yAxis * 3.0;
+        standEyeAt(aimPoint + lift, static_cast<float>(std::atan2(lift.x, lift.z)));
+        aimAt(aimPoint);
         setUp('E');
         app.draw();
         app.updateBuildPreview();
@@ -341,13 +336,14 @@ private:
         must(app.placement.valid && app.lastPlacementTarget.partId == 1 && app.placement.targetPart == 1
                  && preview.assemblyId == 1,
              "Face placement targets the actual rotated member and retains its parent assembly");
-        const Vec3 c = app.placement.aimPoint - W;
-        check(std::fabs(dot(c, X) - 0.125) < 0.001 && std::fabs(dot(c, Z) - 1.4375) < 0.001,
+        const Vec3 c = app.placement.aimPoint - centre;
+        check(std::fabs(dot(c, xAxis) - 0.125) < 0.001 && std::fabs(dot(c, zAxis) - 1.4375) < 0.001,
               "Face grid measures cell centers from the target's corner rather than its middle");
-        check(std::fabs(dot(c, Y) - 0.0625) < 0.001, "Grid snapping keeps the target contact exactly on the rotated face");
+        check(std::fabs(dot(c, yAxis) - 0.0625) < 0.001,
+              "Grid snapping keeps the target contact exactly on the rotated face");
         check(preview.pitch == 0.39f && preview.yaw == 0.21f && preview.roll == -0.17f,
               "Face snapping preserves the player's requested hand rotations");
-        check(std::fabs(lowestCornerAbove(preview, Y)) < 0.001f,
+        check(std::fabs(lowestCornerAbove(preview, yAxis)) < 0.001f,
               "The rotated source's nearest surface rests flush against the target plane");
         capture("02-rotated-face-grid.png");
 
@@ -367,8 +363,10 @@ private:
         pressPlacement(app);
         movePlacementMouse(app, 120.0f, -80.0f);
         app.updateBuildPreview();
-        check(horizontal(app.placement.aimPoint, before) > 0.05, "Holding and dragging moves the preview across the selected face");
-        check(w.playerYaw == yaw && w.playerPitch == pitch, "Placement dragging leaves the first-person view orientation fixed");
+        check(horizontal(app.placement.aimPoint, before) > 0.05,
+              "Holding and dragging moves the preview across the selected face");
+        check(w.playerYaw == yaw && w.playerPitch == pitch,
+              "Placement dragging leaves the first-person view orientation fixed");
         const PlacementRelease drag = releaseStock();
         must(drag.dragged && w.parts.size() == parts && heldCount() == held,
              "Releasing a drag neither places a part nor consumes stock");
@@ -385,7 +383,8 @@ private:
              "A subsequent click confirms exactly one placement and consumes exactly one item");
         check(w.parts.back().assemblyId == 1 && w.parts.back().parentPartId == 1,
               "Confirmed face placement saves its connection to the selected target");
-        check(releaseKeepsPreview(releasePlacement(app)), "A second release without another press cannot place a duplicate");
+        check(releaseKeepsPreview(releasePlacement(app)),
+              "A second release without another press cannot place a duplicate");
 
         resetPlacementDrag(app);
         w.playerYaw = 1.1f;
@@ -443,10 +442,10 @@ private:
         must(w.storages.back().contents.addItems(stock(beamItem, 3, 0.75f, 0.125f, 0.125f)),
              "Grab fixture cargo contains measured offcuts");
         holdAssemblyTool();
-        const Part member = *partById(w, memberId);
-        const Vec3 X = w.partVectorToWorld(member, Vec3{1.0, 0.0, 0.0});
+        const Part member = *w.findPart(memberId);
+        const Vec3 xAxis = w.partVectorToWorld(member, Vec3{1.0, 0.0, 0.0});
         const Vec3 grabPoint = w.partWorldPosition(member) + w.partVectorToWorld(member, Vec3{0.1875, 0.0, -0.75});
-        const Vec3 side = X * 2.0;
+        const Vec3 side = xAxis * 2.0;
         const float sideYaw = static_cast<float>(std::atan2(side.x, side.z));
         standEyeAt(grabPoint + side, sideYaw);
         aimAt(grabPoint);
@@ -558,8 +557,8 @@ private:
         must(app.placement.targetPart == receiver && app.placement.valid,
              "Held beam end snaps onto a separate receiver's face");
         const Vec3 contact = app.placement.aimPoint;
-        const Part* shortMember = partById(w, child);
-        const Part* longMember = partById(w, beam);
+        const Part* shortMember = w.findPart(child);
+        const Part* longMember = w.findPart(beam);
         check(shortMember != nullptr && longMember != nullptr
                   && horizontal(contact, w.partWorldPosition(*shortMember))
                          < horizontal(contact, w.partWorldPosition(*longMember)),
@@ -579,8 +578,8 @@ private:
         PlacementRelease click;
         const bool joined = releaseAssembly(click);
         must(click.pressPending && click.click && joined, "Explicit click joins the selected beam end to its receiver");
-        const Part* joinedBeam = partById(w, beam);
-        const Part* joinedChild = partById(w, child);
+        const Part* joinedBeam = w.findPart(beam);
+        const Part* joinedChild = w.findPart(child);
         check(joinedBeam != nullptr && joinedChild != nullptr && joinedBeam->parentPartId == receiver
                   && joinedChild->parentPartId == beam,
               "The selected member receives the joint while its child keeps the original connection");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +234,10 @@ TEST_F(PlacementSmokeSection, BrokenStagesShowTheirFailLines)
          {"FAIL: Free stock placement exposes its first-cell anchor",
           "FAIL: Placement workflow stopped safely: Free stock placement exposes its first-cell anchor"},
          "Placement interaction checks=1; failures=2; captures=0"},
+        // Seen from straight above the free pass drags level, without the slope's rise.
+        {"a view straight down", 'C', [](App& app) { app.world.playerPitch = -std::numbers::pi_v<float> / 2.0f; },
+         {"FAIL: Scenery dragging follows screen right/down while retaining the slope's vertical movement"},
+         "Placement interaction checks=60; failures=1; captures=4"},
         {"no sheet under the ray", 'D', [](App& app) { app.world.parts.clear(); },
          {"FAIL: A ray one millimeter inside a sheet edge still selects that sheet",
           "FAIL: Placement workflow stopped safely: A ray one millimeter inside a sheet edge still selects that sheet"},
@@ -294,7 +299,8 @@ TEST_F(PlacementSmokeSection, StopWhileHoldingABuildLetsGoAndListsEarlierCapture
     const std::string text = report.str();
     const std::vector<std::string> all = lines(text);
     ASSERT_GE(all.size(), 4u);
-    EXPECT_EQ(all[all.size() - 4], "FAIL: Placement workflow stopped safely: Placement visual checkpoint saved successfully");
+    EXPECT_EQ(all[all.size() - 4],
+              "FAIL: Placement workflow stopped safely: Placement visual checkpoint saved successfully");
     EXPECT_EQ(all[all.size() - 3].rfind("Placement interaction checks=", 0), 0u);
     EXPECT_NE(all[all.size() - 3].find("; failures=2; captures=2"), std::string::npos) << text;
     EXPECT_EQ(all[all.size() - 2], "Placement capture=01-first-cell-anchor.png");
