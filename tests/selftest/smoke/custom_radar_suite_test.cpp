@@ -35,6 +35,8 @@ TEST(CustomRadarSuite, WholeSectionPassesAndLeavesTheStationaryScreens)
     for (const char* name : {"radar-upper-dash.png", "radar-lower-dash.png", "radar-world-hover.png"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(app.saveRoot.parent_path() / name)) << name;
     }
+    // K while seated changed the mounted screen's channel, never the jeep's own.
+    EXPECT_EQ(app.world.jeepRadioChannel, 1);
     // K reached screen A only; turning away and pressing K again left it on 2.
     ASSERT_EQ(app.world.parts.size(), 2u);
     EXPECT_EQ(app.world.radarChannel(&app.world.parts[0]), 2);
