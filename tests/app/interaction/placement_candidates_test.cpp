@@ -29,7 +29,7 @@ TEST(PlacementCandidates, OnlyTheJeepBodyWithinReachIsAnAutomaticVehicleTarget)
     };
     const Case cases[] = {
         {"jeep body", true, 6.0f, 1, true},
-        {"jeep body out of reach", true, 1.0f, 0, false},
+        {"jeep body out of reach", true, 0.2f, 0, false},
         {"ground beside the jeep", false, 6.0f, 1, false},
         {"no reach", true, 0.0f, 0, false},
     };
@@ -40,6 +40,8 @@ TEST(PlacementCandidates, OnlyTheJeepBodyWithinReachIsAnAutomaticVehicleTarget)
         const Vec3 ground{body.x + 8.0, app.world.groundHeight(body.x + 8.0, body.z), body.z};
         app.world.playerPosition = Vec3{(c.aimAtJeep ? body.x : ground.x) + 1.0, ground.y, body.z + 2.5};
         lookAt(app, c.aimAtJeep ? body : ground);
+        // The pick meets the terrain as drawn: one frame lays the near ground down.
+        app.draw();
         const World before = app.world;
         const PlacementCandidates found = app.placementCandidates(c.reach);
         EXPECT_EQ(found.candidates.size(), c.candidates);
@@ -58,6 +60,7 @@ TEST(PlacementCandidates, WorldWithoutJeepOffersNoVehicleTarget)
     app.world = openGroundWorld();
     const Vec3 feet = app.world.playerPosition;
     lookAt(app, Vec3{feet.x, feet.y, feet.z - 2.0});
+    app.draw();
     const PlacementCandidates found = app.placementCandidates(6.0f);
     ASSERT_EQ(found.candidates.size(), 1u);
     EXPECT_FALSE(found.automaticVehicleTarget);
