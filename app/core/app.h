@@ -258,6 +258,9 @@ public:
     // excludedAssembly: the held build, 0 none; freeDistance: metres along a missing ray.
     PlacementTarget computePlacementTarget(int32_t excludedAssembly, float freeDistance);
     Vec3 snapPlacementPoint(const PlacementTarget& target) const;
+    // The surfaces the aim ray meets within reach (metres) and whether one is an automatic
+    // vehicle target. Changes nothing.
+    PlacementCandidates placementCandidates(float reach);
     // One build's factory slots against the search; true when the build has any slot.
     bool considerFittingSlots(const Part& part, FittingSlotSearch& search);
     // The nearest free end of a trailer axle under the aim for a held wheel.

@@ -4,6 +4,7 @@
 // mouse drag.
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/construction/part.h"
 #include "world/vec.h"
@@ -30,6 +31,14 @@ struct FittingSlotSearch {
     bool hitJeep = false;        // the aim met the built-in jeep
     double bestScore = 1e9;      // squared ray distance + t^2 x 1e-5 of the best slot
     PlacementTarget best;
+};
+
+// What a preview may be put against along the aim ray within a reach: the surfaces it
+// meets, nearest first, and whether one of them is a vehicle the held build joins
+// without the jeep-mount toggle (the built-in jeep's body).
+struct PlacementCandidates {
+    std::vector<PlacementTarget> candidates;
+    bool automaticVehicleTarget = false;
 };
 
 // The trailer axle end a held wheel would be fitted to; partId 0 = none.

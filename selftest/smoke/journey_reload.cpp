@@ -1,5 +1,10 @@
 #include "selftest/smoke/journey_reload.h"
 
+// A reload that never happened must not pass on the World still in memory, so both
+// forms answer whether a save was really read; App::loadJourney itself only leaves a
+// notice when it fails, and the save is therefore read once beforehand.
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,19 +15,69 @@
 
 namespace korvale {
 
-bool reloadOpenJourney(const App& app, World& into)
+namespace {
+
+struct NewestSave {
+    std::string journey;
+    SaveEntry save;
+};
+
+std::optional<NewestSave> findNewestSave(const App& app)
 {
-    const SaveStore store{app.saveRoot};
-    bool loaded = false;
-    for (const PlaythroughEntry& entry : store.listPlaythroughs()) {
-        if (entry.id != app.journeyId || entry.saves.empty()) {
-            continue;
-        }
-        into = World{};
-        std::string failure;
-        loaded = store.load(entry.saves.front().path, into, failure);
+    const std::string journey = app.journeyId;
+    if (journey.empty()) {
+        return std::nullopt;
     }
-    return loaded;
+    for (const PlaythroughEntry& entry : SaveStore{app.saveRoot}.listPlaythroughs()) {
+        if (entry.id == journey && !entry.saves.empty()) {
+            return NewestSave{journey, entry.saves.front()};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool loadNewestSave(const App& app, World& loaded)
+{
+    const std::optional<NewestSave> found = findNewestSave(app);
+    if (!found) {
+        return false;
+    }
+    World fresh;
+    std::string failure;
+    if (!SaveStore{app.saveRoot}.load(found->save.path, fresh, failure)) {
+        return false;
+    }
+    loaded = std::move(fresh);
+    return true;
+}
+
+bool reloadJourneyIntoApp(App& app, bool resetLoadScreen)
+{
+    const std::optional<NewestSave> found = findNewestSave(app);
+    if (!found) {
+        return false;
+    }
+    if (resetLoadScreen) {
+        app.selectedSnapshot = 0;
+        app.selectedSnapshotError.clear();
+        if (app.selectedJourney >= 0 && app.selectedJourney < static_cast<int32_t>(app.saveList.size())) {
+            const PlaythroughEntry& listed = app.saveList[static_cast<std::size_t>(app.selectedJourney)];
+            if (!listed.saves.empty()) {
+                std::string failure;
+                app.selectedSnapshotValid =
+                    SaveStore{app.saveRoot}.load(listed.saves.front().path, app.savePreviewWorld, failure);
+            }
+        }
+    }
+    World probe;
+    std::string failure;
+    if (!SaveStore{app.saveRoot}.load(found->save.path, probe, failure)) {
+        return false;
+    }
+    app.loadJourney(found->save, found->journey);
+    return app.journeyId == found->journey && app.worldOpen;
 }
 
 void placeEye(App& app, const Vec3& eye)

@@ -247,7 +247,7 @@ private:
         require(report, saved, "Placed barrel and POI depletion save through App");
 
         World reloaded;
-        const bool loaded = reloadOpenJourney(app, reloaded);
+        const bool loaded = loadNewestSave(app, reloaded);
         require(report,
                 loaded && reloaded.isResourceRemoved(barrelProp.id) && reloaded.isResourceRemoved(palletProp.id) &&
                     reloaded.isResourceRemoved(shelvingProp.id),

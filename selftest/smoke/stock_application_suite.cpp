@@ -160,7 +160,7 @@ private:
 
         require(report, app.saveJourney(false), "Placed and held thin stock save through the real application");
         World reloaded;
-        const bool loaded = reloadOpenJourney(app, reloaded);
+        const bool loaded = loadNewestSave(app, reloaded);
         require(report, loaded && near(reloaded.carriedWoodUnits(), 0.0234375),
                 "Held quarter plank keeps all three dimensions across an actual save load");
     }
