@@ -73,7 +73,7 @@ int32_t heldCount(const World& world, int32_t kind)
 
 }  // namespace
 
-bool runDomeInteractionSuite(App& app, std::ostream& stream)
+bool runDomeInteractionSuite(App& app, std::ostream& stream, const std::function<void(App&)>& afterStaging)
 {
     FixtureReport report{stream};
     const float quarterTurn = static_cast<float>(std::numbers::pi / 2.0);
@@ -91,6 +91,9 @@ bool runDomeInteractionSuite(App& app, std::ostream& stream)
     app.selectedHotbarSlot = 4;
     app.world.hotbar[4] = stack(domeItemKind, 1);
     app.hudHidden = false;
+    if (afterStaging) {
+        afterStaging(app);
+    }
     app.draw();
     expect(report, std::string(itemKindInfo(domeItemKind).name) == "Dome light",
            "Dome renders with a valid visible hotbar label");

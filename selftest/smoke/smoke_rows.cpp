@@ -44,7 +44,7 @@ const std::vector<SmokeRow>& smokeRows()
         {"runPlacementSmokeCheck", {}, R::ReturnedTrue},
         {"Vehicle interaction suite", smokeSuite(runVehicleInteractionSuite), R::CountedNoFailure},
         {"Drop interaction suite", smokeSuite(runDropInteractionSuite), R::CountedNoFailure},
-        {"Dome interaction suite", smokeCheck(runDomeInteractionSuite), R::ReportedSuccess},
+        {"Dome interaction suite", smokeCheck([](App& app, std::ostream& report) { return runDomeInteractionSuite(app, report); }), R::ReportedSuccess},
         {"runHudSmokeCheck", {}, R::ReturnedTrue},
         {"runCharacterApplicationCheck",
          smokeCheck([](App& app, std::ostream& report) { return runCharacterApplicationCheck(app, report); }),
