@@ -1,7 +1,8 @@
 #include "app/core/client_entry.h"
+#include "selftest/smoke/smoke_run.h"
 #include "selftest/support/fixture_table.h"
 
 int main(int argc, char** argv)
 {
-    return korvale::runClient(argc, argv, korvale::selfTestFixtures());
+    return korvale::runClient(argc, argv, korvale::selfTestFixtures(), korvale::smokeHook());
 }

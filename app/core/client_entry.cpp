@@ -87,7 +87,7 @@ void applyJoinHandoff(App& app, bool consumed, const std::string& address, const
     app.showNotice("Server details filled in. Choose your character before joining.");
 }
 
-int runClient(int argc, char** argv, const SelfTestTable& fixtures)
+int runClient(int argc, char** argv, const SelfTestTable& fixtures, const SmokeHook& smoke)
 {
     StartupProfile profile;
     fs::path defaultSaveRoot;
@@ -103,6 +103,10 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures)
     StartupSettings settings = parseCommandLine(arguments, defaultSaveRoot);
 
     if (settings.smoke) {
+        if (!settings.anyCheck && (!smoke.frameSteps || !smoke.verdict)) {
+            std::fprintf(stderr, "Self-tests are not part of this build: --smoke.\n");
+            return 2;
+        }
         if (!makeDirectory(settings.smokeDirectory)) {
             return 2;
         }
@@ -125,11 +129,10 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures)
         profile.mark("entered_main");
     }
     settings.saveRoot = startupSaveRoot(settings);
-    // A check whose fixtures this build lacks, and the smoke run, are refused before any
-    // window opens.
+    // A check whose fixtures this build lacks is refused before any window opens.
     const std::string selfTest = requestedSelfTest(settings);
     const SelfTestRow* selfTestRow = selectedSelfTestRow(settings);
-    if (!selfTest.empty() && (selfTestRow == nullptr || !selfTestAvailable(*selfTestRow, fixtures))) {
+    if (settings.anyCheck && (selfTestRow == nullptr || !selfTestAvailable(*selfTestRow, fixtures))) {
         std::fprintf(stderr, "Self-tests are not part of this build: %s.\n", selfTest.c_str());
         return 2;
     }
@@ -171,8 +174,8 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures)
         ClearWindowState(FLAG_VSYNC_HINT);
     }
     SetTargetFPS(app->options.fpsLimit);
-    if (settings.anyCheck) {
-        // A check's frames measure drawing, never pacing.
+    if (automated) {
+        // A check's or smoke run's frames measure drawing, never pacing.
         ClearWindowState(FLAG_VSYNC_HINT);
         SetTargetFPS(0);
     }
@@ -219,6 +222,11 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures)
     const int exitCode = runRequestedSelfTest(*app, settings, fixtures);
     if (!automated && !profiling && app->options.fullscreen) {
         app->setBorderlessFullscreen(true, false);
+    }
+    if (settings.smoke && app->running) {
+        const ScriptedFrameSteps steps = smoke.frameSteps(settings.smokeDirectory);
+        runMainLoop(*app, FrameSource{}, &steps);
+        return shutDownClient(app, profile, smoke.verdict());
     }
     runMainLoop(*app, FrameSource{}, nullptr);
     return shutDownClient(app, profile, exitCode);

@@ -2,8 +2,11 @@
 // The client program's entry: data directory, command line, start-up profile, window,
 // the App through its start-up stages, the join handoff, then the main loop.
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "app/core/main_loop.h"
 #include "app/core/self_test_dispatch.h"
 
 namespace korvale {
@@ -23,9 +26,19 @@ unsigned int startupWindowFlags(const Options& options, bool hidden);
 void applyJoinHandoff(App& app, bool consumed, const std::string& address, const std::string& password,
                       const std::string& message);
 
+// The scripted smoke run, handed in by the program's main like the fixtures; a build
+// without it leaves both empty and refuses --smoke.
+struct SmokeHook {
+    // The frame steps of a run writing into the smoke directory, made once the App is up.
+    std::function<ScriptedFrameSteps(const std::filesystem::path& directory)> frameSteps;
+    // The exit code once the loop has ended, whatever ended it.
+    std::function<int()> verdict;
+};
+
 // The whole program; returns its exit code: 0 quit, finished profile run or passed
 // check, 1 no data directory, no window or a failed check, 2 a refused start (profile
-// conflicts and failures, a check whose fixtures are not in the table, the smoke run).
-int runClient(int argc, char** argv, const SelfTestTable& fixtures);
+// conflicts and failures, a check whose fixtures are not in the table, a smoke run this
+// build does not carry). A smoke run returns the hook's verdict.
+int runClient(int argc, char** argv, const SelfTestTable& fixtures, const SmokeHook& smoke = {});
 
 }  // namespace korvale

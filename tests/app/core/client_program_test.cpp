@@ -164,7 +164,6 @@ TEST_F(ClientProgram, RefusedStartsExitWithTwoBeforeAnyWindow)
          "Could not create " + (blocker / "p").string() + ": Not a directory.", {}},
         {"a check option", {"--combat-check", scratch.file("r")},
          "Self-tests are not part of this build: --combat-check.", {}},
-        {"smoke", {"--smoke", scratch.file("smoke")}, "Self-tests are not part of this build: --smoke.", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +174,6 @@ TEST_F(ClientProgram, RefusedStartsExitWithTwoBeforeAnyWindow)
             EXPECT_FALSE(fs::exists(c.absent));
         }
     }
-    // The smoke directory is made before the run is refused.
-    EXPECT_TRUE(fs::is_directory(scratch.path / "smoke"));
 }
 
 TEST_F(ClientProgram, TheVehicleFeedbackCheckRunsAndAnUnusableReportFolderFails)
