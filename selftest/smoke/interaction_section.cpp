@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/core/app.h"
 #include "gfx/gfx.h"
@@ -24,11 +26,13 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/construction/radio_beacon.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/fixed_items.h"
 #include "world/jeep_components.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
+#include "world/resource_history.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -39,7 +43,12 @@ namespace {
 constexpr int32_t plankKind = 1;
 constexpr int32_t sheetKind = 2;
 constexpr int32_t chestHardwareKind = 3;
+constexpr int32_t wrenchKind = 4;
+constexpr int32_t wheelKind = 6;
 constexpr int32_t driverSeatKind = 8;
+constexpr int32_t scrapAxeKind = 13;
+constexpr int32_t campRadioKind = 16;
+constexpr double pi = 3.14159265358979323846;
 constexpr uint32_t driverSeatSlot = 5;
 constexpr float frameStep = 1.0f / 60.0f;
 
@@ -326,6 +335,249 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
     return true;
 }
 
+// The first entry's count in a grid; 0 when it is empty.
+int32_t firstCount(const InventoryGrid& grid)
+{
+    return grid.entries.empty() ? 0 : grid.entries.front().item.count;
+}
+
+int32_t firstId(const InventoryGrid& grid)
+{
+    return grid.entries.empty() ? 0 : grid.entries.front().id;
+}
+
+// The number of snapshots the save root lists for the journey; -1 when it is not listed.
+int32_t listedSnapshots(const App& app, const std::string& journeyId)
+{
+    for (const PlaythroughEntry& journey : SaveStore{app.saveRoot}.listPlaythroughs()) {
+        if (journey.id == journeyId) {
+            return static_cast<int32_t>(journey.saves.size());
+        }
+    }
+    return -1;
+}
+
+// Opens the journeys list and previews the current journey's newest snapshot into the
+// preview World. Unresolved, nothing is selected, so nothing can be loaded or deleted.
+SnapshotSelection previewOwnSnapshot(App& app)
+{
+    app.setScreen(App::Screen::LoadJourney);
+    const SnapshotSelection selection = newestSnapshotOf(app.saveList, app.journeyId);
+    app.selectedJourney = selection.journey;
+    app.selectedSnapshot = selection.snapshot;
+    app.selectedSnapshotValid = false;
+    app.selectedSnapshotError.clear();
+    if (selection.resolved()) {
+        const SaveEntry& save =
+            app.saveList[static_cast<std::size_t>(selection.journey)].saves[static_cast<std::size_t>(selection.snapshot)];
+        app.savePreviewWorld = World{};
+        app.selectedSnapshotValid = SaveStore{app.saveRoot}.load(save.path, app.savePreviewWorld,
+                                                                 app.selectedSnapshotError);
+    }
+    return selection;
+}
+
+// Steps 16 to 25.
+void stacksToSnapshots(App& app, FixtureReport& report)
+{
+    // 16. Split stacks.
+    app.world = World{};
+    app.openStorageId = 0;
+    give(app.world, 4, plankKind, 8);
+    select(app, InventoryGridKind::Held, 4, 4, false);
+    const bool halfIntoPack = app.moveSelectionToCell(InventoryGridKind::Pack, 0, 0);
+    expect(report, halfIntoPack && app.world.hotbar[4].count == 4,
+           "Right-click splits half a stack without changing its source until placed");
+    const int32_t packEntry = firstId(app.world.pack);
+    select(app, InventoryGridKind::Pack, packEntry, 1, false);
+    const bool oneToHeld = app.moveSelectionToHeldSlot(5);
+    expect(report, oneToHeld && app.world.hotbar[5].count == 1 && firstCount(app.world.pack) == 3,
+           "Selected split quantity transfers exactly to the hotbar");
+
+    // 17. Quick transfers between pack, cargo and held slots.
+    std::string ignored;
+    app.world.addStorage(false, ignored, 0, 0.0f, 0.0f, 0.0f, Vec3{0.0, 0.0, 5.0}, Vec3{1.5, 1.5, 6.5});
+    app.openStorageId = app.world.storages.empty() ? 0 : app.world.storages.back().id;
+    const auto cargo = [&app]() -> const InventoryGrid& {
+        static const InventoryGrid none;
+        const Storage* storage = app.world.findStorage(app.openStorageId);
+        return storage != nullptr ? storage->contents : none;
+    };
+    const bool packToCargo = app.quickTransferStack(InventoryGridKind::Pack, packEntry);
+    expect(report, packToCargo && app.world.pack.entries.empty() && firstCount(cargo()) == 3,
+           "Quick transfer sends pack contents to open cargo");
+    const bool cargoToPack = app.quickTransferStack(InventoryGridKind::Storage, firstId(cargo()));
+    expect(report, cargoToPack && cargo().entries.empty() && firstCount(app.world.pack) == 3,
+           "Quick transfer sends cargo back to the pack");
+    app.openStorageId = 0;
+    const bool packToHeld = app.quickTransferStack(InventoryGridKind::Pack, firstId(app.world.pack));
+    expect(report, packToHeld && app.world.hotbar[4].count == 7 && app.world.pack.entries.empty(),
+           "Quick transfer equips pack materials when no cargo is open");
+    fillHandsWithHammersAndSheets(app.world);
+    const bool intoFullPack = app.quickTransferStack(InventoryGridKind::Held, 4);
+    expect(report, !intoFullPack && app.world.hotbar[4].count == 5,
+           "Full destination rejects quick transfer without losing its source");
+
+    // 18. A wheel off with the wrench and back through the placement flow.
+    app.world = World{};
+    app.world.jeepComponentMask = 2047;
+    app.selectedHotbarSlot = 0;
+    app.buildMode = false;
+    const Vec3 wheel = app.world.jeepPointToWorld(jeepComponentOffset(0));
+    stand(app.world, Vec3{wheel.x - 1.7, 0.0, wheel.z});
+    aimAt(app, wheel);
+    expect(report, app.aimedVehicle() == 0, "Wrench targets the visible near wheel fitting");
+    app.recoverAimed();
+    expect(report, !app.world.hasJeepComponent(0) && app.world.hotbar[4].kind == wheelKind,
+           "Wrench removal returns a usable component");
+    app.selectedHotbarSlot = 4;
+    app.updateBuildPreview();
+    app.confirmPlacement();
+    expect(report, app.world.hasJeepComponent(0) && app.world.hotbar[4].count == 0,
+           "Recovered wheel reconnects through the same placement flow");
+    fillHandsWithHammersAndSheets(app.world);
+    give(app.world, 0, wrenchKind, 1);
+    app.selectedHotbarSlot = 0;
+    app.recoverAimed();
+    expect(report, app.world.hasJeepComponent(0), "No inventory room leaves the original vehicle component installed");
+
+    // 19. A wall where the driver would step out, and stale jump state.
+    Part wall;
+    wall.id = 1;
+    wall.kind = kindValue(PartKind::CorrugatedMetalSheet);
+    wall.yaw = static_cast<float>(pi / 2.0);
+    wall.position = app.world.jeepPointToWorld(Vec3{-2.7, 0.8, 0.0});
+    wall.condition = 100.0f;
+    app.world.parts.push_back(wall);
+    app.world.nextPartId = 2;
+    notePartListChanged(app.world);
+    app.world.inDriverSeat = true;
+    app.world.inPassengerSeat = false;
+    app.world.seatAssemblyId = 0;
+    app.world.seatPartId = 0;
+    app.world.seatSlot = 0;
+    app.world.verticalSpeed = 3.0f;
+    app.world.heightAboveGround = 1.0f;
+    app.interact();
+    expect(report, !app.world.isPlayerSeated() && !app.world.isBodyBlocked(app.world.playerPosition) &&
+                       app.world.verticalSpeed == 0.0f && app.world.heightAboveGround == 0.0f,
+           "Vehicle exit avoids a constructed wall and clears stale jump state");
+
+    // 20. A camp radio placed, opened and heard by the jeep's radar.
+    app.world = World{};
+    app.selectedHotbarSlot = 4;
+    give(app.world, 4, campRadioKind, 1);
+    app.buildMode = true;
+    app.jeepAttachment = false;
+    stand(app.world, Vec3{0.0, 0.0, 8.0});
+    app.world.playerYaw = 0.0f;
+    app.world.playerPitch = -0.6f;
+    app.updateBuildPreview();
+    app.confirmPlacement();
+    expect(report, app.world.beacons.size() == 1 && app.world.hotbar[4].count == 0,
+           "Camp radio places from inventory and consumes one item");
+    const RadioBeacon placed = app.world.beacons.empty() ? RadioBeacon{} : app.world.beacons.front();
+    stand(app.world, placed.position + Vec3{0.0, 0.0, 2.0});
+    app.buildMode = false;
+    aimAt(app, placed.position + Vec3{0.0, 0.3, 0.0});
+    app.interact();
+    expect(report, app.screen == App::Screen::RadioRadar && app.radioTarget == placed.id && placed.id != 0,
+           "Aimed camp radio opens its channel settings");
+    app.world.jeepComponentMask = 2047;
+    RadioBeacon* radio = app.world.beacons.empty() ? nullptr : &app.world.beacons.front();
+    if (radio != nullptr) {
+        radio->channel = 4;
+    }
+    app.world.jeepRadioChannel = 3;
+    expect(report, app.world.nearestBeaconForJeep(2500.0f).beacon == nullptr, "Radar ignores unmatched radio channels");
+    app.world.jeepRadioChannel = 4;
+    expect(report, app.world.nearestBeaconForJeep(2500.0f).beacon != nullptr,
+           "Installed radar receives a matching active camp signal");
+    if (radio != nullptr) {
+        radio->transmitting = false;
+    }
+    expect(report, app.world.nearestBeaconForJeep(2500.0f).beacon == nullptr,
+           "Disabled camp transmitter has no radar signal");
+    if (radio != nullptr) {
+        radio->transmitting = true;
+    }
+
+    // 21. A dead tree chopped into one log.
+    const std::vector<WorldTree> trees = app.world.treesNear(220.0f, Vec3{});
+    expect(report, !trees.empty(), "Starting region has harvestable dead trees");
+    uint64_t treeId = 0;
+    if (!trees.empty()) {
+        const WorldTree tree = trees.front();
+        treeId = tree.id;
+        stand(app.world, Vec3{tree.x, terrainHeight(app.world.seed, app.world.generation, tree.x, tree.z + 2.0),
+                              tree.z + 2.0});
+        app.selectedHotbarSlot = 0;
+        give(app.world, 0, scrapAxeKind, 1);
+        aimAt(app, Vec3{tree.x, tree.y + 1.0, tree.z});
+        for (int hit = 0; hit < 3; ++hit) {
+            app.chopCooldown = 0.0f;
+            app.chopDeadTree();
+        }
+        app.chopCooldown = 0.0f;
+        const auto damage = app.world.treeDamage.find(tree.id);
+        expect(report, damage != app.world.treeDamage.end() && damage->second == 3 &&
+                           !app.world.isResourceRemoved(tree.id),
+               "Three axe hits retain a partially chopped tree");
+        fillHandsWithHammersAndSheets(app.world);
+        give(app.world, 0, scrapAxeKind, 1);
+        app.chopDeadTree();
+        expect(report, app.world.isResourceRemoved(tree.id) && app.world.treeDamage.count(tree.id) == 0 &&
+                           !app.world.parts.empty() &&
+                           app.world.parts.back().kind == kindValue(PartKind::DeadwoodLog) &&
+                           app.world.hotbar[4].kind == sheetKind,
+               "Fourth axe hit drops physical timber even with a full inventory");
+        const std::size_t partsFelled = app.world.parts.size();
+        app.chopCooldown = 0.0f;
+        app.chopDeadTree();
+        expect(report, app.world.parts.size() == partsFelled && !app.world.parts.empty() &&
+                           partSize(app.world.parts.back()).z <= 4.0,
+               "Depleted trees cannot duplicate their log, which is at most 4 m long");
+    }
+
+    // 22. Second save.
+    app.world.jeepHeadlights = true;
+    app.screen = App::Screen::Playing;
+    expect(report, app.saveJourney(false), "Radio, headlight and harvested tree state save through the application");
+
+    // 23. Selecting a snapshot only previews it.
+    app.world.seed = 6789;
+    previewOwnSnapshot(app);
+    expect(report, app.screen == App::Screen::LoadJourney && app.world.seed == 6789 && app.selectedSnapshotValid &&
+                       app.savePreviewWorld.seed == 1977,
+           "Selecting a snapshot previews settings without loading or replacing the active world");
+
+    // 24. The explicit load.
+    app.loadSelectedSave();
+    expect(report, app.screen == App::Screen::Playing && app.world.seed == 1977 && app.world.jeepHeadlights &&
+                       app.world.beacons.size() == 1 && app.world.beacons.front().channel == 4 &&
+                       app.world.isResourceRemoved(treeId),
+           "Explicit Load restores radio channel, lights and depleted resources");
+
+    // 25. Deleting the newest snapshot of this journey, and only when it is this journey's.
+    const SnapshotSelection selection = previewOwnSnapshot(app);
+    if (!selection.resolved()) {
+        expect(report, false, "Opening then cancelling deletion preserves the snapshot");
+        expect(report, false, "Confirmed deletion removes only the selected isolated test snapshot");
+        return;
+    }
+    const PlaythroughEntry& journey = app.saveList[static_cast<std::size_t>(selection.journey)];
+    const std::filesystem::path snapshot = journey.saves[static_cast<std::size_t>(selection.snapshot)].path;
+    const std::string journeyId = journey.id;
+    const int32_t snapshots = static_cast<int32_t>(journey.saves.size());
+    app.screen = App::Screen::LoadJourney;
+    expect(report, std::filesystem::exists(snapshot) && listedSnapshots(app, journeyId) == snapshots,
+           "Opening then cancelling deletion preserves the snapshot");
+    app.screen = App::Screen::DeleteSnapshot;
+    app.deleteSelectedSnapshot();
+    expect(report, !std::filesystem::exists(snapshot) && listedSnapshots(app, journeyId) == snapshots - 1,
+           "Confirmed deletion removes only the selected isolated test snapshot");
+}
+
 }  // namespace
 
 std::string storageSelectionLine(const Vec3& extents, bool previewValid, int32_t chests, bool firstCornerPending,
@@ -360,6 +612,7 @@ bool runInteractionSmokeCheckStaged(App& app, std::ostream& stream, const std::f
     if (!newJourneyToReload(app, report, afterStaging)) {
         return false;
     }
+    stacksToSnapshots(app, report);
     writeSummary(report, SummaryForm::Semicolon, "Interaction");
     EnableCursor();
     return report.failures == 0;

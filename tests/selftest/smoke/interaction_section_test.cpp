@@ -84,8 +84,8 @@ TEST(InteractionSection, WholeSectionPassesOnItsOwnJourney)
     EXPECT_NE(text.find("PASS: Two-corner hardware creates 216 cells at 12 by 12 by 12 units\n"), std::string::npos);
     EXPECT_NE(text.find("Storage selected dimensions=1.5,1.5,1.5; preview_valid="), std::string::npos) << text;
     EXPECT_EQ(text.find(stopLine), std::string::npos);
-    EXPECT_EQ(countOf(text, "PASS: ") + countOf(text, knownFailure), 26);
-    EXPECT_NE(text.find("Interaction checks=26; failures=" + std::to_string(countOf(text, knownFailure)) + "\n"),
+    EXPECT_EQ(countOf(text, "PASS: ") + countOf(text, knownFailure), 51);
+    EXPECT_NE(text.find("Interaction checks=51; failures=" + std::to_string(countOf(text, knownFailure)) + "\n"),
               std::string::npos)
         << text;
     EXPECT_EQ(passed, countOf(text, knownFailure) == 0) << text;
@@ -123,6 +123,36 @@ TEST(InteractionSection, AnEmptyPackAfterTheFirstTransferStopsTheSection)
     ASSERT_GE(text.size(), std::string(stopLine).size());
     EXPECT_EQ(text.substr(text.size() - std::string(stopLine).size()), stopLine);
     EXPECT_EQ(text.find("Interaction checks="), std::string::npos);
+}
+
+TEST(InteractionSection, AJourneyTheListDoesNotHoldDeletesNoOtherJourneysSnapshot)
+{
+    App& app = playingApp();
+    const SaveStore store{app.saveRoot};
+    std::string failure;
+    const std::string sentinel = store.createWorld("Sentinel", failure);
+    ASSERT_FALSE(sentinel.empty()) << failure;
+    ASSERT_TRUE(store.save(sentinel, World{}, false, failure)) << failure;
+    std::filesystem::path sentinelSave;
+    for (const PlaythroughEntry& journey : store.listPlaythroughs()) {
+        if (journey.id == sentinel && !journey.saves.empty()) {
+            sentinelSave = journey.saves.front().path;
+        }
+    }
+    ASSERT_FALSE(sentinelSave.empty());
+
+    std::ostringstream report;
+    // An identifier outside the save root: nothing is saved under it and it is never listed.
+    const bool passed = runInteractionSmokeCheckStaged(app, report, [](App& staged) {
+        staged.journeyId = "../not-listed";
+    });
+    const std::string text = report.str();
+    EXPECT_FALSE(passed);
+    EXPECT_NE(text.find("FAIL: Opening then cancelling deletion preserves the snapshot\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("FAIL: Confirmed deletion removes only the selected isolated test snapshot\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(std::filesystem::exists(sentinelSave));
 }
 
 }  // namespace
