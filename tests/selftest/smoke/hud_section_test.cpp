@@ -7,6 +7,11 @@
 #include <string>
 
 #include "save/save_store.h"
+#include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
+#include "tests/support/temp_dir.h"
+#include "world/storage.h"
+#include "world/world.h"
 #include "tests/selftest/selftest_app.h"
 
 namespace korvale {
@@ -69,6 +74,61 @@ TEST(HudSection, InvalidVitalsGoBeforeTheFirstEndLineOrAtTheEnd)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(withInvalidVitals(c.legacy), c.result);
     }
+}
+
+// A default World saved, turned into the old text and loaded back, as the section does.
+World loadedOldSave(const test::TempDir& root)
+{
+    const SaveStore store{root.path};
+    std::string failure;
+    const std::string id = store.createWorld("Old", failure);
+    EXPECT_TRUE(store.save(id, World{}, false, failure)) << failure;
+    const std::filesystem::path newest = store.listPlaythroughs().front().saves.front().path;
+    std::ifstream in(newest);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::filesystem::path old = newest.parent_path() / "manual_20000101_000000.sav";
+    std::ofstream(old) << legacyHudSaveText(text.str());
+    World loaded;
+    EXPECT_TRUE(store.load(old, loaded, failure)) << failure;
+    return loaded;
+}
+
+TEST(HudSection, OldSaveAdditionsAreRecognisedAndADisplacedPanelOrDrainedTankIsNot)
+{
+    const test::TempDir root;
+    const World loaded = loadedOldSave(root);
+    ASSERT_TRUE(legacyAdditionsHold(loaded, World{}));
+
+    const auto crate = [](const World& world) {
+        for (const Storage& storage : world.storages) {
+            if (isPortableCampCrate(world, storage)) {
+                return storage.id;
+            }
+        }
+        return 0;
+    };
+    const int32_t crateId = crate(loaded);
+    ASSERT_NE(crateId, 0);
+    const int32_t floorPanel = loaded.findStorage(crateId)->parentPartId;
+
+    World moved = loaded;
+    moved.findPart(floorPanel + 3)->position.x += 0.001;
+    EXPECT_EQ(crate(moved), 0);
+    EXPECT_FALSE(legacyAdditionsHold(moved, World{}));
+
+    World fewerSpares = loaded;
+    fewerSpares.findStorage(crateId)->contents.entries.pop_back();
+    EXPECT_EQ(crate(fewerSpares), 0);
+
+    World drained = loaded;
+    for (Part& part : drained.parts) {
+        if (part.onJeep && part.kind == kindValue(PartKind::FuelTank)) {
+            part.contents.gasoline = 59.0f;
+        }
+    }
+    EXPECT_FALSE(legacyAdditionsHold(drained, World{}));
+    EXPECT_FALSE(legacyAdditionsHold(loaded, loaded));  // 14 parts more than itself cannot hold
 }
 
 // The App on a journey of its own, as the smoke run leaves it before this section.
