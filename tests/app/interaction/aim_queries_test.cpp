@@ -173,7 +173,7 @@ TEST(AimQueries, AnEnginelessJeepIsAVehicleButNotADrivableBuild)
 {
     App& app = loadedApp();
     app.world = parkedJeepWorld();
-    app.world.jeepComponentMask &= ~(1u << jeepEngineSlot);
+    app.world.jeepComponentMask &= ~(1u << 4);  // the engine
     const Vec3 wheel = app.world.jeepPointToWorld(jeepComponentOffset(0));
     app.world.playerPosition = Vec3{wheel.x - 1.7, app.world.groundHeight(wheel.x - 1.7, wheel.z), wheel.z};
     aimViewAt(app, wheel);
