@@ -624,6 +624,9 @@ public:
     AimedFurnishing aimedFurnishing();
     // Assembly id of a drivable build, 0 the jeep, -1 none.
     int32_t aimedDrivableBuild();
+    // The vehicle whose drawn model the aim ray meets first within 5 m, engine or not:
+    // 0 the built-in jeep, a build id for a build with wheels, -1 none.
+    int32_t aimedVehicle();
     AimedLight aimedLight(float reach);
     AimedFuelPort pickFuelPort();
     // linkKind: the assembly tool's mechanical link kind (2 drive, else steering).

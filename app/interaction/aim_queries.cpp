@@ -430,6 +430,32 @@ int32_t App::aimedDrivableBuild()
     return -1;
 }
 
+int32_t App::aimedVehicle()
+{
+    const ViewRay ray = centreRay(aimCamera());
+    bool jeepHit = false;
+    int32_t partId = 0;
+    const AimHit hit = renderer.pickAimTarget(world, world.jeepPresent, &jeepHit, &partId, 5.0f, ray.origin,
+                                              ray.direction, -1, nullptr, nullptr);
+    if (!hit.hit) {
+        return -1;
+    }
+    if (jeepHit) {
+        return 0;
+    }
+    const Part* part = partId != 0 ? world.findPart(partId) : nullptr;
+    if (part == nullptr) {
+        return -1;
+    }
+    if (part->onJeep) {
+        return world.jeepPresent ? 0 : -1;
+    }
+    if (part->assemblyId > 0 && world.analyzeDrivetrain(part->assemblyId).wheelCount > 0) {
+        return part->assemblyId;
+    }
+    return -1;
+}
+
 AimedLight App::aimedLight(float reach)
 {
     const ViewRay ray = centreRay(aimCamera());

@@ -116,6 +116,7 @@ TEST(AimQueries, WithoutTheJeepNothingOfItIsAimed)
     EXPECT_EQ(app.aimedJeepComponent(), -1);
     EXPECT_EQ(app.aimedHingedPart(false), -1);
     EXPECT_EQ(app.aimedDrivableBuild(), -1);
+    EXPECT_EQ(app.aimedVehicle(), -1);
     EXPECT_FALSE(app.aimedJeepDriverSeatSpot());
     EXPECT_EQ(app.headlightPart(), 0);
 }
@@ -166,6 +167,33 @@ TEST(AimQueries, TheJeepRadarScreenIsAimedUnlessAWallStandsBeforeIt)
     const ViewRay ray = centreRay(app.viewCamera());
     addBoard(app.world, ray.origin + (radar - ray.origin) * 0.5, 0.5, 0.5, 0.02);
     EXPECT_EQ(app.aimedRadarScreen(), 0);
+}
+
+TEST(AimQueries, AnEnginelessJeepIsAVehicleButNotADrivableBuild)
+{
+    App& app = loadedApp();
+    app.world = parkedJeepWorld();
+    app.world.jeepComponentMask &= ~(1u << 4);  // the engine
+    const Vec3 wheel = app.world.jeepPointToWorld(jeepComponentOffset(0));
+    app.world.playerPosition = Vec3{wheel.x - 1.7, app.world.groundHeight(wheel.x - 1.7, wheel.z), wheel.z};
+    aimViewAt(app, wheel);
+    EXPECT_EQ(app.aimedVehicle(), 0);
+    EXPECT_EQ(app.aimedDrivableBuild(), -1);
+
+    // Farther than 5 m the jeep is out of reach.
+    app.world.playerPosition = Vec3{wheel.x - 6.0, app.world.groundHeight(wheel.x - 6.0, wheel.z), wheel.z};
+    aimViewAt(app, wheel);
+    EXPECT_EQ(app.aimedVehicle(), -1);
+}
+
+TEST(AimQueries, AFreePartIsNoVehicle)
+{
+    App& app = loadedApp();
+    app.world = openGroundAt(cameratest::openX, cameratest::openZ);
+    addBoard(app.world, ahead(app.world, 2.0), 1.0, 1.0, 0.05);
+    lookAt(app, ahead(app.world, 2.0));
+    ASSERT_NE(app.pickAimed(5.0f).partId, 0);
+    EXPECT_EQ(app.aimedVehicle(), -1);
 }
 
 TEST(AimQueries, DashboardControlsAnswerOnlyTheDriverInTheFirstPersonSeatView)
