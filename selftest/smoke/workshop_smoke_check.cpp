@@ -131,6 +131,8 @@ void runSteps(WorkshopRun& run)
     for (const int32_t kind : {6, 7, 8, 9, 10, 11, 12, 15}) {
         componentPass(run, kind);
     }
+    runSawChecks(run);
+    runBenchChecks(run);
 }
 
 }  // namespace

@@ -63,4 +63,8 @@ void captureView(WorkshopRun& run, const std::string& name);
 // An item stack of the kind: count, measured length, width, thickness (0 = defaults).
 ItemRecord stock(int32_t kind, int32_t count, float length = 0.0f, float width = 0.0f, float thickness = 0.0f);
 
+// The step groups, in the order the section runs them.
+void runSawChecks(WorkshopRun& run);
+void runBenchChecks(WorkshopRun& run);
+
 }  // namespace korvale

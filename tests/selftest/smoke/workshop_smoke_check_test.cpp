@@ -63,8 +63,8 @@ TEST_F(WorkshopSection, RunsWholeWithEveryCheckAndCapture)
 
     EXPECT_TRUE(passed);
     EXPECT_EQ(countOf(text, "FAIL"), 0);
-    EXPECT_EQ(countOf(text, "PASS: "), 67);
-    EXPECT_NE(text.find("Workshop interaction checks=67; failures=0; captures=8\n"), std::string::npos);
+    EXPECT_EQ(countOf(text, "PASS: "), 100);
+    EXPECT_NE(text.find("Workshop interaction checks=100; failures=0; captures=11\n"), std::string::npos);
 
     std::vector<std::string> captureLines;
     for (const std::string& line : lines(text)) {
@@ -74,7 +74,8 @@ TEST_F(WorkshopSection, RunsWholeWithEveryCheckAndCapture)
     }
     const std::vector<std::string> views = {
         "component-6.png", "component-7.png", "component-8.png", "component-9.png", "component-10.png",
-        "component-11.png", "component-12.png", "component-15.png"};
+        "component-11.png", "component-12.png", "component-15.png", "01-saw-crosscut.png",
+        "02-reusable-offcuts.png", "03-custom-workbench.png"};
     ASSERT_EQ(captureLines.size(), views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
         EXPECT_EQ(captureLines[i], views[i]);
