@@ -133,6 +133,8 @@ void runSteps(WorkshopRun& run)
     }
     runSawChecks(run);
     runBenchChecks(run);
+    runRecoveryChecks(run);
+    runScreenshotChecks(run);
 }
 
 }  // namespace

@@ -66,5 +66,7 @@ ItemRecord stock(int32_t kind, int32_t count, float length = 0.0f, float width =
 // The step groups, in the order the section runs them.
 void runSawChecks(WorkshopRun& run);
 void runBenchChecks(WorkshopRun& run);
+void runRecoveryChecks(WorkshopRun& run);
+void runScreenshotChecks(WorkshopRun& run);
 
 }  // namespace korvale
