@@ -134,6 +134,7 @@ void runSteps(WorkshopRun& run)
     runSawChecks(run);
     runBenchChecks(run);
     runRecoveryChecks(run);
+    runTrailerChecks(run);
     runScreenshotChecks(run);
 }
 

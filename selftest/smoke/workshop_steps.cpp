@@ -1,6 +1,7 @@
 #include "selftest/smoke/workshop_steps.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "app/core/app.h"
 #include "save/save_store.h"
@@ -28,6 +29,11 @@ bool nearlyAt(const Vec3& a, const Vec3& b, double tolerance)
 double horizontalGap(const Vec3& a, const Vec3& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+double wheelTurn(float from, float to)
+{
+    return std::remainder(static_cast<double>(to) - static_cast<double>(from), 2.0 * std::numbers::pi);
 }
 
 float partVolume(const World& world)

@@ -32,6 +32,10 @@ bool nearlyAt(const Vec3& a, const Vec3& b, double tolerance = 2e-4);
 // Horizontal (x, z) distance in metres.
 double horizontalGap(const Vec3& a, const Vec3& b);
 
+// The turn (radians) from one wrapped wheel angle to the next, taken the short way
+// round: in -pi..pi.
+double wheelTurn(float from, float to);
+
 // Sum of x * y * z of every part's size, accumulated in single precision.
 float partVolume(const World& world);
 // Items of the kind in the held slots and the pack.
@@ -67,6 +71,7 @@ ItemRecord stock(int32_t kind, int32_t count, float length = 0.0f, float width =
 void runSawChecks(WorkshopRun& run);
 void runBenchChecks(WorkshopRun& run);
 void runRecoveryChecks(WorkshopRun& run);
+void runTrailerChecks(WorkshopRun& run);
 void runScreenshotChecks(WorkshopRun& run);
 
 }  // namespace korvale

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "selftest/smoke/workshop_screenshot_checks.h"
+#include "selftest/smoke/workshop_steps.h"
 #include "tests/selftest/selftest_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -74,6 +77,35 @@ TEST(WorkshopHudSamples, CountsColourChangesOnSampledPointsOnly)
         EXPECT_EQ(differing, changed);
         EXPECT_EQ(hudBandChanged(differing), changed == 31);
     }
+}
+
+TEST(WorkshopWheelTurn, FollowsTheWheelAcrossTheWrap)
+{
+    // The stored angle jumps from +pi to -pi as the wheel rolls on; the turn must not.
+    const float pi = std::numbers::pi_v<float>;
+    struct Case { const char* name; float from; float to; double turn; };
+    const Case cases[] = {
+        {"forward", 0.2f, 0.5f, 0.3},
+        {"backward", 0.5f, 0.2f, -0.3},
+        {"forward over the wrap", pi - 0.1f, -pi + 0.2f, 0.3},
+        {"backward over the wrap", -pi + 0.2f, pi - 0.1f, -0.3},
+        {"standing", -1.8904f, -1.8904f, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(wheelTurn(c.from, c.to), c.turn, 1e-5);
+    }
+    // Three seconds of rolling summed step by step stay positive even where the stored
+    // angle itself ends below zero.
+    double roll = 0.0;
+    float angle = 0.0f;
+    for (int step = 0; step < 180; ++step) {
+        const float next = static_cast<float>(std::remainder(angle + 0.06, 2.0 * std::numbers::pi));
+        roll += wheelTurn(angle, next);
+        angle = next;
+    }
+    EXPECT_LT(angle, 0.0f);
+    EXPECT_NEAR(roll, 10.8, 1e-3);
 }
 
 TEST(WorkshopScreenshotListing, TakesOnlyAFileThatWasNotThereBefore)
@@ -146,8 +178,8 @@ TEST_F(WorkshopSection, RunsWholeWithEveryCheckAndCapture)
 
     EXPECT_TRUE(passed);
     EXPECT_EQ(countOf(text, "FAIL"), 0);
-    EXPECT_EQ(countOf(text, "PASS: "), 116);
-    EXPECT_NE(text.find("Workshop interaction checks=116; failures=0; captures=12\n"), std::string::npos);
+    EXPECT_EQ(countOf(text, "PASS: "), 149);
+    EXPECT_NE(text.find("Workshop interaction checks=149; failures=0; captures=15\n"), std::string::npos);
 
     std::vector<std::string> captureLines;
     for (const std::string& line : lines(text)) {
@@ -158,7 +190,8 @@ TEST_F(WorkshopSection, RunsWholeWithEveryCheckAndCapture)
     const std::vector<std::string> views = {
         "component-6.png", "component-7.png", "component-8.png", "component-9.png", "component-10.png",
         "component-11.png", "component-12.png", "component-15.png", "01-saw-crosscut.png",
-        "02-reusable-offcuts.png", "03-custom-workbench.png"};
+        "02-reusable-offcuts.png", "03-custom-workbench.png", "04-assembly-anchor-preview.png",
+        "05-custom-trailer-cargo.png", "06-workshop-controls.png"};
     ASSERT_EQ(captureLines.size(), views.size() + 1);
     for (std::size_t i = 0; i < views.size(); ++i) {
         EXPECT_EQ(captureLines[i], views[i]);
