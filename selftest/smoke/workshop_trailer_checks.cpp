@@ -2,8 +2,6 @@
 // point, refused a save while held, put back, joined to a second build, hitched, towed,
 // parked and saved, then reloaded through the App.
 
-#include <algorithm>
-
 #include "app/core/app.h"
 #include "save/save_store.h"
 #include "selftest/smoke/workshop_steps.h"
@@ -38,9 +36,9 @@ const InventoryEntry* firstCargo(const World& world)
     return &world.storages.front().contents.entries.front();
 }
 
-bool hitched(World& world, int32_t build)
+bool hitched(const World& world, int32_t build)
 {
-    const Assembly* assembly = world.findAssembly(build);
+    const Assembly* assembly = world.assemblyById(build);
     return assembly != nullptr && assembly->hitched;
 }
 
