@@ -204,4 +204,17 @@ bool Renderer::attachFacesWithinModel(int partKind)
     return true;
 }
 
+bool Renderer::drawModelSlot(int partKind)
+{
+    if (partKind < 0 || partKind >= partKindSlotCount) {
+        return false;
+    }
+    const ModelEntry& slot = impl->partKindModels[static_cast<std::size_t>(partKind)];
+    if (!modelEntryLoaded(slot)) {
+        return false;
+    }
+    DrawModel(slot.model, {0.0f, 0.0f, 0.0f}, 1.0f, WHITE);
+    return true;
+}
+
 }  // namespace korvale

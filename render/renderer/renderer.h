@@ -126,6 +126,9 @@ public:
     RenderTexture2D renderItemThumbnail(ItemRecord item);
     // True when every attachment face of the part kind lies on or inside its model.
     bool attachFacesWithinModel(int partKind);
+    // Draws the part kind's model at the origin into the caller's 3D mode; false, with
+    // nothing drawn, for a kind outside 0..98 or one whose model slot is empty.
+    bool drawModelSlot(int partKind);
     // The one coyote the world pass draws on the preserved rig; 0 = none.
     void setPreservedRigCreature(uint64_t id);
 
