@@ -313,7 +313,7 @@ int smokeVerdict(int32_t capturedViews, int32_t expectedViews, const std::vector
 {
     bool passed = capturedViews == expectedViews;
     for (const SmokeRowResult& row : rows) {
-        if (!row.skipped && !smokeRowPassed(row.rule, row.result)) {
+        if (row.skipped || !smokeRowPassed(row.rule, row.result)) {
             passed = false;
         }
     }
@@ -368,7 +368,7 @@ struct SmokeRun::Impl {
                << "\nTriangles=" << app.renderer.triangleCount() << "\nFrames=" << smokeTourFrames << '\n';
         for (const SmokeRow& row : rows) {
             if (!row.call) {
-                std::fprintf(stderr, "Smoke row %s is not part of this build; skipped.\n", row.name.c_str());
+                std::fprintf(stderr, "Smoke row %s is not part of this build; the run fails.\n", row.name.c_str());
                 results.push_back(SmokeRowResult{row.rule, 0, true});
                 continue;
             }

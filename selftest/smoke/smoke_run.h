@@ -43,7 +43,7 @@ const TourStop* tourCaptureAfter(const std::vector<TourStop>& tour, uint64_t fra
 struct SmokeRowResult {
     SmokeRule rule = SmokeRule::ReturnedTrue;
     int32_t result = 0;
-    bool skipped = false;  // not part of this build yet; does not fail the run
+    bool skipped = false;  // not part of this build: fails the run
 };
 
 // 0 when every view was captured and every row that ran passed by its rule, else 1.

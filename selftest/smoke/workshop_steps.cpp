@@ -26,11 +26,6 @@ bool nearlyAt(const Vec3& a, const Vec3& b, double tolerance)
     return nearly(a.x, b.x, tolerance) && nearly(a.y, b.y, tolerance) && nearly(a.z, b.z, tolerance);
 }
 
-double horizontalGap(const Vec3& a, const Vec3& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
 double wheelTurn(float from, float to)
 {
     return std::remainder(static_cast<double>(to) - static_cast<double>(from), 2.0 * std::numbers::pi);

@@ -29,8 +29,6 @@ struct WorkshopRun {
 bool nearly(double a, double b, double tolerance = 2e-4);
 // The same on each of x, y and z.
 bool nearlyAt(const Vec3& a, const Vec3& b, double tolerance = 2e-4);
-// Horizontal (x, z) distance in metres.
-double horizontalGap(const Vec3& a, const Vec3& b);
 
 // The turn (radians) from one wrapped wheel angle to the next, taken the short way
 // round: in -pi..pi.

@@ -4,6 +4,7 @@
 
 #include "app/core/app.h"
 #include "save/save_store.h"
+#include "selftest/smoke/smoke_aim.h"
 #include "selftest/smoke/workshop_steps.h"
 #include "sim/characters/player_input.h"
 #include "sim/mechanics/vehicle_controls.h"

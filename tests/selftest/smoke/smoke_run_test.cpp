@@ -73,7 +73,7 @@ TEST(SmokeVerdict, PassesOnlyWithEveryViewAndEveryRowPassingByItsRule)
     };
     const Case cases[] = {
         {"all passing", 25, {routineTrue, suiteClean, reportedTrue}, 0},
-        {"a skipped row counts for nothing", 25, {routineTrue, {SmokeRule::ReturnedTrue, 0, true}}, 0},
+        {"a row this build lacks fails the run", 25, {routineTrue, {SmokeRule::ReturnedTrue, 0, true}}, 1},
         {"a failure in a counted suite", 25, {routineTrue, {SmokeRule::CountedNoFailure, 1, false}, reportedTrue}, 1},
         {"a false routine", 25, {{SmokeRule::ReturnedTrue, 0, false}, suiteClean, reportedTrue}, 1},
         {"a failed reported suite", 25, {routineTrue, suiteClean, {SmokeRule::ReportedSuccess, 0, false}}, 1},
@@ -153,9 +153,9 @@ TEST_F(SmokeRunLoop, TheHeaderAndRowsFollowTheLastFrameAndTheRowsDecide)
         SmokeRun smoke(directory.path, {}, rows);
         CountingSource frames;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(run(smoke, frames), 0);
+        EXPECT_EQ(run(smoke, frames), 1);  // the row this build lacks
         const std::string errors = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(errors.find("Smoke row not built is not part of this build; skipped.\n"), std::string::npos);
+        EXPECT_NE(errors.find("Smoke row not built is not part of this build; the run fails.\n"), std::string::npos);
         EXPECT_NE(errors.find("Smoke row clean suite: "), std::string::npos) << errors;
         EXPECT_EQ(frames.frames, 300u);
         EXPECT_FALSE(app.running);
@@ -164,6 +164,15 @@ TEST_F(SmokeRunLoop, TheHeaderAndRowsFollowTheLastFrameAndTheRowsDecide)
     EXPECT_EQ(report.rfind("Captured views=0\nSeed=1977\nTriangles=", 0), 0u) << report;
     EXPECT_NE(report.find("\nFrames=300\nPASS: first\nPASS: clean suite\n"), std::string::npos) << report;
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "clean suite"}));
+
+    // Every row built and passing: the run passes.
+    rows[1] = row("second", writer("second", 1), SmokeRule::ReturnedTrue);
+    {
+        app.running = true;
+        SmokeRun clean(directory.path, {}, rows);
+        CountingSource frames;
+        EXPECT_EQ(run(clean, frames), 0);
+    }
 
     // A counted suite with one failure turns the verdict although its lines pass.
     rows[2] = row("clean suite", writer("failing suite", 1), SmokeRule::CountedNoFailure);
