@@ -238,7 +238,10 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
     app.placementYaw = 0.4f;
     app.placementRoll = 0.6f;
     app.updateBuildPreview();
-    expect(report, std::abs(app.placement.previewPart.position.y) <= 0.15 && app.placement.valid,
+    // Stock is placed by its first grid cell, so a sheet turned about x and z has its
+    // centre well off the ground (0.175 m here) while the cell sits on the ray's hit:
+    // the anchor is what must be on the ground.
+    expect(report, std::abs(app.placement.markerPoint.y) <= 0.15 && app.placement.valid,
            "Construction uses the actual ground ray hit");
     const std::size_t partsBefore = app.world.parts.size();
     app.confirmPlacement();

@@ -41,7 +41,9 @@ constexpr int32_t plankWorldId = 7;
 constexpr float plankSearchRadius = 24.0f;
 constexpr uint64_t droppedItemTag = uint64_t{4} << 60;
 
-// What the section changes in the App and puts back at the end.
+// What the section changes in the App and puts back at the end. The join also selects
+// the loopback server in the Multiplayer screen's lists; left selected, the next visit
+// to that screen would switch the join address to a server that is gone.
 struct SavedApp {
     World world;
     bool worldOpen;
@@ -50,10 +52,13 @@ struct SavedApp {
     std::string joinAddress;
     std::string joinName;
     std::string joinPassword;
+    std::string selectedServerKey;
+    std::string selectedRowKey;
 
     explicit SavedApp(const App& app)
         : world(app.world), worldOpen(app.worldOpen), journeyId(app.journeyId), screen(app.screen),
-          joinAddress(app.joinAddress), joinName(app.joinName), joinPassword(app.joinPassword)
+          joinAddress(app.joinAddress), joinName(app.joinName), joinPassword(app.joinPassword),
+          selectedServerKey(app.selectedServerKey), selectedRowKey(app.selectedRowKey)
     {
     }
 
@@ -65,6 +70,8 @@ struct SavedApp {
         app.joinAddress = joinAddress;
         app.joinName = joinName;
         app.joinPassword = joinPassword;
+        app.selectedServerKey = selectedServerKey;
+        app.selectedRowKey = selectedRowKey;
         app.setScreen(screen);
     }
 };

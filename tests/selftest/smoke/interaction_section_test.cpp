@@ -77,18 +77,14 @@ TEST(InteractionSection, WholeSectionPassesOnItsOwnJourney)
     std::ostringstream report;
     const bool passed = runInteractionSmokeCheck(app, report);
     const std::string text = report.str();
-    // This build rests a sheet turned about x and z on its lowest corner, its centre
-    // 0.175 m above the ground hit: the one check known to fail until that is settled.
-    const std::string knownFailure = "FAIL: Construction uses the actual ground ray hit\n";
-    EXPECT_EQ(countOf(text, "FAIL: "), countOf(text, knownFailure)) << text;
+    EXPECT_TRUE(passed) << text;
+    EXPECT_EQ(countOf(text, "FAIL: "), 0) << text;
+    EXPECT_NE(text.find("PASS: Construction uses the actual ground ray hit\n"), std::string::npos) << text;
     EXPECT_NE(text.find("PASS: Two-corner hardware creates 216 cells at 12 by 12 by 12 units\n"), std::string::npos);
     EXPECT_NE(text.find("Storage selected dimensions=1.5,1.5,1.5; preview_valid="), std::string::npos) << text;
     EXPECT_EQ(text.find(stopLine), std::string::npos);
-    EXPECT_EQ(countOf(text, "PASS: ") + countOf(text, knownFailure), 51);
-    EXPECT_NE(text.find("Interaction checks=51; failures=" + std::to_string(countOf(text, knownFailure)) + "\n"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(passed, countOf(text, knownFailure) == 0) << text;
+    EXPECT_EQ(countOf(text, "PASS: "), 51);
+    EXPECT_NE(text.find("Interaction checks=51; failures=0\n"), std::string::npos) << text;
 }
 
 TEST(InteractionSection, ASaveRootThatIsAFileFailsTheJourneyAndTheSave)

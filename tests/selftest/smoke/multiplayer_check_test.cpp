@@ -30,9 +30,12 @@ struct AppFacts {
     std::string joinName;
     std::string joinPassword;
     bool online;
+    std::string selectedServerKey;  // the join selects the loopback server in these
+    std::string selectedRowKey;
     explicit AppFacts(const App& app)
         : world(app.world), worldOpen(app.worldOpen), journeyId(app.journeyId), screen(app.screen),
-          joinAddress(app.joinAddress), joinName(app.joinName), joinPassword(app.joinPassword), online(app.online)
+          joinAddress(app.joinAddress), joinName(app.joinName), joinPassword(app.joinPassword), online(app.online),
+          selectedServerKey(app.selectedServerKey), selectedRowKey(app.selectedRowKey)
     {
     }
     void expectSame(const App& app) const
@@ -45,6 +48,8 @@ struct AppFacts {
         EXPECT_EQ(app.joinName, joinName);
         EXPECT_EQ(app.joinPassword, joinPassword);
         EXPECT_EQ(app.online, online);
+        EXPECT_EQ(app.selectedServerKey, selectedServerKey);
+        EXPECT_EQ(app.selectedRowKey, selectedRowKey);
     }
 };
 
