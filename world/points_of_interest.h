@@ -21,6 +21,11 @@ constexpr uint64_t droppedItemTag = 4;  // a loose item's id in the low 60 bits
 constexpr int identityTagShift = 60;
 
 constexpr uint64_t identityTag(uint64_t id) { return id >> identityTagShift; }
+// The id a loose item is listed under among the world's items.
+constexpr uint64_t droppedItemIdentity(int32_t looseId)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(looseId)) | (droppedItemTag << identityTagShift);
+}
 
 // One site, generated (tiles, cells, areas) or fixed (the first layout's landmarks).
 // Kinds: 0 fuel station, 1 diner, 2 landmark, 3 junkyard, 4..13 cell and area

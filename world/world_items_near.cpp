@@ -365,7 +365,7 @@ struct ItemsQuery {
                 continue;
             }
             WorldItem item;
-            item.id = static_cast<uint64_t>(static_cast<uint32_t>(loose.id)) | (droppedItemTag << identityTagShift);
+            item.id = droppedItemIdentity(loose.id);
             item.partKind = partKindForItem(loose.item.kind);
             item.x = loose.position.x;
             item.y = loose.position.y;

@@ -30,6 +30,7 @@
 #include "sim/characters/player_input.h"
 #include "sim/construction/part_geometry.h"
 #include "world/terrain.h"
+#include "world/points_of_interest.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -39,7 +40,6 @@ namespace {
 constexpr int32_t waitLimit = 360;
 constexpr int32_t plankWorldId = 7;
 constexpr float plankSearchRadius = 24.0f;
-constexpr uint64_t droppedItemTag = uint64_t{4} << 60;
 
 // What the section changes in the App and puts back at the end. The join also selects
 // the loopback server in the Multiplayer screen's lists; left selected, the next visit
@@ -327,7 +327,7 @@ private:
         expect(report, pumpNetwork(pump, true, dropped.position), "Other client can walk to the dropped item");
         ClientCommand collect;
         collect.type = commandNumber(CommandType::CollectWorldItem);
-        collect.worldId = droppedItemTag | static_cast<uint64_t>(dropped.id);
+        collect.worldId = droppedItemIdentity(dropped.id);
         observer.sendCommand(collect);
         // The observer now carries the one plank and the App's World no longer lists it.
         expect(report, pumpFrames(pump, observerWorld, app.world, dropped.id),

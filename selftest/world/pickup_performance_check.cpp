@@ -52,8 +52,7 @@ Vec3 widened(float x, float y, float z)
 float pitchOntoLamp(App& app, int32_t lampId)
 {
     for (const WorldItem& item : app.world.worldItemsNear(12.0f, app.world.playerPosition)) {
-        const uint64_t loose = (droppedItemTag << identityTagShift) | static_cast<uint64_t>(static_cast<uint32_t>(lampId));
-        if (item.id != loose) {
+        if (item.id != droppedItemIdentity(lampId)) {
             continue;
         }
         const std::array<double, 6> box = app.renderer.worldItemBounds(app.world, item);
