@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "save/save_store.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/selftest/smoke/smoke_journey.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale {
@@ -16,28 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The test App on a save root of its own, with a journey open as in the smoke run
-// unless a test closes it; the program's root comes back after.
-class VehicleDropSuites : public ::testing::Test {
-protected:
-    test::TempDir directory;
-    App& app = selftesttest::playingApp();
-    fs::path savedRoot = app.saveRoot;
-
-    void SetUp() override
-    {
-        fs::create_directories(directory.path / "saves");
-        app.saveRoot = directory.path / "saves";
-        app.journeyId = SaveStore{app.saveRoot}.createWorld("Render validation");
-        app.worldOpen = true;
-        app.heldAssembly = 0;
-    }
-    void TearDown() override
-    {
-        app.saveRoot = savedRoot;
-        app.journeyId.clear();
-    }
-};
+class VehicleDropSuites : public selftesttest::OwnJourneyTest {};
 
 TEST_F(VehicleDropSuites, AimingTurnsTheAimCameraOntoThePoint)
 {
