@@ -225,6 +225,7 @@ void Renderer::Impl::drawCombatEffects(const World& world, const Camera3D& camer
                 DrawBillboard(camera, glowTexture, at, 2.2f * (0.045f + 0.035f * fk + 0.12f * age),
                               Fade(Color{189, 179, 156, 255}, alpha));
                 ++firstPersonReport.effectSpritesDrawn;
+                ++firstPersonReport.smokePuffsDrawn;
             }
         }
 

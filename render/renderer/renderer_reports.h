@@ -29,6 +29,7 @@ struct FirstPersonReport {
     int32_t muzzleBlastsDrawn = 0;
     int32_t impactsDrawn = 0;
     int32_t effectSpritesDrawn = 0;
+    int32_t smokePuffsDrawn = 0;  // the shot's own smoke, apart from impact dust
     bool modelsFinite = true;
     bool modelNormalsValid = true;
     bool heldPoseShown = false;

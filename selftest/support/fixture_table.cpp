@@ -3,6 +3,7 @@
 #include "selftest/actors/bandit_check.h"
 #include "selftest/actors/character_application_check.h"
 #include "selftest/actors/character_camera_check.h"
+#include "selftest/actors/combat_visual_check.h"
 #include "selftest/actors/coyote_check.h"
 #include "selftest/actors/remote_character_check.h"
 #include "selftest/smoke/vehicle_feedback_check.h"
@@ -93,6 +94,7 @@ SelfTestTable selfTestFixtures()
         {"runHostingCheck", [](const FixtureCall& call) { return runHostingCheck(call.app, *call.report); }},
         {"runBanditCheck",
          [](const FixtureCall& call) { return runBanditCheck(call.app, call.reportDirectory, *call.report); }},
+        {"runCombatVisualCheck", [](const FixtureCall& call) { return runCombatVisualCheck(call.app, *call.report); }},
         {"runPoiCleanupCheck", [](const FixtureCall& call) { return runPoiCleanupCheck(call.app, *call.report); }},
         {"runFuelLineCheck", [](const FixtureCall& call) { return runFuelLineCheck(call.app, *call.report); }},
         {"runFuelFillerCheck",

@@ -86,10 +86,13 @@ TEST_F(CombatEffects, NinePelletShotAgesFromBlastToNothing)
         int blasts;
         int tracers;
         int impacts;
+        int smoke;  // the shot's own puffs, three while it smokes
     };
-    // 20 m: travel 0.087 s, impacts start after 0.069 s and end 0.46 s later.
+    // 20 m: travel 0.087 s, impacts start after 0.069 s and end 0.46 s later; the shot
+    // smokes from 0.018 s to 0.52 s.
     const Case cases[] = {
-        {0.01f, 1, 9, 0}, {0.05f, 1, 9, 0}, {0.07f, 0, 9, 9}, {0.3f, 0, 0, 9}, {0.69f, 0, 0, 0}, {0.7f, 0, 0, 0},
+        {0.01f, 1, 9, 0, 0}, {0.05f, 1, 9, 0, 3}, {0.07f, 0, 9, 9, 3},
+        {0.3f, 0, 0, 9, 3},  {0.69f, 0, 0, 0, 0}, {0.7f, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.age);
@@ -99,6 +102,7 @@ TEST_F(CombatEffects, NinePelletShotAgesFromBlastToNothing)
         EXPECT_EQ(report.muzzleBlastsDrawn, c.blasts);
         EXPECT_EQ(report.tracersDrawn, c.tracers);
         EXPECT_EQ(report.impactsDrawn, c.impacts);
+        EXPECT_EQ(report.smokePuffsDrawn, c.smoke);
         if (c.age >= 0.7f) {
             EXPECT_EQ(report.effectSpritesDrawn, 0);
         }
