@@ -110,7 +110,7 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, const Pl
     // 18. Main pass.
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
-    r.viewCulling = true;
+    r.viewCulling = r.viewCullingOn;
     r.drawWorld(world, false);
     r.viewCulling = false;
 

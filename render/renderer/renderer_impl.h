@@ -308,6 +308,7 @@ struct Renderer::Impl {
     // camera's box) is not sent to the driver, since it would give no fragment, and
     // of a terrain mesh only its runs of triangles in that volume are sent.
     bool viewCulling = false;
+    bool viewCullingOn = true;  // off: the frame passes send every draw, as if nothing were culled
 
     std::array<ModelEntry, siteKindSlotCount> siteMediumModels{};
     std::array<ModelEntry, siteKindSlotCount> siteFarModels{};

@@ -144,7 +144,7 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
         SetMeshShaderOverride(shadowCasterShader);
         // Culled to the light camera's box, not the view: a caster behind the viewer
         // still shades what the viewer sees.
-        viewCulling = true;
+        viewCulling = viewCullingOn;
         drawWorld(world, true);
         viewCulling = false;
         SetMeshShaderOverride(Shader{});

@@ -111,7 +111,9 @@ protected:
         }
         EXPECT_TRUE(settled) << "the terrain stream never settled";
         EXPECT_GT(r.streamModels[0].model.meshCount, 0) << "no terrain tiles uploaded";
+        ResetDrawStatistics();
         drawOnce();
+        lastSent = GetDrawStatistics();
         const Vec3 origin = cellCorner(camera.position);
         screenCamera = Camera3D{};
         screenCamera.position = relative(camera.position, origin);
@@ -132,6 +134,7 @@ protected:
     World world;
     WorldCamera camera;
     Camera3D screenCamera{};
+    DrawStatistics lastSent;  // what the last frame() sent to GL in its read-back frame
 };
 
 TEST_F(CampFrames, NoonSkyIsBlueOverSandAndMidnightIsDarker)
@@ -285,6 +288,56 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
     }
     renderer->impl->worldVariantsOn = true;
     EXPECT_GE(ShaderVariantCount(renderer->impl->worldShader), 2);
+}
+
+// The main pass and the shadow passes leave out draws wholly outside their own clip
+// volume; a frame drawn so must be the frame drawn with every draw sent, to the pixel,
+// while sending fewer triangles.
+TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
+{
+    struct Scene {
+        const char* name;
+        float timeOfDay;
+        bool lit;             // camp fire and jeep headlights
+        Vec3 eye;             // from the jeep
+        Vec3 look;            // from the eye
+    };
+    const Scene scenes[] = {
+        {"noon camp", 12.0f, false, {4.0, 2.5, 10.0}, {-4.0, -2.5, -10.0}},
+        {"camp at night, fire and headlights lit", 0.5f, true, {4.0, 2.5, 10.0}, {-4.0, -2.5, -10.0}},
+        // The jeep behind the eye still casts into the sun's shadow map.
+        {"noon, back to the jeep", 12.0f, false, {0.0, 1.7, 3.0}, {0.0, -0.2, 1.0}},
+    };
+    const World camp = world;
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        world = camp;
+        world.timeOfDay = scene.timeOfDay;
+        world.campfireLit = scene.lit;
+        world.jeepHeadlights = scene.lit;
+        camera.position = world.jeepPosition + scene.eye;
+        camera.target = camera.position + scene.look;
+        renderer->impl->viewCullingOn = true;
+        const OwnedImage culled = frame(2);
+        const DrawStatistics culledSent = lastSent;
+        renderer->impl->viewCullingOn = false;
+        const OwnedImage whole = frame(2);
+        const DrawStatistics wholeSent = lastSent;
+        renderer->impl->viewCullingOn = true;
+        ASSERT_EQ(culled.image.width, whole.image.width);
+        ASSERT_EQ(culled.image.height, whole.image.height);
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Color a = culled.at(x, y);
+                const Color b = whole.at(x, y);
+                differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_LT(culledSent.triangles, wholeSent.triangles);
+        EXPECT_LT(culledSent.drawCalls, wholeSent.drawCalls);
+    }
 }
 
 TEST_F(CampFrames, LitCampfireSheetsTakeTheFlamePicturesOutline)
