@@ -298,25 +298,38 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
     struct Scene {
         const char* name;
         float timeOfDay;
-        bool lit;             // camp fire and jeep headlights
-        Vec3 eye;             // from the jeep
-        Vec3 look;            // from the eye
-    };
-    const Scene scenes[] = {
-        {"noon camp", 12.0f, false, {4.0, 2.5, 10.0}, {-4.0, -2.5, -10.0}},
-        {"camp at night, fire and headlights lit", 0.5f, true, {4.0, 2.5, 10.0}, {-4.0, -2.5, -10.0}},
-        // The jeep behind the eye still casts into the sun's shadow map.
-        {"noon, back to the jeep", 12.0f, false, {0.0, 1.7, 3.0}, {0.0, -0.2, 1.0}},
+        bool lit;  // camp fire and jeep headlights
+        Vec3 position;
+        Vec3 target;
     };
     const World camp = world;
+    const Vec3 jeep = camp.jeepPosition;
+    const Vec3 benchEye = jeep + Vec3{4.0, 2.5, 10.0};
+    // Morning: looking down at the ground where the low sun throws the jeep's shadow,
+    // with the jeep behind the eye. Only the shadow pass can draw that shade.
+    World morning = camp;
+    morning.timeOfDay = 8.0f;
+    const SkyLight sun = morning.skyLight();
+    const Vec3 top = morning.jeepPointToWorld(Vec3{0.0, 1.2, 0.0});
+    const double reach = (top.y - morning.groundHeight(top.x, top.z)) / sun.sunDirection.y;
+    const Vec3 shade = onGround(top.x - sun.sunDirection.x * reach, top.z - sun.sunDirection.z * reach);
+    const Vec3 flat{shade.x - jeep.x, 0.0, shade.z - jeep.z};
+    const Vec3 away = flat * (1.0 / std::hypot(flat.x, flat.z));
+    const Scene scenes[] = {
+        {"noon camp", 12.0f, false, benchEye, jeep},
+        {"camp at night, fire and headlights lit", 0.5f, true, benchEye, jeep},
+        {"noon, back to the jeep", 12.0f, false, jeep + Vec3{0.0, 1.7, 3.0}, jeep + Vec3{0.0, 1.5, 4.0}},
+        {"morning, the jeep's shadow with the jeep behind", 8.0f, false, shade - away + Vec3{0.0, 3.0, 0.0},
+         shade + away * 2.0},
+    };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         world = camp;
         world.timeOfDay = scene.timeOfDay;
         world.campfireLit = scene.lit;
         world.jeepHeadlights = scene.lit;
-        camera.position = world.jeepPosition + scene.eye;
-        camera.target = camera.position + scene.look;
+        camera.position = scene.position;
+        camera.target = scene.target;
         renderer->impl->viewCullingOn = true;
         const OwnedImage culled = frame(2);
         const DrawStatistics culledSent = lastSent;
