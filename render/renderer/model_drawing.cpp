@@ -12,7 +12,9 @@
 #include <cmath>
 
 #include "gfx/math.h"
+#include "gfx/mesh_bounds.h"
 #include "gfx/model.h"
+#include "gfx/rlgl.h"
 #include "gfx/shader.h"
 #include "render/models/hand_weapon_pose.h"
 #include "render/renderer/frame_transforms.h"
@@ -165,6 +167,38 @@ Color bodyworkPaintColor(int32_t key, uint32_t identity)
     return busPaints[h & 3u];
 }
 
+namespace {
+
+// The render-space box of every mesh of model placed by transform under the current
+// matrix stack; false when a mesh's uploaded positions are not known.
+bool placedBoxOf(const Model& model, const Matrix& transform, BoundingBox& out)
+{
+    const Matrix placement = MatrixMultiply(transform, rlGetMatrixTransform());
+    bool any = false;
+    for (int i = 0; i < model.meshCount; ++i) {
+        const detail::UploadedBounds* known = detail::uploadedBoundsOf(model.meshes[i].vaoId);
+        if (known == nullptr) {
+            return false;
+        }
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p = Vector3Transform(Vector3{(corner & 1) != 0 ? known->box.max.x : known->box.min.x,
+                                                       (corner & 2) != 0 ? known->box.max.y : known->box.min.y,
+                                                       (corner & 4) != 0 ? known->box.max.z : known->box.min.z},
+                                               placement);
+            if (!any) {
+                out = BoundingBox{p, p};
+                any = true;
+            } else {
+                out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z)};
+                out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
+            }
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
 void Renderer::Impl::drawSlot(const Model& model, Color tint, const Matrix& transform)
 {
     if (model.meshCount <= 0) {
@@ -174,6 +208,10 @@ void Renderer::Impl::drawSlot(const Model& model, Color tint, const Matrix& tran
     Model placed = model;
     placed.transform = transform;
     if (viewCulling && IsModelOutsideClipVolume(placed, Vector3{0.0f, 0.0f, 0.0f}, 1.0f)) {
+        return;
+    }
+    BoundingBox box{};
+    if (sunCasterCulling && placedBoxOf(model, transform, box) && casterShadowOutOfView(box, sunCasterReach)) {
         return;
     }
     if (drawWatcher) {

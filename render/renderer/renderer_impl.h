@@ -40,6 +40,7 @@
 #include "render/renderer/renderer_reports.h"
 #include "render/renderer/scene_uploads.h"
 #include "render/renderer/shader_interface.h"
+#include "render/renderer/shadow_caster_culling.h"
 #include "render/renderer/stream_batch.h"
 #include "sim/construction/light_sources.h"
 #include "sim/vehicles/seats.h"
@@ -309,6 +310,10 @@ struct Renderer::Impl {
     // of a terrain mesh only its runs of triangles in that volume are sent.
     bool viewCulling = false;
     bool viewCullingOn = true;  // off: the frame passes send every draw, as if nothing were culled
+    // True while the sun pass draws the world's casters (characters aside): a model
+    // whose shadow cannot reach the main view (sunCasterReach) is not sent.
+    bool sunCasterCulling = false;
+    CasterReach sunCasterReach{};
 
     std::array<ModelEntry, siteKindSlotCount> siteMediumModels{};
     std::array<ModelEntry, siteKindSlotCount> siteFarModels{};

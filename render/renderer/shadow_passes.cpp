@@ -29,6 +29,10 @@ namespace {
 constexpr float focusAhead = 24.0f;              // metres ahead of the camera
 constexpr float lightDistance = 160.0f;          // metres from the focus towards the light
 constexpr float headlightFieldOfView = 58.0f;    // degrees
+// Metres a caster's box is widened by before its shadow is swept: the largest map's
+// texel (135 m over 1,024) for the rasterizer, as much again for the 3 x 3 filter, the
+// receivers' 0.04 m normal offset, and room to spare.
+constexpr float casterMargin = 1.0f;
 
 // Halves away from zero, as the snap needs.
 double nearestWhole(double value) { return std::round(value); }
@@ -130,6 +134,21 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
     lightViewProj = MatrixIdentity();
     headlightViewProj = MatrixIdentity();
 
+    // What the main pass will show, widened, for the sun pass's casters: taken before
+    // any pass target is bound, from the frame buffer the main pass draws into.
+    const int frameWidth = rlGetFramebufferWidth();
+    const int frameHeight = rlGetFramebufferHeight();
+    const bool casterReachKnown = camera.projection == CAMERA_PERSPECTIVE && frameWidth > 0 && frameHeight > 0;
+    if (casterReachKnown) {
+        sunCasterReach.viewClip =
+            widenedViewClip(camera.position, camera.target, camera.up, camera.fovy,
+                            static_cast<double>(frameWidth) / static_cast<double>(frameHeight), rlGetCullDistanceNear());
+        sunCasterReach.towardLight = Vector3Normalize(frameLight);
+        // A shadow falls at most through the light camera's whole depth.
+        sunCasterReach.length = static_cast<float>(rlGetCullDistanceFar());
+        sunCasterReach.margin = casterMargin;
+    }
+
     // One pass into target from the light camera; returns its view and projection.
     const auto runPass = [&](const RenderTexture2D& target, const Camera3D& lightCamera, int pass) {
         SetShaderValue(shader, l.shadowPass, &pass, SHADER_UNIFORM_INT);
@@ -145,7 +164,9 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
         // Culled to the light camera's box, not the view: a caster behind the viewer
         // still shades what the viewer sees.
         viewCulling = viewCullingOn;
+        sunCasterCulling = viewCullingOn && pass == 1 && casterReachKnown;
         drawWorld(world, true);
+        sunCasterCulling = false;
         viewCulling = false;
         SetMeshShaderOverride(Shader{});
         rlEnableBackfaceCulling();

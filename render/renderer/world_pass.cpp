@@ -286,8 +286,11 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         setFloat(*this, worldLocations.vehicleLampEmission, 0.0f);
     }
 
-    // 9 to 13. Characters and wildlife.
+    // 9 to 13. Characters and wildlife, whose draws feed reports: every caster is sent.
+    const bool casterCulling = sunCasterCulling;
+    sunCasterCulling = false;
     drawCharacters(world, shadowMapPass);
+    sunCasterCulling = casterCulling;
 
     // 14. Parts.
     const float partReach = shadowMapPass ? shadowPartReachSquared : partReachSquared;

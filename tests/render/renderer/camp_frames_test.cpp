@@ -291,8 +291,9 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
 }
 
 // The main pass and the shadow passes leave out draws wholly outside their own clip
-// volume; a frame drawn so must be the frame drawn with every draw sent, to the pixel,
-// while sending fewer triangles.
+// volume, and the sun pass casters whose shadow cannot reach the view; a frame drawn
+// so must be the frame drawn with every draw sent, to the pixel, while sending fewer
+// triangles.
 TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
 {
     struct Scene {
@@ -305,10 +306,11 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
     const World camp = world;
     const Vec3 jeep = camp.jeepPosition;
     const Vec3 benchEye = jeep + Vec3{4.0, 2.5, 10.0};
-    // Morning: looking down at the ground where the low sun throws the jeep's shadow,
-    // with the jeep behind the eye. Only the shadow pass can draw that shade.
+    // Early morning: looking down at the ground where the low sun throws the shadow of
+    // the jeep's top, with the jeep behind the eye, farther than any caster margin from
+    // the view. Only the sun pass can draw that shade.
     World morning = camp;
-    morning.timeOfDay = 8.0f;
+    morning.timeOfDay = 7.0f;
     const SkyLight sun = morning.skyLight();
     const Vec3 top = morning.jeepPointToWorld(Vec3{0.0, 1.2, 0.0});
     const double reach = (top.y - morning.groundHeight(top.x, top.z)) / sun.sunDirection.y;
@@ -319,8 +321,8 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
         {"noon camp", 12.0f, false, benchEye, jeep},
         {"camp at night, fire and headlights lit", 0.5f, true, benchEye, jeep},
         {"noon, back to the jeep", 12.0f, false, jeep + Vec3{0.0, 1.7, 3.0}, jeep + Vec3{0.0, 1.5, 4.0}},
-        {"morning, the jeep's shadow with the jeep behind", 8.0f, false, shade - away + Vec3{0.0, 3.0, 0.0},
-         shade + away * 2.0},
+        {"morning, the jeep's shadow with the jeep behind", 7.0f, false, shade + Vec3{0.0, 4.0, 0.0},
+         shade + away * 3.0},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
