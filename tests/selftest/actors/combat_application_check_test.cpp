@@ -1,12 +1,16 @@
 #include "selftest/actors/combat_application_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/interaction/build_mode.h"
 #include "selftest/support/fixture_report.h"
@@ -107,6 +111,11 @@ TEST(CombatApplicationCheck, RealRunPassesEveryCheckAndPutsTheAppBack)
     app.options.audioCategories[2] = 0.7f;
     app.options.headBob = 0.4f;
     app.selectedHotbarSlot = 3;
+    app.screen = App::Screen::Pause;
+    app.buildMode = true;
+    app.worldOpen = false;
+    app.weaponSelectionMemo = 4;
+    app.placement.active = true;
     app.world.hotbar[2].kind = 5;
     app.world.hotbar[2].count = 1;
     const World world = app.world;
@@ -127,13 +136,16 @@ TEST(CombatApplicationCheck, RealRunPassesEveryCheckAndPutsTheAppBack)
 
     EXPECT_TRUE(app.world == world);
     EXPECT_TRUE(app.options == options);
-    EXPECT_EQ(app.screen, App::Screen::Playing);
+    EXPECT_EQ(app.screen, App::Screen::Pause);
     EXPECT_EQ(app.selectedHotbarSlot, 3);
-    EXPECT_TRUE(app.worldOpen);
-    EXPECT_FALSE(app.buildMode);
+    EXPECT_FALSE(app.worldOpen);
+    EXPECT_TRUE(app.buildMode);
     EXPECT_TRUE(app.placement == PlacementState{});
     EXPECT_EQ(app.weaponSelectionMemo, -2);
     EXPECT_FALSE(app.audio.effectStats().ready);
+    app.screen = App::Screen::Playing;
+    app.buildMode = false;
+    app.worldOpen = true;
 }
 
 TEST(CombatApplicationCheck, AHammerInTheMacheteSlotFailsTheEquipCheck)
@@ -150,6 +162,52 @@ TEST(CombatApplicationCheck, AHammerInTheMacheteSlotFailsTheEquipCheck)
     EXPECT_EQ(countOf(text, "FAIL Selecting a machete in an action slot equips it\n"), 1) << text;
     EXPECT_EQ(countOf(text, "Combat application checks=58 failures="), 1) << text;
     EXPECT_EQ(countOf(text, "failures=0\n"), 0) << text;
+}
+
+// The audio library picks its output once per process, so this runs in a fresh one:
+// the test starts its own program again, with only itself selected and an output
+// driver that does not exist.
+TEST(CombatApplicationCheck, WithoutAnAudioDeviceOneLineReplacesTheAudioChecks)
+{
+    if (std::getenv("KORVALE_COMBAT_NO_AUDIO_CHILD") == nullptr) {
+        std::string filter = "--gtest_filter=CombatApplicationCheck.WithoutAnAudioDeviceOneLineReplacesTheAudioChecks";
+        std::string marker = "KORVALE_COMBAT_NO_AUDIO_CHILD=1";
+        std::string driver = "ALSOFT_DRIVERS=no-such-output";
+        std::vector<char*> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0) {
+                env.push_back(*e);
+            }
+        }
+        env.push_back(marker.data());
+        env.push_back(driver.data());
+        env.push_back(nullptr);
+        char self[] = "/proc/self/exe";
+        char* args[] = {self, filter.data(), nullptr};
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execve(self, args, env.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return;
+    }
+    App& app = playingApp();
+    app.assetsDirectory = KORVALE_ASSETS_DIR;
+    streamTerrainAsTheVisualFixtureLeavesIt(app);
+    std::ostringstream report;
+    EXPECT_TRUE(runCombatApplicationCheck(app, report));
+    const std::string text = report.str();
+    EXPECT_EQ(countOf(text, "PASS "), 49) << text;
+    EXPECT_EQ(countOf(text, "FAIL "), 0) << text;
+    EXPECT_TRUE(text.ends_with("PASS Placed shotgun recovery preserves its loaded ammunition\n"
+                               "Audio device unavailable; combat audio checks skipped\n"
+                               "Combat application checks=49 failures=0\n"))
+        << text;
 }
 
 }  // namespace
