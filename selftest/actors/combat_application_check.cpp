@@ -5,12 +5,12 @@
 // is counted and the run goes on after a failure. Only the staging writes World fields
 // directly (and the audio section's made-up actor, dummy hit and impacts, which stand
 // for what a snapshot brings); everything else goes through the App's own calls. No
-// frame is drawn.
+// frame is drawn: the placement and pick rays meet only ground the renderer has
+// already streamed, which the combat check's visual fixture has done before this one.
 
 #include <array>
 #include <cstdint>
 #include <ostream>
-#include <string>
 #include <vector>
 
 #include "app/core/app.h"
