@@ -3,6 +3,7 @@
 #include "selftest/actors/bandit_check.h"
 #include "selftest/actors/character_application_check.h"
 #include "selftest/actors/character_camera_check.h"
+#include "selftest/actors/combat_application_check.h"
 #include "selftest/actors/combat_visual_check.h"
 #include "selftest/actors/coyote_check.h"
 #include "selftest/actors/remote_character_check.h"
@@ -132,6 +133,8 @@ SelfTestTable selfTestFixtures()
         {"runWorkstationCheck",
          [](const FixtureCall& call) { return runWorkstationCheck(call.app, *call.report); }},
         {"runBuildingCheck", [](const FixtureCall& call) { return runBuildingCheck(call.app, *call.report); }},
+        {"runCombatApplicationCheck",
+         [](const FixtureCall& call) { return runCombatApplicationCheck(call.app, *call.report); }},
         {"runCharacterApplicationCheck",
          [](const FixtureCall& call) { return runCharacterApplicationCheck(call.app, *call.report); }},
         {"runCharacterCameraCheck",

@@ -162,8 +162,6 @@ TEST_F(ClientProgram, RefusedStartsExitWithTwoBeforeAnyWindow)
         {"unwritable profile file", {"--startup-profile", taken.string()}, (taken / "startup.txt").string(), {}},
         {"profile directory cannot be made", {"--startup-profile", (blocker / "p").string()},
          "Could not create " + (blocker / "p").string() + ": Not a directory.", {}},
-        {"a check option", {"--combat-check", scratch.file("r")},
-         "Self-tests are not part of this build: --combat-check.", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

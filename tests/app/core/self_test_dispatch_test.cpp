@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/core/client_entry.h"
 #include "app/core/startup_settings.h"
 #include "tests/app/interaction/interaction_app.h"
 #include "tests/support/temp_dir.h"
@@ -203,6 +205,25 @@ TEST_F(SelfTestDispatch, ARowWithAMissingFixtureFails)
                                    partial),
               1);
     EXPECT_TRUE(stubs.calls.empty());
+}
+
+TEST_F(SelfTestDispatch, TheClientRefusesAnOptionWhoseFixturesItLacks)
+{
+    SelfTestTable partial = stubs.table();
+    partial.erase("runPalletCheck");
+    const std::string report = scratch.file("items");
+    std::vector<std::string> words{"korvale", "--items-check", report};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    ::testing::internal::CaptureStderr();
+    const int code = runClient(static_cast<int>(argv.size()), argv.data(), partial);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(errors, "Self-tests are not part of this build: --items-check.\n");
+    EXPECT_TRUE(stubs.calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(report));
 }
 
 }  // namespace
