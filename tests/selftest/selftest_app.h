@@ -38,6 +38,14 @@ struct LoadedApp {
         app->ui.titleFont = LoadFontEx(
             (std::string(KORVALE_ASSETS_DIR) + "/fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
     }
+    // The App leaves its fonts to whoever loaded them, as the client's shutdown does.
+    ~LoadedApp()
+    {
+        UnloadFont(app->ui.font);
+        UnloadFont(app->ui.titleFont);
+    }
+    LoadedApp(const LoadedApp&) = delete;
+    LoadedApp& operator=(const LoadedApp&) = delete;
 };
 
 // Ends the program's App when the test run ends, before exit: a stream build still in

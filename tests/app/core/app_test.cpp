@@ -456,7 +456,9 @@ TEST_F(AppWindow, JoinHandoffFillsTheDedicatedJoinOrShowsWhyNot)
 
 TEST_F(AppWindow, ShutdownReleasesInOrderAndReturnsTheExitCode)
 {
-    app.hud.atlas = LoadTextureFromImage(GenImageColor(4, 4, RED));
+    const Image red = GenImageColor(4, 4, RED);
+    app.hud.atlas = LoadTextureFromImage(red);
+    UnloadImage(red);
     app.hud.itemIcons[5] = LoadRenderTexture(8, 8);
     app.ui.skin = app.hud.atlas;
     ASSERT_NE(app.hud.atlas.id, 0u);

@@ -328,6 +328,10 @@ TEST_F(JoinFlow, AbandonedCheckIsDroppedAndBlocksANewOneUntilTaken)
     app->joinName = "Rider";
     app->requestBrowserJoin();
     ASSERT_TRUE(app->joinPending);
+    // The check stays unanswered until the test answers it, however slow the frames: the
+    // job's own wait for the server ends after 1.8 s, sooner than a slow machine's frames.
+    std::promise<App::BrowserJoinCheck> answer;
+    app->browserJoinCheck = answer.get_future().share();
     // Frames go on while the job waits for its answer.
     for (int i = 0; i < 3; ++i) {
         Shot(frame([&] { app->drawMultiplayerScreen(); }));
@@ -356,6 +360,7 @@ TEST_F(JoinFlow, AbandonedCheckIsDroppedAndBlocksANewOneUntilTaken)
     EXPECT_FALSE(app->joinPending);
 
     held.release();
+    answer.set_value(App::BrowserJoinCheck{});
     app->browserJoinCheck.wait();
     Shot(frame([&] { app->drawMultiplayerScreen(); }));
     EXPECT_FALSE(app->browserJoinCheck.valid());
