@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 
 #include "gfx/gl_core.h"
@@ -282,14 +283,22 @@ Matrix meshDrawMvp(const Matrix& transform)
     return MatrixMultiply(MatrixMultiply(model, rlGetMatrixModelview()), rlGetMatrixProjection());
 }
 
-bool boxOutsideClip(const BoundingBox& box, const Matrix& m)
+bool pointsOutsideClip(std::span<const Vector3> points, const Matrix& m)
 {
-    // Bound of the rounding in any position's clip coordinates, as the GPU or this
-    // code evaluates them: far above float error, from the largest terms a position
-    // in the box can give. A corner counts as beyond a plane only past this margin.
-    const float ax = std::max(std::fabs(box.min.x), std::fabs(box.max.x));
-    const float ay = std::max(std::fabs(box.min.y), std::fabs(box.max.y));
-    const float az = std::max(std::fabs(box.min.z), std::fabs(box.max.z));
+    if (points.empty()) {
+        return false;
+    }
+    // Bound of the rounding in any point's clip coordinates, as the GPU or this code
+    // evaluates them: far above float error, from the largest terms a point can give.
+    // A point counts as beyond a plane only past this margin.
+    float ax = 0.0f;
+    float ay = 0.0f;
+    float az = 0.0f;
+    for (const Vector3& p : points) {
+        ax = std::max(ax, std::fabs(p.x));
+        ay = std::max(ay, std::fabs(p.y));
+        az = std::max(az, std::fabs(p.z));
+    }
     const auto reach = [&](float a, float b, float c, float d) {
         return std::fabs(a) * ax + std::fabs(b) * ay + std::fabs(c) * az + std::fabs(d);
     };
@@ -297,23 +306,31 @@ bool boxOutsideClip(const BoundingBox& box, const Matrix& m)
     const float margin[3] = {1e-5f * (reach(m.m0, m.m4, m.m8, m.m12) + reachW) + 1e-30f,
                              1e-5f * (reach(m.m1, m.m5, m.m9, m.m13) + reachW) + 1e-30f,
                              1e-5f * (reach(m.m2, m.m6, m.m10, m.m14) + reachW) + 1e-30f};
-    // Counts of corners beyond each plane: x < -w, x > w, y < -w, y > w, z < -w, z > w.
-    std::array<int, 6> beyond{};
-    for (int corner = 0; corner < 8; ++corner) {
-        const float x = (corner & 1) != 0 ? box.max.x : box.min.x;
-        const float y = (corner & 2) != 0 ? box.max.y : box.min.y;
-        const float z = (corner & 4) != 0 ? box.max.z : box.min.z;
-        const float clip[3] = {m.m0 * x + m.m4 * y + m.m8 * z + m.m12, m.m1 * x + m.m5 * y + m.m9 * z + m.m13,
-                               m.m2 * x + m.m6 * y + m.m10 * z + m.m14};
-        const float w = m.m3 * x + m.m7 * y + m.m11 * z + m.m15;
+    // Counts of points beyond each plane: x < -w, x > w, y < -w, y > w, z < -w, z > w.
+    std::array<std::size_t, 6> beyond{};
+    for (const Vector3& p : points) {
+        const float clip[3] = {m.m0 * p.x + m.m4 * p.y + m.m8 * p.z + m.m12, m.m1 * p.x + m.m5 * p.y + m.m9 * p.z + m.m13,
+                               m.m2 * p.x + m.m6 * p.y + m.m10 * p.z + m.m14};
+        const float w = m.m3 * p.x + m.m7 * p.y + m.m11 * p.z + m.m15;
         for (std::size_t axis = 0; axis < 3; ++axis) {
             beyond[2 * axis] += clip[axis] + w < -margin[axis] ? 1 : 0;
             beyond[2 * axis + 1] += clip[axis] - w > margin[axis] ? 1 : 0;
         }
     }
+    return std::find(beyond.begin(), beyond.end(), points.size()) != beyond.end();
+}
+
+bool boxOutsideClip(const BoundingBox& box, const Matrix& m)
+{
+    std::array<Vector3, 8> corners{};
+    for (int corner = 0; corner < 8; ++corner) {
+        corners[static_cast<std::size_t>(corner)] = {(corner & 1) != 0 ? box.max.x : box.min.x,
+                                                     (corner & 2) != 0 ? box.max.y : box.min.y,
+                                                     (corner & 4) != 0 ? box.max.z : box.min.z};
+    }
     // Every point lies in the box, so all eight corners beyond one plane put every
     // triangle made of such points wholly outside the clip volume.
-    return std::find(beyond.begin(), beyond.end(), 8) != beyond.end();
+    return pointsOutsideClip(corners, m);
 }
 
 }  // namespace korvale::detail

@@ -2,6 +2,7 @@
 // Internal to the drawing layer: what is known of the positions each uploaded mesh
 // holds on the GPU, for the clip-volume tests of mesh.h and model.h.
 
+#include <span>
 #include <vector>
 
 #include "gfx/types.h"
@@ -21,8 +22,10 @@ struct UploadedBounds {
 const UploadedBounds* uploadedBoundsOf(unsigned int vaoId);
 // The matrix DrawMesh sends as mvp for transform under the current matrices.
 Matrix meshDrawMvp(const Matrix& transform);
-// Whether every point of box, carried by mvp into clip space, lies beyond one clip
-// plane; a point within rounding of a plane never counts as beyond it.
+// Whether every one of points, carried by mvp into clip space, lies beyond one clip
+// plane; a point within rounding of a plane never counts as beyond it. False for none.
+bool pointsOutsideClip(std::span<const Vector3> points, const Matrix& mvp);
+// The same for the eight corners of box.
 bool boxOutsideClip(const BoundingBox& box, const Matrix& mvp);
 
 }  // namespace korvale::detail

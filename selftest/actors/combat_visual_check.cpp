@@ -69,14 +69,6 @@ struct SavedApp {
     int32_t slot;
 };
 
-ItemRecord oneOf(int32_t kind)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = 1;
-    return item;
-}
-
 class CombatVisualRun {
 public:
     CombatVisualRun(App& app, std::ostream& stream, const fs::path& views)
@@ -106,7 +98,7 @@ public:
         combat() = CombatState{};
         combat().weaponKind = shotgunKind;
         combat().hotbarSlot = 0;
-        world.hotbar[0] = oneOf(shotgunKind);
+        world.hotbar[0] = heldItem(shotgunKind);
 
         app.screen = App::Screen::Playing;
         app.hudHidden = true;
@@ -195,7 +187,7 @@ private:
     void machetePoses()
     {
         combat().weaponKind = macheteKind;
-        world.hotbar[0] = oneOf(macheteKind);
+        world.hotbar[0] = heldItem(macheteKind);
         poseAndCapture("09-machete-ready.png");
         app.hudHidden = false;
         app.draw();
@@ -337,7 +329,7 @@ private:
         world.character.posture = Posture::Standing;
         world.playerPitch = 0.0f;
         combat() = CombatState{};
-        ItemRecord loaded = oneOf(shotgunKind);
+        ItemRecord loaded = heldItem(shotgunKind);
         loaded.loadedShells = 5;
         world.hotbar[0] = loaded;
         std::string message;
@@ -413,7 +405,7 @@ private:
         BeginDrawing();
         ClearBackground(Color{32, 35, 31, 255});
         for (int i = 0; i < 9; ++i) {
-            const RenderTexture2D thumbnail = app.renderer.renderItemThumbnail(oneOf(kinds[i]));
+            const RenderTexture2D thumbnail = app.renderer.renderItemThumbnail(heldItem(kinds[i]));
             expect(report, thumbnail.id != 0, "World-authored item has a cached inventory thumbnail");
             const float x = static_cast<float>(32 + 190 * (i % 5));
             const float y = static_cast<float>(40 + 220 * (i / 5));

@@ -24,6 +24,7 @@
 #include "save/save_store.h"
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
+#include "selftest/support/world_staging.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
@@ -75,14 +76,6 @@ bool near(double value, double expected)
 bool near(const Vec3& value, const Vec3& expected)
 {
     return near(value.x, expected.x) && near(value.y, expected.y) && near(value.z, expected.z);
-}
-
-ItemRecord oneOf(int32_t kind)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = 1;
-    return item;
 }
 
 struct Panel {
@@ -191,7 +184,7 @@ private:
         world.health = 72.0f;
         world.timeOfDay = 10.4f;
         world.dayCount = 2.0f;
-        world.hotbar = Hotbar{oneOf(5), oneOf(4), oneOf(17), ItemRecord{}, oneOf(7), oneOf(6), oneOf(3)};
+        world.hotbar = Hotbar{heldItem(5), heldItem(4), heldItem(17), ItemRecord{}, heldItem(7), heldItem(6), heldItem(3)};
     }
 
     // Steps 3 and 4.

@@ -30,14 +30,6 @@ constexpr int32_t plywoodPanelKind = 3;
 constexpr std::size_t targetSlot = 4;
 constexpr double playingDistance = 6.0;  // metres along a ray that hits nothing
 
-ItemRecord heldItem(int32_t kind, int32_t count)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = count;
-    return item;
-}
-
 // The generated site the staged fixtures build on: far from the start point, no camp,
 // the initial stock counted so that nothing is added later.
 void stageSiteWorld(World& world, bool jeepPresent)
@@ -65,6 +57,14 @@ void clearSawAndWorkstation(App& app)
 }
 
 }  // namespace
+
+ItemRecord heldItem(int32_t kind, int32_t count)
+{
+    ItemRecord item;
+    item.kind = kind;
+    item.count = count;
+    return item;
+}
 
 void resetPlacementAdjustment(App& app)
 {

@@ -12,8 +12,12 @@ namespace korvale {
 
 class App;
 struct Finish;
+struct ItemRecord;
 struct Part;
 struct World;
+
+// A default item record of kind holding count.
+ItemRecord heldItem(int32_t kind, int32_t count = 1);
 
 // Radius (metres) around the world origin whose generated sites a staged site leaves out.
 constexpr float stagedSiteClearRadius = 700.0f;

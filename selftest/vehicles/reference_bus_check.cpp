@@ -113,14 +113,6 @@ bool bareFloorKind(int32_t kind)
     return kind == 5 || kind == 12 || kind == 20 || kind == 79;
 }
 
-ItemRecord oneOf(int32_t kind)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = 1;
-    return item;
-}
-
 PlayerInput holdBrake()
 {
     PlayerInput input;
@@ -220,12 +212,12 @@ private:
     void walks()
     {
         World& world = app.world;
-        world.hotbar[1] = oneOf(18);
-        world.hotbar[4] = oneOf(9);
-        world.hotbar[5] = oneOf(99);
-        world.hotbar[6] = oneOf(100);
-        world.pack.addItems(oneOf(65));
-        world.pack.addItems(oneOf(66));
+        world.hotbar[1] = heldItem(18);
+        world.hotbar[4] = heldItem(9);
+        world.hotbar[5] = heldItem(99);
+        world.hotbar[6] = heldItem(100);
+        world.pack.addItems(heldItem(65));
+        world.pack.addItems(heldItem(66));
         world.clearPlayerSeat();
         world.playerPosition = Vec3{14.0, static_cast<double>(groundAt(world, 14.0, 20.0)) + 0.1, 20.0};
         world.playerYaw = -1.3f;

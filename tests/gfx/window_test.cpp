@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "tests/gfx/window_fixture.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
@@ -168,26 +167,8 @@ TEST_F(GfxWindow, ClearBackgroundClearsDepthToo)
 TEST(GfxMultisampledWindow, CaptureIsTheResolvedFrame)
 {
     if (std::getenv("KORVALE_GFX_MSAA_CHILD") == nullptr) {
-        std::string filter = "--gtest_filter=GfxMultisampledWindow.CaptureIsTheResolvedFrame";
-        std::string marker = "KORVALE_GFX_MSAA_CHILD=1";
-        std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            env.push_back(*e);
-        }
-        env.push_back(marker.data());
-        env.push_back(nullptr);
-        char self[] = "/proc/self/exe";
-        char* args[] = {self, filter.data(), nullptr};
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::execve(self, args, env.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(korvale::test::runTestInChild("GfxMultisampledWindow.CaptureIsTheResolvedFrame", {"KORVALE_GFX_MSAA_CHILD=1"}),
+                  0);
         return;
     }
     SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_MSAA_4X_HINT);

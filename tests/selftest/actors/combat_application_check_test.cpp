@@ -1,12 +1,9 @@
 #include "selftest/actors/combat_application_check.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +14,7 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/terrain_waits.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/child_run.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -170,30 +168,10 @@ TEST(CombatApplicationCheck, AHammerInTheMacheteSlotFailsTheEquipCheck)
 TEST(CombatApplicationCheck, WithoutAnAudioDeviceOneLineReplacesTheAudioChecks)
 {
     if (std::getenv("KORVALE_COMBAT_NO_AUDIO_CHILD") == nullptr) {
-        std::string filter = "--gtest_filter=CombatApplicationCheck.WithoutAnAudioDeviceOneLineReplacesTheAudioChecks";
-        std::string marker = "KORVALE_COMBAT_NO_AUDIO_CHILD=1";
-        std::string driver = "ALSOFT_DRIVERS=no-such-output";
-        std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0) {
-                env.push_back(*e);
-            }
-        }
-        env.push_back(marker.data());
-        env.push_back(driver.data());
-        env.push_back(nullptr);
-        char self[] = "/proc/self/exe";
-        char* args[] = {self, filter.data(), nullptr};
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::execve(self, args, env.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(test::runTestInChild("CombatApplicationCheck.WithoutAnAudioDeviceOneLineReplacesTheAudioChecks",
+                                       {"KORVALE_COMBAT_NO_AUDIO_CHILD=1", "ALSOFT_DRIVERS=no-such-output"},
+                                       "ALSOFT_DRIVERS="),
+                  0);
         return;
     }
     App& app = playingApp();
