@@ -70,14 +70,6 @@ void restoreState(App& app, const SavedState& saved)
     app.sentAim = false;
 }
 
-ItemRecord itemOf(int32_t kind, int32_t count)
-{
-    ItemRecord item;
-    item.kind = kind;
-    item.count = count;
-    return item;
-}
-
 void stage(App& app)
 {
     app.world = World{};
@@ -89,7 +81,7 @@ void stage(App& app)
     world.playerPosition = Vec3{0.0, terrainHeight(world.seed, world.generation, 0.0, 0.0), 0.0};
     world.timeOfDay = 11.0f;
     world.hotbar = Hotbar{};
-    world.hotbar[0] = itemOf(macheteKind, 1);
+    world.hotbar[0] = heldItem(macheteKind, 1);
     world.character.combat = CombatState{};
 
     app.screen = App::Screen::Playing;
@@ -188,7 +180,7 @@ const LooseItem* newestLooseItem(const World& world)
 void shotgunChecks(App& app, FixtureReport& report)
 {
     constexpr std::size_t shotgunSlot = 4;
-    ItemRecord shotgun = itemOf(shotgunKind, 1);
+    ItemRecord shotgun = heldItem(shotgunKind, 1);
     shotgun.loadedShells = 2;
     app.world.hotbar[shotgunSlot] = shotgun;
     app.selectedHotbarSlot = static_cast<int32_t>(shotgunSlot);
@@ -210,7 +202,7 @@ void shotgunChecks(App& app, FixtureReport& report)
     expect(report, !firedAgain && loaded() == 1, "Immediate second shot cannot bypass the pump cycle");
 
     steps(app, 30);
-    app.world.pack.addItems(itemOf(buckshotKind, 3));
+    app.world.pack.addItems(heldItem(buckshotKind, 3));
     expect(report, app.useWeapon(1, false), "R action begins reloading from carried shells");
     steps(app, 90);
     expect(report, loaded() == 4, "Shell-by-shell reload transfers available ammunition");
@@ -272,7 +264,7 @@ void placementChecks(App& app, FixtureReport& report, int32_t kind)
     world.assemblies.clear();
     world.looseItems.clear();
     world.hotbar = Hotbar{};
-    ItemRecord item = itemOf(kind, 1);
+    ItemRecord item = heldItem(kind, 1);
     if (kind == shotgunKind) {
         item.loadedShells = 3;
     }
