@@ -752,7 +752,11 @@ Rectangle GetWindowFrameSize()
     int top = 0;
     int right = 0;
     int bottom = 0;
-    if (state().ready) {
+    // Only a shown window is asked: for a hidden or minimised one the window library
+    // asks the window manager to compute the frame and waits for the answer, and while
+    // any other event is queued that wait never ends under a manager that does not
+    // answer. Such a window has no frame on screen anyway.
+    if (state().ready && glfwGetWindowAttrib(state().window, GLFW_VISIBLE) == GLFW_TRUE) {
         glfwGetWindowFrameSize(state().window, &left, &top, &right, &bottom);
     }
     return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right), static_cast<float>(bottom)};

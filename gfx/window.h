@@ -56,7 +56,8 @@ int GetMonitorRefreshRate(int monitor);
 // for no monitor.
 Rectangle GetMonitorWorkArea(int monitor);
 // The thickness of the window's frame around its client area, in screen pixels: x the
-// left edge, y the top, width the right, height the bottom; all 0 without a frame.
+// left edge, y the top, width the right, height the bottom; all 0 without a frame and
+// while the window is hidden or minimised.
 Rectangle GetWindowFrameSize();
 const char* GetMonitorName(int monitor);
 

@@ -39,6 +39,9 @@ bool runRow(App& app, const StartupSettings& settings, const SelfTestRow& row, c
             std::fprintf(stderr, "Could not write the report %s.\n", reportPath.c_str());
             return false;
         }
+        // Written through line by line, so that a run stopped for taking too long still
+        // shows how far it came.
+        report << std::unitbuf;
         call.report = &report;
     }
     bool passed = true;

@@ -149,6 +149,24 @@ TEST_F(SelfTestDispatch, ASecondRunReplacesTheReport)
     EXPECT_EQ(test::readFile(d / "road-report.txt"), "runRoadCheck\n");
 }
 
+// A run stopped for taking too long must still show how far it came.
+TEST_F(SelfTestDispatch, TheReportReachesTheDiskAsItIsWritten)
+{
+    const fs::path d = scratch.path / "d";
+    std::string onDiskMeanwhile;
+    SelfTestTable fixtures = stubs.table();
+    fixtures["runLanternCheck"] = [&](const FixtureCall& call) {
+        *call.report << "PASS: half way\n";
+        onDiskMeanwhile = test::readFile(d / "detail-report.txt");
+        return true;
+    };
+    fixture.app->running = true;
+    EXPECT_EQ(runRequestedSelfTest(*fixture.app, parseCommandLine({"--detail-check", d.string()}, scratch.path),
+                                   fixtures),
+              0);
+    EXPECT_EQ(onDiskMeanwhile, "runTargetingCheck\nPASS: half way\n");
+}
+
 TEST_F(SelfTestDispatch, NoCheckLeavesTheAppRunning)
 {
     EXPECT_EQ(run({"--save-root", scratch.file("s")}), 0);
