@@ -103,6 +103,28 @@ Vector3 Vector3Transform(Vector3 v, Matrix m)
             m.m2 * v.x + m.m6 * v.y + m.m10 * v.z + m.m14};
 }
 
+std::array<Vector3, 8> BoxCorners(BoundingBox box)
+{
+    std::array<Vector3, 8> corners{};
+    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        corners[corner] = {(corner & 1) != 0 ? box.max.x : box.min.x, (corner & 2) != 0 ? box.max.y : box.min.y,
+                           (corner & 4) != 0 ? box.max.z : box.min.z};
+    }
+    return corners;
+}
+
+BoundingBox TransformBoundingBox(BoundingBox box, Matrix mat)
+{
+    const std::array<Vector3, 8> corners = BoxCorners(box);
+    const Vector3 first = Vector3Transform(corners[0], mat);
+    BoundingBox placed{first, first};
+    for (std::size_t corner = 1; corner < corners.size(); ++corner) {
+        const Vector3 q = Vector3Transform(corners[corner], mat);
+        placed = BoundingBox{Vector3Min(placed.min, q), Vector3Max(placed.max, q)};
+    }
+    return placed;
+}
+
 Vector3 Vector3RotateByAxisAngle(Vector3 v, Vector3 axis, float angle)
 {
     const Vector3 k = Vector3Normalize(axis);

@@ -4,6 +4,8 @@
 // (right · left in column notation), so MatrixMultiply(view, projection) is the
 // usual view-projection.
 
+#include <array>
+
 #include "gfx/types.h"
 
 float Clamp(float value, float min, float max);
@@ -48,6 +50,12 @@ Vector3 Vector3Transform(Vector3 v, Matrix mat);
 Vector3 Vector3RotateByAxisAngle(Vector3 v, Vector3 axis, float angle);
 Vector3 Vector3RotateByQuaternion(Vector3 v, Quaternion q);
 bool Vector3Equals(Vector3 p, Vector3 q);
+
+// The eight corners of box: bit 0 of the index takes max.x, bit 1 max.y, bit 2 max.z.
+std::array<Vector3, 8> BoxCorners(BoundingBox box);
+// The axis-aligned box around the corners of box carried by mat, so that a rotated box
+// still gets min <= max.
+BoundingBox TransformBoundingBox(BoundingBox box, Matrix mat);
 
 Matrix MatrixIdentity();
 Matrix MatrixMultiply(Matrix left, Matrix right);

@@ -322,15 +322,9 @@ bool pointsOutsideClip(std::span<const Vector3> points, const Matrix& m)
 
 bool boxOutsideClip(const BoundingBox& box, const Matrix& m)
 {
-    std::array<Vector3, 8> corners{};
-    for (int corner = 0; corner < 8; ++corner) {
-        corners[static_cast<std::size_t>(corner)] = {(corner & 1) != 0 ? box.max.x : box.min.x,
-                                                     (corner & 2) != 0 ? box.max.y : box.min.y,
-                                                     (corner & 4) != 0 ? box.max.z : box.min.z};
-    }
     // Every point lies in the box, so all eight corners beyond one plane put every
     // triangle made of such points wholly outside the clip volume.
-    return pointsOutsideClip(corners, m);
+    return pointsOutsideClip(BoxCorners(box), m);
 }
 
 }  // namespace korvale::detail

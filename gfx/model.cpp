@@ -103,15 +103,7 @@ BoundingBox GetModelBoundingBox(Model model)
     if (!any) {
         return local;
     }
-    // All eight corners, so a rotated model still gets min <= max.
-    BoundingBox placed{};
-    for (int corner = 0; corner < 8; ++corner) {
-        const Vector3 p{(corner & 1) != 0 ? local.max.x : local.min.x, (corner & 2) != 0 ? local.max.y : local.min.y,
-                        (corner & 4) != 0 ? local.max.z : local.min.z};
-        const Vector3 q = Vector3Transform(p, model.transform);
-        placed = corner == 0 ? BoundingBox{q, q} : BoundingBox{Vector3Min(placed.min, q), Vector3Max(placed.max, q)};
-    }
-    return placed;
+    return TransformBoundingBox(local, model.transform);
 }
 
 namespace {

@@ -180,19 +180,9 @@ bool placedBoxOf(const Model& model, const Matrix& transform, BoundingBox& out)
         if (known == nullptr) {
             return false;
         }
-        for (int corner = 0; corner < 8; ++corner) {
-            const Vector3 p = Vector3Transform(Vector3{(corner & 1) != 0 ? known->box.max.x : known->box.min.x,
-                                                       (corner & 2) != 0 ? known->box.max.y : known->box.min.y,
-                                                       (corner & 4) != 0 ? known->box.max.z : known->box.min.z},
-                                               placement);
-            if (!any) {
-                out = BoundingBox{p, p};
-                any = true;
-            } else {
-                out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z)};
-                out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
-            }
-        }
+        const BoundingBox placed = TransformBoundingBox(known->box, placement);
+        out = any ? BoundingBox{Vector3Min(out.min, placed.min), Vector3Max(out.max, placed.max)} : placed;
+        any = true;
     }
     return any;
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "gfx/collision.h"
 #include "gfx/math.h"
@@ -151,18 +150,9 @@ std::array<double, 6> Renderer::worldItemBounds(const World& world, const WorldI
     const Model* model = r.modelForTarget(item);
     const BoundingBox box = r.modelBoundsOf(model);
     const Matrix matrix = r.worldItemTransform(world, item, model);
-    constexpr float infinity = std::numeric_limits<float>::infinity();
-    Vector3 low{infinity, infinity, infinity};
-    Vector3 high{-infinity, -infinity, -infinity};
-    for (int corner = 0; corner < 8; ++corner) {
-        const Vector3 local{(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
-                            (corner & 4) ? box.max.z : box.min.z};
-        const Vector3 p = Vector3Transform(local, matrix);
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
-    const Vec3 min = toDoubles(low) + position;
-    const Vec3 max = toDoubles(high) + position;
+    const BoundingBox placed = TransformBoundingBox(box, matrix);
+    const Vec3 min = toDoubles(placed.min) + position;
+    const Vec3 max = toDoubles(placed.max) + position;
     return {min.x, min.y, min.z, max.x, max.y, max.z};
 }
 

@@ -40,12 +40,11 @@ bool casterShadowOutOfView(const BoundingBox& box, const CasterReach& reach)
     const Vector3 high{box.max.x + reach.margin, box.max.y + reach.margin, box.max.z + reach.margin};
     // The swept hull is the convex hull of the widened box's corners and their copies
     // moved by sweep: it lies beyond a plane when all sixteen points do.
+    const std::array<Vector3, 8> corners = BoxCorners(BoundingBox{low, high});
     std::array<Vector3, 16> hull{};
-    for (int point = 0; point < 16; ++point) {
-        const float shift = point >= 8 ? 1.0f : 0.0f;
-        hull[static_cast<std::size_t>(point)] = {((point & 1) != 0 ? high.x : low.x) + shift * sweep.x,
-                                                 ((point & 2) != 0 ? high.y : low.y) + shift * sweep.y,
-                                                 ((point & 4) != 0 ? high.z : low.z) + shift * sweep.z};
+    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        hull[corner] = corners[corner];
+        hull[corner + corners.size()] = Vector3Add(corners[corner], sweep);
     }
     return detail::pointsOutsideClip(hull, reach.viewClip);
 }

@@ -163,4 +163,18 @@ TEST(GfxVector, HelpersKeepZeroAndWrapIntoRange)
     EXPECT_FLOAT_EQ(Remap(5.0f, 0.0f, 10.0f, 100.0f, 200.0f), 150.0f);
 }
 
+TEST(GfxBox, CornersAndTheBoxAroundThemPlaced)
+{
+    const BoundingBox box{{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f}};
+    const auto corners = BoxCorners(box);
+    expectVec(corners[0], box.min);
+    expectVec(corners[5], {1.0f, 0.0f, 3.0f});  // bits 0 and 2: max x and z
+    expectVec(corners[7], box.max);
+    // A quarter turn about y carries +x to -z and +z to +x, then a move.
+    const BoundingBox placed =
+        TransformBoundingBox(box, MatrixMultiply(MatrixRotateY(PI / 2.0f), MatrixTranslate(10.0f, 0.0f, 0.0f)));
+    expectVec(placed.min, {10.0f, 0.0f, -1.0f});
+    expectVec(placed.max, {13.0f, 2.0f, 0.0f});
+}
+
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,64 +15,21 @@
 #include "gfx/gfx.h"
 #include "tests/gfx/silent_window_manager.h"
 #include "tests/support/child_run.h"
+#include "tests/support/own_display.h"
 
 namespace {
 
 constexpr const char* childVariable = "KORVALE_FRAME_QUERY_CHILD";
 
-// An X server started with -displayfd, stopped on destruction; display is empty when it
-// did not start.
-struct OwnXServer {
-    pid_t pid = -1;
-    std::string display;
-
-    OwnXServer()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char buffer[32];
-        std::string number;
-        ssize_t got = 0;
-        while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-            number.append(buffer, static_cast<size_t>(got));
-            if (number.find('\n') != std::string::npos) {
-                break;
-            }
-        }
-        ::close(fds[0]);
-        if (pid > 0 && !number.empty() && number.find_first_not_of("0123456789\n") == std::string::npos) {
-            display = ":" + number.substr(0, number.find('\n'));
-        }
-    }
-    ~OwnXServer()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 TEST(GfxWindowFrame, AHiddenWindowsFrameIsAnsweredAtOnceUnderASilentWindowManager)
 {
     if (std::getenv(childVariable) == nullptr) {
-        OwnXServer server;
-        if (server.display.empty()) {
+        const korvale::test::OwnDisplay screen("640x480x24");
+        if (screen.name.empty()) {
             GTEST_SKIP() << "Xvfb is not available";
         }
         EXPECT_EQ(korvale::test::runTestInChild("GfxWindowFrame.AHiddenWindowsFrameIsAnsweredAtOnceUnderASilentWindowManager",
-                                                {"DISPLAY=" + server.display, std::string(childVariable) + "=1"},
+                                                {"DISPLAY=" + screen.name, std::string(childVariable) + "=1"},
                                                 "DISPLAY="),
                   0)
             << "the child hung (ended by its alarm) or failed";

@@ -26,6 +26,7 @@
 #include "net/protocol/wire_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/app/core/x11_driver.h"
+#include "tests/support/own_display.h"
 
 namespace korvale {
 namespace {
@@ -120,58 +121,6 @@ const DashboardPlayer* rosterEntry(const ServerDashboard& dashboard, const std::
     return nullptr;
 }
 
-// A virtual X server of the test's own, large enough for the client's 1440 x 900 layout
-// whatever display the tests run on. It tells its number through -displayfd, so
-// parallel runs never race for one; ":N" in name, empty when it did not start.
-struct OwnDisplay {
-    pid_t pid = 0;
-    std::string name;
-    OwnDisplay()
-    {
-        int numbers[2] = {-1, -1};
-        if (::pipe(numbers) != 0) {
-            return;
-        }
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(numbers[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            const std::string fd = std::to_string(numbers[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            ::_exit(121);
-        }
-        ::close(numbers[1]);
-        if (pid < 0) {
-            ::close(numbers[0]);
-            return;
-        }
-        // The server writes the number once it accepts connections; end of file means it
-        // did not start.
-        std::string number;
-        char c = 0;
-        while (::read(numbers[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(numbers[0]);
-        if (!number.empty()) {
-            name = ":" + number;
-        }
-    }
-    ~OwnDisplay()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-};
-
 class OnlineJoin : public ::testing::Test {
 protected:
     void TearDown() override
@@ -248,7 +197,8 @@ protected:
         return done();
     }
 
-    OwnDisplay screen;
+    // Large enough for the client's 1440 x 900 layout whatever display the tests run on.
+    test::OwnDisplay screen{"1920x1200x24"};
     test::TempDir scratch;
     pid_t server = 0;
     pid_t client = 0;

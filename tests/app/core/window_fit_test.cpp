@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/app/core/x11_driver.h"
+#include "tests/support/own_display.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale {
@@ -75,35 +76,6 @@ protected:
     void TearDown() override
     {
         stop(client);
-        stop(server);
-    }
-
-    // The display name of a started X server, empty when none could start.
-    std::string startServer()
-    {
-        int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0) {
-            return "";
-        }
-        server = ::fork();
-        if (server == 0) {
-            ::close(ends[0]);
-            const int nothing = ::open("/dev/null", O_RDWR);
-            ::dup2(nothing, 1);
-            ::dup2(nothing, 2);
-            const std::string fd = std::to_string(ends[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(121);
-        }
-        ::close(ends[1]);
-        std::string number;
-        char c = 0;
-        while (::read(ends[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(ends[0]);
-        return number.empty() ? "" : ":" + number;
     }
 
     pid_t startClient(const std::string& displayName)
@@ -123,13 +95,13 @@ protected:
     }
 
     test::TempDir scratch;
-    pid_t server = 0;
+    test::OwnDisplay screen{"1280x720x24"};
     pid_t client = 0;
 };
 
 TEST_F(SmallScreen, TheWindowFitsTheScreenWithTheMainMenusLastButtonInside)
 {
-    const std::string displayName = startServer();
+    const std::string& displayName = screen.name;
     if (displayName.empty()) {
         GTEST_SKIP() << "Xvfb could not start";
     }
