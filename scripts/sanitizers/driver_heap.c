@@ -135,15 +135,12 @@ static size_t slot_of(uintptr_t address)
     return (size_t)((address >> 4) * 0x9E3779B97F4A7C15ull >> 48) & (block_slots - 1);
 }
 
-static void* remember(void* block)
+/* The slot that holds the address, or the empty slot that ends its run of probes. */
+static size_t slot_for(uintptr_t address)
 {
-    if (block == NULL) {
-        return NULL;
-    }
-    lock_blocks();
-    size_t slot = slot_of((uintptr_t)block);
+    size_t slot = slot_of(address);
     size_t probes = 0;
-    while (blocks[slot] != 0) {
+    while (blocks[slot] != 0 && blocks[slot] != address) {
         if (++probes == block_slots) {
             /* Four gigabytes of live driver blocks: no run of the suite gets here. */
             static const char full[] = "driver_heap: too many live driver blocks\n";
@@ -152,7 +149,16 @@ static void* remember(void* block)
         }
         slot = (slot + 1) & (block_slots - 1);
     }
-    blocks[slot] = (uintptr_t)block;
+    return slot;
+}
+
+static void* remember(void* block)
+{
+    if (block == NULL) {
+        return NULL;
+    }
+    lock_blocks();
+    blocks[slot_for((uintptr_t)block)] = (uintptr_t)block;
     unlock_blocks();
     return block;
 }
@@ -160,18 +166,13 @@ static void* remember(void* block)
 /* Removes the block from the set; false if it is not one of ours. */
 static int forget(const void* block)
 {
-    uintptr_t address = (uintptr_t)block;
     lock_blocks();
-    size_t slot = slot_of(address);
-    while (blocks[slot] != 0 && blocks[slot] != address) {
-        slot = (slot + 1) & (block_slots - 1);
-    }
-    if (blocks[slot] == 0) {
+    size_t hole = slot_for((uintptr_t)block);
+    if (blocks[hole] == 0) {
         unlock_blocks();
         return 0;
     }
     /* Linear probing: move later entries of the run back over the hole. */
-    size_t hole = slot;
     size_t next = (hole + 1) & (block_slots - 1);
     while (blocks[next] != 0) {
         size_t home = slot_of(blocks[next]);
@@ -186,20 +187,10 @@ static int forget(const void* block)
     return 1;
 }
 
-static int sanitizer_owns(const void* pointer);
-
-static int ours(const void* block)
+static int held(const void* block)
 {
-    if (sanitizer_owns(block)) {
-        return 0;
-    }
-    uintptr_t address = (uintptr_t)block;
     lock_blocks();
-    size_t slot = slot_of(address);
-    while (blocks[slot] != 0 && blocks[slot] != address) {
-        slot = (slot + 1) & (block_slots - 1);
-    }
-    int found = blocks[slot] != 0;
+    int found = blocks[slot_for((uintptr_t)block)] != 0;
     unlock_blocks();
     return found;
 }
@@ -237,10 +228,9 @@ void* realloc(void* pointer, size_t size)
     if (pointer == NULL && large_from_driver(size, __builtin_return_address(0))) {
         return remember(__libc_malloc(size));
     }
-    if (pointer == NULL || !ours(pointer)) {
+    if (pointer == NULL || sanitizer_owns(pointer) || !forget(pointer)) {
         return __interceptor_realloc ? __interceptor_realloc(pointer, size) : __libc_realloc(pointer, size);
     }
-    forget(pointer);
     void* moved = __libc_realloc(pointer, size);
     if (moved != NULL) {
         return remember(moved);
@@ -297,7 +287,7 @@ int posix_memalign(void** out, size_t alignment, size_t size)
 
 size_t malloc_usable_size(void* pointer)
 {
-    if (__interceptor_malloc_usable_size && (pointer == NULL || !ours(pointer))) {
+    if (__interceptor_malloc_usable_size && (pointer == NULL || sanitizer_owns(pointer) || !held(pointer))) {
         return __interceptor_malloc_usable_size(pointer);
     }
     static size_t (*libc_usable)(void*) = NULL;
