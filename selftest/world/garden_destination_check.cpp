@@ -86,9 +86,10 @@ private:
 
     void settle(const StreamMark& before, const std::string& sentence)
     {
+        const WaitClock clock = hooks.clock.now ? hooks.clock : windowWaitClock();
         const bool settled = waitForTerrainSettle(
-            before, [this] { app.draw(); }, [this] { return app.renderer.streamingStats(); },
-            [] { return GetTime(); }, [](double seconds) { WaitTime(seconds); });
+            before, [this] { app.draw(); }, [this] { return app.renderer.streamingStats(); }, clock.now,
+            clock.sleep);
         require(report, settled, sentence);
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/renderer/renderer_reports.h"
+#include "selftest/support/hosting_wait.h"
 #include "world/vec.h"
 
 namespace korvale {
@@ -59,6 +60,9 @@ std::string destinationPictureName(int32_t kind);
 struct GardenDestinationCheckHooks {
     // Changes the World once the planter's garden state is set; planterId names it.
     std::function<void(World&, int32_t planterId)> gardenStaged;
+    // The clock the settle waits read; empty: the window library's. A test scripts it so
+    // that a slow machine does not run the waits out of time.
+    WaitClock clock;
 };
 
 // The garden and destination check: loose clothing drawn inside its physical box, a

@@ -75,6 +75,30 @@ if [ "$status" -ne 1 ] || [ "$(awk '{print $NF}' <<<"$row")" != FAIL ] || [ "$al
     failures=$((failures + 1))
 fi
 
+# --alone runs exactly the options that must run by themselves and --others all the
+# rest, once each; the second call keeps the first call's report folders.
+printf '#!/usr/bin/env bash\necho "$1" >>"$(dirname "$0")/groups.log"\n' >"$build/korvale"
+rm -f "$build/groups.log"
+"$runner" "$build" --alone >/dev/null 2>&1
+alone="$(sort "$build/groups.log" | tr '\n' ' ')"
+rm -f "$build/groups.log"
+"$runner" "$build" --others >/dev/null 2>&1
+others="$(sort "$build/groups.log")"
+listed="$(grep -oE '^    "--[a-z-]+' "$runner" | tr -d ' "' | sort)"
+expected_alone="--building-check --character-check --road-check --smoke --vehicle-check "
+if [ "$alone" != "$expected_alone" ]; then
+    echo "--alone ran '$alone', not '$expected_alone'"
+    failures=$((failures + 1))
+fi
+if [ "$(printf '%s\n' $alone $others | sort)" != "$listed" ]; then
+    echo "--alone and --others together did not run every listed row once"
+    failures=$((failures + 1))
+fi
+if [ ! -d "$build/self-test-runs/smoke" ]; then
+    echo "--others removed the report folder of an option run by --alone"
+    failures=$((failures + 1))
+fi
+
 # A fixture file named in a row reaches the client as a copy in its report folder.
 printf '#!/usr/bin/env bash\n%s\n' \
     '[ "$3" = --fixture-world ] && [ "$(dirname "$4")" = "$2" ] && cmp -s "$4" tests/selftest/data/highbay-save.txt && printf "PASS: a\n" >"$2/test-bay-report.txt"' \

@@ -151,7 +151,8 @@ TEST(BodyworkGeometryCheck, WindowOfAnotherSizeFailsTheCaptureDimensionChecks)
     App& app = playingApp(640, 400);
     const World before = app.world;
     BodyworkGeometryCheckHooks hooks;
-    hooks.staged = [](App&) { SetWindowSize(1280, 720); };
+    // Any size but the captures' own fails their checks; a small one draws quickly.
+    hooks.staged = [](App&) { SetWindowSize(480, 300); };
     std::ostringstream report;
     EXPECT_FALSE(runBodyworkGeometryCheck(app, report, hooks));
     const std::string text = report.str();

@@ -115,7 +115,8 @@ TEST(JeepCheck, WindowOfAnotherSizeFailsTheCaptureSizeChecks)
     App& app = playingApp(640, 400);
     const World before = app.world;
     JeepCheckHooks hooks;
-    hooks.staged = [](App&) { SetWindowSize(1280, 720); };
+    // Any size but the captures' own fails their checks; a small one draws quickly.
+    hooks.staged = [](App&) { SetWindowSize(480, 300); };
     std::ostringstream report;
     EXPECT_FALSE(runJeepCheck(app, report, hooks));
     const std::string text = report.str();

@@ -169,6 +169,11 @@ TEST(GardenDestinationCheck, AnUnripeFirstTomatoStopsTheRun)
     const World before = app.world;
     GardenDestinationCheckHooks hooks;
     hooks.gardenStaged = [](World& world, int32_t planter) { world.gardens[planter].tomatoGrowth[0] = 0.3f; };
+    // Each reading of the settle waits' clock is a twentieth of a second, so that their
+    // limits count frames, not the machine's speed; the sleeps stay real, to let the
+    // stream's worker run.
+    double now = 0.0;
+    hooks.clock = WaitClock{[&now] { return now += 0.05; }, windowWaitClock().sleep};
     std::ostringstream report;
     EXPECT_FALSE(runGardenDestinationCheck(app, report, hooks));
     const std::string text = report.str();
