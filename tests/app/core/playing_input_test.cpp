@@ -129,6 +129,50 @@ TEST_F(PlayingInput, MenuKeysEndTheFrameBeforeTheWorldMoves)
     EXPECT_LT(app->world.playerPosition.z, before.playerPosition.z);
 }
 
+// Facing -z, W walks ahead, S back, D to the right (+x) and A to the left; Left Shift
+// runs.
+TEST_F(PlayingInput, MovementKeysWalkTheirWay)
+{
+    struct Case {
+        const char* name;
+        int key;
+        Vec3 way;
+    };
+    const Case cases[] = {
+        {"W", KEY_W, {0.0, 0.0, -1.0}},
+        {"S", KEY_S, {0.0, 0.0, 1.0}},
+        {"D", KEY_D, {1.0, 0.0, 0.0}},
+        {"A", KEY_A, {-1.0, 0.0, 0.0}},
+    };
+    double walked = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play(emptyHandedWorld());
+        const Vec3 start = app->world.playerPosition;
+        playKey(c.key, true);
+        for (int i = 0; i < 10; ++i) {
+            frame(*app, {}, 0.05f);
+        }
+        playKey(c.key, false);
+        const Vec3 moved = app->world.playerPosition - start;
+        const double along = moved.x * c.way.x + moved.z * c.way.z;
+        EXPECT_GT(along, 0.5);
+        EXPECT_LT(std::fabs(moved.x * c.way.z - moved.z * c.way.x), 0.1 * along);
+        walked = along;
+    }
+    // Shift with A: the same way, farther.
+    play(emptyHandedWorld());
+    const Vec3 start = app->world.playerPosition;
+    playKey(KEY_LEFT_SHIFT, true);
+    playKey(KEY_A, true);
+    for (int i = 0; i < 10; ++i) {
+        frame(*app, {}, 0.05f);
+    }
+    playKey(KEY_A, false);
+    playKey(KEY_LEFT_SHIFT, false);
+    EXPECT_GT(start.x - app->world.playerPosition.x, walked * 1.2);
+}
+
 TEST_F(PlayingInput, HDrivingSoundsTheHornAndPlayGoesOn)
 {
     World world = parkedJeepWorld();

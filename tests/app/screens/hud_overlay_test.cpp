@@ -242,6 +242,32 @@ TEST_F(HudOverlayWindow, VitalsAndHotbarPanelsSitInTheirBoxes)
     }
 }
 
+// The seven slots stand 106 apart in two groups, 1-4 and 5-7, with 16 more between
+// the groups and the divider there; the selected one carries the outline.
+TEST_F(HudOverlayWindow, HotbarSlotsStandInTwoGroups)
+{
+    resize(1920, 1080);
+    const float top = 1080.0f - 16.0f - 104.0f;
+    const float left = 960.0f - 388.0f;
+    for (int32_t slot = 0; slot < 7; ++slot) {
+        SCOPED_TRACE(slot);
+        HudFrame hudFrame = quietFrame();
+        hudFrame.selectedSlot = slot;
+        const Shot shot(draw(hudFrame));
+        const float x = left + 22.0f + 106.0f * static_cast<float>(slot) + (slot >= 4 ? 16.0f : 0.0f);
+        // The outline's left and right sides, and nothing of it 8 units further out.
+        EXPECT_GT(count(shot, x, top + 30.0f, 3.0f, 40.0f, outlineColour, 40), 20);
+        EXPECT_GT(count(shot, x + 77.0f, top + 30.0f, 3.0f, 40.0f, outlineColour, 40), 20);
+        EXPECT_EQ(count(shot, x - 9.0f, top + 30.0f, 3.0f, 40.0f, outlineColour, 40), 0);
+        EXPECT_EQ(count(shot, x + 86.0f, top + 30.0f, 3.0f, 40.0f, outlineColour, 40), 0);
+    }
+    const Shot shot(draw(quietFrame()));
+    const Color divider{235, 220, 188, 255};
+    EXPECT_GT(count(shot, left + 443.0f, top + 20.0f, 2.0f, 60.0f, divider, 20), 60);
+    EXPECT_EQ(count(shot, left + 433.0f, top + 20.0f, 4.0f, 60.0f, divider, 20), 0);
+    EXPECT_EQ(count(shot, left + 450.0f, top + 20.0f, 4.0f, 60.0f, divider, 20), 0);
+}
+
 TEST_F(HudOverlayWindow, HungerOffShowsAnEmptyBarAndOff)
 {
     resize(1920, 1080);
