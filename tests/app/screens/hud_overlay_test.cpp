@@ -88,8 +88,9 @@ protected:
     }
     // Whether the shot shows exactly this line at the reference point: the line is drawn
     // alone in the overlay's font and scale over the shot's local background, and the
-    // text-coloured pixels of its box must agree.
-    bool showsText(const Shot& shot, const std::string& line, float x, float y, float size, Color colour)
+    // text-coloured pixels of its box must agree (and be more than minimumInk).
+    bool showsText(const Shot& shot, const std::string& line, float x, float y, float size, Color colour,
+                   int minimumInk = 20)
     {
         const Font& font = app->ui.font;
         const Vector2 extent = MeasureTextEx(font, line.c_str(), size * s(), 0.5f * s());
@@ -108,7 +109,8 @@ protected:
                 differing += want != have ? 1 : 0;
             }
         }
-        return ink > 20 && differing * 20 <= ink;
+        // One pixel in twenty may differ, and two on the smallest lines.
+        return ink > minimumInk && differing * 20 <= std::max(ink, 40);
     }
     float referenceWidth() const { return static_cast<float>(GetScreenWidth()) / s(); }
     float referenceHeight() const { return static_cast<float>(GetScreenHeight()) / s(); }
@@ -266,6 +268,25 @@ TEST_F(HudOverlayWindow, HotbarSlotsStandInTwoGroups)
     EXPECT_GT(count(shot, left + 443.0f, top + 20.0f, 2.0f, 60.0f, divider, 20), 60);
     EXPECT_EQ(count(shot, left + 433.0f, top + 20.0f, 4.0f, 60.0f, divider, 20), 0);
     EXPECT_EQ(count(shot, left + 450.0f, top + 20.0f, 4.0f, 60.0f, divider, 20), 0);
+}
+
+// Each multiple of 45 degrees carries its label: facing 10 degrees past it, the label
+// stands 50 units left of the strip's centre (cardinal points 7 more, the others 13),
+// clear of the pointers.
+TEST_F(HudOverlayWindow, CompassNamesEachBearing)
+{
+    resize(1920, 1080);
+    const char* const labels[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(labels[i]);
+        HudFrame hudFrame = quietFrame();
+        hudFrame.heading = 45.0f * static_cast<float>(i) + 10.0f;
+        const Shot shot(draw(hudFrame));
+        const float x = 960.0f - 50.0f - (i % 2 == 0 ? 7.0f : 13.0f);
+        // A single letter at size 20 inks only a dozen pixels.
+        EXPECT_TRUE(showsText(shot, labels[i], x, 29.0f, 20.0f, light, 5));
+        EXPECT_FALSE(showsText(shot, labels[(i + 4) % 8], x, 29.0f, 20.0f, light, 5));
+    }
 }
 
 TEST_F(HudOverlayWindow, HungerOffShowsAnEmptyBarAndOff)
