@@ -55,6 +55,13 @@ protected:
         return frame([&] { app->hud.draw(hudFrame, app->ui.font); });
     }
     float s() const { return app->hud.scale; }
+    // A frame at the size the set-up left takes in the window's answer to that resize
+    // before the next one, so a late answer cannot undo the new size mid-test.
+    void settleThenResize(int width, int height)
+    {
+        const Shot settled(draw(quietFrame()));
+        resize(width, height);
+    }
     // Window pixels of the reference box (x, y, w, h) within tolerance of colour.
     int count(const Shot& shot, float x, float y, float w, float h, Color colour, int tolerance) const
     {
@@ -248,7 +255,7 @@ TEST_F(HudOverlayWindow, VitalsAndHotbarPanelsSitInTheirBoxes)
 // the groups and the divider there; the selected one carries the outline.
 TEST_F(HudOverlayWindow, HotbarSlotsStandInTwoGroups)
 {
-    resize(1920, 1080);
+    settleThenResize(1920, 1080);
     const float top = 1080.0f - 16.0f - 104.0f;
     const float left = 960.0f - 388.0f;
     for (int32_t slot = 0; slot < 7; ++slot) {
@@ -275,7 +282,7 @@ TEST_F(HudOverlayWindow, HotbarSlotsStandInTwoGroups)
 // clear of the pointers.
 TEST_F(HudOverlayWindow, CompassNamesEachBearing)
 {
-    resize(1920, 1080);
+    settleThenResize(1920, 1080);
     const char* const labels[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(labels[i]);
