@@ -8,8 +8,10 @@
 #include "app/core/app.h"
 #include "app/interaction/saw_tool.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/part_list_revision.h"
 #include "tests/app/core/camera_scene.h"
 #include "tests/app/core/played_frames.h"
+#include "tests/app/interaction/aim_scene.h"
 #include "tests/app/interaction/interaction_fixture.h"
 #include "tests/support/house_worlds.h"
 #include "tests/support/jeep_worlds.h"
@@ -25,6 +27,7 @@ using frametest::playWheel;
 
 constexpr int32_t plankItem = 1;
 constexpr int32_t handSawItem = 17;
+constexpr int32_t cannedFoodItem = 52;
 
 TEST(PlayingWheel, SeatedChaseDistanceSnapsAroundFirstPerson)
 {
@@ -124,6 +127,50 @@ TEST_F(PlayingInput, MenuKeysEndTheFrameBeforeTheWorldMoves)
     frame(*app, {}, 0.05f);
     EXPECT_NE(app->world.timeOfDay, before.timeOfDay);
     EXPECT_LT(app->world.playerPosition.z, before.playerPosition.z);
+}
+
+// Facing -z, W walks ahead, S back, D to the right (+x) and A to the left; Left Shift
+// runs.
+TEST_F(PlayingInput, MovementKeysWalkTheirWay)
+{
+    struct Case {
+        const char* name;
+        int key;
+        Vec3 way;
+    };
+    const Case cases[] = {
+        {"W", KEY_W, {0.0, 0.0, -1.0}},
+        {"S", KEY_S, {0.0, 0.0, 1.0}},
+        {"D", KEY_D, {1.0, 0.0, 0.0}},
+        {"A", KEY_A, {-1.0, 0.0, 0.0}},
+    };
+    double walked = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play(emptyHandedWorld());
+        const Vec3 start = app->world.playerPosition;
+        playKey(c.key, true);
+        for (int i = 0; i < 10; ++i) {
+            frame(*app, {}, 0.05f);
+        }
+        playKey(c.key, false);
+        const Vec3 moved = app->world.playerPosition - start;
+        const double along = moved.x * c.way.x + moved.z * c.way.z;
+        EXPECT_GT(along, 0.5);
+        EXPECT_LT(std::fabs(moved.x * c.way.z - moved.z * c.way.x), 0.1 * along);
+        walked = along;
+    }
+    // Shift with A: the same way, farther.
+    play(emptyHandedWorld());
+    const Vec3 start = app->world.playerPosition;
+    playKey(KEY_LEFT_SHIFT, true);
+    playKey(KEY_A, true);
+    for (int i = 0; i < 10; ++i) {
+        frame(*app, {}, 0.05f);
+    }
+    playKey(KEY_A, false);
+    playKey(KEY_LEFT_SHIFT, false);
+    EXPECT_GT(start.x - app->world.playerPosition.x, walked * 1.2);
 }
 
 TEST_F(PlayingInput, HDrivingSoundsTheHornAndPlayGoesOn)
@@ -280,6 +327,161 @@ TEST_F(PlayingInput, AClickInBuildModePlacesThePreview)
     interactiontest::InteractionWindow::button(MOUSE_BUTTON_RIGHT, true);
     frame(*app);
     EXPECT_FALSE(app->buildMode);
+}
+
+// The loaded App in play on open ground, nothing held but three planks in slot 4,
+// with a part of the kind (none for -1) standing 2 m ahead and looked at; its id.
+int32_t playFacing(App& app, int32_t kind, World world = cameratest::openGroundWorld())
+{
+    frametest::releaseAll();
+    app.online = false;
+    app.notice.clear();
+    app.world = std::move(world);
+    app.world.hotbar[4] = test::itemOf(plankItem, 3);
+    app.selectedHotbarSlot = 4;
+    if (kind < 0) {
+        return 0;
+    }
+    const int32_t id = app.world.nextPartId++;
+    app.world.parts.push_back(
+        test::partOf(id, kind, 0, app.world.playerPosition + Vec3{0.0, aimtest::targetHeight, -2.0}));
+    notePartListChanged(app.world);
+    cameratest::lookAt(app, app.world.partWorldPosition(app.world.parts.back()));
+    return id;
+}
+
+// Each action of the playing screen answers the key a player presses for it, and
+// that key alone among the action keys.
+TEST(PlayingKeys, EachActionAnswersItsKey)
+{
+    App& app = cameratest::loadedApp();
+    struct Case {
+        const char* name;
+        int key;
+        std::function<int32_t(App&)> stage;  // the aimed part's id, 0 for none
+        std::function<bool(App&, int32_t)> done;
+    };
+    const auto facing = [](int32_t kind) { return [kind](App& a) { return playFacing(a, kind); }; };
+    const Case cases[] = {
+        {"E opens the aimed door", KEY_E, facing(kindValue(PartKind::BusEntryDoor)),
+         [](App& a, int32_t id) {
+             const Part* door = a.world.findPart(id);
+             return door != nullptr && door->isOpen() && a.notice == "Opening.";
+         }},
+        {"X recovers the aimed plank", KEY_X, facing(kindValue(PartKind::WeatheredPlank)),
+         [](App& a, int32_t id) { return a.world.findPart(id) == nullptr; }},
+        {"Q drops one of the selected stack", KEY_Q, facing(-1),
+         [](App& a, int32_t) { return a.world.hotbar[4].count == 2; }},
+        {"F eats the held food",
+         KEY_F,
+         [](App& a) {
+             playFacing(a, -1);
+             a.world.hotbar[4] = test::itemOf(cannedFoodItem, 2);
+             a.world.hunger = 40.0f;
+             return 0;
+         },
+         [](App& a, int32_t) { return a.world.hunger > 45.0f; }},
+        {"K turns the aimed radar to its next channel", KEY_K, facing(kindValue(PartKind::RadarScreen)),
+         [](App& a, int32_t id) {
+             const Part* radar = a.world.findPart(id);
+             return radar != nullptr && a.world.radarChannel(radar) == 2;
+         }},
+        {"L switches the nearby jeep's headlights",
+         KEY_L,
+         [](App& a) {
+             World world = parkedJeepWorld();
+             world.playerPosition = world.jeepPosition + Vec3{3.0, 0.0, 0.0};
+             playFacing(a, -1, world);
+             a.world.jeepHeadlights = false;
+             return 0;
+         },
+         [](App& a, int32_t) { return a.world.jeepHeadlights; }},
+        {"B enters build mode", KEY_B, facing(-1), [](App& a, int32_t) { return a.buildMode; }},
+        {"F3 shows the performance overlay", KEY_F3, facing(-1),
+         [](App& a, int32_t) { return a.performanceOverlayVisible; }},
+        {"F6 starts a recording", KEY_F6, facing(-1),
+         [](App& a, int32_t) { return a.performanceRecording.is_open(); }},
+    };
+    const int actionKeys[] = {KEY_E, KEY_X, KEY_Q, KEY_F, KEY_K, KEY_L, KEY_B, KEY_F3, KEY_F6};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every other action key leaves it undone; then its own key does it.
+        int32_t id = c.stage(app);
+        for (int other : actionKeys) {
+            if (other != c.key) {
+                frame(app, {other});
+            }
+        }
+        EXPECT_FALSE(c.done(app, id)) << app.notice;
+        id = c.stage(app);
+        app.buildMode = false;
+        app.performanceOverlayVisible = false;
+        if (app.performanceRecording.is_open()) {
+            app.togglePerformanceRecording();
+        }
+        frame(app, {c.key});
+        EXPECT_TRUE(c.done(app, id)) << app.notice;
+        app.buildMode = false;
+        app.performanceOverlayVisible = false;
+        if (app.performanceRecording.is_open()) {
+            app.togglePerformanceRecording();
+        }
+    }
+    frametest::releaseAll();
+}
+
+TEST(PlayingKeys, NumberKeysSelectTheirHotbarSlot)
+{
+    App& app = cameratest::loadedApp();
+    playFacing(app, -1);
+    const int keys[] = {KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR, KEY_FIVE, KEY_SIX, KEY_SEVEN};
+    for (int32_t slot = 6; slot >= 0; --slot) {
+        SCOPED_TRACE(slot);
+        frame(app, {keys[slot]});
+        EXPECT_EQ(app.selectedHotbarSlot, slot);
+    }
+    frametest::releaseAll();
+}
+
+// In build mode the keys change the placement settings; E leaves it and uses what is
+// aimed at.
+TEST(PlayingKeys, BuildModeKeysChangeThePlacement)
+{
+    App& app = cameratest::loadedApp();
+    struct Case {
+        const char* name;
+        int key;
+        std::function<bool(const App&)> changed;
+    };
+    const Case cases[] = {
+        {"G turns the grid on", KEY_G, [](const App& a) { return a.gridSnap; }},
+        {"Tab turns the face snap on", KEY_TAB, [](const App& a) { return a.surfaceSnap; }},
+        {"F steps the face mode", KEY_F, [](const App& a) { return a.rotationAxisMode == 1; }},
+        {"Z steps the anchor face", KEY_Z, [](const App& a) { return a.attachFaceIndex == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playFacing(app, -1);
+        frame(app, {KEY_B});
+        ASSERT_TRUE(app.buildMode);
+        app.gridSnap = false;
+        app.surfaceSnap = false;
+        app.rotationAxisMode = 0;
+        app.attachFaceIndex = 0;
+        frame(app);
+        EXPECT_FALSE(c.changed(app));
+        frame(app, {c.key});
+        EXPECT_TRUE(c.changed(app));
+        app.buildMode = false;
+    }
+
+    const int32_t door = playFacing(app, kindValue(PartKind::BusEntryDoor));
+    frame(app, {KEY_B});
+    ASSERT_TRUE(app.buildMode);
+    frame(app, {KEY_E});
+    EXPECT_FALSE(app.buildMode);
+    EXPECT_TRUE(app.world.findPart(door)->isOpen());
+    frametest::releaseAll();
 }
 
 TEST(PlayingSaw, RCyclesTheCutAndASheetSkipsTheFilet)

@@ -387,5 +387,30 @@ TEST_F(PlacementDrag, TheGridRoundsTheAimPointWithinItsSurface)
     EXPECT_EQ(app->snapPlacementPoint(PlacementTarget{point, {0.0, 1.0, 0.0}, 0, true, false}), point);
 }
 
+// The build grid's cells are 12.5 cm: in the air every coordinate goes to the nearest
+// multiple of 0.125 m, halves away from zero.
+TEST_F(PlacementDrag, TheGridCellIsAnEighthOfAMetre)
+{
+    app->gridSnap = true;
+    struct Case {
+        Vec3 aimed;
+        Vec3 snapped;
+    };
+    const Case cases[] = {
+        {{0.06, 0.07, -0.06}, {0.0, 0.125, 0.0}},
+        {{0.19, 0.37, -0.19}, {0.25, 0.375, -0.25}},
+        {{0.3125, -0.0625, 1.1875}, {0.375, -0.125, 1.25}},
+        {{10.44, 3.56, -7.81}, {10.5, 3.5, -7.75}},
+        {{-2.93, 0.0, 2.93}, {-2.875, 0.0, 2.875}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aimed.x << ", " << c.aimed.y << ", " << c.aimed.z);
+        const Vec3 snapped = app->snapPlacementPoint(PlacementTarget{c.aimed, {0.0, 1.0, 0.0}, 0, false, false});
+        EXPECT_LT(length(snapped - c.snapped), 1e-12)
+            << snapped.x << ", " << snapped.y << ", " << snapped.z;
+    }
+    app->gridSnap = false;
+}
+
 }  // namespace
 }  // namespace korvale

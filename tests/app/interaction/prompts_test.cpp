@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "app/core/app.h"
+#include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "sim/vehicles/roadster_panels.h"
 #include "tests/app/interaction/aim_scene.h"
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/records.h"
@@ -102,6 +110,101 @@ TEST(InteractionPrompt, NamesWhatTheKeysWouldDoWithTheAimedPart)
     // A placed wrench is taken with E.
     App& tool = facingPart(kindValue(PartKind::Wrench), 0);
     EXPECT_EQ(tool.interactionPrompt(0).rfind("E  TAKE ", 0), 0u) << tool.interactionPrompt(0);
+}
+
+// Aims at the part: from where the player stands at its origin, else from 2 m off the
+// broadest face of its box (of each of its collision boxes for a body panel, in
+// turn), from above or from the side, until the aim ray meets the part.
+void aimAtPart(App& app, int32_t id)
+{
+    lookAt(app, app.world.partWorldPosition(*app.world.findPart(id)));
+    const Part& part = *app.world.findPart(id);
+    std::vector<LocalBox> boxes = bodyPartColliderBoxes(part);
+    if (boxes.empty()) {
+        boxes.push_back(LocalBox{Vec3{}, partSize(part)});
+    }
+    const std::array<Vec3, 3> axes = app.world.partAxes(part);
+    for (const LocalBox& box : boxes) {
+        if (app.pickAimed(4.0f).partId == id) {
+            return;
+        }
+        const double sizes[] = {box.size.x, box.size.y, box.size.z};
+        const std::size_t thin = static_cast<std::size_t>(std::min_element(sizes, sizes + 3) - sizes);
+        Vec3 n = axes[thin];
+        if (n.y < -1e-6 || (std::fabs(n.y) <= 1e-6 && n.x + n.z < 0.0)) {
+            n = n * -1.0;
+        }
+        const Vec3 target = app.world.partWorldPosition(part) + app.world.partVectorToWorld(part, box.centre);
+        const Vec3 eye = app.renderer.characterEyePoint(app.world, app.options.headBob);
+        app.world.playerPosition = target + n * 2.0 - (eye - app.world.playerPosition);
+        lookAt(app, target);
+    }
+}
+
+// Every hinged kind names the way E would move it, for each of its two states; the
+// bus bonnet adds its headlights, the soft top speaks of folding, and a wrench adds
+// the removal.
+TEST(InteractionPrompt, HingedPartsOfferTheMoveForTheirState)
+{
+    struct Case {
+        const char* name;
+        PartKind kind;
+        int32_t held;
+        const char* closed;
+        const char* open;
+    };
+    const Case cases[] = {
+        {"hood", PartKind::Hood, 0, "E OPEN", "E CLOSE"},
+        {"bus entry door", PartKind::BusEntryDoor, 0, "E OPEN", "E CLOSE"},
+        {"trailer tailgate", PartKind::TrailerTailgate, 0, "E OPEN", "E CLOSE"},
+        {"compartment door", PartKind::BusCompartmentDoor, 0, "E OPEN", "E CLOSE"},
+        {"roadster bonnet", PartKind::RoadsterBonnet, 0, "E OPEN", "E CLOSE"},
+        {"roadster right door", PartKind::RoadsterDoor, 0, "E OPEN", "E CLOSE"},
+        {"roadster boot lid", PartKind::RoadsterBootLid, 0, "E OPEN", "E CLOSE"},
+        {"roadster left door", PartKind::RoadsterLeftDoor, 0, "E OPEN", "E CLOSE"},
+        {"door with a wrench", PartKind::BusEntryDoor, wrenchItemKind, "E OPEN | X REMOVE", "E CLOSE | X REMOVE"},
+        {"bus bonnet", PartKind::BusBonnet, 0, "E OPEN BONNET | L HEADLIGHTS", "E CLOSE BONNET | L HEADLIGHTS"},
+        {"bus bonnet with a wrench", PartKind::BusBonnet, wrenchItemKind, "E OPEN BONNET | L HEADLIGHTS | X REMOVE",
+         "E CLOSE BONNET | L HEADLIGHTS | X REMOVE"},
+        // Open means folded for the soft top.
+        {"soft top", PartKind::RoadsterSoftTop, 0, "E FOLD TOP", "E RAISE TOP"},
+        {"soft top with a wrench", PartKind::RoadsterSoftTop, wrenchItemKind, "E FOLD TOP | X REMOVE",
+         "E RAISE TOP | X REMOVE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Part* part = nullptr;
+        App& app = facingPart(kindValue(c.kind), c.held, &part);
+        const int32_t id = part->id;
+        ASSERT_FALSE(part->isOpen());
+        aimAtPart(app, id);
+        ASSERT_EQ(app.pickAimed(4.0f).partId, id);
+        EXPECT_EQ(app.interactionPrompt(-1), c.closed);
+        ASSERT_TRUE(part->setOpen(true));
+        aimAtPart(app, id);
+        ASSERT_EQ(app.pickAimed(4.0f).partId, id);
+        EXPECT_EQ(app.interactionPrompt(-1), c.open);
+    }
+}
+
+// The built-in jeep's hood is no part of the World's list: its line comes from the
+// jeep's own open flag.
+TEST(InteractionPrompt, TheJeepsHoodOffersTheMoveForItsState)
+{
+    constexpr uint32_t hoodSlot = 7;
+    World world = parkedJeepWorld();
+    world.playerPosition = world.jeepPointToWorld(jeepComponentOffset(hoodSlot) + Vec3{0.0, 0.0, -3.0});
+    App& app = offlineApp(world);
+    lookAt(app, app.world.jeepPointToWorld(jeepComponentOffset(hoodSlot)));
+    lookAt(app, app.world.jeepPointToWorld(jeepComponentOffset(hoodSlot)));
+    ASSERT_EQ(app.aimedHingedPart(false), 0);
+    EXPECT_EQ(app.interactionPrompt(3), "E OPEN BONNET");
+    // Raised, the hood stands elsewhere: aim at it there.
+    app.world.jeepBonnetOpen = true;
+    lookAt(app, app.world.partWorldPosition(app.world.jeepHoodAsPart()));
+    lookAt(app, app.world.partWorldPosition(app.world.jeepHoodAsPart()));
+    ASSERT_EQ(app.aimedHingedPart(false), 0);
+    EXPECT_EQ(app.interactionPrompt(3), "E CLOSE BONNET");
 }
 
 TEST(InteractionPrompt, LabelsLeadTheirStoragesLine)

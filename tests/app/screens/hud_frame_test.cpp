@@ -174,6 +174,71 @@ TEST(HudHints, BuildAndPlacementBranches)
     EXPECT_FALSE(hasAction(region, "Drop / Shift: stack"));
 }
 
+// The action shown beside a key; empty when the key has no hint.
+std::string actionOf(const std::vector<HudHint>& hints, const std::string& key)
+{
+    for (const HudHint& hint : hints) {
+        if (hint.key == key) {
+            return hint.action;
+        }
+    }
+    return "";
+}
+
+// In build mode each key's hint names what that key changes, in its current state.
+TEST(HudHints, BuildModeKeysNameTheirSettings)
+{
+    World world;
+    world.hotbar[4] = test::itemOf(1, 3);
+    struct Case {
+        const char* name;
+        int32_t axisMode;
+        bool grid, surface, jeep;
+        std::vector<std::pair<const char*, const char*>> keyed;
+    };
+    const Case cases[] = {
+        {"defaults",
+         0,
+         false,
+         true,
+         false,
+         {{"F", "Axis: Face normal"},
+          {"MMB drag", "Rotate at anchor"},
+          {"Wheel", "Hotbar"},
+          {"Shift + wheel", "Reach"},
+          {"PgUp / PgDn", "Height"},
+          {"G", "Grid off"},
+          {"Tab", "Surface / factory snap on"},
+          {"C", "World attachment"},
+          {"R", "Reset"},
+          {"Q", "Drop / Shift: stack"}}},
+        {"every toggle turned",
+         1,
+         true,
+         false,
+         true,
+         {{"F", "Axis: Face edge A"},
+          {"G", "Grid on"},
+          {"Tab", "Surface / factory snap off"},
+          {"C", "Jeep attachment"}}},
+        {"second edge", 2, false, true, false, {{"F", "Axis: Face edge B"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HudHintState state;
+        state.buildMode = true;
+        state.placementValid = true;
+        state.rotationAxisMode = c.axisMode;
+        state.gridSnap = c.grid;
+        state.surfaceSnap = c.surface;
+        state.jeepAttachment = c.jeep;
+        const std::vector<HudHint> hints = buildHudHints(world, 4, state);
+        for (const auto& [key, action] : c.keyed) {
+            EXPECT_EQ(actionOf(hints, key), action) << key;
+        }
+    }
+}
+
 TEST(HudHints, SawPreviewWritesTheCutPosition)
 {
     const World world;

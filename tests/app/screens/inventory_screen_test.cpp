@@ -88,6 +88,13 @@ TEST_F(InventoryWindow, WithoutAStorageTheRightSideExplainsHeldItems)
             const Shot shot(draw());
             EXPECT_TRUE(showsText(shot, "HELD ITEMS", 775.0f, 267.0f, 16.0f, uiAccent));
             EXPECT_TRUE(showsText(shot, "Slots 5-7 ignore an item's grid footprint.", 775.0f, 309.0f, 23.0f, uiCream));
+            EXPECT_TRUE(showsText(shot, "Its normal stack limit still applies.", 775.0f, 344.0f, 23.0f, uiCream));
+            EXPECT_TRUE(
+                showsText(shot, "Fit found chest hardware to a shell you build.", 775.0f, 415.0f, 21.0f, uiMuted));
+            EXPECT_TRUE(
+                showsText(shot, "Select two opposite corners in construction.", 775.0f, 448.0f, 21.0f, uiMuted));
+            EXPECT_TRUE(showsText(shot, "E near the region opens its storage grid.", 775.0f, 481.0f, 21.0f, uiMuted));
+            EXPECT_TRUE(showsText(shot, "PACK / 10 x 6", 75.0f, 244.0f, 16.0f, uiAccent));
             EXPECT_FALSE(showsText(shot, "Wheel scrolls storage rows", 775.0f, 644.0f, 18.0f, uiMuted));
             // No storage grid where its first cell would be.
             EXPECT_FALSE(near(pixel(shot, 790.0f, 290.0f), cellFill, 4));

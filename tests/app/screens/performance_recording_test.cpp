@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "net/client/game_client.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale {
@@ -158,6 +160,194 @@ TEST_F(Recording, RowsHold87ClassicValuesASecondApart)
         EXPECT_EQ(v[57], "1");
         EXPECT_EQ(v[63], "0");  // no server statistics offline
         EXPECT_EQ(v[75], "0.000");
+    }
+}
+
+// The header names the 87 columns in the order a spreadsheet reads them.
+TEST_F(Recording, TheHeaderNamesTheColumnsInOrder)
+{
+    app->togglePerformanceRecording();
+    app->togglePerformanceRecording();
+    EXPECT_EQ(readFile(app->performanceRecordingPath),
+              "seconds,game,online,frame_avg_ms,frame_p95_ms,frame_p99_ms,frame_peak_ms,update_ms,network_ms,"
+              "apply_ms,interpolate_ms,simulation_ms,audio_ms,scene_submit_ms,ui_submit_ms,present_wait_ms,"
+              "rss_bytes,private_bytes,cpu_percent_one_core,parts,assemblies,drops,chests,triangles,terrain_tiles,"
+              "pending_uploads,stream_last_prepare_ms,stream_commit_ms,rx_kib_s,tx_kib_s,rtt_ms,snapshot_age_ms,"
+              "server_interval_ms,arrival_batch_ms,rebuild_ms,envelope_ms,decode_ms,decoded_per_second,"
+              "coalesced_per_second,decoded_total,coalesced_total,wire_pending_bytes,pending_snapshot_packets,"
+              "queued_snapshots,history_frames,history_span_ms,wire_snapshot_bytes,rebuilt_snapshot_bytes,"
+              "weathered_models,weathered_limit,weathered_builds,weathered_vertex_bytes,resolved_surfaces,"
+              "item_icons,horizon_sectors,memory_available,private_memory_available,cpu_available,wire_oldest_ms,"
+              "decoded_queue_oldest_ms,hud_queries_ms,hud_information_age_ms,fixture_lights,"
+              "server_stats_available,server_tick_mean_ms,server_tick_p95_ms,server_tick_peak_ms,server_tps,"
+              "server_vehicles_ms,server_world_ms,server_players_ms,server_discovery_ms,server_ai_ms,"
+              "server_snapshot_ms,server_wall_interval_ms,server_clamped_seconds,server_active_assemblies,"
+              "server_dormant_assemblies,server_parts,server_drops,server_nearby_drops,server_player_movement_ms,"
+              "server_player_combat_ms,server_player_survival_ms,server_player_state_ms,server_seated_players,"
+              "server_on_foot_players\n");
+}
+
+// Every figure a row can carry here differs from the others, so each lands under its
+// own name or the row says which one moved.
+TEST_F(Recording, EachFigureLandsUnderItsOwnColumn)
+{
+    for (int ms = 1; ms <= 100; ++ms) {
+        app->performance.frameRing.push(static_cast<double>(ms));
+    }
+    for (std::size_t scope = 0; scope < performanceScopeCount; ++scope) {
+        app->performance.scopeRings[scope].push(0.25 * static_cast<double>(scope + 1));
+    }
+    app->processUsage.residentBytes = 123456789;
+    app->processUsage.memoryKnown = true;
+    app->processUsage.processorKnown = false;
+    app->cpuPercent = 12.5;
+    app->world.parts.resize(2);
+    app->world.assemblies.resize(3);
+    app->world.looseItems.resize(4);
+    app->world.storages.resize(5);
+    app->decodedPerSecond = 7.25;
+    app->coalescedPerSecond = 3.5;
+    for (const double serverTime : {10.0, 10.05, 10.125}) {
+        net::Snapshot snapshot;
+        snapshot.timing.serverTime = serverTime;
+        app->snapshotQueue.push_back(snapshot);
+    }
+    app->hudQueryMs = 1.75f;
+    // The connection's record as a session would have left it.
+    net::NetworkStats& n = const_cast<net::NetworkStats&>(app->client.networkStats());
+    n.receiveKiBps = 1.25f;
+    n.sendKiBps = 2.5f;
+    n.latencyMs = 3.75f;
+    n.snapshotAgeMs = 5.0f;
+    n.snapshotIntervalMs = 6.25f;
+    n.receiveIntervalMs = 7.5f;
+    n.deltaMs = 8.75f;
+    n.envelopeMs = 10.0f;
+    n.worldDecodeMs = 11.25f;
+    n.worldsDecoded = 12;
+    n.supersededSnapshots = 13;
+    n.inputBufferBytes = 14;
+    n.pendingSnapshotFrames = 15;
+    n.queueLength = 16;
+    n.lastSnapshotFrameBytes = 17;
+    n.lastSnapshotTextBytes = 18;
+    n.receiveBacklogMs = 19.25f;
+    n.oldestQueuedAgeMs = 20.5f;
+    ServerMetrics& m = n.serverMetrics;
+    m.stats_available = true;
+    m.tick_mean_ms = 21.25f;
+    m.tick_p95_ms = 22.5f;
+    m.tick_peak_ms = 23.75f;
+    m.tps = 60.0f;
+    m.vehicles_ms = 25.0f;
+    m.world_ms = 26.25f;
+    m.players_ms = 27.5f;
+    m.discovery_ms = 28.75f;
+    m.ai_ms = 30.0f;
+    m.snapshot_ms = 31.25f;
+    m.wall_interval_ms = 32.5f;
+    m.clamped_seconds = 33.75;
+    m.active_assemblies = 34;
+    m.dormant_assemblies = 35;
+    m.parts = 36;
+    m.drops = 37;
+    m.nearby_drops = 38;
+    m.player_movement_ms = 39.25f;
+    m.player_combat_ms = 40.5f;
+    m.player_survival_ms = 41.75f;
+    m.player_state_ms = 43.0f;
+    m.seated_players = 44;
+    m.on_foot_players = 45;
+
+    app->togglePerformanceRecording();
+    rowASecondLater();
+    app->togglePerformanceRecording();
+    const std::vector<std::string> lines = split(readFile(app->performanceRecordingPath), '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> names = split(lines[0], ',');
+    const std::vector<std::string> row = split(lines[1], ',');
+    ASSERT_EQ(names.size(), 87u);
+    ASSERT_EQ(row.size(), 87u);
+    std::map<std::string, std::string> value;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        value[names[i]] = row[i];
+    }
+
+    const std::pair<const char*, const char*> expected[] = {
+        {"game", "0.7.43"},
+        {"online", "0"},
+        {"frame_avg_ms", "50.500"},
+        {"frame_p95_ms", "95.000"},
+        {"frame_p99_ms", "99.000"},
+        {"frame_peak_ms", "100.000"},
+        {"update_ms", "0.250"},
+        {"network_ms", "0.500"},
+        {"apply_ms", "0.750"},
+        {"interpolate_ms", "1.000"},
+        {"simulation_ms", "1.250"},
+        {"audio_ms", "1.500"},
+        {"scene_submit_ms", "1.750"},
+        {"ui_submit_ms", "2.000"},
+        {"present_wait_ms", "2.250"},
+        {"rss_bytes", "123456789"},
+        {"cpu_percent_one_core", "12.500"},
+        {"parts", "2"},
+        {"assemblies", "3"},
+        {"drops", "4"},
+        {"chests", "5"},
+        {"rx_kib_s", "1.250"},
+        {"tx_kib_s", "2.500"},
+        {"rtt_ms", "3.750"},
+        {"snapshot_age_ms", "5.000"},
+        {"server_interval_ms", "6.250"},
+        {"arrival_batch_ms", "7.500"},
+        {"rebuild_ms", "8.750"},
+        {"envelope_ms", "10.000"},
+        {"decode_ms", "11.250"},
+        {"decoded_per_second", "7.250"},
+        {"coalesced_per_second", "3.500"},
+        {"decoded_total", "12"},
+        {"coalesced_total", "13"},
+        {"wire_pending_bytes", "14"},
+        {"pending_snapshot_packets", "15"},
+        {"queued_snapshots", "16"},
+        {"history_frames", "3"},
+        {"history_span_ms", "125.000"},
+        {"wire_snapshot_bytes", "17"},
+        {"rebuilt_snapshot_bytes", "18"},
+        {"weathered_limit", "48"},
+        {"memory_available", "1"},
+        {"cpu_available", "0"},
+        {"wire_oldest_ms", "19.250"},
+        {"decoded_queue_oldest_ms", "20.500"},
+        {"hud_queries_ms", "1.750"},
+        {"server_stats_available", "1"},
+        {"server_tick_mean_ms", "21.250"},
+        {"server_tick_p95_ms", "22.500"},
+        {"server_tick_peak_ms", "23.750"},
+        {"server_tps", "60.000"},
+        {"server_vehicles_ms", "25.000"},
+        {"server_world_ms", "26.250"},
+        {"server_players_ms", "27.500"},
+        {"server_discovery_ms", "28.750"},
+        {"server_ai_ms", "30.000"},
+        {"server_snapshot_ms", "31.250"},
+        {"server_wall_interval_ms", "32.500"},
+        {"server_clamped_seconds", "33.750"},
+        {"server_active_assemblies", "34"},
+        {"server_dormant_assemblies", "35"},
+        {"server_parts", "36"},
+        {"server_drops", "37"},
+        {"server_nearby_drops", "38"},
+        {"server_player_movement_ms", "39.250"},
+        {"server_player_combat_ms", "40.500"},
+        {"server_player_survival_ms", "41.750"},
+        {"server_player_state_ms", "43.000"},
+        {"server_seated_players", "44"},
+        {"server_on_foot_players", "45"},
+    };
+    for (const auto& [name, text] : expected) {
+        EXPECT_EQ(value[name], text) << name;
     }
 }
 

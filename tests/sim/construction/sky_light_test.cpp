@@ -126,5 +126,70 @@ TEST(SkyLight, DawnGlowsAndNoonBlazes)
     EXPECT_EQ(midnight.twilight, 0.0f);
 }
 
+// The hour of an even day (night share 0.5) at which the sun stands at height s:
+// the day half of the circle runs from 6 to 18 with s = sin(pi (h - 6) / 12).
+float hourOfSunHeight(double s)
+{
+    return static_cast<float>(6.0 + 12.0 / pi * std::asin(s));
+}
+
+// Each light factor is a smooth step of the sun's height whose ends the day cycle
+// fixes: read at the ends, and where a step is half done.
+TEST(SkyLight, LightCurvesFollowTheSunsHeight)
+{
+    struct Case {
+        const char* name;
+        double height;  // of the sun, -1..1
+        float daylight, sunlight, twilight, warmth;
+    };
+    const Case cases[] = {
+        {"deep night", -0.5, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"daylight and warmth begin", -0.18, 0.0f, 0.0f, 0.099360f, 0.0f},
+        {"twilight half risen", -0.1175, 0.030292f, 0.0f, 0.5f, 0.242334f},
+        {"warmth half risen", -0.0825, 0.070637f, 0.0f, 0.746144f, 0.5f},
+        {"sunlight begins", -0.015, 0.185281f, 0.0f, 1.0f, 0.936277f},
+        {"warmth full", 0.05, 0.328176f, 0.098333f, 1.0f, 1.0f},
+        {"daylight half", 0.12, 0.5f, 0.356304f, 0.974517f, 0.985917f},
+        {"sunlight half", 0.1525, 0.580932f, 0.5f, 0.920895f, 0.955581f},
+        {"twilight half faded", 0.29, 0.879509f, 0.977378f, 0.5f, 0.692812f},
+        {"sunlight full", 0.32, 0.925926f, 1.0f, 0.393586f, 0.617437f},
+        {"warmth half faded", 0.365, 0.976332f, 1.0f, 0.243531f, 0.5f},
+        {"daylight full, twilight gone", 0.5, 1.0f, 1.0f, 0.0f, 0.171308f},
+        {"warmth gone", 0.65, 1.0f, 1.0f, 0.0f, 0.0f},
+        {"noon", 1.0, 1.0f, 1.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SkyLight sky = skyWorld(0.5f, hourOfSunHeight(c.height)).skyLight();
+        EXPECT_NEAR(sky.daylight, c.daylight, 1e-4);
+        EXPECT_NEAR(sky.sunlight, c.sunlight, 1e-4);
+        EXPECT_NEAR(sky.twilight, c.twilight, 1e-4);
+        EXPECT_NEAR(sky.sunWarmth, c.warmth, 1e-4);
+    }
+}
+
+// Without a night the sun circles between heights 0.14 and 0.62: full daylight, no
+// twilight, at least 0.7 of the sunlight and 0.35 of the low sun's warmth.
+TEST(SkyLight, AlwaysDaySoftensTheWarmth)
+{
+    struct Case {
+        float hour;
+        float sunlight, warmth;
+    };
+    const Case cases[] = {
+        {6.0f, 1.0f, 0.35f * 0.460563f},  // height 0.38
+        {12.0f, 1.0f, 0.35f * 0.008019f},  // height 0.62
+        {0.0f, 0.7f, 0.35f * 0.969092f},   // height 0.14
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hour);
+        const SkyLight sky = skyWorld(0.0f, c.hour).skyLight();
+        EXPECT_EQ(sky.daylight, 1.0f);
+        EXPECT_EQ(sky.twilight, 0.0f);
+        EXPECT_NEAR(sky.sunlight, c.sunlight, 1e-4);
+        EXPECT_NEAR(sky.sunWarmth, c.warmth, 1e-4);
+    }
+}
+
 }  // namespace
 }  // namespace korvale
