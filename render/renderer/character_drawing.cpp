@@ -127,12 +127,17 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
     const float clip = thirdPersonView || shadowMapPass ? 0.0f : firstPersonBodyClip;
     setFloat(worldShader, clipLocation, clip);
     bool bodyDrawn = false;
+    bool limbsDrawn = false;
     bool headDrawn = false;
+    bool headModelDrawn = false;
     if (shadowMapPass || thirdPersonView || world.isPlayerSeated()) {
-        drawModelEntry(&localAvatar.body.model, WHITE, unitScale, localAvatarTransform);
+        // The body model carries the legs and arms; in first person the protection
+        // radius only clips what lies near the eye. The reports say what the pass drew,
+        // so a model left empty is never reported as shown.
+        limbsDrawn = drawModelEntry(&localAvatar.body.model, WHITE, unitScale, localAvatarTransform);
         bodyDrawn = true;
         if (thirdPersonView || shadowMapPass) {
-            drawModelEntry(&localAvatar.head.model, WHITE, unitScale, localAvatarTransform);
+            headModelDrawn = drawModelEntry(&localAvatar.head.model, WHITE, unitScale, localAvatarTransform);
             headDrawn = true;
             drawHeldItem(world.character, localAvatar.handWeapon, localAvatarTransform);
             if (drawCarriedLamp(heldLamp, localAvatar.lamp, localAvatar.lampHeld, localAvatarTransform) && mainPass) {
@@ -142,14 +147,12 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         }
     }
     if (shadowMapPass) {
-        localViewReport.shadowBodyDrawn = true;
+        localViewReport.shadowBodyDrawn = localViewReport.shadowBodyDrawn || headModelDrawn;
     } else {
         localViewReport.thirdPerson = thirdPersonView;
         localViewReport.localBodyDrawn = bodyDrawn;
         localViewReport.localHeadDrawn = headDrawn;
-        // The body model carries the legs and arms; in first person the protection
-        // radius only clips what lies near the eye.
-        localViewReport.exteriorLimbsDrawn = bodyDrawn;
+        localViewReport.exteriorLimbsDrawn = limbsDrawn;
         localViewReport.protectionRadius = clip;
     }
     setFloat(worldShader, clipLocation, 0.0f);

@@ -125,16 +125,17 @@ void setVec4(const Renderer::Impl& r, int32_t location, Vector4 value)
 }
 
 // The first model drawn with coverage w, the second with the rest, then neutral.
-void crossfade(Renderer::Impl& r, const Model& first, const Model& second, float w, Color tint,
+bool crossfade(Renderer::Impl& r, const Model& first, const Model& second, float w, Color tint,
                const Matrix& transform)
 {
     setFloat(r, r.worldLocations.detailCoverage, w);
     setInt(r, r.worldLocations.detailComplement, 0);
-    r.drawSlot(first, tint, transform);
+    const bool firstDrawn = r.drawSlot(first, tint, transform);
     setInt(r, r.worldLocations.detailComplement, 1);
-    r.drawSlot(second, tint, transform);
+    const bool secondDrawn = r.drawSlot(second, tint, transform);
     setFloat(r, r.worldLocations.detailCoverage, 1.0f);
     setInt(r, r.worldLocations.detailComplement, 0);
+    return firstDrawn || secondDrawn;
 }
 
 float columnLength(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
@@ -189,37 +190,38 @@ bool placedBoxOf(const Model& model, const Matrix& transform, BoundingBox& out)
 
 }  // namespace
 
-void Renderer::Impl::drawSlot(const Model& model, Color tint, const Matrix& transform)
+bool Renderer::Impl::drawSlot(const Model& model, Color tint, const Matrix& transform)
 {
     if (model.meshCount <= 0) {
-        return;
+        return false;
     }
     // DrawModel takes the model by value: the slot's own transform stays the identity.
     Model placed = model;
     placed.transform = transform;
+    // A culled model still counts as drawn: culling only skips what the view cannot show.
     if (viewCulling && IsModelOutsideClipVolume(placed, Vector3{0.0f, 0.0f, 0.0f}, 1.0f)) {
-        return;
+        return true;
     }
     BoundingBox box{};
     if (sunCasterCulling && placedBoxOf(model, transform, box) && casterShadowOutOfView(box, sunCasterReach)) {
-        return;
+        return true;
     }
     if (drawWatcher) {
         drawWatcher(model, transform);
     }
     DrawModel(placed, Vector3{0.0f, 0.0f, 0.0f}, 1.0f, tint);
+    return true;
 }
 
-void Renderer::Impl::drawModelEntry(const Model* model, Color tint, Vector3 materialScale, const Matrix& transform)
+bool Renderer::Impl::drawModelEntry(const Model* model, Color tint, Vector3 materialScale, const Matrix& transform)
 {
     if (model == nullptr || model->meshCount <= 0) {
-        return;
+        return false;
     }
     setVec3(*this, worldLocations.materialScale, materialScale);
     const auto pair = lodPairs.find(model);
     if (pair == lodPairs.end()) {
-        drawSlot(*model, tint, transform);
-        return;
+        return drawSlot(*model, tint, transform);
     }
     const float s = std::max({1.0f, columnLength(transform.m0, transform.m1, transform.m2),
                               columnLength(transform.m4, transform.m5, transform.m6),
@@ -227,12 +229,10 @@ void Renderer::Impl::drawModelEntry(const Model* model, Color tint, Vector3 mate
     const Vector3 t{transform.m12, transform.m13, transform.m14};
     const float d = Vector3Distance(t, cameraPosition) / s;
     if (d < fullDetailLimit) {
-        drawSlot(*model, tint, transform);
-        return;
+        return drawSlot(*model, tint, transform);
     }
     if (d > farDetailStart) {
-        drawSlot(pair->second.far, tint, transform);
-        return;
+        return drawSlot(pair->second.far, tint, transform);
     }
     const bool nearPair = d < mediumPairLimit;
     const Model& first = nearPair ? *model : pair->second.medium;
@@ -241,10 +241,9 @@ void Renderer::Impl::drawModelEntry(const Model* model, Color tint, Vector3 mate
     const float l = nearPair ? 20.0f : 30.0f;
     const float w = std::clamp(1.0f - (d - k) / l, 0.0f, 1.0f);
     if (shadowPassActive || w <= 0.0f || w >= 1.0f) {
-        drawSlot(w > 0.5f ? first : second, tint, transform);
-        return;
+        return drawSlot(w > 0.5f ? first : second, tint, transform);
     }
-    crossfade(*this, first, second, w, tint, transform);
+    return crossfade(*this, first, second, w, tint, transform);
 }
 
 void Renderer::Impl::drawModelAt(const Model* model, Color tint, float yaw, const Vec3& position)

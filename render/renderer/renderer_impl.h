@@ -407,8 +407,9 @@ struct Renderer::Impl {
     // Model drawing, the world pass, part drawing, scene mesh uploads and the model
     // ray test. Every draw runs on the main thread inside a pass; a draw that moves a
     // per-model shader value away from neutral puts it back before returning.
-    // Draws the model slot under the transform with level of detail by distance.
-    void drawModelEntry(const Model* model, Color tint, Vector3 materialScale, const Matrix& transform);
+    // Draws the model slot under the transform with level of detail by distance;
+    // false when there was nothing to draw (no model, or no meshes in the slot drawn).
+    bool drawModelEntry(const Model* model, Color tint, Vector3 materialScale, const Matrix& transform);
     // The model at a world position (metres), turned by yaw (radians) only.
     void drawModelAt(const Model* model, Color tint, float yaw, const Vec3& position);
     // With the bodywork values of its key (0 = the model's own) and the weathered
@@ -443,8 +444,9 @@ struct Renderer::Impl {
     // draws skipped by viewCulling are not seen);
     // empty in the game. Tests watch the passes through it.
     std::function<void(const Model& model, const Matrix& transform)> drawWatcher;
-    // The one place a model is drawn: placed by the transform, scale 1, tinted.
-    void drawSlot(const Model& model, Color tint, const Matrix& transform);
+    // The one place a model is drawn: placed by the transform, scale 1, tinted;
+    // false when it has no meshes (a culled model was drawn, out of view).
+    bool drawSlot(const Model& model, Color tint, const Matrix& transform);
     // Frame lighting, shadow passes, overlays and radar screens.
     // Step 13: the held lamps of the local player and of remote players seen this
     // frame join the light list.

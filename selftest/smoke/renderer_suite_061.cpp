@@ -191,10 +191,19 @@ private:
         if (segments.empty()) {
             return;
         }
-        const RoadPoint& m = segments.front().points[segments.front().points.size() / 2];
+        const RoadPoint* aim = roadViewPoint(segments);
+        if (aim == nullptr) {
+            return;
+        }
+        const RoadPoint& m = *aim;
         look(Vec3{m.x + 10.0, m.y + 8.0, m.z + 15.0}, Vec3{m.x, m.y + static_cast<double>(0.1f), m.z});
-        settle();
-        capture("061-terrain-following-road.png");
+        // An unsettled stream may not hold the road's tiles and mask yet: the capture
+        // then fails rather than pass on a frame that cannot show the road.
+        if (settle()) {
+            capture("061-terrain-following-road.png");
+        } else {
+            expect(report, false, "061-terrain-following-road.png");
+        }
     }
 
     App& app;
@@ -204,6 +213,23 @@ private:
 };
 
 }  // namespace
+
+const RoadPoint* roadViewPoint(const std::vector<RoadSegment>& segments)
+{
+    if (segments.empty()) {
+        return nullptr;
+    }
+    for (const RoadSegment& segment : segments) {
+        if (!segment.points.empty()) {
+            const RoadPoint& middle = segment.points[segment.points.size() / 2];
+            if (middle.fade < roadViewFadeLimit) {
+                return &middle;
+            }
+        }
+    }
+    const std::vector<RoadPoint>& first = segments.front().points;
+    return first.empty() ? nullptr : &first[first.size() / 2];
+}
 
 int runRenderer061Suite(App& app, std::ostream& stream)
 {

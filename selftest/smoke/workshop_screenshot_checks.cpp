@@ -96,7 +96,9 @@ void runScreenshotChecks(WorkshopRun& run)
     App& app = run.app;
     World& world = app.world;
     world.inDriverSeat = true;
-    app.thirdPersonDistance = 12.0f;
+    // Seated, the chase camera reads its own distance; the on-foot one would leave the
+    // view in the driver's eyes.
+    app.seatedChaseDistance = 12.0f;
     world.playerYaw = -0.85f;
     world.playerPitch = -0.2f;
     app.screen = App::Screen::Playing;

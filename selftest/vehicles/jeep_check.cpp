@@ -88,6 +88,14 @@ Part stockPart(int32_t kind)
 
 }  // namespace
 
+void stageHeadlightsNight(World& world)
+{
+    // The lamps light only on starter power, and the showcase jeep has no battery.
+    world.ensureVehicleServiceParts(0);
+    world.timeOfDay = 22.0f;
+    world.jeepHeadlights = true;
+}
+
 double stockCameraScale(const Vec3& size)
 {
     return std::max({0.45, size.x, size.y, size.z});
@@ -180,8 +188,7 @@ bool runJeepCheck(App& app, std::ostream& stream, const JeepCheckHooks& hooks)
     capture("08b-cockpit-controls.png", perspectiveCamera(eye, Vec3{eye.x, eye.y - 0.75, eye.z - 1.25}, 70.0f));
     world.inDriverSeat = false;
 
-    world.timeOfDay = 22.0f;
-    world.jeepHeadlights = true;
+    stageHeadlightsNight(world);
     capture("09-headlights-night.png", cameras.overview);
     world.jeepHeadlights = false;
     world.timeOfDay = 10.5f;

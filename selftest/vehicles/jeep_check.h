@@ -11,12 +11,17 @@ namespace korvale {
 class App;
 struct FixtureReport;
 struct MeshGroupStats;
+struct World;
 
 // Staging hook a test uses to break the run on purpose; an empty one does nothing.
 struct JeepCheckHooks {
     // Runs once the World is staged, before the warm-up frames.
     std::function<void(App&)> staged;
 };
+
+// The night view's staging: 22 hours and the jeep's headlights on, with the battery and
+// radiator a working jeep carries fitted when it lacks them, so the lamps have power.
+void stageHeadlightsNight(World& world);
 
 // The stock views' scale: the largest of 0.45 m and the part's three extents (metres).
 double stockCameraScale(const Vec3& size);

@@ -134,6 +134,10 @@ TEST_F(CharacterDrawing, AnimalsAreDrawnWithinTheirKindsDistanceAndCountedInTheM
     camera.fovy = 45.0f;
     r->cameraPosition = camera.position;
     r->wildlifeDrawn = 0;
+    // The local figure too, so the shadow pass has a head to draw.
+    r->updateHeldLamp(world, nullptr, ItemRecord{});
+    r->updateLocalAvatar(world, nullptr, camera);
+    r->placeLocalCharacter(world);
     UnloadImage(drawPass(world, camera, false));
     EXPECT_EQ(r->wildlifeDrawn, 2);  // the near odd kind as a jackrabbit, the coyote at 150 m
     EXPECT_EQ(r->coyoteRig.poseUpdates, 1);
@@ -194,6 +198,87 @@ TEST_F(CharacterDrawing, SeatedFirstPersonBodyHasNoHeadAndThirdPersonShowsIt)
                   !c.headShown);
         EXPECT_FALSE(gfxtest::sameColor(frame.at(static_cast<int>(chest.x), static_cast<int>(chest.y)), magenta, 8));
     }
+}
+
+// The report flags say what the pass drew: the limbs flag follows the body model
+// into a main pass and the shadow flag the head model into a shadow pass, so a pass
+// that drops a model (or draws one it should not) shows in the report.
+TEST_F(CharacterDrawing, LocalViewFlagsFollowTheModelsThePassDrew)
+{
+    World world;
+    world.jeepPosition = Vec3{3.0, 0.0, -4.0};
+    world.jeepComponentMask = (1u << 5) | (1u << 9);
+    world.playerPosition = Vec3{0.0, 0.0, -6.0};
+    world.seatAssemblyId = 0;
+    world.seatPartId = 0;
+    const RenderOriginScope origin(Vec3{0.0, 0.0, -256.0});
+    Camera3D view{};
+    view.position = {3.0f, 2.0f, 250.0f};
+    view.target = {3.0f, 1.0f, 240.0f};
+    view.up = {0.0f, 1.0f, 0.0f};
+    view.fovy = 45.0f;
+
+    int bodyDraws = 0;
+    int headDraws = 0;
+    r->drawWatcher = [&](const Model& model, const Matrix&) {
+        bodyDraws += model.meshes == r->localAvatar.body.model.meshes ? 1 : 0;
+        headDraws += model.meshes == r->localAvatar.head.model.meshes ? 1 : 0;
+    };
+
+    enum class Emptied { None, Body, Head };
+    struct Case {
+        const char* name;
+        bool seated;
+        bool thirdPerson;
+        bool shadowPass;
+        Emptied emptied;
+        bool limbs;       // main pass: exteriorLimbsDrawn
+        bool shadowHead;  // shadow pass: shadowBodyDrawn
+    };
+    const Case cases[] = {
+        {"on foot, first person", false, false, false, Emptied::None, false, false},
+        {"on foot, third person", false, true, false, Emptied::None, true, false},
+        {"seated, first person", true, false, false, Emptied::None, true, false},
+        {"seated, third person", true, true, false, Emptied::None, true, false},
+        {"seated, first person, no body mesh", true, false, false, Emptied::Body, false, false},
+        {"on foot, third person, no body mesh", false, true, false, Emptied::Body, false, false},
+        {"shadow, on foot, first person", false, false, true, Emptied::None, false, true},
+        {"shadow, seated, first person", true, false, true, Emptied::None, false, true},
+        {"shadow, seated, third person", true, true, true, Emptied::None, false, true},
+        {"shadow, on foot, no head mesh", false, false, true, Emptied::Head, false, false},
+        {"shadow, seated, no head mesh", true, true, true, Emptied::Head, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.inDriverSeat = c.seated;
+        world.playerPosition = c.seated ? world.jeepPosition : Vec3{0.0, 0.0, -6.0};
+        r->cameraPosition = view.position;
+        r->thirdPersonView = c.thirdPerson;
+        r->updateHeldLamp(world, nullptr, ItemRecord{});
+        r->updateLocalAvatar(world, nullptr, view);
+        r->placeLocalCharacter(world);
+        ASSERT_TRUE(r->localAvatar.body.hasMesh());
+        ASSERT_TRUE(r->localAvatar.head.hasMesh());
+        AvatarMeshSlot& emptied = c.emptied == Emptied::Body ? r->localAvatar.body : r->localAvatar.head;
+        const int meshCount = emptied.model.meshCount;
+        if (c.emptied != Emptied::None) {
+            emptied.model.meshCount = 0;
+        }
+        r->localViewReport = LocalViewReport{};
+        bodyDraws = 0;
+        headDraws = 0;
+        UnloadImage(drawPass(world, view, c.shadowPass));
+        emptied.model.meshCount = meshCount;
+
+        EXPECT_EQ(r->localViewReport.exteriorLimbsDrawn, c.limbs);
+        EXPECT_EQ(r->localViewReport.shadowBodyDrawn, c.shadowHead);
+        if (c.shadowPass) {
+            EXPECT_EQ(headDraws > 0, c.shadowHead);
+        } else {
+            EXPECT_EQ(bodyDraws > 0, c.limbs);
+        }
+    }
+    r->drawWatcher = nullptr;
 }
 
 }  // namespace

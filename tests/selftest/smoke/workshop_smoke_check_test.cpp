@@ -146,6 +146,8 @@ protected:
     }
     void TearDown() override
     {
+        app->seatedChaseDistance = 0.0f;
+        app->thirdPersonDistance = 0.0f;
         app->cancelHeldAssembly();
         app->saveRoot = savedRoot;
         app->journeyId = savedJourney;
@@ -204,6 +206,14 @@ TEST_F(WorkshopSection, RunsWholeWithEveryCheckAndCapture)
     EXPECT_EQ(app->heldAssembly, 0);
     EXPECT_FALSE(app->hudHidden);
     EXPECT_EQ(app->screen, App::Screen::Playing);
+
+    // The screenshot was taken from the driver's seat at the 12 m chase distance, which
+    // the App keeps: the view stands well back from the driver's eyes.
+    ASSERT_TRUE(app->world.isPlayerSeated());
+    const ViewCamera view = app->viewCamera();
+    const double back = length(view.position - app->renderer.seatedEyePoint(app->world));
+    std::cout << "Workshop screenshot camera distance from the driver's eyes=" << back << "\n";
+    EXPECT_GT(back, 8.0);
 }
 
 TEST_F(WorkshopSection, AnUnwritableViewStopsAtTheFirstCapture)

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "gfx/gfx.h"
 #include "render/renderer/geometry_probes.h"
 #include "selftest/support/fixture_report.h"
+#include "selftest/support/scene_frames.h"
+#include "selftest/support/world_staging.h"
 #include "tests/selftest/selftest_app.h"
+#include "world/terrain.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -131,6 +135,49 @@ TEST(JeepCheck, WindowOfAnotherSizeFailsTheCaptureSizeChecks)
     EXPECT_TRUE(app.world == before);
     EXPECT_EQ(GetScreenWidth(), 640);
     EXPECT_EQ(GetScreenHeight(), 400);
+}
+
+// Mean of red, green and blue over the pixels x0 <= x < x1, y0 <= y < y1.
+double meanBrightness(const Image& image, int x0, int y0, int x1, int y1)
+{
+    const auto* pixels = static_cast<const Color*>(image.data);
+    double sum = 0.0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Color c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                                   static_cast<std::size_t>(x)];
+            sum += (c.r + c.g + c.b) / 3.0;
+        }
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// The night view shows what its name promises. The overview camera stands ahead of the
+// jeep's left front corner, so the bottom-left of its frame is ground within the beams:
+// clearly brighter there with the headlights on than with them off.
+TEST(JeepCheck, NightViewLightsTheGroundAheadOfTheJeep)
+{
+    App& app = playingApp(1440, 900);
+    const World before = app.world;
+    const float g = terrainHeight(1977, World{}.generation, 8.0, -4.0);
+    app.world = jeepShowcaseWorld(g);
+    stageHeadlightsNight(app.world);
+    const WorldCamera overview = perspectiveCamera(Vec3{3.2, g + 2.65, -9.8}, Vec3{8.0, g + 0.93, -4.0}, 43.0f);
+
+    auto groundBrightness = [&]() {
+        drawSceneFrames(app, 4, overview, sceneFrames::jeep);
+        Image frame = LoadImageFromScreen();
+        const double brightness = meanBrightness(frame, frame.width / 40, frame.height * 17 / 20,
+                                                 frame.width / 6, frame.height * 39 / 40);
+        UnloadImage(frame);
+        return brightness;
+    };
+    const double lit = groundBrightness();
+    app.world.jeepHeadlights = false;
+    const double dark = groundBrightness();
+    app.world = before;
+    std::cout << "Ground ahead of the jeep: lamps on=" << lit << " off=" << dark << "\n";
+    EXPECT_GT(lit, dark + 40.0);
 }
 
 }  // namespace
