@@ -113,6 +113,11 @@ bool isRegularEntry(const fs::path& path, bool wantDirectory)
     return wantDirectory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
 }
 
+bool isFileOrDirectory(const fs::path& path)
+{
+    return isRegularEntry(path, false) || isRegularEntry(path, true);
+}
+
 void requireRegularEntry(const fs::path& path, bool wantDirectory)
 {
     if (!isRegularEntry(path, wantDirectory)) {

@@ -25,6 +25,9 @@ void requireSafePath(const std::filesystem::path& path);
 void requireRegularEntry(const std::filesystem::path& path, bool wantDirectory);
 // The same test; never raises.
 bool isRegularEntry(const std::filesystem::path& path, bool wantDirectory);
+// A regular file or a directory, the path not followed; never raises. A profile whose
+// server.cfg is either is listed, as needing attention when it does not load.
+bool isFileOrDirectory(const std::filesystem::path& path);
 
 // "<microseconds since 1970, hex>-<next MT19937-64 output, hex>": at most 33 characters
 // of the profile identifier alphabet. Unique, not secret. Main thread only.

@@ -97,4 +97,34 @@ bool HostingManager::loadServer(const std::string& id, ManagedServer& server, st
     }
 }
 
+bool HostingManager::loadListedServer(const std::string& id, ManagedServer& server, std::string& error) const
+{
+    if (loadServer(id, server, error)) {
+        return true;
+    }
+    const std::string problem = error;
+    try {
+        if (!isValidServerId(id)) {
+            return false;
+        }
+        const fs::path profile = serversRoot / id;
+        requireSafePath(profile);
+        const fs::path config = profile / "server.cfg";
+        if (!isRegularEntry(profile, true) || !isFileOrDirectory(config)) {
+            return false;
+        }
+        server = ManagedServer{};
+        server.id = id;
+        server.settings.name = id;
+        server.profileDirectory = profile;
+        server.configPath = config;
+        server.worldDirectory = profile / "world";
+        server.loadProblem = problem;
+        return true;
+    } catch (const std::exception&) {
+        error = problem;
+        return false;
+    }
+}
+
 }  // namespace korvale

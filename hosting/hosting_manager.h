@@ -33,6 +33,12 @@ public:
 
     // Reads one profile. False with one sentence in error; the record is then not to be used.
     bool loadServer(const std::string& id, ManagedServer& server, std::string& error) const;
+    // As loadServer, but a profile folder whose server.cfg is there (a file or a folder,
+    // never a link) and does not load is still given, as the list shows it: identifier,
+    // paths, the identifier as its name, default settings and loadServer's sentence in
+    // loadProblem; nothing else of it is read. error holds that sentence too. False, as
+    // loadServer, for anything else.
+    bool loadListedServer(const std::string& id, ManagedServer& server, std::string& error) const;
 
     // Every loadable profile, sorted by name bytes then identifier. message is empty
     // unless something failed: the first failing profile's sentence (the others are

@@ -12,6 +12,8 @@
 
 // A deletion never removes the files of a server that may still write them: a running
 // server must first confirm its Save & Stop (stop.done "ok" for our request) and exit.
+// A profile whose server.cfg does not load can be deleted too: only its paths are used,
+// which are the same for every profile, and its files meet the same checks.
 // The operation lock is held from the beginning to the outcome so that no start,
 // settings change or export can slip in between; the world lock is held from the
 // safety checks through the tree walk, released just before the removal.
@@ -106,7 +108,7 @@ bool HostingManager::beginDeletion(const std::string& id, std::string& error)
 {
     ManagedServer server;
     std::string message;
-    if (!loadServer(id, server, message)) {
+    if (!loadListedServer(id, server, message)) {
         error = message;
         return false;
     }
@@ -124,7 +126,7 @@ bool HostingManager::beginDeletion(const std::string& id, std::string& error)
         if (!takeOperationLock(id, *record.operationLock, error)) {
             return false;
         }
-        if (!loadServer(id, server, message)) {
+        if (!loadListedServer(id, server, message)) {
             error = message;
             return false;
         }
@@ -172,7 +174,7 @@ DeletionProgress HostingManager::finishDeletion(const std::string& id)
     };
     ManagedServer server;
     std::string message;
-    if (!loadServer(id, server, message)) {
+    if (!loadListedServer(id, server, message)) {
         return cancel(message);
     }
     try {

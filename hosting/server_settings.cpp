@@ -19,18 +19,6 @@ namespace korvale {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A profile is listed when its server.cfg is there as a file or a directory: one that
-// cannot be read is shown as needing attention. A link is never followed.
-bool hasConfigEntry(const fs::path& config)
-{
-    struct stat info {};
-    return ::lstat(config.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
-}
-
-}  // namespace
-
 std::vector<ManagedServer> HostingManager::listServers(std::string& message) const
 {
     std::vector<ManagedServer> servers;
@@ -50,7 +38,7 @@ std::vector<ManagedServer> HostingManager::listServers(std::string& message) con
         while (const dirent* entry = ::readdir(listing)) {
             const std::string name = entry->d_name;
             if (name != "." && name != ".." && isRegularEntry(serversRoot / name, true) &&
-                hasConfigEntry(serversRoot / name / "server.cfg")) {
+                isFileOrDirectory(serversRoot / name / "server.cfg")) {
                 names.push_back(name);
             }
         }
@@ -58,23 +46,15 @@ std::vector<ManagedServer> HostingManager::listServers(std::string& message) con
         for (const std::string& name : names) {
             ManagedServer server;
             std::string error;
-            if (!loadServer(name, server, error)) {
-                if (message.empty()) {
-                    message = error;
-                }
-                if (!isValidServerId(name)) {
-                    continue;
-                }
-                // Listed under its identifier: its status carries the reason to the screen.
-                server = ManagedServer{};
-                server.id = name;
-                server.settings.name = name;
-                server.profileDirectory = serversRoot / name;
-                server.configPath = server.profileDirectory / "server.cfg";
-                server.worldDirectory = server.profileDirectory / "world";
-                server.loadProblem = error;
+            // One whose server.cfg cannot be read is listed under its identifier, as
+            // needing attention: its status carries the reason to the screen.
+            const bool listed = loadListedServer(name, server, error);
+            if (!error.empty() && message.empty()) {
+                message = error;
             }
-            servers.push_back(std::move(server));
+            if (listed) {
+                servers.push_back(std::move(server));
+            }
         }
     } catch (const std::exception& e) {
         message = e.what();

@@ -79,6 +79,7 @@ void App::showNotice(std::string text)
 {
     notice = hideAddresses(std::move(text));
     noticeTime = 5.0f;
+    noticeFirstFrame = GetPresentedFrameCount() + 1;
 }
 
 void App::updateCursorMode(bool force)

@@ -204,7 +204,8 @@ public:
     void requestClose();
 
     // One frame of input, timers and audio; dt in seconds, already capped. The online
-    // session steps by sessionDt, the whole frame (seconds; negative: dt).
+    // session and the notice's time run by sessionDt, the whole frame (seconds;
+    // negative: dt), so that both keep to the real clock however slow the frames.
     void update(float dt, bool scripted, float sessionDt = -1.0f);
     // Draws and presents one frame and waits for the frame-rate target.
     void draw();
@@ -799,6 +800,7 @@ public:
     std::string newWorldName = "Wanderer";
     std::string newSeedText = "1977";
     float noticeTime = 0.0f;           // seconds left; shown while above 0
+    unsigned long long noticeFirstFrame = 0;  // presented frame that first shows the notice
     float autosaveTimer = 0.0f;        // seconds since the last autosave attempt
     // The open journey as this session last saved it (journey id and World); a close
     // that finds the World unchanged writes no second, identical save.

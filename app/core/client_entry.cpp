@@ -153,6 +153,12 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures, const SmokeH
     // A hidden window is never seen, so only a shown one is fitted to its screen.
     if (!automated && !profiling && fitWindowToScreen(960, 600)) {
         std::fprintf(stderr, "The window was made %d by %d to fit the screen.\n", GetScreenWidth(), GetScreenHeight());
+        // The graphics driver keeps the window's old buffer size until a frame has been
+        // presented at the new one: the first menu frame would come out shifted down by
+        // the height the window lost. One empty frame takes that turn.
+        BeginDrawing();
+        ClearBackground(BLACK);
+        EndDrawing();
     }
     SetExitKey(KEY_NULL);
     SetTargetFPS(60);

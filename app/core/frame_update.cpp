@@ -49,8 +49,17 @@ void App::update(float dt, bool scripted, float sessionDt)
     performance.beginFrame(static_cast<double>(GetFrameTime()) * 1000.0);
     const UpdateTimer timer{performance};
     sampleProcessStats();
+    const float wholeDt = sessionDt >= 0.0f ? sessionDt : dt;
+    // A notice lives its seconds of real time from the frame that first shows it: whole
+    // frames count from then on, however slow, and none that ended before it was on
+    // screen (such as the first, which spans the start-up). A caller that passes only a
+    // step counts the step.
     if (noticeTime > 0.0f) {
-        noticeTime -= dt;
+        if (sessionDt < 0.0f) {
+            noticeTime -= dt;
+        } else if (GetPresentedFrameCount() > noticeFirstFrame) {
+            noticeTime -= sessionDt;
+        }
     }
     screenshotToastTime = std::fmax(0.0f, screenshotToastTime - dt);
     chopCooldown = std::fmax(0.0f, chopCooldown - dt);
@@ -62,7 +71,7 @@ void App::update(float dt, bool scripted, float sessionDt)
 
     syncWeaponState(IsMouseButtonDown(MOUSE_BUTTON_RIGHT));
     const uint64_t noticesBeforeSession = serverNoticeCount;
-    updateMultiplayer(sessionDt >= 0.0f ? sessionDt : dt);
+    updateMultiplayer(wholeDt);
     for (net::ChatLine line; client.popChat(line);) {
         chatLog.push_back(ChatEntry{line.senderName, line.text, GetTime()});
         while (chatLog.size() > maxChatLogLines) {

@@ -27,9 +27,9 @@ struct ScriptedFrameSteps {
 
 // A frame time above 0.05 s counts as 0.05 s, so one stall never throws the world far.
 float cappedFrameTime(float seconds);
-// The time the online session steps by: the whole frame, so that the presented server
-// moment keeps up with the real clock however slow the frames; a time that is not
-// finite, or is negative, counts as 0.
+// The time the online session and the notice's time step by: the whole frame, so that
+// the presented server moment and a notice's seconds keep to the real clock however
+// slow the frames; a time that is not finite, or is negative, counts as 0.
 float sessionFrameTime(float seconds);
 
 // Runs frames while the App's running flag is set. A close request is answered as

@@ -368,6 +368,9 @@ void App::updateMultiplayer(float dt)
 // Ends a session in the order the join relies on; also harmless offline.
 void App::leaveServer()
 {
+    // What the session said ("Connected. ...", the server's notices) ends with it.
+    notice.clear();
+    noticeTime = 0.0f;
     chatOpen = false;
     chatDraft.clear();
     chatLog.clear();

@@ -1,5 +1,6 @@
 #include "app/screens/option_actions.h"
 
+#include <filesystem>
 #include <string>
 
 #include "app/core/app.h"
@@ -11,13 +12,24 @@ namespace {
 
 constexpr uint32_t maxFpsLimit = 1000;
 
+// A write that failed names the folder the options go into, as the other save notices
+// do; values the file refuses are no matter of the folder.
+std::string optionsFailureNotice(const std::filesystem::path& folder, const Options& written,
+                                 const std::string& failure)
+{
+    if (!Options::isValid(written)) {
+        return "Options could not be saved: " + failure;
+    }
+    return "Options could not be saved: " + folder.string() + ": " + failure;
+}
+
 }  // namespace
 
 void App::saveOptions()
 {
     std::string failure;
     if (!Options::save(saveRoot, options, failure)) {
-        showNotice("Options could not be saved: " + failure);
+        showNotice(optionsFailureNotice(saveRoot, options, failure));
     }
 }
 
@@ -49,7 +61,7 @@ bool App::setAntiAliasing(int32_t value)
     changed.antialiasing = value;
     std::string failure;
     if (!Options::save(saveRoot, changed, failure)) {
-        showNotice("Options could not be saved: " + failure);
+        showNotice(optionsFailureNotice(saveRoot, changed, failure));
         return false;
     }
     options = changed;

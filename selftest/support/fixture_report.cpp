@@ -39,6 +39,29 @@ void require(FixtureReport& report, bool condition, const std::string& sentence)
     }
 }
 
+void require(FixtureReport& report, bool condition, const std::string& sentence, const std::string& diagnostic)
+{
+    if (!expect(report, condition, sentence)) {
+        if (!diagnostic.empty()) {
+            writeDiagnostic(report, diagnostic);
+        }
+        throw std::runtime_error(sentence);
+    }
+}
+
+void writeDiagnostic(FixtureReport& report, const std::string& line)
+{
+    report.report << line << '\n';
+    if (report.flushEachLine) {
+        report.report.flush();
+    }
+}
+
+std::string fixtureWorldDecodeLine(const std::string& decoderMessage)
+{
+    return "Fixture world decode error: " + decoderMessage;
+}
+
 bool runGuarded(FixtureReport& report, const StopRule& rule, const std::function<void()>& scenario,
                 const std::function<void()>& onStop)
 {

@@ -32,6 +32,15 @@ std::string checkLine(CheckForm form, bool passed, const std::string& sentence);
 bool expect(FixtureReport& report, bool condition, const std::string& sentence);
 // As expect, then throws std::runtime_error carrying the sentence when false.
 void require(FixtureReport& report, bool condition, const std::string& sentence);
+// As require; a failed check with a diagnostic that is not empty has the diagnostic
+// written as a line of its own right after its FAIL line, before the throw.
+void require(FixtureReport& report, bool condition, const std::string& sentence, const std::string& diagnostic);
+
+// A line that is neither a check nor counted: the reason behind a check's result.
+void writeDiagnostic(FixtureReport& report, const std::string& line);
+// The diagnostic of a fixture world the save decoder refused: "Fixture world decode
+// error: " and the decoder's own sentence, which says where the file is broken.
+std::string fixtureWorldDecodeLine(const std::string& decoderMessage);
 
 // How a caught exception's stop line counts.
 enum class StopCounting {

@@ -267,8 +267,10 @@ private:
         std::string text;
         World decoded;
         std::string message;
-        const bool loaded = readProtectedWorldText(fixtureWorld, text) && deserializeWorld(text, decoded, message);
-        check(loaded, "Protected user-world copy loads through the production decoder");
+        const bool read = readProtectedWorldText(fixtureWorld, text);
+        const bool loaded = read && deserializeWorld(text, decoded, message);
+        require(report, loaded, "Protected user-world copy loads through the production decoder",
+                read && !loaded ? fixtureWorldDecodeLine(message) : std::string());
         app.world = std::move(decoded);
         setPlacementFlags();
 

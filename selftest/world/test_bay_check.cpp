@@ -93,7 +93,8 @@ void scenario(App& app, FixtureReport& report, const std::filesystem::path& fixt
     World loaded;
     std::string message;
     const bool read = suppliedRead && deserializeWorld(suppliedBytes, loaded, message);
-    require(report, read, "Staged highbay save loads through the production reader");
+    require(report, read, "Staged highbay save loads through the production reader",
+            suppliedRead && !read ? fixtureWorldDecodeLine(message) : std::string());
     stage(app, std::move(loaded));
     World& world = app.world;
     if (hooks.loaded) {

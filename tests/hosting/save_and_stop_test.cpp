@@ -222,6 +222,86 @@ TEST_F(Deletion, StatusStatesBeforeTheRequestIsWritten)
     }
 }
 
+// A server listed as needing attention because its server.cfg does not load is deleted
+// by its paths alone, through the same checks; a server.cfg that is a link is never
+// listed and its profile is never touched.
+TEST_F(Deletion, AServerWhoseSettingsDoNotLoadIsDeletedAsListed)
+{
+    struct Case {
+        const char* name;
+        void (*breakConfig)(const ManagedServer&);
+        bool running;  // a live server process: it must save and stop first
+    };
+    const Case cases[] = {
+        {"invalid text", [](const ManagedServer& s) { plant(s.configPath, "format=1\n"); }, false},
+        {"a folder in its place",
+         [](const ManagedServer& s) {
+             fs::remove(s.configPath);
+             fs::create_directories(s.configPath / "inside");
+         },
+         false},
+        {"a world outside the profile",
+         [](const ManagedServer& s) {
+             std::string text = readFile(s.configPath);
+             const std::size_t at = text.find("\nworld=");
+             ASSERT_NE(at, std::string::npos) << text;
+             text.replace(at, text.find('\n', at + 1) - at, "\nworld=\"../elsewhere\"");
+             plant(s.configPath, text);
+         },
+         false},
+        {"invalid text, still running", [](const ManagedServer& s) { plant(s.configPath, "format=1\n"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ManagedServer server = create();
+        const ManagedServer other = create("Other");
+        auto process = c.running ? std::make_unique<LiveChild>() : nullptr;
+        if (process) {
+            plantRunning(server, process->pid, session);
+        }
+        c.breakConfig(server);
+        ManagedServer ignored;
+        std::string loadMessage;
+        ASSERT_FALSE(manager.loadServer(server.id, ignored, loadMessage));
+        std::string message;
+        bool listed = false;
+        for (const ManagedServer& entry : manager.listServers(message)) {
+            listed = listed || (entry.id == server.id && entry.loadProblem == loadMessage);
+        }
+        ASSERT_TRUE(listed);
+
+        std::string error;
+        ASSERT_TRUE(manager.beginDeletion(server.id, error)) << error;
+        EXPECT_EQ(error, "");
+        DeletionProgress progress = manager.finishDeletion(server.id);
+        if (process) {
+            // The same stop as for any running server, then the removal.
+            EXPECT_TRUE(progress.waiting) << progress.message;
+            const std::string request = stopRequestOf(server);
+            ASSERT_EQ(request.substr(0, 65), session + " ");
+            plant(control(server) / "stop.done", request.substr(0, request.size() - 1) + " ok\n\"\"\n");
+            process.reset();
+            progress = manager.finishDeletion(server.id);
+        }
+        EXPECT_TRUE(progress.deleted) << progress.message;
+        EXPECT_FALSE(fs::exists(server.profileDirectory));
+        EXPECT_TRUE(fs::exists(other.configPath));
+        EXPECT_FALSE(fs::exists(server.profileDirectory.parent_path() / "elsewhere"));
+    }
+
+    const fs::path outside = folder() / "outside.cfg";
+    const ManagedServer linked = create();
+    fs::copy_file(linked.configPath, outside);
+    fs::remove(linked.configPath);
+    fs::create_symlink(outside, linked.configPath);
+    std::string error;
+    EXPECT_FALSE(manager.beginDeletion(linked.id, error));
+    EXPECT_EQ(error, "Not a regular file: " + linked.configPath.string());
+    EXPECT_TRUE(fs::is_symlink(linked.configPath));
+    EXPECT_TRUE(fs::exists(linked.worldDirectory));
+    EXPECT_TRUE(fs::exists(outside));
+}
+
 TEST_F(Deletion, LinksAndSpecialFilesKeepEveryFile)
 {
     const fs::path outside = folder() / "outside";

@@ -51,6 +51,42 @@ TEST(CheckWriters, WriteTheExactLineAndCount)
     }
 }
 
+// The reason behind a failed require comes as a plain line between its FAIL line and the
+// stop line; a passed check, or one with no reason, writes none.
+TEST(CheckWriters, ARequireWithADiagnosticWritesItOnlyAfterAFailure)
+{
+    struct Case {
+        const char* name;
+        bool condition;
+        const char* diagnostic;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"failed", false, "Fixture world decode error: Save is missing its required fuel line records.",
+         "FAIL: World loads\n"
+         "Fixture world decode error: Save is missing its required fuel line records.\n"
+         "FAIL: Highbay diagnostic stopped: World loads\n"
+         "Test Bay App checks=1; failures=2\n"},
+        {"failed without a reason", false, "",
+         "FAIL: World loads\n"
+         "FAIL: Highbay diagnostic stopped: World loads\n"
+         "Test Bay App checks=1; failures=2\n"},
+        {"passed", true, "Fixture world decode error: unused",
+         "PASS: World loads\n"
+         "Test Bay App checks=1; failures=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream stream;
+        FixtureReport report{stream};
+        runGuarded(report, stops::testBay, [&] { require(report, c.condition, "World loads", c.diagnostic); });
+        writeSummary(report, SummaryForm::Semicolon, "Test Bay App");
+        EXPECT_EQ(stream.str(), c.report);
+    }
+    EXPECT_EQ(fixtureWorldDecodeLine("Fuel line records are incomplete."),
+              "Fixture world decode error: Fuel line records are incomplete.");
+}
+
 TEST(CheckWriters, ALineTheStreamCannotTakeStillCounts)
 {
     std::ostringstream stream;

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -342,25 +343,59 @@ TEST_F(AppWindow, BorderlessLeavesExclusiveFullscreenFirstAndSavesWhenAsked)
 
 TEST_F(AppWindow, TheLoopCapsTheFrameTimeAndAMenuCloseQuitsUnsaved)
 {
+    // The toast's timer runs on the capped step. The notice's runs on whole frames from
+    // the first that shows it, so these two frames, which end with its first showing, do
+    // not count.
+    std::vector<float> toastAtClose;
     std::vector<float> noticeAtClose;
     const std::vector<float> frameTimes{0.2f, 0.016f};
     std::size_t frame = 0;
     FrameSource source;
     source.frameTime = [&] { return frameTimes[frame++ % frameTimes.size()]; };
     source.closeRequested = [&] {
+        toastAtClose.push_back(app.screenshotToastTime);
         noticeAtClose.push_back(app.noticeTime);
         return noticeAtClose.size() == 3;
     };
     source.focused = [] { return false; };
     app.showNotice("Hello.");
+    app.screenshotToastTime = 3.0f;
     runMainLoop(app, source, nullptr);
     EXPECT_FALSE(app.running);
     ASSERT_EQ(noticeAtClose.size(), 3u);
-    EXPECT_FLOAT_EQ(noticeAtClose[1], 5.0f - 0.05f);
-    EXPECT_FLOAT_EQ(noticeAtClose[2], 5.0f - 0.05f - 0.016f);
+    EXPECT_FLOAT_EQ(toastAtClose[1], 3.0f - 0.05f);
+    EXPECT_FLOAT_EQ(toastAtClose[2], 3.0f - 0.05f - 0.016f);
+    EXPECT_FLOAT_EQ(noticeAtClose[1], 5.0f);
+    EXPECT_FLOAT_EQ(noticeAtClose[2], 5.0f);
     EXPECT_EQ(frame, 2u);  // the closing pass neither updates nor draws
     EXPECT_TRUE(fs::is_empty(disk.saveRoot));
     EXPECT_EQ(app.notice, "Hello.");
+}
+
+// At one frame a second a notice still goes five seconds after it first showed, and
+// does not stay for a hundred frames of the capped 0.05 s step. The frame that ended
+// before it showed does not count, however long: here the first, which in the program
+// spans the start-up.
+TEST_F(AppWindow, ANoticeLastsFiveSecondsHoweverSlowTheFrames)
+{
+    const std::vector<float> frameTimes{0.0f, 30.0f, 1.0f};
+    std::size_t frame = 0;
+    std::vector<float> noticeAtClose;
+    FrameSource source;
+    source.frameTime = [&] { return frameTimes[std::min(frame++, frameTimes.size() - 1)]; };
+    source.closeRequested = [&] {
+        noticeAtClose.push_back(app.noticeTime);
+        return noticeAtClose.size() == 9;
+    };
+    source.focused = [] { return false; };
+    app.showNotice("Component connected to the jeep");
+    runMainLoop(app, source, nullptr);
+    ASSERT_EQ(noticeAtClose.size(), 9u);
+    // noticeAtClose[n]: after n frames; the notice first shows at the end of the first.
+    EXPECT_FLOAT_EQ(noticeAtClose[2], 5.0f);
+    EXPECT_FLOAT_EQ(noticeAtClose[6], 1.0f);
+    EXPECT_LE(noticeAtClose[7], 0.0f);
+    EXPECT_LE(noticeAtClose[8], 0.0f);
 }
 
 TEST_F(AppWindow, CloseWithAJourneySavesOrStaysOnUnsavedChanges)

@@ -310,6 +310,20 @@ TEST_F(Session, LeavingGivesTheMenuItsOwnBackdropWorldAgain)
     EXPECT_TRUE(app->world == backdrop);
 }
 
+// DISCONNECT on the pause screen: the main menu no longer says the server saves this
+// world, however much of the welcome's time was left.
+TEST_F(Session, LeavingEndsTheSessionsNotice)
+{
+    join();
+    ASSERT_EQ(app->notice, "Connected. The server saves this shared world.");
+    ASSERT_GT(app->noticeTime, 0.0f);
+    app->setScreen(App::Screen::Pause);
+    app->leaveServer();
+    EXPECT_EQ(app->screen, App::Screen::MainMenu);
+    EXPECT_FALSE(app->noticeTime > 0.0f) << app->notice;
+    EXPECT_EQ(app->notice, "");
+}
+
 TEST_F(Session, DroppingTheFuelHoseToolReleasesThePortOnTheServer)
 {
     const auto select = [this] {

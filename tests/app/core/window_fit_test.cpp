@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "save/options.h"
 #include "tests/app/core/x11_driver.h"
 #include "tests/support/own_display.h"
 #include "tests/support/temp_dir.h"
@@ -139,6 +140,39 @@ TEST_F(SmallScreen, TheWindowFitsTheScreenWithTheMainMenusLastButtonInside)
     ASSERT_LE(left + qx, 1280);
     ASSERT_LE(top + qy, 720);
     EXPECT_TRUE(within(guard, [&] { return x.pixel(window, qx, qy) != 0; }));
+}
+
+// A player whose machine draws about one frame a second sees the first frame for a
+// second or more: it is already drawn for the fitted window, the layout's top edge at
+// the window's top, not pushed down by the height the window lost.
+TEST_F(SmallScreen, TheFirstFrameIsDrawnForTheFittedWindow)
+{
+    const std::string& displayName = screen.name;
+    if (displayName.empty()) {
+        GTEST_SKIP() << "Xvfb could not start";
+    }
+    Options slow;
+    slow.fpsLimit = 1;
+    std::string failure;
+    ASSERT_TRUE(Options::save(scratch.path / "data" / "Korvale" / "saves", slow, failure)) << failure;
+    test::X11Driver x(displayName.c_str());
+    ASSERT_TRUE(x.connected());
+    client = startClient(displayName);
+    constexpr auto guard = std::chrono::seconds(120);
+    Window window = 0;
+    ASSERT_TRUE(within(guard, [&] { return (window = x.windowOf(client)) != 0; }))
+        << test::readFile(scratch.path / "client-output.txt");
+
+    // The first frame that shows anything in the middle of the window.
+    int mx = 0;
+    int my = 0;
+    ASSERT_TRUE(within(guard, [&] {
+        return x.layoutPoint(window, 720.0f, 450.0f, mx, my) && x.pixel(window, mx, my) != 0;
+    })) << test::readFile(scratch.path / "client-output.txt");
+    int tx = 0;
+    int ty = 0;
+    ASSERT_TRUE(x.layoutPoint(window, 720.0f, 20.0f, tx, ty));
+    EXPECT_NE(x.pixel(window, tx, ty), 0u);
 }
 
 }  // namespace

@@ -267,6 +267,35 @@ TEST_F(HostingScreen, ImportBackKeepsTheTextsAndImportWorldResetsThem)
     EXPECT_EQ(app->importNameText, "Imported desert");
 }
 
+// A server whose server.cfg does not load is listed as needing attention; the player
+// deletes it from the screen through the same confirmation, named as the list names it.
+TEST_F(HostingScreen, AServerNeedingAttentionIsDeletedFromTheScreen)
+{
+    const ManagedServer broken = createServer(*app, "Mesa");
+    const ManagedServer kept = createServer(*app, "Basin");
+    test::plant(broken.configPath, "format=1\n");
+    app->refreshHostedServers();
+    ASSERT_EQ(app->hostedServers.size(), 2u);
+    const int row = app->hostedServers[0].id == broken.id ? 0 : 1;
+    click(rowX, rowY(row));
+    ASSERT_EQ(app->selectedHostedId, broken.id);
+    ASSERT_EQ(app->selectedHostedStatus.state, ManagedServerState::Error);
+
+    click(1194.0f, 661.0f);  // DELETE SERVER
+    ASSERT_TRUE(app->deletionDialogOpen);
+    EXPECT_EQ(app->deletionDialogName, broken.id);
+    click(460.0f, 650.0f);  // DELETE PERMANENTLY
+    ASSERT_EQ(app->pendingDeletionId, broken.id) << app->notice;
+    app->updateHosting(0.016f);
+    EXPECT_TRUE(app->pendingDeletionId.empty());
+    EXPECT_FALSE(app->deletionDialogOpen);
+    EXPECT_EQ(app->notice, hostedDeletionDoneNotice);
+    EXPECT_FALSE(fs::exists(broken.profileDirectory));
+    ASSERT_EQ(app->hostedServers.size(), 1u);
+    EXPECT_EQ(app->hostedServers[0].id, kept.id);
+    EXPECT_TRUE(fs::exists(kept.configPath));
+}
+
 #ifdef KORVALE_SERVER_PROGRAM
 TEST_F(HostingScreen, DeletingARunningServerStopsItFirst)
 {

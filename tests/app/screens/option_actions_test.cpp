@@ -129,6 +129,25 @@ TEST_F(OptionActions, SaveOptionsReportsAFailedWrite)
     EXPECT_EQ(onDisk().headBob, 0.5f);
 }
 
+// A save root that cannot be made (a file stands where one of its folders should be):
+// the notice names the folder, as the start-up and save-slot notices do.
+TEST_F(OptionActions, AFolderThatCannotTakeTheOptionsIsNamed)
+{
+    const fs::path saveRoot = app->saveRoot;
+    test::plant(data.path / "blocked", "a file");
+    app->saveRoot = data.path / "blocked" / "saves";
+    const std::string named =
+        "Options could not be saved: " + app->saveRoot.string() + ": Cannot create save directory: ";
+    app->saveOptions();
+    EXPECT_EQ(app->notice.rfind(named, 0), 0u) << app->notice;
+    EXPECT_GT(app->notice.size(), named.size());
+
+    app->notice.clear();
+    EXPECT_FALSE(app->setAntiAliasing(app->options.antialiasing == 4 ? 0 : 4));
+    EXPECT_EQ(app->notice.rfind(named, 0), 0u) << app->notice;
+    app->saveRoot = saveRoot;
+}
+
 TEST_F(OptionActions, ScreenshotsFolderSitsBesideTheSavesAndIsNotMade)
 {
     EXPECT_EQ(screenshotsFolder(*app), data.path / "screenshots");

@@ -265,11 +265,16 @@ TEST(PrefabRefitCheck, RefitsTheUserCopyInMemoryAndLeavesTheFileAndAppAsTheyWere
 
 TEST(PrefabRefitCheck, UserCopyFailuresStopBeforeTheFactoryScenarios)
 {
-    struct Case { const char* name; bool plant; bool recovered; const char* failure; };
+    // saveText: the planted save when not empty, else the user copy as recovered says.
+    struct Case { const char* name; bool plant; bool recovered; const char* failure; std::string saveText; };
     const Case cases[] = {
         {"front-left wheel still mounted", true, false,
-         "FAIL: Actual user copy has the expected vacant front-left slot on its existing kingpin\n"},
-        {"missing save", false, false, "FAIL: Protected user-world copy loads through the production decoder\n"},
+         "FAIL: Actual user copy has the expected vacant front-left slot on its existing kingpin\n", ""},
+        {"missing save", false, false, "FAIL: Protected user-world copy loads through the production decoder\n", ""},
+        {"a save that does not decode", true, false,
+         "FAIL: Protected user-world copy loads through the production decoder\n"
+         "Fixture world decode error: Unsupported or damaged save header. Original save was preserved.\n",
+         "KORVALE_SAVE 999\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +282,7 @@ TEST(PrefabRefitCheck, UserCopyFailuresStopBeforeTheFactoryScenarios)
         const World world = app.world;
         UserCopyRun run;
         if (c.plant) {
-            runOnSave(app, run, userWorldText(c.recovered), {});
+            runOnSave(app, run, c.saveText.empty() ? userWorldText(c.recovered) : c.saveText, {});
         } else {
             std::ostringstream report;
             run.passed = runPrefabRefitCheck(app, report, run.folder.path / "report",

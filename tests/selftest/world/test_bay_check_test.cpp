@@ -13,6 +13,7 @@
 #include "save/save_text_writer.h"
 #include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/temp_dir.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -106,6 +107,10 @@ TEST(TrofferTally, CountsOnlyTubesAtExactlyOneHundredAndStopsAtTheFirstWrongStat
 TEST(TestBayCheck, StopsWithItsStopLine)
 {
     const std::filesystem::path committed = KORVALE_HIGHBAY_SAVE;
+    // A save the decoder refuses: its own sentence follows the FAIL line.
+    const test::TempDir folder;
+    const std::filesystem::path damaged = folder.path / "damaged.kvs";
+    test::plant(damaged, "KORVALE_SAVE 999\n");
     struct Case {
         const char* name;
         std::filesystem::path save;
@@ -115,6 +120,11 @@ TEST(TestBayCheck, StopsWithItsStopLine)
     const Case cases[] = {
         {"no save given", {}, {},
          "FAIL: Staged highbay save loads through the production reader\n"
+         "FAIL: Highbay diagnostic stopped: Staged highbay save loads through the production reader\n"
+         "Test Bay App checks=1; failures=2\n"},
+        {"a save that does not decode", damaged, {},
+         "FAIL: Staged highbay save loads through the production reader\n"
+         "Fixture world decode error: Unsupported or damaged save header. Original save was preserved.\n"
          "FAIL: Highbay diagnostic stopped: Staged highbay save loads through the production reader\n"
          "Test Bay App checks=1; failures=2\n"},
         {"five troffers", committed, [](World& w) { nthTroffer(w, 4)->assemblyId = 0; },
