@@ -95,6 +95,26 @@ protected:
         return child;
     }
 
+    // Starts the client and waits for its window: 0, with a failure, when none came.
+    Window startedWindow(test::X11Driver& x)
+    {
+        client = startClient(screen.name);
+        Window window = 0;
+        if (!within(guard, [&] { return (window = x.windowOf(client)) != 0; })) {
+            ADD_FAILURE() << "no client window: " << output();
+        }
+        return window;
+    }
+    // Waits until the window shows something at the layout point (lx, ly).
+    static bool drawnWithin(test::X11Driver& x, Window window, float lx, float ly)
+    {
+        int px = 0;
+        int py = 0;
+        return within(guard, [&] { return x.layoutPoint(window, lx, ly, px, py) && x.pixel(window, px, py) != 0; });
+    }
+    std::string output() const { return test::readFile(scratch.path / "client-output.txt"); }
+
+    static constexpr auto guard = std::chrono::seconds(120);
     test::TempDir scratch;
     test::OwnDisplay screen{"1280x720x24"};
     pid_t client = 0;
@@ -108,18 +128,11 @@ TEST_F(SmallScreen, TheWindowFitsTheScreenWithTheMainMenusLastButtonInside)
     }
     test::X11Driver x(displayName.c_str());
     ASSERT_TRUE(x.connected());
-    client = startClient(displayName);
-    constexpr auto guard = std::chrono::seconds(120);
-    Window window = 0;
-    ASSERT_TRUE(within(guard, [&] { return (window = x.windowOf(client)) != 0; }))
-        << test::readFile(scratch.path / "client-output.txt");
+    const Window window = startedWindow(x);
+    ASSERT_NE(window, 0u);
 
     // Drawn: the middle of the layout's top edge shows the menu.
-    int mx = 0;
-    int my = 0;
-    ASSERT_TRUE(within(guard, [&] {
-        return x.layoutPoint(window, 720.0f, 20.0f, mx, my) && x.pixel(window, mx, my) != 0;
-    })) << test::readFile(scratch.path / "client-output.txt");
+    ASSERT_TRUE(drawnWithin(x, window, 720.0f, 20.0f)) << output();
     int left = 0;
     int top = 0;
     int width = 0;
@@ -157,18 +170,11 @@ TEST_F(SmallScreen, TheFirstFrameIsDrawnForTheFittedWindow)
     ASSERT_TRUE(Options::save(scratch.path / "data" / "Korvale" / "saves", slow, failure)) << failure;
     test::X11Driver x(displayName.c_str());
     ASSERT_TRUE(x.connected());
-    client = startClient(displayName);
-    constexpr auto guard = std::chrono::seconds(120);
-    Window window = 0;
-    ASSERT_TRUE(within(guard, [&] { return (window = x.windowOf(client)) != 0; }))
-        << test::readFile(scratch.path / "client-output.txt");
+    const Window window = startedWindow(x);
+    ASSERT_NE(window, 0u);
 
     // The first frame that shows anything in the middle of the window.
-    int mx = 0;
-    int my = 0;
-    ASSERT_TRUE(within(guard, [&] {
-        return x.layoutPoint(window, 720.0f, 450.0f, mx, my) && x.pixel(window, mx, my) != 0;
-    })) << test::readFile(scratch.path / "client-output.txt");
+    ASSERT_TRUE(drawnWithin(x, window, 720.0f, 450.0f)) << output();
     int tx = 0;
     int ty = 0;
     ASSERT_TRUE(x.layoutPoint(window, 720.0f, 20.0f, tx, ty));
