@@ -6,7 +6,7 @@
 
 #include "app/core/app.h"
 #include "app/core/menu_backdrop.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/collision.h"
 #include "gfx/input.h"
 #include "gfx/window.h"

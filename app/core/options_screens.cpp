@@ -10,7 +10,7 @@
 #include "app/core/app.h"
 #include "app/core/menu_backdrop.h"
 #include "app/screens/option_actions.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/input.h"
 #include "gfx/window.h"
 #include "platform/desktop_opener.h"

@@ -6,8 +6,9 @@
 
 #include "app/core/app.h"
 #include "app/core/menu_backdrop.h"
+#include "app/interaction/aim_queries.h"
 #include "app/interaction/commands.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "sim/construction/fire_pit.h"
 #include "sim/construction/radio_beacon.h"
 #include "world/resource_history.h"

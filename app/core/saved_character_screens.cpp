@@ -9,7 +9,7 @@
 
 #include "app/core/app.h"
 #include "app/core/menu_backdrop.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 
 namespace korvale {
 

@@ -9,7 +9,7 @@
 #include "app/multiplayer/import_form.h"
 #include "app/multiplayer/multiplayer_screen.h"
 #include "app/screens/hud_atlas.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"

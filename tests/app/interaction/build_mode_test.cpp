@@ -1,4 +1,4 @@
-#include "app/interaction/build_mode.h"
+#include "app/state/placement_state.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "app/screens/performance_monitor.h"
-#include "app/screens/ui.h"
+#include "app/state/performance_monitor.h"
+#include "app/state/ui.h"
 #include "net/client/game_client.h"
 #include "tests/app/screens/ui_fixture.h"
 
