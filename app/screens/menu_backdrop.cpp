@@ -1,4 +1,4 @@
-#include "app/core/menu_backdrop.h"
+#include "app/screens/menu_backdrop.h"
 
 #include "app/multiplayer/multiplayer_screen.h"
 #include "app/state/ui.h"
