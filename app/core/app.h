@@ -26,6 +26,7 @@
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
+#include "app/core/screen_table.h"
 #include "app/state/aimed_targets.h"
 #include "app/state/browser_row.h"
 #include "app/state/gamepads.h"
@@ -212,6 +213,10 @@ public:
     void draw();
     // One frame of gamepad rumble; what the rumble controller returned.
     bool updateRumble(bool windowFocused, float dt);
+    // The playing and inventory screens' frames, which the screen table runs as their
+    // keys; dt in seconds.
+    void updatePlayingScreen(float dt);
+    void updateInventoryScreen(float dt);
 
     // The header block of a full-screen menu page: kicker, title, subtitle and a rule.
     void drawScreenHeader(const std::string& kicker, const std::string& title, const std::string& subtitle);
@@ -790,6 +795,9 @@ public:
     Ui ui;
     Hud hud;
     Screen screen = Screen::MainMenu;
+    // Each screen's drawing and keys, from the program's entry; an App without it shows
+    // the world alone and reacts to no screen's keys.
+    ScreenTable screenTable{};
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
     // Where the journeys' BACK goes while a journey is open: the main menu when they were
     // opened from it, else the pause screen.
@@ -1107,13 +1115,12 @@ private:
     void updatePendingStorages(float dt, uint64_t noticesBeforeSession);
     // The inventory screen on the storage, the selection cleared.
     void openPendingStorage(int32_t storageId);
-    // The keys of the current screen; on the playing and inventory screens their frame.
+    // The keys of the current screen through the screen table; on the playing and
+    // inventory screens their frame.
     void updateScreenKeys(float dt);
-    void updatePlayingScreen(float dt);
     void updateBuildModeKeys(float dt);
     // seatClickUsed: this frame's left press opened or closed something from the seat.
     void updateOrdinaryTools(float dt, bool seatClickUsed);
-    void updateInventoryScreen(float dt);
     // Counts the frame toward the autosave interval and saves offline once it is reached.
     void autosaveStep(float dt);
     // The assembly tool's connection mode off with its link and hose selections.
