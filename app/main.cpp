@@ -1,7 +1,7 @@
 #include "app/core/client_entry.h"
 #include "app/dispatch/game_screens.h"
-#include "selftest/smoke/smoke_run.h"
-#include "selftest/support/fixture_table.h"
+#include "selftest/table/fixture_table.h"
+#include "selftest/table/smoke_table.h"
 
 int main(int argc, char** argv)
 {
