@@ -1,8 +1,9 @@
 #include "app/core/client_entry.h"
-#include "selftest/smoke/smoke_run.h"
-#include "selftest/support/fixture_table.h"
+#include "app/dispatch/game_screens.h"
+#include "selftest/table/fixture_table.h"
+#include "selftest/table/smoke_table.h"
 
 int main(int argc, char** argv)
 {
-    return korvale::runClient(argc, argv, korvale::selfTestFixtures(), korvale::smokeHook());
+    return korvale::runClient(argc, argv, korvale::gameScreens(), korvale::selfTestFixtures(), korvale::smokeHook());
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 
 namespace korvale {
@@ -34,11 +35,14 @@ struct ScratchDirectory {
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 };
 
-// An App keeping its saves under data/saves and its other files in data.
+// An App keeping its saves under data/saves and its other files in data, with the
+// game's screens.
 inline std::unique_ptr<App> scratchApp(const ScratchDirectory& data)
 {
     std::filesystem::create_directories(data.path / "saves");
-    return std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+    auto app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+    app->screenTable = gameScreens();
+    return app;
 }
 
 // Opens the hidden window, Escape closing nothing. The program has one window, so a

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 
 namespace korvale {
@@ -48,6 +49,7 @@ struct PlayingCamp {
         SetExitKey(KEY_NULL);
         fs::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->renderer.load(KORVALE_ASSETS_DIR);
         ready = app->renderer.loaded();
         app->world.setUpNewWorld(true);

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "app/core/endpoint_text.h"
 #include "app/core/window_fit.h"
-#include "app/multiplayer/endpoint_text.h"
 #include "gfx/input.h"
 #include "gfx/window.h"
 #include "platform/evdev_rumble.h"

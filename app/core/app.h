@@ -26,21 +26,21 @@
 #include "app/core/network_session.h"
 #include "app/core/remote_characters.h"
 #include "app/core/rumble_rules.h"
-#include "app/interaction/aim_queries.h"
-#include "app/interaction/build_mode.h"
-#include "app/interaction/frame_input.h"
-#include "app/interaction/fuel_hose_tool.h"
-#include "app/interaction/placement_target.h"
-#include "app/interaction/trailer_coupling.h"
-#include "app/multiplayer/browser_rows.h"
-#include "app/screens/hud.h"
-#include "app/screens/inventory_selection.h"
-#include "app/screens/hud_information.h"
-#include "app/screens/performance_monitor.h"
-#include "app/screens/text_field.h"
-#include "app/screens/text_panels.h"
-#include "app/screens/ui.h"
-#include "app/screens/vehicle_inspection.h"
+#include "app/core/screen_table.h"
+#include "app/state/aimed_targets.h"
+#include "app/state/browser_row.h"
+#include "app/state/gamepads.h"
+#include "app/state/hud.h"
+#include "app/state/hud_cache.h"
+#include "app/state/inspection_rows.h"
+#include "app/state/inventory_grid_kind.h"
+#include "app/state/performance_monitor.h"
+#include "app/state/placement_state.h"
+#include "app/state/placement_target.h"
+#include "app/state/text_field_state.h"
+#include "app/state/text_panel.h"
+#include "app/state/trailer_coupling.h"
+#include "app/state/ui.h"
 #include "gfx/types.h"
 #include "gfx/window.h"
 #include "hosting/connection_profiles.h"
@@ -53,10 +53,12 @@
 #include "platform/audio.h"
 #include "platform/process_usage.h"
 #include "platform/rumble_controller.h"
+#include "render/renderer/aim_picking.h"
 #include "render/renderer/placement_preview.h"
 #include "render/renderer/renderer.h"
 #include "save/options.h"
 #include "sim/construction/reframing.h"
+#include "sim/mechanics/fuel_line.h"
 #include "save/save_store.h"
 #include "world/world.h"
 
@@ -211,6 +213,10 @@ public:
     void draw();
     // One frame of gamepad rumble; what the rumble controller returned.
     bool updateRumble(bool windowFocused, float dt);
+    // The playing and inventory screens' frames, which the screen table runs as their
+    // keys; dt in seconds.
+    void updatePlayingScreen(float dt);
+    void updateInventoryScreen(float dt);
 
     // The header block of a full-screen menu page: kicker, title, subtitle and a rule.
     void drawScreenHeader(const std::string& kicker, const std::string& title, const std::string& subtitle);
@@ -789,6 +795,9 @@ public:
     Ui ui;
     Hud hud;
     Screen screen = Screen::MainMenu;
+    // Each screen's drawing and keys, from the program's entry; an App without it shows
+    // the world alone and reacts to no screen's keys.
+    ScreenTable screenTable{};
     Screen optionsReturnScreen = Screen::MainMenu;  // where the options pages go back to
     // Where the journeys' BACK goes while a journey is open: the main menu when they were
     // opened from it, else the pause screen.
@@ -1106,13 +1115,12 @@ private:
     void updatePendingStorages(float dt, uint64_t noticesBeforeSession);
     // The inventory screen on the storage, the selection cleared.
     void openPendingStorage(int32_t storageId);
-    // The keys of the current screen; on the playing and inventory screens their frame.
+    // The keys of the current screen through the screen table; on the playing and
+    // inventory screens their frame.
     void updateScreenKeys(float dt);
-    void updatePlayingScreen(float dt);
     void updateBuildModeKeys(float dt);
     // seatClickUsed: this frame's left press opened or closed something from the seat.
     void updateOrdinaryTools(float dt, bool seatClickUsed);
-    void updateInventoryScreen(float dt);
     // Counts the frame toward the autosave interval and saves offline once it is reached.
     void autosaveStep(float dt);
     // The assembly tool's connection mode off with its link and hose selections.

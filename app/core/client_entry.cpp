@@ -87,7 +87,8 @@ void applyJoinHandoff(App& app, bool consumed, const std::string& address, const
     app.showNotice("Server details filled in. Choose your character before joining.");
 }
 
-int runClient(int argc, char** argv, const SelfTestTable& fixtures, const SmokeHook& smoke)
+int runClient(int argc, char** argv, const ScreenTable& screens, const SelfTestTable& fixtures,
+              const SmokeHook& smoke)
 {
     StartupProfile profile;
     fs::path defaultSaveRoot;
@@ -168,6 +169,7 @@ int runClient(int argc, char** argv, const SelfTestTable& fixtures, const SmokeH
     const std::string assetsDirectory = applicationDirectory + "assets";
 
     std::unique_ptr<App> app = std::make_unique<App>(settings.saveRoot, applicationDirectory);
+    app->screenTable = screens;
     app->client.setDiagnosticsLogPath((settings.saveRoot.parent_path() / "diagnostics" / "client.log").string());
     profile.mark("app_constructed");
 

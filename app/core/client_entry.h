@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/main_loop.h"
+#include "app/core/screen_table.h"
 #include "app/core/self_test_dispatch.h"
 
 namespace korvale {
@@ -38,7 +39,9 @@ struct SmokeHook {
 // The whole program; returns its exit code: 0 quit, finished profile run or passed
 // check, 1 no data directory, no window or a failed check, 2 a refused start (profile
 // conflicts and failures, a check whose fixtures are not in the table, a smoke run this
-// build does not carry). A smoke run returns the hook's verdict.
-int runClient(int argc, char** argv, const SelfTestTable& fixtures, const SmokeHook& smoke = {});
+// build does not carry). A smoke run returns the hook's verdict. screens: every
+// screen's drawing and keys, given to the App.
+int runClient(int argc, char** argv, const ScreenTable& screens, const SelfTestTable& fixtures,
+              const SmokeHook& smoke = {});
 
 }  // namespace korvale

@@ -144,101 +144,14 @@ void App::draw()
         }
     }
 
-    switch (screen) {
-    case Screen::Playing:
-        if (!hudHidden) {
-            drawHud();
-        }
-        break;
-    case Screen::MainMenu:
-        drawMainMenu();
-        break;
-    case Screen::NewJourney:
-        drawNewJourneyScreen();
-        break;
-    case Screen::LoadJourney:
-        drawLoadJourneyScreen();
-        break;
-    case Screen::Pause:
-        drawPauseScreen();
-        break;
-    case Screen::FieldGuide:
-        drawFieldGuide();
-        break;
-    case Screen::UnsavedChanges:
-        drawUnsavedChangesScreen();
-        break;
-    case Screen::DeleteSnapshot:
-        drawDeleteSnapshotScreen();
-        break;
-    case Screen::DeleteWorlds:
-        drawDeleteWorldsScreen();
-        break;
-    case Screen::Inventory:
-        drawInventoryScreen();
-        break;
-    case Screen::Multiplayer:
-        drawMultiplayerScreen();
-        break;
-    case Screen::Workbench:
-        drawWorkbenchScreen();
-        break;
-    case Screen::VehicleInspection:
-        drawVehicleInspection();
-        break;
-    case Screen::HostServer:
-        drawHostServerScreen();
-        break;
-    case Screen::ServerSettingsForm:
-        drawServerSettingsForm();
-        break;
-    case Screen::ImportServer:
-        drawImportForm();
-        break;
-    case Screen::ServerLog:
-        drawServerLogScreen();
-        break;
-    case Screen::OptionsMenu:
-        drawOptionsScreen();
-        break;
-    case Screen::GraphicsDisplay:
-        drawGraphicsScreen();
-        break;
-    case Screen::AudioComfort:
-        drawAudioComfortScreen();
-        break;
-    case Screen::RadioRadar:
-        drawRadioScreen();
-        break;
-    case Screen::Character:
-        drawCharacterScreen();
-        break;
-    case Screen::PersonalCrafting:
-        drawCraftingScreen();
-        break;
-    case Screen::BuildingLighting:
-        drawBuildingLightingScreen();
-        break;
-    case Screen::SavedCharacterChoice:
-        drawSavedCharacterScreen();
-        break;
-    case Screen::ForgetCharacter:
-        drawForgetCharacterScreen();
-        break;
-    case Screen::Vessels:
-        drawVesselsScreen();
-        break;
-    case Screen::Credits:
-        drawCreditsScreen();
-        break;
-    default:
-        // Screens whose bodies are not part of this build yet, and values past the
-        // last screen, draw nothing over the world.
-        break;
+    // Screens without a body, and values past the last screen, draw nothing over the world.
+    const auto index = static_cast<std::size_t>(screen);
+    if (index < screenTable.size() && screenTable[index].draw != nullptr) {
+        screenTable[index].draw(*this);
     }
-
-    if (screen == Screen::Playing && !hudHidden && online) {
-        drawChatOverlay();
+    const auto shown = static_cast<std::size_t>(screen);
+    if (shown < screenTable.size() && screenTable[shown].overlay != nullptr) {
+        screenTable[shown].overlay(*this);
     }
     drawNoticeStrip();
     if (screenshotToastTime > 0.0f && !screenshotRequested && !(hudHidden && screen == Screen::Playing)) {

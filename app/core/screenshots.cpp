@@ -1,13 +1,19 @@
+#include "app/core/screenshots.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "app/core/app.h"
-#include "app/screens/option_actions.h"
 #include "gfx/image.h"
 
 namespace korvale {
+
+std::filesystem::path screenshotsFolder(const App& app)
+{
+    return app.saveRoot.parent_path() / "screenshots";
+}
 
 // Runs after the frame was presented, so the image is that frame; the toast of an
 // earlier screenshot was left out of it by the draw.

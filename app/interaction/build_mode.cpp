@@ -1,5 +1,3 @@
-#include "app/interaction/build_mode.h"
-
 // The preview is rebuilt from nothing every frame in a fixed order: activation by the
 // held item, the target and the along-ray offset, the preview part and its parent,
 // then one of the loose item, the part (face snap, fitting slot or drag), the camp
@@ -11,6 +9,8 @@
 
 #include "app/core/app.h"
 #include "app/interaction/interaction_vectors.h"
+#include "app/interaction/placement_target.h"
+#include "app/state/placement_state.h"
 #include "sim/construction/attachment_faces.h"
 #include "sim/construction/item_size.h"
 #include "sim/construction/loose_items.h"

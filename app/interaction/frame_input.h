@@ -1,24 +1,10 @@
 #pragma once
 // The gamepads as the driving input reads them, and the choice of the pad in use.
 
-#include <array>
 #include <cstdint>
 
+#include "app/state/gamepads.h"
 namespace korvale {
-
-// One pad's state in one frame; all zero for a pad that is not connected.
-struct GamepadState {
-    bool available = false;
-    float stickX = 0.0f;    // left stick, raw, right positive
-    float stickY = 0.0f;    // left stick, raw, down positive
-    bool xPressed = false;  // left face button went down this frame
-    bool yPressed = false;  // top face button went down this frame
-    bool bHeld = false;     // right face button is down
-    bool operator==(const GamepadState&) const = default;
-};
-
-constexpr std::size_t gamepadCount = 4;
-using GamepadStates = std::array<GamepadState, gamepadCount>;
 
 // Stick pushes at most this far from the centre drive nothing.
 constexpr float stickDeadZone = 0.15f;
@@ -36,16 +22,5 @@ StickVector gamepadStickVector(const GamepadState& pad);
 // zone) takes a pad over; else the previous pad stays while connected; else the lowest
 // connected pad. -1 when none is connected.
 int32_t chooseActiveGamepad(const GamepadStates& now, const GamepadStates& before, int32_t previousActive);
-
-// The keyboard's driving values of a frame, merged with the pad's.
-struct DrivingValues {
-    float forward = 0.0f;   // -1..1
-    float sideways = 0.0f;  // -1..1
-    float steer = 0.0f;     // -1..1
-    bool run = false;
-    bool brake = false;
-    bool jump = false;
-    bool operator==(const DrivingValues&) const = default;
-};
 
 }  // namespace korvale

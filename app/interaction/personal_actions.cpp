@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/core/app.h"
+#include "app/screens/text_field.h"
 #include "gfx/input.h"
 #include "sim/construction/part_kind.h"
 #include "sim/construction/snapping.h"

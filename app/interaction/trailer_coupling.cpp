@@ -1,10 +1,9 @@
-#include "app/interaction/trailer_coupling.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "app/core/app.h"
+#include "app/state/trailer_coupling.h"
 #include "net/protocol/client_command.h"
 #include "sim/construction/part_kind.h"
 #include "world/world.h"

@@ -2,24 +2,11 @@
 // One row of the Multiplayer screen's server list and the order of two rows. Rows are
 // values copied out of the App's state each frame and never kept.
 
-#include <cstdint>
-#include <string>
-
-#include "net/directory/listing_json.h"
+#include "app/state/browser_row.h"
 
 namespace korvale {
 
 class App;
-
-struct BrowserRow {
-    std::string key;      // profile key; "public:..." for directory servers
-    std::string name;     // display name
-    std::string address;  // host:port
-    net::ServerListing listing;  // the latest known status
-    bool statusChecked = false;  // the listing's status had been checked when the row was built
-    int64_t lastJoined = 0;      // Unix seconds of the last recorded join; 0 = none (always on public rows)
-    bool operator==(const BrowserRow&) const = default;
-};
 
 // True when a goes before b under the App's sort column and direction; equal rows (also
 // by name) are not ordered, so a stable sort keeps their build order.

@@ -6,7 +6,7 @@
 #include "app/core/app.h"
 #include "app/multiplayer/hosting_screen.h"
 #include "app/screens/item_names.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"

@@ -1,6 +1,6 @@
 #include "app/core/app.h"
+#include "app/core/endpoint_text.h"
 #include "app/core/network_session.h"
-#include "app/multiplayer/endpoint_text.h"
 #include "gfx/window.h"
 #include "hosting/connection_profiles.h"
 #include "hosting/connection_profiles_file.h"

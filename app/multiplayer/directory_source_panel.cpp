@@ -1,8 +1,8 @@
 #include "app/multiplayer/directory_source_panel.h"
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/multiplayer_screen.h"
+#include "app/screens/menu_backdrop.h"
 #include "net/protocol/directory_url.h"
 #include "net/protocol/server_config.h"
 #include "save/save_files.h"

@@ -4,12 +4,12 @@
 #include <array>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "app/multiplayer/import_form.h"
 #include "app/multiplayer/multiplayer_screen.h"
 #include "app/screens/hud_atlas.h"
-#include "app/screens/ui.h"
+#include "app/screens/menu_backdrop.h"
+#include "app/state/ui.h"
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"

@@ -1,8 +1,8 @@
 #include "app/multiplayer/import_form.h"
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/hosting_screen.h"
+#include "app/screens/menu_backdrop.h"
 
 // The form only collects the source path and the name; the import decides what it
 // accepts. A refusal leaves the form as typed so the player can correct it.

@@ -1,5 +1,5 @@
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "gfx/text.h"
 
 namespace korvale {

@@ -1,8 +1,8 @@
 #include "app/multiplayer/multiplayer_screen.h"
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
 #include "app/screens/hud_atlas.h"
+#include "app/screens/menu_backdrop.h"
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"

@@ -1,5 +1,5 @@
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "app/multiplayer/saved_characters.h"
 #include "hosting/connection_profiles_file.h"
 

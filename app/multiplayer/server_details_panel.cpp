@@ -1,7 +1,7 @@
 #include "app/multiplayer/server_details_panel.h"
 
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "app/multiplayer/multiplayer_screen.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"

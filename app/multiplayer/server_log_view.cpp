@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "app/multiplayer/hosting_screen.h"
-#include "gfx/input.h"
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
+#include "gfx/input.h"
 #include "gfx/text.h"
 
 // The wrap runs on the main thread whenever the followed log grows, so each cut is

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/hosting_screen.h"
+#include "app/screens/menu_backdrop.h"
 #include "app/screens/world_settings_panel.h"
 
 // The form edits the App's copy only: the number fields stay text until a check parses

@@ -6,7 +6,7 @@
 
 #include "app/core/app.h"
 #include "app/multiplayer/hosting_screen.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/draw2d.h"
 
 namespace korvale {

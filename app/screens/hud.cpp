@@ -1,4 +1,4 @@
-#include "app/screens/hud.h"
+#include "app/state/hud.h"
 
 #include <algorithm>
 

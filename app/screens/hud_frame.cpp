@@ -15,7 +15,7 @@
 
 #include "app/core/app.h"
 #include "app/screens/item_names.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "sim/characters/combat_state.h"
 #include "sim/characters/ladders.h"
 #include "sim/collision/posture_tables.h"

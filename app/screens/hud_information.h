@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "app/screens/text_panels.h"
+#include "app/state/hud_cache.h"
+#include "app/state/text_panel.h"
 #include "gfx/types.h"
 #include "world/vec.h"
 
@@ -21,25 +22,6 @@ constexpr double hudInformationCycleGap = 0.1;      // seconds between full cycl
 constexpr double hudInformationMaxAge = 0.35;       // seconds without a phase before a reset
 constexpr double hudInformationMoveSquared = 0.56;  // square metres of camera travel
 constexpr double hudInformationTurnDot = 0.996;     // view directions closer than this keep the cache
-
-// What the cached texts were computed for.
-struct HudInformationKey {
-    std::string saveSlot;
-    uint32_t seed = 0;
-    int32_t selectedSlot = 0;
-    std::size_t partCount = 0;
-    std::size_t looseItemCount = 0;
-    Vec3 position;   // aim camera, world metres
-    Vec3 direction;  // unit; zero when the camera's target equals its position
-};
-
-struct HudInformation {
-    std::array<std::string, 4> promptLines;  // interaction prompt of groups 0..3
-    TextPanel aimedCard;                     // empty title = nothing aimed
-    HudInformationKey key;
-    int32_t phase = 0;             // next phase to compute, 0..5
-    double nextRefreshTime = 0.0;  // seconds; no phase runs before it
-};
 
 // What the first steps of a refresh decided.
 struct HudInformationStatus {
@@ -73,21 +55,6 @@ struct AimedCardSearch {
     void offerItem(float distance, TextPanel itemCard);
     // A lamp hit within best + 0.045 m replaces the card; best stays.
     void offerLamp(float distance, TextPanel lampCard);
-};
-
-// Where the item cards of one frame go, in layout units of the 1440 x 900 reference.
-struct HudCards {
-    TextPanel held;        // empty title = not shown
-    TextPanel looking;     // empty title = not shown
-    float heldX = 555.0f;
-    float lookingX = 555.0f;
-    float y = 783.0f;      // top of both cards
-    bool arrow = false;    // ">" between the two cards
-    Color arrowColour{169, 169, 149, 255};
-    std::string statusLine;  // centred on x 720 above the cards; empty = none
-    Color statusColour{237, 224, 198, 255};
-    TextPanel aimed;       // the aimed-thing card at x 530; empty title = not shown
-    float aimedY = 783.0f;
 };
 
 }  // namespace korvale

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/hud.h"
 #include "app/screens/hud_atlas.h"
 #include "app/screens/hud_frame.h"
+#include "app/state/hud.h"
 #include "gfx/draw2d.h"
 #include "gfx/text.h"
 #include "gfx/window.h"

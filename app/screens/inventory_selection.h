@@ -4,21 +4,10 @@
 
 #include <cstdint>
 
+#include "app/state/inventory_grid_kind.h"
 namespace korvale {
 
 struct ClientCommand;
-
-enum class InventoryGridKind : int32_t {
-    None = -1,
-    Pack = 0,
-    Storage = 1,  // the open storage's grid
-    Held = 2,     // the seven held slots; the id is the slot 0..6
-};
-
-constexpr int32_t inventoryGridNumber(InventoryGridKind kind)
-{
-    return static_cast<int32_t>(kind);
-}
 
 // One inventory move as the server reads it: count units of the stack id of source
 // (an entry id or a held slot; storageId names the open storage) to destination, at

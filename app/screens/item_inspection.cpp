@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"

@@ -1,5 +1,3 @@
-#include "app/screens/option_actions.h"
-
 #include <filesystem>
 #include <string>
 
@@ -69,11 +67,6 @@ bool App::setAntiAliasing(int32_t value)
     showNotice(value == startupAntiAliasing ? "Anti-aliasing preference saved."
                                             : "Anti-aliasing saved. Restart the game to apply.");
     return true;
-}
-
-std::filesystem::path screenshotsFolder(const App& app)
-{
-    return app.saveRoot.parent_path() / "screenshots";
 }
 
 }  // namespace korvale

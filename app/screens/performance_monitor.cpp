@@ -1,4 +1,4 @@
-#include "app/screens/performance_monitor.h"
+#include "app/state/performance_monitor.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 
 #include "app/core/app.h"
 #include "app/core/client_entry.h"
-#include "app/screens/performance_monitor.h"
+#include "app/state/performance_monitor.h"
 #include "gfx/window.h"
 #include "net/client/game_client.h"
 #include "render/renderer/renderer_reports.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "net/protocol/client_command.h"
 #include "world/world.h"
 

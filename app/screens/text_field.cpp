@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"

@@ -4,7 +4,7 @@
 
 #include "app/core/app.h"
 #include "app/screens/hud_atlas.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/draw2d.h"
 #include "gfx/text.h"
 

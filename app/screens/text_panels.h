@@ -3,17 +3,11 @@
 // Drawn by App::drawTextPanel; App::wrapText and App::textPanelHeight measure it.
 
 #include <string>
-#include <vector>
 
+#include "app/state/text_panel.h"
 #include "gfx/types.h"
 
 namespace korvale {
-
-struct TextPanel {
-    std::string title;               // empty = no panel: nothing is drawn
-    std::vector<std::string> lines;  // paragraphs, each wrapped on its own
-    bool operator==(const TextPanel&) const = default;
-};
 
 // The size a panel title is drawn at: the largest of 20 down to 14 whose width in font
 // (layout units, unscaled) fits innerWidth, else 13, which may overflow.

@@ -1,4 +1,4 @@
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,16 +6,16 @@
 
 #include "app/core/app.h"
 #include "app/screens/hud_atlas.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/draw2d.h"
 #include "net/protocol/client_command.h"
-#include "sim/vehicles/engine_catalogue.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/dashboard_gauges.h"
 #include "sim/vehicles/drivetrain.h"
+#include "sim/vehicles/engine_catalogue.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "world/world.h"
 

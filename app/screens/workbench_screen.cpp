@@ -6,8 +6,8 @@
 
 #include "app/core/app.h"
 #include "app/screens/hud_atlas.h"
-#include "app/screens/ui.h"
 #include "app/screens/workstation_actions.h"
+#include "app/state/ui.h"
 #include "gfx/draw2d.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 
 // Immediate mode: every control reads and changes the caller's values in this frame's
 // drawing order, so the summary lines below the sliders already show this frame's drag.

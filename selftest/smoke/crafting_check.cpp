@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/core/app.h"
+#include "app/interaction/aim_queries.h"
 #include "gfx/gfx.h"
 #include "selftest/support/app_captures.h"
 #include "selftest/support/eye_placement.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The fixtures and suites that follow the smoke tour, in the order they run on its App
-// and report stream, each with the rule by which it counts toward the run's verdict.
+// A row of the smoke run: a fixture or suite that follows the smoke tour on its App and
+// report stream, with the rule by which it counts toward the run's verdict. The rows
+// themselves are bound in selftest/table.
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,5 @@ SmokeCall smokeSuite(std::function<int32_t(App&, std::ostream&)> suite);
 
 // True when a row's result passes by its rule.
 bool smokeRowPassed(SmokeRule rule, int32_t result);
-
-// The 29 rows in their running order.
-const std::vector<SmokeRow>& smokeRows();
 
 }  // namespace korvale

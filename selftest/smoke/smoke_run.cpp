@@ -432,16 +432,4 @@ int32_t SmokeRun::capturedViews() const
     return impl->capturedViews;
 }
 
-SmokeHook smokeHook()
-{
-    auto run = std::make_shared<std::unique_ptr<SmokeRun>>();
-    SmokeHook hook;
-    hook.frameSteps = [run](const fs::path& directory) {
-        *run = std::make_unique<SmokeRun>(directory, smokeTour(), smokeRows());
-        return (*run)->frameSteps();
-    };
-    hook.verdict = [run]() { return *run ? (*run)->verdict() : 1; };
-    return hook;
-}
-
 }  // namespace korvale

@@ -69,7 +69,4 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
-// The smoke run of the program's main: the full tour and rows.
-SmokeHook smokeHook();
-
 }  // namespace korvale

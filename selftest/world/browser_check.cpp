@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "hosting/connection_profiles.h"
 #include "hosting/connection_profiles_file.h"
 #include "save/save_files.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/input.h"
 #include "gfx/window.h"
 #include "save/save_text_reader.h"

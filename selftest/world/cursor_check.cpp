@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/gfx.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"

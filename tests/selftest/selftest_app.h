@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "selftest/support/fixture_report.h"
 #include "tests/support/temp_dir.h"
@@ -32,6 +33,7 @@ struct LoadedApp {
         }
         std::filesystem::create_directories(reportDirectory.path / "saves");
         app = std::make_unique<App>(reportDirectory.path / "saves", reportDirectory.path.string() + "/");
+        app->screenTable = gameScreens();
         app->renderer.load(KORVALE_ASSETS_DIR);
         app->ui.font = LoadFontEx((std::string(KORVALE_ASSETS_DIR) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
                                   nullptr, 0);

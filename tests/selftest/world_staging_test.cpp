@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "save/save_text_writer.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
@@ -32,6 +33,7 @@ struct StagingApp {
     {
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "app/core/client_entry.h"
 #include "app/core/main_loop.h"
 #include "app/core/startup_profile.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "hosting/connection_profiles_file.h"
 #include "tests/support/temp_dir.h"
@@ -32,6 +33,7 @@ struct AppOnDisk {
     {
         fs::create_directories(saveRoot);
         app = std::make_unique<App>(saveRoot, data.path.string() + "/");
+        app->screenTable = gameScreens();
     }
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "sim/construction/part.h"
 #include "tests/support/temp_dir.h"
@@ -34,6 +35,7 @@ struct LoadedApp {
         }
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->renderer.load(KORVALE_ASSETS_DIR);
     }
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/main_loop.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +36,7 @@ struct JourneyApp {
         }
         fs::create_directories(saveRoot);
         app = std::make_unique<App>(saveRoot, data.path.string() + "/");
+        app->screenTable = gameScreens();
     }
     std::vector<PlaythroughEntry> journeys() const { return SaveStore{saveRoot}.listPlaythroughs(); }
     // The newest save of the only journey.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "net/server/player_state.h"
 #include "tests/net/server/server_harness.h"
@@ -93,6 +94,7 @@ protected:
         }
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->refreshSuspended = true;
         join(*app);
     }

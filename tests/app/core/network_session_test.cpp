@@ -20,6 +20,7 @@
 
 #include "app/core/app.h"
 #include "app/core/main_loop.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "hosting/connection_profiles_file.h"
 #include "net/protocol/client_command.h"
@@ -177,6 +178,7 @@ protected:
         ASSERT_TRUE(IsWindowReady());
         fs::create_directories(saveRoot);
         app = std::make_unique<App>(saveRoot, data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->refreshSuspended = true;  // no directory requests from the Multiplayer screen
     }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/interaction/build_mode.h"
+#include "app/state/placement_state.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/app/interaction/interaction_fixture.h"

@@ -236,7 +236,7 @@ TEST_F(SelfTestDispatch, TheClientRefusesAnOptionWhoseFixturesItLacks)
         argv.push_back(word.data());
     }
     ::testing::internal::CaptureStderr();
-    const int code = runClient(static_cast<int>(argv.size()), argv.data(), partial);
+    const int code = runClient(static_cast<int>(argv.size()), argv.data(), ScreenTable{}, partial);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 2);
     EXPECT_EQ(errors, "Self-tests are not part of this build: --items-check.\n");

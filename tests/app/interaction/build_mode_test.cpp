@@ -1,4 +1,4 @@
-#include "app/interaction/build_mode.h"
+#include "app/state/placement_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "sim/construction/part_kind.h"
 #include "tests/app/interaction/interaction_fixture.h"
 #include "tests/support/placed_part_worlds.h"
@@ -318,6 +319,7 @@ TEST_F(BuildPreview, BuildModeTogglesAndClearsItsOffsetsExceptWhileSeated)
 TEST(PlacementPreviewForTheFrame, CarriesTheStateInTheRenderersTerms)
 {
     App app(std::filesystem::temp_directory_path() / "korvale-preview-unused", ".");
+    app.screenTable = gameScreens();
     app.buildMode = true;
     app.surfaceSnap = true;
     app.placement.active = true;

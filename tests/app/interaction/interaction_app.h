@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
 
@@ -20,6 +21,7 @@ struct InteractionApp {
         const std::filesystem::path saveRoot = data.path / "saves";
         std::filesystem::create_directories(saveRoot);
         app = std::make_unique<App>(saveRoot, data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->world = std::move(world);
         app->worldOpen = true;
         app->screen = App::Screen::Playing;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,6 +39,7 @@ protected:
         ASSERT_EQ(GetScreenHeight(), 900);
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         releaseInput();
     }
     void TearDown() override

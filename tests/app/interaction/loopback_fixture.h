@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/app/core/loopback_join.h"
 #include "tests/app/interaction/interaction_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/interaction/trailer_coupling.h"
+#include "app/state/trailer_coupling.h"
 
 #include <gtest/gtest.h>
 

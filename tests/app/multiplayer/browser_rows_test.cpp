@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -25,6 +26,7 @@ struct AppOnDisk {
     {
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
     }
 };
 

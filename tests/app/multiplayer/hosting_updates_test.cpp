@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "tests/app/multiplayer/hosted_servers_fixture.h"
 #include "tests/hosting/hosting_fixture.h"
@@ -33,6 +34,7 @@ protected:
     {
         fs::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
     }
     // Frames of frameTime until the tick has run; how many it took (0 when not in limit).
     template <typename Ran>
@@ -264,6 +266,7 @@ protected:
         fs::create_directories(data.path / "saves");
         fs::copy_file(KORVALE_SERVER_PROGRAM, data.path / "korvale_server");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->refreshSuspended = true;
     }
     void TearDown() override

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "hosting/connection_profiles_file.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/net/directory/status_responder.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 #include "gfx/gfx.h"
 #include "tests/app/screens/ui_fixture.h"
 

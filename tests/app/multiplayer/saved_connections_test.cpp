@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "hosting/connection_profiles_file.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -70,6 +71,7 @@ protected:
     std::unique_ptr<App> restartApp()
     {
         auto started = std::make_unique<App>(dirs.back()->path / "saves", dirs.back()->path.string() + "/");
+        started->screenTable = gameScreens();
         started->refreshSuspended = true;  // no network
         return started;
     }

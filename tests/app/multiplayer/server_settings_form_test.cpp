@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "app/multiplayer/import_form.h"
 #include "app/screens/world_settings_panel.h"
 #include "net/protocol/wire_text.h"
@@ -71,6 +72,7 @@ protected:
     {
         fs::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
     }
     test::TempDir data;
     std::unique_ptr<App> app;

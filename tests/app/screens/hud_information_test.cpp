@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/records.h"

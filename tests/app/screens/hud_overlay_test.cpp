@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "app/core/app.h"
-#include "app/screens/hud.h"
 #include "app/screens/hud_frame.h"
-#include "app/screens/ui.h"
+#include "app/state/hud.h"
+#include "app/state/ui.h"
 #include "gfx/gfx.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/records.h"

@@ -7,7 +7,7 @@
 
 #include "app/core/app.h"
 #include "app/screens/item_inspection.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/gfx.h"
 #include "sim/construction/part_kind.h"
 #include "tests/app/core/camera_scene.h"

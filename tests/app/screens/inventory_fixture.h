@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
 
@@ -20,6 +21,7 @@ public:  // the case tables arrange through these
     {
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         World& w = app->world;
         w.hotbar = Hotbar{};
         w.pack = InventoryGrid{};

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/gfx.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/records.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
@@ -370,6 +371,7 @@ protected:
         for (int i = 0; i < 2; ++i) {
             std::filesystem::create_directories(data.path / std::to_string(i));
             apps[i] = std::make_unique<App>(data.path / std::to_string(i), data.path.string() + "/");
+            apps[i]->screenTable = gameScreens();
             App& app = *apps[i];
             app.refreshSuspended = true;
             app.joinName = i == 0 ? "Rider" : "Scout";

@@ -1,11 +1,10 @@
-#include "app/screens/option_actions.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "app/core/app.h"
+#include "app/core/screenshots.h"
 #include "gfx/window.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/temp_dir.h"

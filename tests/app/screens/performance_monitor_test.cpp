@@ -1,4 +1,4 @@
-#include "app/screens/performance_monitor.h"
+#include "app/state/performance_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "tests/support/temp_dir.h"
 
 // Every allocation of the program is counted, so a test can show that a stretch of code
@@ -295,6 +296,7 @@ struct ProcessSampling : ::testing::Test {
     {
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
     }
 };
 

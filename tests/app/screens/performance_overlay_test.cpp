@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "app/screens/performance_monitor.h"
-#include "app/screens/ui.h"
+#include "app/dispatch/game_screens.h"
+#include "app/state/performance_monitor.h"
+#include "app/state/ui.h"
 #include "net/client/game_client.h"
 #include "tests/app/screens/ui_fixture.h"
 
@@ -237,6 +238,7 @@ TEST(PerformanceOverlayFacts, FollowTheApp)
     test::TempDir data;
     std::filesystem::create_directories(data.path / "saves");
     App app(data.path / "saves", data.path.string() + "/");
+    app.screenTable = gameScreens();
     app.performancePage = 2;
     app.options.fpsLimit = 0;
     app.world.parts.resize(3);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "net/client/game_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,6 +71,7 @@ struct Recording : ::testing::Test {
     void makeApp(const fs::path& dataDirectory)
     {
         app = std::make_unique<App>(dataDirectory / "saves", dataDirectory.string() + "/");
+        app->screenTable = gameScreens();
     }
     void SetUp() override { makeApp(data.path); }
     // One row as if a second had passed since the last one.

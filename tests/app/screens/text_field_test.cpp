@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "tests/app/screens/ui_fixture.h"
 
 namespace korvale {

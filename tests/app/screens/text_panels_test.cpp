@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/screens/hud_atlas.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "tests/app/screens/ui_fixture.h"
 
 namespace korvale {

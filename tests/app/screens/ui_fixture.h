@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,6 +98,7 @@ protected:
         ASSERT_TRUE(IsWindowReady());
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->ui.font = loadFont("/fonts/Barlow-Regular.ttf", 48);
         app->ui.titleFont = loadFont("/fonts/BarlowCondensed-SemiBold.ttf", 144);
         ASSERT_NE(app->ui.font.texture.id, 0u);

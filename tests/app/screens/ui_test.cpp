@@ -1,4 +1,4 @@
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "app/screens/hud_atlas.h"
 #include "platform/audio.h"
-#include "tests/platform/recording_playback.h"
 #include "tests/app/screens/ui_fixture.h"
+#include "tests/platform/recording_playback.h"
 
 namespace korvale {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/text.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/dashboard_gauges.h"

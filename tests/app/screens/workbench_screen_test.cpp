@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/gfx.h"
 #include "sim/construction/part_kind.h"
 #include "tests/app/screens/ui_fixture.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/app.h"
+#include "app/dispatch/game_screens.h"
 #include "app/screens/bearing_page.h"
 #include "app/screens/plywood_pages.h"
 #include "app/screens/workbench_screen.h"
@@ -203,6 +204,7 @@ protected:
     {
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
         app->world = workshopWorld();
         app->workstationPartId = workshop::station;
     }

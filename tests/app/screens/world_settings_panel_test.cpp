@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "tests/app/screens/ui_fixture.h"
 
 namespace korvale {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/interaction/build_mode.h"
+#include "app/state/placement_state.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/terrain_waits.h"

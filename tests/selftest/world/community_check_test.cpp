@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "selftest/support/site_items.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/points_of_interest.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
 #include "app/screens/journeys_menu.h"
+#include "app/screens/menu_backdrop.h"
 #include "gfx/draw2d.h"
 
 // The pause menu (offline and online), the field guide, the unsaved-changes dialog, the

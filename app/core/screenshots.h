@@ -1,6 +1,6 @@
 #pragma once
-// The options screens' actions are App members (App::saveOptions, App::setFpsLimit,
-// App::setAntiAliasing); the screenshots folder they open is here.
+// Where the screenshots go; the frame drawing writes them there and the options screen
+// opens the folder.
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "app/core/options_screens.h"
+#include "app/screens/options_screens.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
-#include "app/screens/option_actions.h"
-#include "app/screens/ui.h"
+#include "app/core/screenshots.h"
+#include "app/screens/menu_backdrop.h"
+#include "app/state/ui.h"
 #include "gfx/input.h"
 #include "gfx/window.h"
 #include "platform/desktop_opener.h"

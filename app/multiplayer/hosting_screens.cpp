@@ -3,8 +3,8 @@
 // multiplayer menus' own code.
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
 #include "app/multiplayer/hosting_screen.h"
+#include "app/screens/menu_backdrop.h"
 
 namespace korvale {
 

@@ -1,4 +1,4 @@
-#include "app/core/chat_overlay.h"
+#include "app/multiplayer/chat_overlay.h"
 
 #include "app/multiplayer/multiplayer_screen.h"
 #include "gfx/draw2d.h"

@@ -1,4 +1,4 @@
-#include "app/multiplayer/endpoint_text.h"
+#include "app/core/endpoint_text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "app/core/options_screens.h"
+#include "app/screens/options_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/core/app.h"
-#include "app/screens/option_actions.h"
+#include "app/core/screenshots.h"
 #include "gfx/gfx.h"
 #include "save/options.h"
 #include "tests/app/core/app_frame_fixture.h"

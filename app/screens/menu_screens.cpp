@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
 #include "app/screens/journeys_menu.h"
+#include "app/screens/menu_backdrop.h"
 #include "gfx/draw2d.h"
 
 // The main menu, the new-journey form and the journey browser. Immediate mode: every

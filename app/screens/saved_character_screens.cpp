@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
-#include "app/screens/ui.h"
+#include "app/screens/menu_backdrop.h"
+#include "app/state/ui.h"
 
 namespace korvale {
 

@@ -1,4 +1,4 @@
-#include "app/core/chat_overlay.h"
+#include "app/multiplayer/chat_overlay.h"
 
 #include <gtest/gtest.h>
 

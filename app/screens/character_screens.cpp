@@ -1,12 +1,12 @@
-#include "app/core/character_screens.h"
+#include "app/screens/character_screens.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
-#include "app/screens/ui.h"
+#include "app/screens/menu_backdrop.h"
+#include "app/state/ui.h"
 #include "gfx/collision.h"
 #include "gfx/input.h"
 #include "gfx/window.h"

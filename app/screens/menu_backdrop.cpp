@@ -1,7 +1,7 @@
-#include "app/core/menu_backdrop.h"
+#include "app/screens/menu_backdrop.h"
 
 #include "app/multiplayer/multiplayer_screen.h"
-#include "app/screens/ui.h"
+#include "app/state/ui.h"
 #include "gfx/draw2d.h"
 
 namespace korvale {

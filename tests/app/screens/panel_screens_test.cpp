@@ -1,4 +1,4 @@
-#include "app/core/panel_screens.h"
+#include "app/screens/panel_screens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "selftest/support/fixture_table.h"
+#include "selftest/table/fixture_table.h"
 
 #include "selftest/actors/bandit_check.h"
 #include "selftest/actors/character_application_check.h"

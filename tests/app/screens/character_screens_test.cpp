@@ -1,4 +1,4 @@
-#include "app/core/character_screens.h"
+#include "app/screens/character_screens.h"
 
 #include <gtest/gtest.h>
 

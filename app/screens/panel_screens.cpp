@@ -1,13 +1,14 @@
-#include "app/core/panel_screens.h"
+#include "app/screens/panel_screens.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/core/app.h"
-#include "app/core/menu_backdrop.h"
+#include "app/interaction/aim_queries.h"
 #include "app/interaction/commands.h"
-#include "app/screens/ui.h"
+#include "app/screens/menu_backdrop.h"
+#include "app/state/ui.h"
 #include "sim/construction/fire_pit.h"
 #include "sim/construction/radio_beacon.h"
 #include "world/resource_history.h"
