@@ -2,16 +2,13 @@
 # file: on a cold build, parsing the standard library and the test framework again for
 # every file was the larger part of the compile time. Only standard and framework
 # headers go in, so a file still has to include what it uses from the project.
-# GCC 12 loses the system-header mark of what it reads back from a precompiled header:
-# its known -Warray-bounds false positives inside libstdc++'s string code then surface
-# in our files (153 of them in a full build). Clang keeps the mark, so its trees (the
-# sanitizer and fuzzer builds) precompile and the GCC build parses per file.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    set(korvale_precompile_default ON)
-else()
-    set(korvale_precompile_default OFF)
-endif()
-option(KORVALE_PRECOMPILED_HEADERS "Precompile the standard headers of each target" ${korvale_precompile_default})
+# Off by default, for two reasons. GCC 12 loses the system-header mark of what it reads
+# back from a precompiled header: its known -Warray-bounds false positives inside
+# libstdc++'s string code then surface in our files (153 in a full build). And clang
+# stamps the time into its precompiled header, so the compiler cache never finds an
+# object built with one in another build: the clang trees (sanitizers, fuzzers) would
+# compile cold on every run instead of taking a minute from the cache.
+option(KORVALE_PRECOMPILED_HEADERS "Precompile the standard headers of each target" OFF)
 
 set(KORVALE_STANDARD_HEADERS
     <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstring> <filesystem> <fstream> <functional>
