@@ -145,13 +145,12 @@ void App::draw()
     }
 
     // Screens without a body, and values past the last screen, draw nothing over the world.
-    const auto index = static_cast<std::size_t>(screen);
-    if (index < screenTable.size() && screenTable[index].draw != nullptr) {
-        screenTable[index].draw(*this);
+    if (const auto draw = screenHandlers(screenTable, static_cast<std::size_t>(screen)).draw) {
+        draw(*this);
     }
-    const auto shown = static_cast<std::size_t>(screen);
-    if (shown < screenTable.size() && screenTable[shown].overlay != nullptr) {
-        screenTable[shown].overlay(*this);
+    // The overlay of the screen the body left on show.
+    if (const auto overlay = screenHandlers(screenTable, static_cast<std::size_t>(screen)).overlay) {
+        overlay(*this);
     }
     drawNoticeStrip();
     if (screenshotToastTime > 0.0f && !screenshotRequested && !(hudHidden && screen == Screen::Playing)) {

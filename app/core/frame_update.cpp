@@ -192,9 +192,8 @@ void App::updatePendingStorages(float dt, uint64_t noticesBeforeSession)
 
 void App::updateScreenKeys(float dt)
 {
-    const auto index = static_cast<std::size_t>(screen);
-    if (index < screenTable.size() && screenTable[index].update != nullptr) {
-        screenTable[index].update(*this, dt);
+    if (const auto update = screenHandlers(screenTable, static_cast<std::size_t>(screen)).update) {
+        update(*this, dt);
     }
 }
 

@@ -21,4 +21,10 @@ struct ScreenHandlers {
 constexpr std::size_t screenCount = 28;
 using ScreenTable = std::array<ScreenHandlers, screenCount>;
 
+// The handlers of the screen with this value; none for a value past the last screen.
+inline ScreenHandlers screenHandlers(const ScreenTable& table, std::size_t screen)
+{
+    return screen < table.size() ? table[screen] : ScreenHandlers{};
+}
+
 }  // namespace korvale
