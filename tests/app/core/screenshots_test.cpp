@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "app/core/screenshots.h"
 #include "gfx/gfx.h"
 #include "tests/app/core/app_frame_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -31,6 +32,12 @@ protected:
         return found;
     }
 };
+
+TEST_F(Screenshots, TheFolderSitsBesideTheSavesAndIsNotMade)
+{
+    EXPECT_EQ(screenshotsFolder(*app), data.path / "screenshots");
+    EXPECT_FALSE(fs::exists(data.path / "screenshots"));
+}
 
 TEST_F(Screenshots, TheRequestWritesTheFrameWithoutTheToast)
 {

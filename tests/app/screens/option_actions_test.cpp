@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "app/core/screenshots.h"
 #include "gfx/window.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -145,12 +144,6 @@ TEST_F(OptionActions, AFolderThatCannotTakeTheOptionsIsNamed)
     EXPECT_FALSE(app->setAntiAliasing(app->options.antialiasing == 4 ? 0 : 4));
     EXPECT_EQ(app->notice.rfind(named, 0), 0u) << app->notice;
     app->saveRoot = saveRoot;
-}
-
-TEST_F(OptionActions, ScreenshotsFolderSitsBesideTheSavesAndIsNotMade)
-{
-    EXPECT_EQ(screenshotsFolder(*app), data.path / "screenshots");
-    EXPECT_FALSE(fs::exists(data.path / "screenshots"));
 }
 
 }  // namespace
