@@ -20,6 +20,7 @@
 #include "selftest/support/character_view_checks.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
+#include "selftest/support/stream_settle.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -575,21 +576,24 @@ bool cockpitViewUnobstructed(const CockpitComparison& comparison)
 bool waitForStableTerrainRing(const std::function<void()>& drawFrame,
                               const std::function<TerrainStreamStats()>& stats, const std::function<double()>& clock)
 {
+    constexpr double stillLimit = 20.0;
     const double start = clock();
+    StreamStillness stillness(start);
     uint32_t previousBuilds = 0;
     int stableFrames = 0;
     for (int frame = 0; frame < 720; ++frame) {
-        if (clock() - start >= 20.0) {
-            return false;
-        }
         drawFrame();
         const TerrainStreamStats now = stats();
         const bool stable = now.activeTiles == 16 && now.pendingUploads == 0 && !now.preparing &&
                             now.completedBuilds == previousBuilds;
         stableFrames = stable ? stableFrames + 1 : 0;
         previousBuilds = now.completedBuilds;
-        if (clock() - start >= 1.0 && stableFrames >= 3) {
+        const double t = clock();
+        if (t - start >= 1.0 && stableFrames >= 3) {
             return true;
+        }
+        if (stillness.stillFor(now, t) >= stillLimit || t - start >= stillLimit * stillWaitOverallFactor) {
+            return false;
         }
     }
     return false;

@@ -31,8 +31,8 @@ CockpitComparison compareCockpitWindow(const Color* reference, const Color* curr
 // division), so a window of 99 samples or fewer never passes.
 bool cockpitViewUnobstructed(const CockpitComparison& comparison);
 
-// The cockpit's terrain wait: at most 720 frames, a failure once 20 s have passed; a
-// frame is stable with 16 active tiles, nothing to upload, no batch being prepared and
+// The cockpit's terrain wait: at most 720 frames, a failure once the stream has stood
+// still for 20 s (StreamStillness) or ten times that have passed; a frame is stable with 16 active tiles, nothing to upload, no batch being prepared and
 // the completed-build count of the frame before. Succeeds once at least 1 s has passed
 // and 3 frames in a row were stable. clock: seconds, any origin.
 bool waitForStableTerrainRing(const std::function<void()>& drawFrame,

@@ -25,4 +25,23 @@ SettleOutcome settleStream(const SettleRule& rule, const std::function<TerrainSt
     return outcome;
 }
 
+double StreamStillness::stillFor(const TerrainStreamStats& stats, double now)
+{
+    const uint32_t begunNow = stats.initialBuilds + stats.backgroundBuilds;
+    // The first reading only sets the counts: the stream has been still since start
+    // unless it is preparing.
+    const bool changed = seen && (stats.activeTiles != activeTiles || stats.pendingUploads != pendingUploads ||
+                                  begunNow != begun || stats.completedBuilds != completed);
+    const bool moved = stats.preparing || changed;
+    seen = true;
+    activeTiles = stats.activeTiles;
+    pendingUploads = stats.pendingUploads;
+    begun = begunNow;
+    completed = stats.completedBuilds;
+    if (moved) {
+        lastMove = now;
+    }
+    return now - lastMove;
+}
+
 }  // namespace korvale

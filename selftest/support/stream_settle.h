@@ -1,7 +1,8 @@
 #pragma once
 // Settling the terrain stream before a scene is judged or captured: frames one after
 // the other until enough frames were drawn and the last few found the stream idle, or
-// until the frame limit.
+// until the frame limit. Waits that run on the real clock give up on a stream that
+// stood still, not on one that is merely slow (StreamStillness).
 
 #include <cstdint>
 #include <functional>
@@ -32,5 +33,29 @@ bool streamIdle(const TerrainStreamStats& stats);
 // least the rule's minimum of frames was drawn and the idle run is settleIdleRun or more,
 // or until the frame limit was drawn.
 SettleOutcome settleStream(const SettleRule& rule, const std::function<TerrainStreamStats()>& drawAndRead);
+
+// A wait on the real clock counts its limit in seconds the stream stood still: on a slow
+// or busy machine the streaming worker takes longer but keeps moving, and that must not
+// fail the wait, while a stream that stops short of what the wait needs fails it after
+// the same seconds as before. The stream moves while a build is being prepared and
+// whenever one of its counts changes.
+class StreamStillness {
+public:
+    explicit StreamStillness(double start) : lastMove(start) {}
+    // Notes the statistics read at now; returns the seconds since the stream last moved.
+    double stillFor(const TerrainStreamStats& stats, double now);
+
+private:
+    bool seen = false;
+    uint32_t activeTiles = 0;
+    uint32_t pendingUploads = 0;
+    uint32_t begun = 0;
+    uint32_t completed = 0;
+    double lastMove;
+};
+
+// A stream that never stops moving, as one rebuilding its tiles over and over would,
+// still ends the wait: after this many times the stillness limit in all.
+constexpr double stillWaitOverallFactor = 10.0;
 
 }  // namespace korvale

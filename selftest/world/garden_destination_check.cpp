@@ -22,6 +22,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/placement_checks.h"
 #include "selftest/support/scene_captures.h"
+#include "selftest/support/stream_settle.h"
 #include "selftest/support/world_staging.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/beds.h"
@@ -318,15 +319,18 @@ bool waitForTerrainSettle(const StreamMark& mark, const std::function<void()>& d
                           const std::function<void(double)>& sleep)
 {
     const double start = clock();
+    StreamStillness stillness(start);
     int settledPasses = 0;
     while (true) {
         drawFrame();
-        settledPasses = terrainSettledPass(stats(), mark) ? settledPasses + 1 : 0;
+        const TerrainStreamStats now = stats();
+        settledPasses = terrainSettledPass(now, mark) ? settledPasses + 1 : 0;
         if (settledPasses >= settlePassesNeeded && clock() - start > settleMinimumSeconds) {
             return true;
         }
         sleep(settleSleepSeconds);
-        if (clock() - start >= settleLimitSeconds) {
+        const double t = clock();
+        if (stillness.stillFor(now, t) >= settleLimitSeconds || t - start >= settleLimitSeconds * stillWaitOverallFactor) {
             return false;
         }
     }

@@ -34,8 +34,9 @@ constexpr double settleSleepSeconds = 0.005;
 
 // The settle wait: draws a frame, reads the statistics and succeeds once
 // settlePassesNeeded passes in a row were settled and more than settleMinimumSeconds
-// have gone by since start; otherwise sleeps and goes on while less than
-// settleLimitSeconds have gone by. clock gives seconds.
+// have gone by since start; otherwise sleeps and goes on until the stream has stood
+// still for settleLimitSeconds (StreamStillness), or has kept moving for
+// stillWaitOverallFactor times that. clock gives seconds.
 bool waitForTerrainSettle(const StreamMark& mark, const std::function<void()>& drawFrame,
                           const std::function<TerrainStreamStats()>& stats, const std::function<double()>& clock,
                           const std::function<void(double)>& sleep);

@@ -19,6 +19,7 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_frames.h"
+#include "selftest/support/stream_settle.h"
 #include "selftest/support/visual_checkpoints.h"
 #include "world/ground_height.h"
 #include "world/road_regions.h"
@@ -51,17 +52,20 @@ RoadSettleOutcome waitForRoadSettle(const std::function<void()>& draw,
                                     const std::function<double()>& seconds)
 {
     RoadSettleOutcome outcome;
+    StreamStillness stillness(0.0);
     int quietRun = 0;
     while (true) {
         draw();
         ++outcome.frames;
-        quietRun = quiet(stats()) ? quietRun + 1 : 0;
+        const TerrainStreamStats now = stats();
+        quietRun = quiet(now) ? quietRun + 1 : 0;
         const double elapsed = seconds();
         if (outcome.frames >= settleMinimumFrames && quietRun >= settleQuietFrames && elapsed > settleMinimumSeconds) {
             outcome.settled = true;
             return outcome;
         }
-        if (elapsed > settleMaximumSeconds || outcome.frames >= settleMaximumFrames) {
+        if (stillness.stillFor(now, elapsed) > settleMaximumSeconds ||
+            elapsed > settleMaximumSeconds * stillWaitOverallFactor || outcome.frames >= settleMaximumFrames) {
             return outcome;
         }
     }

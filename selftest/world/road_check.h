@@ -16,7 +16,8 @@ struct World;
 
 // The settle wait's rule: frames counted from 1; success after frame n once n >= 42,
 // the last 4 or more frames were quiet (no pending upload, no preparation) and more
-// than 2 s have passed; failure once more than 45 s have passed or after frame 1200.
+// than 2 s have passed; failure once the stream has stood still for more than 45 s
+// (StreamStillness), once more than ten times that have passed, or after frame 1200.
 struct RoadSettleOutcome {
     bool settled = false;
     int frames = 0;

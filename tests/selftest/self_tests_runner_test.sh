@@ -85,7 +85,7 @@ rm -f "$build/groups.log"
 "$runner" "$build" --others >/dev/null 2>&1
 others="$(sort "$build/groups.log")"
 listed="$(grep -oE '^    "--[a-z-]+' "$runner" | tr -d ' "' | sort)"
-expected_alone="--building-check --character-check --road-check --smoke --vehicle-check "
+expected_alone="--building-check "
 if [ "$alone" != "$expected_alone" ]; then
     echo "--alone ran '$alone', not '$expected_alone'"
     failures=$((failures + 1))
@@ -94,7 +94,7 @@ if [ "$(printf '%s\n' $alone $others | sort)" != "$listed" ]; then
     echo "--alone and --others together did not run every listed row once"
     failures=$((failures + 1))
 fi
-if [ ! -d "$build/self-test-runs/smoke" ]; then
+if [ ! -d "$build/self-test-runs/building-check" ]; then
     echo "--others removed the report folder of an option run by --alone"
     failures=$((failures + 1))
 fi

@@ -60,5 +60,37 @@ TEST(SettleStream, StopsAtTheMinimumOnceIdleAndAtTheLimitOtherwise)
     }
 }
 
+TEST(StreamStillness, EveryCountAndAPreparedBuildAreMovementTheFirstReadingIsNot)
+{
+    TerrainStreamStats base;
+    base.activeTiles = 16;
+    base.completedBuilds = 4;
+    base.backgroundBuilds = 4;
+    struct Case {
+        const char* name;
+        std::function<void(TerrainStreamStats&)> change;
+        double stillAfter;  // seconds still when read at 4 s; start at 0, a first reading at 1 s
+    };
+    const Case cases[] = {
+        {"nothing changes", [](TerrainStreamStats&) {}, 4.0},
+        {"a tile more", [](TerrainStreamStats& s) { ++s.activeTiles; }, 0.0},
+        {"an upload more", [](TerrainStreamStats& s) { s.pendingUploads = 1; }, 0.0},
+        {"a build begun in the background", [](TerrainStreamStats& s) { ++s.backgroundBuilds; }, 0.0},
+        {"an initial build begun", [](TerrainStreamStats& s) { ++s.initialBuilds; }, 0.0},
+        {"a build published", [](TerrainStreamStats& s) { ++s.completedBuilds; }, 0.0},
+        {"a build still being prepared", [](TerrainStreamStats& s) { s.preparing = true; }, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamStillness stillness(0.0);
+        EXPECT_DOUBLE_EQ(stillness.stillFor(base, 1.0), 1.0);
+        TerrainStreamStats next = base;
+        c.change(next);
+        EXPECT_DOUBLE_EQ(stillness.stillFor(next, 4.0), c.stillAfter);
+        next.preparing = false;
+        EXPECT_DOUBLE_EQ(stillness.stillFor(next, 6.0), c.stillAfter + 2.0);
+    }
+}
+
 }  // namespace
 }  // namespace korvale

@@ -105,7 +105,22 @@ TEST(StableTerrainRing, WaitsForTimeAndStableFramesOnAFakeClock)
              return s;
          },
          false, 720},
-        {"twenty seconds end the wait", 0.0625,
+        // A slow machine: the stream prepares for 30 s, then settles.
+        {"a stream that keeps moving past twenty seconds settles", 0.25,
+         [&](int frame) {
+             TerrainStreamStats s = settled;
+             s.preparing = frame <= 120;
+             return s;
+         },
+         true, 123},
+        {"a stream preparing for ever gives up at 200 s", 0.5,
+         [&](int) {
+             TerrainStreamStats s = settled;
+             s.preparing = true;
+             return s;
+         },
+         false, 400},
+        {"twenty seconds standing still end the wait", 0.0625,
          [&](int) {
              TerrainStreamStats s = settled;
              s.pendingUploads = 1;

@@ -106,6 +106,7 @@ protected:
     test::TempDir directory;
     App& app = selftesttest::playingApp();
     fs::path savedRoot = app.saveRoot;
+    Options savedOptions = app.options;
 
     void SetUp() override
     {
@@ -115,11 +116,13 @@ protected:
         app.worldOpen = false;
         app.journeyId.clear();
         app.running = true;
+        app.options.shadows = 0;
     }
     void TearDown() override
     {
         app.saveRoot = savedRoot;
         app.running = true;
+        app.options.shadows = savedOptions.shadows;
     }
 
     int run(SmokeRun& smoke, CountingSource& frames)

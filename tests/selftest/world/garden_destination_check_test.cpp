@@ -74,10 +74,12 @@ TEST(TerrainSettledPass, NeedsAQuietStreamSixteenTilesAndEveryBegunBuildPublishe
 }
 
 // The wait on a scripted stream and clock: each sleep advances the clock by step
-// seconds; the scripted passes repeat from the start when they run out.
+// seconds; the scripted passes repeat from the start when they run out. An unsettled
+// pass is a build being prepared, or, for a stream standing still, fifteen tiles.
 struct ScriptedWait {
     std::vector<bool> settled;
     double step = 0.0;
+    bool standsStill = false;
     double now = 100.0;
     int frames = 0;
     int sleeps = 0;
@@ -87,7 +89,13 @@ struct ScriptedWait {
             StreamMark{7, 7}, [this] { ++frames; },
             [this] {
                 TerrainStreamStats stats = quietStats(8, 8);
-                stats.preparing = !settled[static_cast<std::size_t>(frames - 1) % settled.size()];
+                if (!settled[static_cast<std::size_t>(frames - 1) % settled.size()]) {
+                    if (standsStill) {
+                        stats.activeTiles = 15;
+                    } else {
+                        stats.preparing = true;
+                    }
+                }
                 return stats;
             },
             [this] { return now; },
@@ -105,23 +113,31 @@ TEST(WaitForTerrainSettle, NeedsFourPassesInARowAndOneAndAHalfSeconds)
         const char* name;
         std::vector<bool> settled;
         double step;
+        bool standsStill;
         bool expected;
         int frames;
     };
+    std::vector<bool> slowStream(40, false);
+    slowStream.insert(slowStream.end(), 4, true);
     const Case cases[] = {
         // Four passes in 0.375 s are not enough: the wait goes on past 1.5 s.
-        {"settled at once, fast frames", {true}, 0.125, true, 14},
+        {"settled at once, fast frames", {true}, 0.125, false, true, 14},
         // The fourth pass comes exactly at 1.5 s, which is not more than 1.5 s.
-        {"settled at once, slow frames", {true}, 0.5, true, 5},
-        {"a busy pass starts the count again", {true, true, true, false, true, true, true, true}, 0.5, true, 8},
-        {"never settled gives up at 10 s", {false}, 0.5, false, 20},
-        {"three in a row never suffice", {true, true, true, false}, 0.5, false, 20},
+        {"settled at once, slow frames", {true}, 0.5, false, true, 5},
+        {"a busy pass starts the count again", {true, true, true, false, true, true, true, true}, 0.5, false, true,
+         8},
+        {"a stream standing still short of settled gives up at 10 s", {false}, 0.5, true, false, 20},
+        // A slow machine: the stream prepares for 20 s, then settles.
+        {"a stream that keeps moving past 10 s settles", slowStream, 0.5, false, true, 44},
+        {"a stream preparing for ever gives up at 100 s", {false}, 0.5, false, false, 200},
+        {"three in a row never suffice", {true, true, true, false}, 0.5, false, false, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedWait wait;
         wait.settled = c.settled;
         wait.step = c.step;
+        wait.standsStill = c.standsStill;
         EXPECT_EQ(wait.run(), c.expected);
         EXPECT_EQ(wait.frames, c.frames);
     }

@@ -88,13 +88,17 @@ TEST(PixelIdentity, WholeFrameTelemetryTakesTheLargestColourStep)
 
 // A fake clock advancing a fixed step per frame and a stream that is busy for the first
 // frames given.
-RoadSettleOutcome settleOn(double secondsPerFrame, int busyFrames, bool neverQuiet = false)
+// A stream that is never quiet is preparing, or, when it stands still, holds an upload
+// that never goes.
+RoadSettleOutcome settleOn(double secondsPerFrame, int busyFrames, bool neverQuiet = false, bool standsStill = false)
 {
     int drawn = 0;
     return waitForRoadSettle([&drawn] { ++drawn; },
                              [&] {
                                  TerrainStreamStats stats;
-                                 stats.preparing = neverQuiet || drawn <= busyFrames;
+                                 const bool busy = neverQuiet || drawn <= busyFrames;
+                                 stats.preparing = busy && !standsStill;
+                                 stats.pendingUploads = busy && standsStill ? 1 : 0;
                                  return stats;
                              },
                              [&] { return drawn * secondsPerFrame; });
@@ -102,17 +106,20 @@ RoadSettleOutcome settleOn(double secondsPerFrame, int busyFrames, bool neverQui
 
 TEST(RoadSettleWait, NeedsFrameFortyTwoTwoSecondsAndFourQuietFrames)
 {
-    struct Case { const char* name; double step; int busy; bool neverQuiet; bool settled; int frames; };
+    struct Case { const char* name; double step; int busy; bool neverQuiet; bool standsStill; bool settled; int frames; };
     const Case cases[] = {
-        {"idle fast frames wait past two seconds", 1.0 / 64.0, 0, false, true, 129},
-        {"idle slow frames wait for frame 42", 0.15, 0, false, true, 42},
-        {"busy until frame 50 needs four quiet after it", 0.15, 50, false, true, 54},
-        {"never quiet fails past 45 s", 0.25, 0, true, false, 181},
-        {"never quiet fast frames fail at frame 1200", 0.001, 0, true, false, 1200},
+        {"idle fast frames wait past two seconds", 1.0 / 64.0, 0, false, false, true, 129},
+        {"idle slow frames wait for frame 42", 0.15, 0, false, false, true, 42},
+        {"busy until frame 50 needs four quiet after it", 0.15, 50, false, false, true, 54},
+        // A slow machine: the stream prepares for 75 s, then goes quiet.
+        {"a stream that keeps moving past 45 s settles", 0.5, 150, false, false, true, 154},
+        {"standing still with an upload fails past 45 s", 0.25, 0, true, true, false, 181},
+        {"preparing for ever fails past 450 s", 0.5, 0, true, false, false, 901},
+        {"never quiet fast frames fail at frame 1200", 0.001, 0, true, false, false, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RoadSettleOutcome outcome = settleOn(c.step, c.busy, c.neverQuiet);
+        const RoadSettleOutcome outcome = settleOn(c.step, c.busy, c.neverQuiet, c.standsStill);
         EXPECT_EQ(outcome.settled, c.settled);
         EXPECT_EQ(outcome.frames, c.frames);
     }
