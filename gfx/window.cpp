@@ -61,6 +61,10 @@ struct WindowState {
     unsigned int flags = 0;
     int screenWidth = 0;
     int screenHeight = 0;
+    // A size asked for with SetWindowSize that the window system has taken but not yet
+    // reported; 0 x 0 when none (see onWindowSize).
+    int awaitedWidth = 0;
+    int awaitedHeight = 0;
     int exitKey = KEY_ESCAPE;
     bool closeRequested = false;
     bool focused = false;
@@ -192,6 +196,15 @@ void onWindowSize(GLFWwindow*, int width, int height)
         return;
     }
     WindowState& s = state();
+    // While a size asked for is awaited, reports of other sizes are from earlier changes
+    // that it overtook: applied late, they would shrink the frame back for a while.
+    if (s.awaitedWidth > 0) {
+        if (width != s.awaitedWidth || height != s.awaitedHeight) {
+            return;
+        }
+        s.awaitedWidth = 0;
+        s.awaitedHeight = 0;
+    }
     s.screenWidth = width;
     s.screenHeight = height;
     korvale::detail::resizeScreenTarget(width, height);
@@ -630,7 +643,21 @@ void SetWindowSize(int width, int height)
     if (!s.ready || width <= 0 || height <= 0) {
         return;
     }
+    // Asking the window system for the size is a round trip: the first answer is the size
+    // it has before this change, the second tells whether it took the change at once (a
+    // window manager may decide later, or otherwise). Only a change it took and will
+    // report is awaited; reports of any other size are then stale.
+    int beforeWidth = 0;
+    int beforeHeight = 0;
+    glfwGetWindowSize(s.window, &beforeWidth, &beforeHeight);
     glfwSetWindowSize(s.window, width, height);
+    int afterWidth = 0;
+    int afterHeight = 0;
+    glfwGetWindowSize(s.window, &afterWidth, &afterHeight);
+    const bool taken = afterWidth == width && afterHeight == height;
+    const bool changed = beforeWidth != width || beforeHeight != height;
+    s.awaitedWidth = taken && changed ? width : 0;
+    s.awaitedHeight = taken && changed ? height : 0;
     s.screenWidth = width;
     s.screenHeight = height;
     korvale::detail::resizeScreenTarget(width, height);
