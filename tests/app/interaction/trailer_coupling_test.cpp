@@ -28,7 +28,6 @@ struct BallsWorld {
     static constexpr int32_t trailer = 1;
     static constexpr int32_t coupler = 1;
     static constexpr int32_t firstTow = 2;
-    static constexpr int32_t firstPlank = 3;
     static constexpr int32_t firstBall = 4;
     static constexpr int32_t secondTow = 3;
     static constexpr int32_t secondPlank = 5;

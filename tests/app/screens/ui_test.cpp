@@ -145,13 +145,13 @@ TEST_F(UiWidgets, ButtonsShowTheirStateAndClickOnceAtBothWindowSizes)
             EXPECT_EQ(requestedCursor, MOUSE_CURSOR_POINTING_HAND);
         }
         setButton(MOUSE_BUTTON_LEFT, true);
-        Shot(draw(true, clicked));
+        static_cast<void>(draw(true, clicked));
         EXPECT_TRUE(clicked);
         EXPECT_EQ(requestedCursor, MOUSE_CURSOR_POINTING_HAND);
-        Shot(draw(true, clicked));
+        static_cast<void>(draw(true, clicked));
         EXPECT_FALSE(clicked);  // still held: the press was last frame
         setButton(MOUSE_BUTTON_LEFT, false);
-        Shot(draw(true, clicked));
+        static_cast<void>(draw(true, clicked));
 
         // Disabled under a fresh press: normal body, grey label, no cursor, no click.
         setButton(MOUSE_BUTTON_LEFT, true);

@@ -13,8 +13,6 @@ namespace {
 using test::CommandRig;
 using korvale::test::itemOf;
 
-constexpr int32_t stoneKind = 44;  // stack limit 16
-
 TEST(CommandChecks, ReachIsInclusiveAndRefusesUnusablePoints)
 {
     World world = emptyHandedWorld();  // feet at (0, 0, 8)

@@ -15,7 +15,6 @@ using testing::normalFaults;
 using testing::triangleCount;
 using testing::windingNumber;
 
-const uint32_t canvasColor = packColor(76, 79, 60);
 const uint32_t pipingColor = packColor(60, 63, 49);
 // The stitched tag's two swept tubes close the list: 24 and 16 triangles.
 constexpr std::size_t tagVertices = 120;

@@ -145,7 +145,7 @@ TEST(EyePoints, JeepSeatFramesAndTheFallBackForAMissingSeat)
 TEST(EyePoints, ClothTopUndersideAndItsBows)
 {
     constexpr float pi = 3.14159265f;
-    auto cloth = [pi](float x, float z) {
+    auto cloth = [](float x, float z) {
         const float e = (z + 0.38425f) / 0.88425f;
         const float hw = 0.57f + 0.045f * std::sin(pi * e) - 0.03f * e;
         return 1.215f + 0.075f * e + std::sin(pi * e) * ((1.0f - (x / hw) * (x / hw)) * 0.02f + 0.025f) - 0.01f;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "render/renderer/model_raycast.h"
 #include "tests/render/renderer/draw_watch.h"
@@ -15,8 +14,6 @@
 
 namespace korvale {
 namespace {
-
-constexpr float infinity = std::numeric_limits<float>::infinity();
 
 class ModelRaycast : public rendertest::LoadedRendererTest {
 protected:
