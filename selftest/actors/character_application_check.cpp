@@ -578,7 +578,7 @@ bool waitForStableTerrainRing(const std::function<void()>& drawFrame,
 {
     constexpr double stillLimit = 20.0;
     const double start = clock();
-    StreamStillness stillness(start);
+    StreamStillness stillness;
     uint32_t previousBuilds = 0;
     int stableFrames = 0;
     for (int frame = 0; frame < 720; ++frame) {
@@ -592,7 +592,7 @@ bool waitForStableTerrainRing(const std::function<void()>& drawFrame,
         if (t - start >= 1.0 && stableFrames >= 3) {
             return true;
         }
-        if (stillness.stillFor(now, t) >= stillLimit || t - start >= stillLimit * stillWaitOverallFactor) {
+        if (stillness.stillFor(now, t, stable) >= stillLimit || t - start >= stillLimit * stillWaitOverallFactor) {
             return false;
         }
     }

@@ -25,14 +25,14 @@ SettleOutcome settleStream(const SettleRule& rule, const std::function<TerrainSt
     return outcome;
 }
 
-double StreamStillness::stillFor(const TerrainStreamStats& stats, double now)
+double StreamStillness::stillFor(const TerrainStreamStats& stats, double now, bool ready)
 {
     const uint32_t begunNow = stats.initialBuilds + stats.backgroundBuilds;
-    // The first reading only sets the counts: the stream has been still since start
-    // unless it is preparing.
-    const bool changed = seen && (stats.activeTiles != activeTiles || stats.pendingUploads != pendingUploads ||
-                                  begunNow != begun || stats.completedBuilds != completed);
-    const bool moved = stats.preparing || changed;
+    // Stillness counts from the first reading: a first frame slower than the limit says
+    // nothing yet about the stream.
+    const bool changed = !seen || stats.activeTiles != activeTiles || stats.pendingUploads != pendingUploads ||
+                         begunNow != begun || stats.completedBuilds != completed;
+    const bool moved = ready || stats.preparing || changed;
     seen = true;
     activeTiles = stats.activeTiles;
     pendingUploads = stats.pendingUploads;

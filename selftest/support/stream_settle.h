@@ -36,14 +36,16 @@ SettleOutcome settleStream(const SettleRule& rule, const std::function<TerrainSt
 
 // A wait on the real clock counts its limit in seconds the stream stood still: on a slow
 // or busy machine the streaming worker takes longer but keeps moving, and that must not
-// fail the wait, while a stream that stops short of what the wait needs fails it after
-// the same seconds as before. The stream moves while a build is being prepared and
-// whenever one of its counts changes.
+// fail the wait, while a stream that stops short of what the wait needs still fails it
+// once it has stood still for the limit. The stream moves while a build is being
+// prepared and whenever one of its counts changes; stillness counts from the first
+// reading.
 class StreamStillness {
 public:
-    explicit StreamStillness(double start) : lastMove(start) {}
     // Notes the statistics read at now; returns the seconds since the stream last moved.
-    double stillFor(const TerrainStreamStats& stats, double now);
+    // A pass that already meets the wait's condition (ready) counts as movement: the wait
+    // is then waiting on its own minimum of frames or seconds, not on the stream.
+    double stillFor(const TerrainStreamStats& stats, double now, bool ready = false);
 
 private:
     bool seen = false;
@@ -51,7 +53,7 @@ private:
     uint32_t pendingUploads = 0;
     uint32_t begun = 0;
     uint32_t completed = 0;
-    double lastMove;
+    double lastMove = 0.0;
 };
 
 // A stream that never stops moving, as one rebuilding its tiles over and over would,

@@ -319,18 +319,19 @@ bool waitForTerrainSettle(const StreamMark& mark, const std::function<void()>& d
                           const std::function<void(double)>& sleep)
 {
     const double start = clock();
-    StreamStillness stillness(start);
+    StreamStillness stillness;
     int settledPasses = 0;
     while (true) {
         drawFrame();
         const TerrainStreamStats now = stats();
-        settledPasses = terrainSettledPass(now, mark) ? settledPasses + 1 : 0;
+        const bool settledNow = terrainSettledPass(now, mark);
+        settledPasses = settledNow ? settledPasses + 1 : 0;
         if (settledPasses >= settlePassesNeeded && clock() - start > settleMinimumSeconds) {
             return true;
         }
         sleep(settleSleepSeconds);
         const double t = clock();
-        if (stillness.stillFor(now, t) >= settleLimitSeconds || t - start >= settleLimitSeconds * stillWaitOverallFactor) {
+        if (stillness.stillFor(now, t, settledNow) >= settleLimitSeconds || t - start >= settleLimitSeconds * stillWaitOverallFactor) {
             return false;
         }
     }

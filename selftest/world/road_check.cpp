@@ -52,19 +52,20 @@ RoadSettleOutcome waitForRoadSettle(const std::function<void()>& draw,
                                     const std::function<double()>& seconds)
 {
     RoadSettleOutcome outcome;
-    StreamStillness stillness(0.0);
+    StreamStillness stillness;
     int quietRun = 0;
     while (true) {
         draw();
         ++outcome.frames;
         const TerrainStreamStats now = stats();
-        quietRun = quiet(now) ? quietRun + 1 : 0;
+        const bool quietNow = quiet(now);
+        quietRun = quietNow ? quietRun + 1 : 0;
         const double elapsed = seconds();
         if (outcome.frames >= settleMinimumFrames && quietRun >= settleQuietFrames && elapsed > settleMinimumSeconds) {
             outcome.settled = true;
             return outcome;
         }
-        if (stillness.stillFor(now, elapsed) > settleMaximumSeconds ||
+        if (stillness.stillFor(now, elapsed, quietNow) > settleMaximumSeconds ||
             elapsed > settleMaximumSeconds * stillWaitOverallFactor || outcome.frames >= settleMaximumFrames) {
             return outcome;
         }

@@ -60,7 +60,7 @@ TEST(SettleStream, StopsAtTheMinimumOnceIdleAndAtTheLimitOtherwise)
     }
 }
 
-TEST(StreamStillness, EveryCountAndAPreparedBuildAreMovementTheFirstReadingIsNot)
+TEST(StreamStillness, EveryCountAPreparedBuildAndAReadyPassAreMovement)
 {
     TerrainStreamStats base;
     base.activeTiles = 16;
@@ -69,24 +69,27 @@ TEST(StreamStillness, EveryCountAndAPreparedBuildAreMovementTheFirstReadingIsNot
     struct Case {
         const char* name;
         std::function<void(TerrainStreamStats&)> change;
-        double stillAfter;  // seconds still when read at 4 s; start at 0, a first reading at 1 s
+        bool ready;         // the second reading meets its wait's condition
+        double stillAfter;  // seconds still at the second reading, at 4 s; the first was at 1 s
     };
     const Case cases[] = {
-        {"nothing changes", [](TerrainStreamStats&) {}, 4.0},
-        {"a tile more", [](TerrainStreamStats& s) { ++s.activeTiles; }, 0.0},
-        {"an upload more", [](TerrainStreamStats& s) { s.pendingUploads = 1; }, 0.0},
-        {"a build begun in the background", [](TerrainStreamStats& s) { ++s.backgroundBuilds; }, 0.0},
-        {"an initial build begun", [](TerrainStreamStats& s) { ++s.initialBuilds; }, 0.0},
-        {"a build published", [](TerrainStreamStats& s) { ++s.completedBuilds; }, 0.0},
-        {"a build still being prepared", [](TerrainStreamStats& s) { s.preparing = true; }, 0.0},
+        {"nothing changes", [](TerrainStreamStats&) {}, false, 3.0},
+        {"a tile more", [](TerrainStreamStats& s) { ++s.activeTiles; }, false, 0.0},
+        {"an upload more", [](TerrainStreamStats& s) { s.pendingUploads = 1; }, false, 0.0},
+        {"a build begun in the background", [](TerrainStreamStats& s) { ++s.backgroundBuilds; }, false, 0.0},
+        {"an initial build begun", [](TerrainStreamStats& s) { ++s.initialBuilds; }, false, 0.0},
+        {"a build published", [](TerrainStreamStats& s) { ++s.completedBuilds; }, false, 0.0},
+        {"a build still being prepared", [](TerrainStreamStats& s) { s.preparing = true; }, false, 0.0},
+        {"a pass that meets the wait's condition", [](TerrainStreamStats&) {}, true, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StreamStillness stillness(0.0);
-        EXPECT_DOUBLE_EQ(stillness.stillFor(base, 1.0), 1.0);
+        StreamStillness stillness;
+        // A first frame slower than any limit: stillness starts at the first reading.
+        EXPECT_DOUBLE_EQ(stillness.stillFor(base, 1.0), 0.0);
         TerrainStreamStats next = base;
         c.change(next);
-        EXPECT_DOUBLE_EQ(stillness.stillFor(next, 4.0), c.stillAfter);
+        EXPECT_DOUBLE_EQ(stillness.stillFor(next, 4.0, c.ready), c.stillAfter);
         next.preparing = false;
         EXPECT_DOUBLE_EQ(stillness.stillFor(next, 6.0), c.stillAfter + 2.0);
     }

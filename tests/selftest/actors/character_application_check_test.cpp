@@ -105,6 +105,8 @@ TEST(StableTerrainRing, WaitsForTimeAndStableFramesOnAFakeClock)
              return s;
          },
          false, 720},
+        // A loaded machine: every frame takes longer than the limit, the ring is stable.
+        {"frames slower than twenty seconds", 25.0, [&](int) { return settled; }, true, 4},
         // A slow machine: the stream prepares for 30 s, then settles.
         {"a stream that keeps moving past twenty seconds settles", 0.25,
          [&](int frame) {
@@ -126,14 +128,14 @@ TEST(StableTerrainRing, WaitsForTimeAndStableFramesOnAFakeClock)
              s.pendingUploads = 1;
              return s;
          },
-         false, 320},
+         false, 321},
         {"a ring short of sixteen tiles is never stable", 0.125,
          [&](int) {
              TerrainStreamStats s = settled;
              s.activeTiles = 15;
              return s;
          },
-         false, 160},
+         false, 161},
         {"a moving build count resets the stable frames", 0.125,
          [&](int frame) {
              TerrainStreamStats s = settled;

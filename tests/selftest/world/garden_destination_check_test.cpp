@@ -124,9 +124,10 @@ TEST(WaitForTerrainSettle, NeedsFourPassesInARowAndOneAndAHalfSeconds)
         {"settled at once, fast frames", {true}, 0.125, false, true, 14},
         // The fourth pass comes exactly at 1.5 s, which is not more than 1.5 s.
         {"settled at once, slow frames", {true}, 0.5, false, true, 5},
+        {"settled at once, frames slower than the limit", {true}, 12.0, false, true, 4},
         {"a busy pass starts the count again", {true, true, true, false, true, true, true, true}, 0.5, false, true,
          8},
-        {"a stream standing still short of settled gives up at 10 s", {false}, 0.5, true, false, 20},
+        {"a stream standing still short of settled gives up after 10 s still", {false}, 0.5, true, false, 21},
         // A slow machine: the stream prepares for 20 s, then settles.
         {"a stream that keeps moving past 10 s settles", slowStream, 0.5, false, true, 44},
         {"a stream preparing for ever gives up at 100 s", {false}, 0.5, false, false, 200},

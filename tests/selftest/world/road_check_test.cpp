@@ -110,10 +110,12 @@ TEST(RoadSettleWait, NeedsFrameFortyTwoTwoSecondsAndFourQuietFrames)
     const Case cases[] = {
         {"idle fast frames wait past two seconds", 1.0 / 64.0, 0, false, false, true, 129},
         {"idle slow frames wait for frame 42", 0.15, 0, false, false, true, 42},
+        // A loaded machine: a quiet stream waits for frame 42 however long the frames take.
+        {"idle frames of two seconds wait for frame 42 past 45 s", 2.0, 0, false, false, true, 42},
         {"busy until frame 50 needs four quiet after it", 0.15, 50, false, false, true, 54},
         // A slow machine: the stream prepares for 75 s, then goes quiet.
         {"a stream that keeps moving past 45 s settles", 0.5, 150, false, false, true, 154},
-        {"standing still with an upload fails past 45 s", 0.25, 0, true, true, false, 181},
+        {"standing still with an upload fails after 45 s still", 0.25, 0, true, true, false, 182},
         {"preparing for ever fails past 450 s", 0.5, 0, true, false, false, 901},
         {"never quiet fast frames fail at frame 1200", 0.001, 0, true, false, false, 1200},
     };
