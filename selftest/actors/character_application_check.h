@@ -32,9 +32,10 @@ CockpitComparison compareCockpitWindow(const Color* reference, const Color* curr
 bool cockpitViewUnobstructed(const CockpitComparison& comparison);
 
 // The cockpit's terrain wait: at most 720 frames, a failure once the stream has stood
-// still for 20 s (StreamStillness) or ten times that have passed; a frame is stable with 16 active tiles, nothing to upload, no batch being prepared and
-// the completed-build count of the frame before. Succeeds once at least 1 s has passed
-// and 3 frames in a row were stable. clock: seconds, any origin.
+// still for 20 s (StreamStillness) or ten times that have passed; a frame is stable
+// with 16 active tiles, nothing to upload, no batch being prepared and the
+// completed-build count of the frame before. Succeeds once at least 1 s has passed and
+// 3 frames in a row were stable. clock: seconds, any origin.
 bool waitForStableTerrainRing(const std::function<void()>& drawFrame,
                               const std::function<TerrainStreamStats()>& stats, const std::function<double()>& clock);
 

@@ -331,7 +331,8 @@ bool waitForTerrainSettle(const StreamMark& mark, const std::function<void()>& d
         }
         sleep(settleSleepSeconds);
         const double t = clock();
-        if (stillness.stillFor(now, t, settledNow) >= settleLimitSeconds || t - start >= settleLimitSeconds * stillWaitOverallFactor) {
+        if (stillness.stillFor(now, t, settledNow) >= settleLimitSeconds ||
+            t - start >= settleLimitSeconds * stillWaitOverallFactor) {
             return false;
         }
     }

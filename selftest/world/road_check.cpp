@@ -40,11 +40,6 @@ constexpr double settleMinimumSeconds = 2.0;
 constexpr double settleMaximumSeconds = 45.0;
 constexpr int settleMaximumFrames = 1200;
 
-bool quiet(const TerrainStreamStats& stats)
-{
-    return stats.pendingUploads == 0 && !stats.preparing;
-}
-
 }  // namespace
 
 RoadSettleOutcome waitForRoadSettle(const std::function<void()>& draw,
@@ -58,7 +53,7 @@ RoadSettleOutcome waitForRoadSettle(const std::function<void()>& draw,
         draw();
         ++outcome.frames;
         const TerrainStreamStats now = stats();
-        const bool quietNow = quiet(now);
+        const bool quietNow = streamIdle(now);
         quietRun = quietNow ? quietRun + 1 : 0;
         const double elapsed = seconds();
         if (outcome.frames >= settleMinimumFrames && quietRun >= settleQuietFrames && elapsed > settleMinimumSeconds) {

@@ -106,7 +106,7 @@ protected:
     test::TempDir directory;
     App& app = selftesttest::playingApp();
     fs::path savedRoot = app.saveRoot;
-    Options savedOptions = app.options;
+    int32_t savedShadows = app.options.shadows;
 
     void SetUp() override
     {
@@ -122,7 +122,7 @@ protected:
     {
         app.saveRoot = savedRoot;
         app.running = true;
-        app.options.shadows = savedOptions.shadows;
+        app.options.shadows = savedShadows;
     }
 
     int run(SmokeRun& smoke, CountingSource& frames)

@@ -106,7 +106,15 @@ RoadSettleOutcome settleOn(double secondsPerFrame, int busyFrames, bool neverQui
 
 TEST(RoadSettleWait, NeedsFrameFortyTwoTwoSecondsAndFourQuietFrames)
 {
-    struct Case { const char* name; double step; int busy; bool neverQuiet; bool standsStill; bool settled; int frames; };
+    struct Case {
+        const char* name;
+        double step;
+        int busy;
+        bool neverQuiet;
+        bool standsStill;
+        bool settled;
+        int frames;
+    };
     const Case cases[] = {
         {"idle fast frames wait past two seconds", 1.0 / 64.0, 0, false, false, true, 129},
         {"idle slow frames wait for frame 42", 0.15, 0, false, false, true, 42},
