@@ -19,13 +19,15 @@
 #include "tests/hosting/hosting_fixture.h"
 
 // Tests that start the real dedicated server under one test root; a cleanup test kills
-// by pid whatever a failed run left there. Waits are on the server's own files with a
-// generous deadline.
+// by pid whatever a failed run left there. Waits are on the server's own files; their
+// deadline only catches a hang: a passing wait ends as soon as its condition holds, and
+// under the thread sanitizer, lowered beside the self-tests, a server and its client may
+// get a tenth of a processor between them (a drop took over the old minute there).
 
 namespace korvale::test {
 
 using Clock = std::chrono::steady_clock;
-inline constexpr auto deadline = std::chrono::seconds(60);
+inline constexpr auto deadline = std::chrono::minutes(10);
 
 inline fs::path freshRunFolder()
 {

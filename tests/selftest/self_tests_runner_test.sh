@@ -53,6 +53,18 @@ if [ "$order" != "start --building-check end --building-check " ]; then
     failures=$((failures + 1))
 fi
 
+# The options that decide the pool's length run at the caller's priority; the rest yield
+# to them by four steps of niceness.
+printf '#!/usr/bin/env bash\necho "$1 $(nice)" >>"$(dirname "$0")/nice.log"\n' >"$build/korvale"
+rm -f "$build/nice.log"
+"$runner" "$build" --smoke --furniture-check >/dev/null 2>&1
+lead="$(awk '$1 == "--smoke" { print $2 }' "$build/nice.log")"
+other="$(awk '$1 == "--furniture-check" { print $2 }' "$build/nice.log")"
+if [ -z "$lead" ] || [ -z "$other" ] || [ "$lead" -ne "$(nice)" ] || [ "$other" -ne $((lead + 4)) ]; then
+    echo "priorities: --smoke ran at '${lead}', --furniture-check at '${other}' (caller $(nice))"
+    failures=$((failures + 1))
+fi
+
 # A dedicated server a check leaves running is stopped by the runner and fails the option.
 cat >"$build/korvale" <<'STUB'
 #!/usr/bin/env bash
