@@ -54,15 +54,16 @@ if [ "$order" != "start --building-check end --building-check " ]; then
 fi
 
 # The options that decide the pool's length run at the caller's priority; the rest yield
-# to them by four steps of niceness. The new player's tour starts on the default options;
-# the furniture check on options the game reads as anti-aliasing off.
+# to them by four steps of niceness. The new player's tour and the options screens'
+# check start on the default options; the others on options the game reads as
+# anti-aliasing off.
 cat >"$build/korvale" <<'STUB'
 #!/usr/bin/env bash
 aa="$(sed -n 's/^antialiasing //p' "$2/saves/options.cfg" 2>/dev/null)"
 echo "$1 $(nice) ${aa:-default}" >>"$(dirname "$0")/nice.log"
 STUB
 rm -f "$build/nice.log"
-"$runner" "$build" --smoke --furniture-check >/dev/null 2>&1
+"$runner" "$build" --smoke --furniture-check --menus-check >/dev/null 2>&1
 lead="$(awk '$1 == "--smoke" { print $2 }' "$build/nice.log")"
 other="$(awk '$1 == "--furniture-check" { print $2 }' "$build/nice.log")"
 if [ -z "$lead" ] || [ -z "$other" ] || [ "$lead" -ne "$(nice)" ] || [ "$other" -ne $((lead + 4)) ]; then
@@ -70,7 +71,7 @@ if [ -z "$lead" ] || [ -z "$other" ] || [ "$lead" -ne "$(nice)" ] || [ "$other" 
     failures=$((failures + 1))
 fi
 aa="$(awk '{ print $1, $3 }' "$build/nice.log" | sort | tr '\n' ' ')"
-if [ "$aa" != "--furniture-check 0 --smoke default " ]; then
+if [ "$aa" != "--furniture-check 0 --menus-check default --smoke default " ]; then
     echo "anti-aliasing at the start: '$aa'"
     failures=$((failures + 1))
 fi
