@@ -112,7 +112,7 @@ protected:
         World world;
         std::vector<net::RemotePlayer> others;
         eventually([&] {
-            client.update(0.01f);
+            updateClient(client);
             return client.hasSnapshot();
         });
         client.takeSnapshot(world, others);
@@ -143,7 +143,7 @@ TEST_F(HostedServer, KicksBansUnbansAndDeletesCharacters)
 
     act(server, adaId, CharacterAction::Kick);
     EXPECT_TRUE(eventually([&] {
-        ada.update(0.01f);
+        updateClient(ada);
         return !ada.isConnected();
     })) << "the kicked player stayed";
 
@@ -196,7 +196,7 @@ TEST_F(HostedServer, SaveStopExportImportAndRejoinKeepTheCharacter)
     drop.pointA = Vec3{seen.playerPosition.x + 0.8, seen.playerPosition.y + 0.3, seen.playerPosition.z};
     ASSERT_TRUE(client.sendCommand(drop));
     ASSERT_TRUE(eventually([&] {
-        client.update(0.01f);
+        updateClient(client);
         World world;
         std::vector<net::RemotePlayer> others;
         if (client.takeSnapshot(world, others)) {
@@ -211,7 +211,7 @@ TEST_F(HostedServer, SaveStopExportImportAndRejoinKeepTheCharacter)
     ASSERT_TRUE(manager.startExport(server.id, error)) << error;
     ExportProgress exported;
     ASSERT_TRUE(eventually([&] {
-        client.update(0.01f);
+        updateClient(client);
         exported = manager.finishExport(server.id);
         return !exported.waiting;
     }));

@@ -59,7 +59,7 @@ TEST_F(HostingSoak, EveryEndingLeavesALoadableProfileAndAWholeCheckpoint)
             const int32_t characterId = client.characterId();
             const auto until = Clock::now() + std::chrono::milliseconds(random() % 800);
             while (Clock::now() < until) {
-                client.update(0.01f);
+                updateClient(client);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             client.disconnect();

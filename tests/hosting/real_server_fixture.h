@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -138,6 +140,21 @@ bool eventually(Predicate predicate)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Advances a joined client by the real time since this was last called for it (at most
+// a quarter of a second a step), as the game's frame does. Its pings then keep to the
+// real clock: a fixed small step per poll let a loaded machine, which runs the polls far
+// apart, leave the server hearing nothing for its 30 s silence limit, and the server
+// dropped the client in the middle of a test.
+inline void updateClient(net::GameClient& client)
+{
+    static std::map<const net::GameClient*, Clock::time_point> last;
+    const Clock::time_point now = Clock::now();
+    const auto [entry, first] = last.try_emplace(&client, now);
+    const float elapsed = first ? 0.01f : std::chrono::duration<float>(now - entry->second).count();
+    entry->second = now;
+    client.update(std::clamp(elapsed, 0.0f, 0.25f));
 }
 
 // Connects and waits for the welcome; false when refused or timed out.
