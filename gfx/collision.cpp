@@ -111,61 +111,36 @@ RayCollision GetRayCollisionBox(Ray ray, BoundingBox box)
     return result;
 }
 
-namespace {
-
-// The ray tests below run once for every triangle of a mesh, so they use these local
-// copies of the vector operations, which the compiler inlines, instead of calls into
-// math.cpp. Each is the same expression in the same order: the results are identical.
-inline Vector3 minus(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline float dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vector3 cross(Vector3 a, Vector3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline Vector3 transformed(const float* v, const Matrix& m)
-{
-    return {m.m0 * v[0] + m.m4 * v[1] + m.m8 * v[2] + m.m12, m.m1 * v[0] + m.m5 * v[1] + m.m9 * v[2] + m.m13,
-            m.m2 * v[0] + m.m6 * v[1] + m.m10 * v[2] + m.m14};
-}
-
-// Moller-Trumbore; a ray parallel to the triangle's plane or starting on it misses.
-inline RayCollision rayTriangle(const Ray& ray, Vector3 p1, Vector3 p2, Vector3 p3)
+RayCollision GetRayCollisionTriangle(Ray ray, Vector3 p1, Vector3 p2, Vector3 p3)
 {
     constexpr float eps = 0.000001f;
     RayCollision result{};
-    const Vector3 edge1 = minus(p2, p1);
-    const Vector3 edge2 = minus(p3, p1);
-    const Vector3 p = cross(ray.direction, edge2);
-    const float det = dot(edge1, p);
+    const Vector3 edge1 = Vector3Subtract(p2, p1);
+    const Vector3 edge2 = Vector3Subtract(p3, p1);
+    const Vector3 p = Vector3CrossProduct(ray.direction, edge2);
+    const float det = Vector3DotProduct(edge1, p);
     if (det > -eps && det < eps) {
         return result;
     }
     const float invDet = 1.0f / det;
-    const Vector3 tv = minus(ray.position, p1);
-    const float u = dot(tv, p) * invDet;
+    const Vector3 tv = Vector3Subtract(ray.position, p1);
+    const float u = Vector3DotProduct(tv, p) * invDet;
     if (u < 0.0f || u > 1.0f) {
         return result;
     }
-    const Vector3 q = cross(tv, edge1);
-    const float v = dot(ray.direction, q) * invDet;
+    const Vector3 q = Vector3CrossProduct(tv, edge1);
+    const float v = Vector3DotProduct(ray.direction, q) * invDet;
     if (v < 0.0f || u + v > 1.0f) {
         return result;
     }
-    const float t = dot(edge2, q) * invDet;
+    const float t = Vector3DotProduct(edge2, q) * invDet;
     if (t > eps) {
         result.hit = true;
         result.distance = t;
-        result.normal = Vector3Normalize(cross(edge1, edge2));
+        result.normal = Vector3Normalize(Vector3CrossProduct(edge1, edge2));
         result.point = Vector3Add(ray.position, Vector3Scale(ray.direction, t));
     }
     return result;
-}
-
-}  // namespace
-
-RayCollision GetRayCollisionTriangle(Ray ray, Vector3 p1, Vector3 p2, Vector3 p3)
-{
-    return rayTriangle(ray, p1, p2, p3);
 }
 
 RayCollision GetRayCollisionMesh(Ray ray, Mesh mesh, Matrix transform)
@@ -177,10 +152,11 @@ RayCollision GetRayCollisionMesh(Ray ray, Mesh mesh, Matrix transform)
     const int triangles = mesh.indices != nullptr ? mesh.triangleCount : mesh.vertexCount / 3;
     auto vertex = [&](int i) {
         const int index = mesh.indices != nullptr ? mesh.indices[i] : i;
-        return transformed(mesh.vertices + 3 * index, transform);
+        const float* v = mesh.vertices + 3 * index;
+        return Vector3Transform({v[0], v[1], v[2]}, transform);
     };
     for (int t = 0; t < triangles; ++t) {
-        const RayCollision hit = rayTriangle(ray, vertex(3 * t), vertex(3 * t + 1), vertex(3 * t + 2));
+        const RayCollision hit = GetRayCollisionTriangle(ray, vertex(3 * t), vertex(3 * t + 1), vertex(3 * t + 2));
         if (hit.hit && (!best.hit || hit.distance < best.distance)) {
             best = hit;
         }
