@@ -19,3 +19,18 @@ start_virtual_display() {
     [ -s "$number_file" ] || return 1
     virtual_display=":$(head -n 1 "$number_file")"
 }
+
+# For a check that runs all its tests on one server: starts it, stops it when the
+# script exits and exports DISPLAY; ends the script with 1, naming the check, when the
+# server does not start.
+# Usage: use_virtual_display WIDTHxHEIGHT NUMBER_FILE LOG_FILE CHECK_NAME
+use_virtual_display() {
+    start_virtual_display "$1" "$2" "$3" || true
+    trap 'kill "$virtual_display_pid" 2>/dev/null; wait "$virtual_display_pid" 2>/dev/null || true' EXIT
+    if [ -z "$virtual_display" ]; then
+        echo "$4: the virtual X server did not start" >&2
+        cat "$3" >&2 || true
+        exit 1
+    fi
+    export DISPLAY="$virtual_display"
+}

@@ -21,15 +21,13 @@
 #include "tests/hosting/hosting_fixture.h"
 
 // Tests that start the real dedicated server under one test root; a cleanup test kills
-// by pid whatever a failed run left there. Waits are on the server's own files; their
-// deadline only catches a hang: a passing wait ends as soon as its condition holds, and
-// under the thread sanitizer, lowered beside the self-tests, a server and its client may
-// get a tenth of a processor between them (a drop took over the old minute there).
+// by pid whatever a failed run left there. Waits are on the server's own files with a
+// generous deadline.
 
 namespace korvale::test {
 
 using Clock = std::chrono::steady_clock;
-inline constexpr auto deadline = std::chrono::minutes(10);
+inline constexpr auto deadline = std::chrono::seconds(60);
 
 inline fs::path freshRunFolder()
 {
@@ -142,17 +140,17 @@ bool eventually(Predicate predicate)
     return true;
 }
 
-// Advances a joined client by the real time since this was last called for it (at most
-// a quarter of a second a step), as the game's frame does. Its pings then keep to the
-// real clock: a fixed small step per poll let a loaded machine, which runs the polls far
-// apart, leave the server hearing nothing for its 30 s silence limit, and the server
-// dropped the client in the middle of a test.
+// Advances a joined client by the real time since this was last called for it (nothing
+// the first time, at most a quarter of a second a step), as the game's frame does. Its
+// pings then keep to the real clock: a fixed small step per poll let a loaded machine,
+// which runs the polls far apart, leave the server hearing nothing for its 30 s silence
+// limit, and the server dropped the client in the middle of a test.
 inline void updateClient(net::GameClient& client)
 {
     static std::map<const net::GameClient*, Clock::time_point> last;
     const Clock::time_point now = Clock::now();
-    const auto [entry, first] = last.try_emplace(&client, now);
-    const float elapsed = first ? 0.01f : std::chrono::duration<float>(now - entry->second).count();
+    const auto entry = last.try_emplace(&client, now).first;
+    const float elapsed = std::chrono::duration<float>(now - entry->second).count();
     entry->second = now;
     client.update(std::clamp(elapsed, 0.0f, 0.25f));
 }
