@@ -32,12 +32,15 @@ function(korvale_test folder)
     set(soak ${found})
     list(FILTER soak INCLUDE REGEX "_soak_test\\.cpp$")
     list(FILTER found EXCLUDE REGEX "_soak_test\\.cpp$")
+    # Listing a program's tests is a hang guard only: a sanitized program listing its
+    # tests on a machine busy with other work can take far longer than the default 5 s.
+    set(discovery_timeout 600)
     if(found)
         set(target "korvale_${folder}_tests")
         add_executable(${target} ${found})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         korvale_precompile(${target} HEADERS <gtest/gtest.h>)
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
             PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" ${ARG_PROPERTIES})
     endif()
     if(soak)
@@ -45,7 +48,7 @@ function(korvale_test folder)
         add_executable(${target} ${soak})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         korvale_precompile(${target} HEADERS <gtest/gtest.h>)
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
             PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
             ${ARG_PROPERTIES})
     endif()

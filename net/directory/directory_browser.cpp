@@ -22,11 +22,13 @@ namespace {
 
 constexpr std::size_t maxStatusWorkers = 8;
 constexpr std::size_t maxListedServers = 512;
-constexpr std::uint32_t statusTimeoutMs = 1800;
 constexpr std::size_t listResponseLimit = 1048576;
 constexpr const char* refreshFailedText = "Server refresh failed. Direct connections remain available.";
 
 struct BrowserState {
+    explicit BrowserState(std::uint32_t timeoutMs) : statusTimeoutMs(timeoutMs) {}
+
+    const std::uint32_t statusTimeoutMs;  // each status query's time-out
     std::mutex mutex;  // guards changed, servers and statusText
     std::atomic<bool> busy{false};
     std::atomic<bool> stop{false};  // the browser is gone: take no further entries
@@ -53,7 +55,7 @@ void publishFailure(BrowserState& state)
     }
 }
 
-ServerListing checkedEntry(const ServerListing& entry)
+ServerListing checkedEntry(const ServerListing& entry, std::uint32_t statusTimeoutMs)
 {
     ServerListing found;
     std::string error;
@@ -83,7 +85,7 @@ void checkEntries(BrowserState& state, const std::vector<ServerListing>& entries
             if (i >= entries.size()) {
                 return;
             }
-            ServerListing result = checkedEntry(entries[i]);
+            ServerListing result = checkedEntry(entries[i], state.statusTimeoutMs);
             const std::lock_guard lock(state.mutex);
             if (i < state.servers.size()) {
                 state.servers[i] = std::move(result);
@@ -159,10 +161,13 @@ void runRefresh(RefreshJob job)
 }  // namespace
 
 struct DirectoryBrowser::Impl {
-    std::shared_ptr<BrowserState> state = std::make_shared<BrowserState>();
+    std::shared_ptr<BrowserState> state;
 };
 
-DirectoryBrowser::DirectoryBrowser() : impl(std::make_unique<Impl>()) {}
+DirectoryBrowser::DirectoryBrowser(std::uint32_t statusTimeoutMs)
+    : impl(std::make_unique<Impl>(Impl{std::make_shared<BrowserState>(statusTimeoutMs)}))
+{
+}
 
 DirectoryBrowser::~DirectoryBrowser()
 {

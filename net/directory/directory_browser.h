@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ public:
         std::string statusText;  // why the last refresh failed; empty when nothing did
     };
 
-    DirectoryBrowser();
+    static constexpr std::uint32_t defaultStatusTimeoutMs = 1800;
+
+    // statusTimeoutMs bounds each server's status query.
+    explicit DirectoryBrowser(std::uint32_t statusTimeoutMs = defaultStatusTimeoutMs);
     // Stops further checks and returns at once; a running refresh ends on its own
     // within its time-outs and frees what it shares with this browser.
     ~DirectoryBrowser();

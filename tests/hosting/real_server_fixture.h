@@ -22,12 +22,13 @@
 
 // Tests that start the real dedicated server under one test root; a cleanup test kills
 // by pid whatever a failed run left there. Waits are on the server's own files with a
-// generous deadline.
+// deadline that only catches a hang: under a sanitizer, on a machine busy with other
+// work, one server start has taken over a minute.
 
 namespace korvale::test {
 
 using Clock = std::chrono::steady_clock;
-inline constexpr auto deadline = std::chrono::seconds(60);
+inline constexpr auto deadline = std::chrono::seconds(300);
 
 inline fs::path freshRunFolder()
 {

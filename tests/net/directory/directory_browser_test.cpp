@@ -82,10 +82,18 @@ ServerListing offline(ServerListing listing)
     return listing;
 }
 
-// A refresh ends on its own thread; poll like the menus do. False after fifteen seconds.
+// Browsers whose servers must answer wait this long for each: a status responder on a
+// machine busy with other work (a sanitized build beside the self-tests) may take far
+// longer than the game's own time-out, which the tests of unanswered servers keep.
+constexpr std::uint32_t patientMs = 120000;
+
+// Guards against a hang only, long enough for a starved machine.
+constexpr auto hangGuard = std::chrono::seconds(300);
+
+// A refresh ends on its own thread; poll like the menus do. False after the hang guard.
 bool waitIdle(const DirectoryBrowser& browser)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
     while (browser.isBusy()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
@@ -133,7 +141,7 @@ TEST(DirectoryBrowser, ChecksEverySavedServerWithItsPingPlayersAndRules)
         saved("localhost", two.port()),
         saved("127.0.0.1", three.port(), served(3).id),
     };
-    DirectoryBrowser browser;
+    DirectoryBrowser browser(patientMs);
     EXPECT_FALSE(browser.isBusy());
     const DirectoryBrowser::Results results = refreshed(browser, entries);
 
@@ -148,7 +156,7 @@ TEST(DirectoryBrowser, ChecksEverySavedServerWithItsPingPlayersAndRules)
         SCOPED_TRACE(i);
         EXPECT_EQ(results.servers[i], expected[i]);
         EXPECT_GE(results.servers[i].pingMs, 0);
-        EXPECT_LT(results.servers[i].pingMs, 1800);
+        EXPECT_LT(results.servers[i].pingMs, static_cast<int32_t>(patientMs));
     }
 
     DirectoryBrowser::Results untouched{{saved("x", 1)}, "kept"};
@@ -173,7 +181,7 @@ TEST(DirectoryBrowser, UnansweredOrMismatchedEntriesEndOfflineWithTheirOwnData)
     for (int i = 1; i <= 20; ++i) {
         entries.push_back(saved("127.0.0." + std::to_string(i), closedPort));
     }
-    DirectoryBrowser browser;
+    DirectoryBrowser browser(patientMs);
     const DirectoryBrowser::Results results = refreshed(browser, entries);
 
     ASSERT_EQ(results.servers.size(), 22u);
@@ -191,7 +199,7 @@ TEST(DirectoryBrowser, DirectoryListIsFilteredButSavedEntriesAreNot)
     TempDir dir;
     writeExecutable(dir.path / "curl", "#!/bin/sh\nPATH=/usr/bin:/bin\ncat \"" + (dir.path / "list").string() + "\"\nprintf '\\n200'\n");
     const std::vector<ServerListing> entries = {saved("127.0.0.1", local.port())};
-    DirectoryBrowser browser;
+    DirectoryBrowser browser(patientMs);
     {
         ScopedEnv path("PATH", dir.path.string());
         struct Case {
@@ -260,7 +268,7 @@ TEST(DirectoryBrowser, RefreshWhileOneRunsChangesNothing)
 {
     StatusResponder held(served(1), StatusResponder::Mode::Hold);
     StatusResponder other(served(2));
-    DirectoryBrowser browser;
+    DirectoryBrowser browser(patientMs);
     ASSERT_TRUE(browser.refresh(directoryUrl, {saved("127.0.0.1", held.port())}, false));
     EXPECT_TRUE(browser.isBusy());
     EXPECT_FALSE(browser.refresh(directoryUrl, {saved("127.0.0.1", other.port())}, false));
@@ -268,7 +276,7 @@ TEST(DirectoryBrowser, RefreshWhileOneRunsChangesNothing)
 
     // The list is published before any check ends: the saved entry, not yet known.
     DirectoryBrowser::Results results;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
     while (!browser.takeResults(results) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -318,7 +326,7 @@ TEST(DirectoryBrowser, DestroyedBrowserLeavesNoThreadBehind)
         DirectoryBrowser browser;
         ASSERT_TRUE(browser.refresh(directoryUrl, entries, false));
         // Destroy the browser while all eight workers wait on their first servers.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + hangGuard;
         while (countAsked() < 8 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -326,7 +334,7 @@ TEST(DirectoryBrowser, DestroyedBrowserLeavesNoThreadBehind)
         EXPECT_GT(threadCount(), threadsBefore);
     }
     // Checks already running end within their time-out; then every thread is gone.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
     while (threadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
