@@ -54,9 +54,8 @@ if [ "$order" != "start --building-check end --building-check " ]; then
 fi
 
 # The options that decide the pool's length run at the caller's priority; the rest yield
-# to them by four steps of niceness. The new player's tour and the options screens'
-# check start on the default options; the others on options the game reads as
-# anti-aliasing off.
+# to them by four steps of niceness. The options screens' check starts on the default
+# options; the others on options the game reads as anti-aliasing off.
 cat >"$build/korvale" <<'STUB'
 #!/usr/bin/env bash
 aa="$(sed -n 's/^antialiasing //p' "$2/saves/options.cfg" 2>/dev/null)"
@@ -71,7 +70,7 @@ if [ -z "$lead" ] || [ -z "$other" ] || [ "$lead" -ne "$(nice)" ] || [ "$other" 
     failures=$((failures + 1))
 fi
 aa="$(awk '{ print $1, $3 }' "$build/nice.log" | sort | tr '\n' ' ')"
-if [ "$aa" != "--furniture-check 0 --menus-check default --smoke default " ]; then
+if [ "$aa" != "--furniture-check 0 --menus-check default --smoke 0 " ]; then
     echo "anti-aliasing at the start: '$aa'"
     failures=$((failures + 1))
 fi
