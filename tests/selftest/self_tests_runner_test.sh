@@ -80,6 +80,13 @@ cat >"$build/korvale" <<'STUB'
 #!/usr/bin/env bash
 mkdir -p "$2/servers/a/control"
 bash -c 'exec -a "korvale_server --data $0" sleep 300' "$2" &
+# Recorded once it runs as the server, as a real check's server is: while the kernel
+# is still starting a program its command line reads empty, and on a busy machine the
+# runner could look in that moment and miss the stand-in.
+for _ in $(seq 600); do
+    tr '\0' ' ' <"/proc/$!/cmdline" 2>/dev/null | grep -q '^korvale_server ' && break
+    sleep 0.05
+done
 echo "$! 1" >"$2/servers/a/control/process.txt"
 printf 'PASS: a\n' >"$2/hosting-report.txt"
 STUB
