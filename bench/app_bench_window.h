@@ -45,13 +45,14 @@ inline std::unique_ptr<App> scratchApp(const ScratchDirectory& data)
     return app;
 }
 
-// Opens the hidden window, Escape closing nothing. The program has one window, so a
-// window already open is resized to what this benchmark asks for (the size arrives with
-// the window system's events). False when no window could be opened.
-inline bool openBenchWindow(int width, int height, const char* title)
+// Opens the window with the given creation flags (hidden by default), Escape closing
+// nothing. The program has one window, so a window already open is resized to what this
+// benchmark asks for (the size arrives with the window system's events) and keeps the
+// flags it was made with. False when no window could be opened.
+inline bool openBenchWindow(int width, int height, const char* title, unsigned int flags = FLAG_WINDOW_HIDDEN)
 {
     if (!IsWindowReady()) {
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
+        SetConfigFlags(flags);
         SetTraceLogLevel(LOG_WARNING);
         InitWindow(width, height, title);
         SetExitKey(KEY_NULL);
@@ -93,6 +94,27 @@ inline bool loadUiAssets(Ui& ui)
     ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
     ui.skin = LoadTexture(KORVALE_ASSETS_DIR "/hud/survival-atlas.png");
     return ui.font.texture.id != 0 && ui.titleFont.texture.id != 0 && ui.skin.id != 0;
+}
+
+// What the game's start-up loads into the App, from the build's assets: the UI fonts
+// (filtered bilinear), the renderer, the HUD's textures, and the HUD's atlas as the
+// interface's skin. False when any of them is missing.
+inline bool loadGameAssets(App& app)
+{
+    app.assetsDirectory = KORVALE_ASSETS_DIR;
+    app.ui.audio = &app.audio;
+    app.ui.font = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/Barlow-Regular.ttf", 48, nullptr, 0);
+    app.ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
+    for (const Font* font : {&app.ui.font, &app.ui.titleFont}) {
+        if (font->texture.id != 0) {
+            SetTextureFilter(font->texture, TEXTURE_FILTER_BILINEAR);
+        }
+    }
+    app.renderer.load(KORVALE_ASSETS_DIR);
+    app.hud.loadTextures(KORVALE_ASSETS_DIR, app.renderer);
+    app.ui.skin = app.hud.atlas;
+    return app.ui.font.texture.id != 0 && app.ui.titleFont.texture.id != 0 && app.renderer.loaded() &&
+           app.hud.atlas.id != 0;
 }
 
 // Unloads what loadUiAssets loaded and leaves the interface bare.

@@ -9,6 +9,12 @@
 // lamp, avatars, lists, the streaming step and scene refresh, part items, scene mesh
 // uploads, characters, held lamps and every lighting value): aim under 4 ms. Needs a
 // display of at least 2560 x 1440 (run under xvfb-run); without one nothing is measured.
+//
+// Beside them, the frame a new player gets: App::draw at 1280 x 720 at the camp of
+// seed 1977 just after NEW JOURNEY, with every option at its default (4x multisampling,
+// shadows 2, the HUD), with the same counters. The game fixes multisampling when its
+// window opens, so this case opens the window itself with the game's flags and runs
+// only in a program of its own (--benchmark_filter=drawPlayerCampFrame).
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +23,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/core/app.h"
+#include "app/core/client_entry.h"
+#include "bench/app_bench_window.h"
 #include "bench/render_bench_renderer.h"
 #include "gfx/gfx.h"
 #include "render/renderer/placement_preview.h"
@@ -27,6 +37,7 @@
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/world_camera.h"
+#include "save/options.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -69,20 +80,29 @@ WorldCamera campCamera(const World& world)
     return camera;
 }
 
-// Frames until the terrain stream has nothing in flight and nothing held back.
-void settleStream(Renderer& renderer, const World& world, const WorldCamera& camera)
+// One frame of the renderer alone, as the camp cases draw it: shadows 2, seen from
+// outside the player's body, nothing placed or held, nobody else.
+void drawRendererFrame(Renderer& renderer, const World& world, const WorldCamera& camera)
 {
-    const PlacementPreview preview;
-    const std::vector<RemoteActor> remotes;
+    static const PlacementPreview preview;
+    static const std::vector<RemoteActor> remotes;
+    BeginDrawing();
+    ClearBackground(BLACK);
+    renderer.drawFrame(world, camera, &preview, 1, 2, true, true, &remotes, 0, ItemRecord{});
+    EndDrawing();
+}
+
+// Frames drawn by drawFrame until the renderer's terrain stream has nothing in flight
+// and nothing held back.
+template <typename DrawFrame>
+void settleStream(Renderer& renderer, DrawFrame drawFrame)
+{
     Renderer::Impl& r = *renderer.impl;
     for (int guard = 0; guard < 200; ++guard) {
         if (r.streamBuild.valid()) {
             r.streamBuild.wait();
         }
-        BeginDrawing();
-        ClearBackground(BLACK);
-        renderer.drawFrame(world, camera, &preview, 1, 2, true, true, &remotes, 0, ItemRecord{});
-        EndDrawing();
+        drawFrame();
         if (!r.streamBuild.valid() && !r.heldBatch) {
             return;
         }
@@ -102,6 +122,36 @@ double cpuMilliseconds(clockid_t clock)
     timespec t{};
     clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Times one frame of drawFrame per iteration and reports per frame what it cost: the
+// draw statistics, GL's fragment count, the drawing thread's and the whole process's
+// CPU time, and the renderer's lamps and terrain tiles.
+template <typename DrawFrame>
+void timeFrames(benchmark::State& state, const Renderer& renderer, DrawFrame drawFrame)
+{
+    double mainCpu = 0.0;
+    double processCpu = 0.0;
+    long long fragments = 0;
+    ResetDrawStatistics();
+    for (auto _ : state) {
+        const double main0 = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        const double process0 = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const bool counted = BeginFragmentCount();
+        drawFrame();
+        fragments += counted ? EndFragmentCount() : -1;
+        mainCpu += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - main0;
+        processCpu += cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    const DrawStatistics sent = GetDrawStatistics();
+    state.counters["triangles"] = static_cast<double>(sent.triangles) / frames;
+    state.counters["draw_calls"] = static_cast<double>(sent.drawCalls) / frames;
+    state.counters["fragments"] = static_cast<double>(fragments) / frames;
+    state.counters["main_cpu_ms"] = mainCpu / frames;
+    state.counters["proc_cpu_ms"] = processCpu / frames;
+    state.counters["lamps"] = static_cast<double>(renderer.impl->fixtureLightCount);
+    state.counters["tiles"] = static_cast<double>(renderer.impl->streamModels[0].model.meshCount);
 }
 
 void drawCampFrame(benchmark::State& state, float timeOfDay, int width, int height)
@@ -126,34 +176,9 @@ void drawCampFrame(benchmark::State& state, float timeOfDay, int width, int heig
     Renderer& renderer = benchRenderer();
     const World world = campWorld(timeOfDay);
     const WorldCamera camera = campCamera(world);
-    const PlacementPreview preview;
-    const std::vector<RemoteActor> remotes;
-    settleStream(renderer, world, camera);
-    double mainCpu = 0.0;
-    double processCpu = 0.0;
-    long long fragments = 0;
-    ResetDrawStatistics();
-    for (auto _ : state) {
-        const double main0 = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
-        const double process0 = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
-        const bool counted = BeginFragmentCount();
-        BeginDrawing();
-        ClearBackground(BLACK);
-        renderer.drawFrame(world, camera, &preview, 1, 2, true, true, &remotes, 0, ItemRecord{});
-        EndDrawing();
-        fragments += counted ? EndFragmentCount() : -1;
-        mainCpu += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - main0;
-        processCpu += cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
-    }
-    const auto frames = static_cast<double>(state.iterations());
-    const DrawStatistics sent = GetDrawStatistics();
-    state.counters["triangles"] = static_cast<double>(sent.triangles) / frames;
-    state.counters["draw_calls"] = static_cast<double>(sent.drawCalls) / frames;
-    state.counters["fragments"] = static_cast<double>(fragments) / frames;
-    state.counters["main_cpu_ms"] = mainCpu / frames;
-    state.counters["proc_cpu_ms"] = processCpu / frames;
-    state.counters["lamps"] = static_cast<double>(renderer.impl->fixtureLightCount);
-    state.counters["tiles"] = static_cast<double>(renderer.impl->streamModels[0].model.meshCount);
+    const auto drawOne = [&] { drawRendererFrame(renderer, world, camera); };
+    settleStream(renderer, drawOne);
+    timeFrames(state, renderer, drawOne);
 }
 
 void drawCampFrameNoon(benchmark::State& state) { drawCampFrame(state, 12.0f, 1280, 720); }
@@ -170,6 +195,63 @@ BENCHMARK(drawCampFrameNoonLarge)->Unit(benchmark::kMillisecond)->Iterations(1)-
 BENCHMARK(drawCampFrameNightWithLampsLarge)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)
     ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
 
+// The App of a new player at the camp, made once for the program: its window opened with
+// the game's flags for the options, the game's assets, and NEW JOURNEY begun as the
+// menu's form begins it (seed 1977, the form's other defaults). problem says why not.
+struct PlayerCamp {
+    ScratchDirectory data;
+    std::unique_ptr<App> app;
+    std::string problem;
+
+    PlayerCamp()
+    {
+        const Options options{};
+        if (std::getenv("DISPLAY") == nullptr ||
+            !openBenchWindow(1280, 720, "frame bench", startupWindowFlags(options, true))) {
+            problem = "no display";
+            return;
+        }
+        const bool multisampled = (startupWindowFlags(options, true) & FLAG_MSAA_4X_HINT) != 0;
+        if (IsWindowState(FLAG_MSAA_4X_HINT) != multisampled) {
+            problem = "the window was opened with other multisampling: run this case by itself";
+            return;
+        }
+        if (GetScreenWidth() != 1280 || GetScreenHeight() != 720) {
+            problem = "the display is smaller than the frame";
+            return;
+        }
+        SetTargetFPS(0);
+        app = scratchApp(data);
+        app->options = options;
+        app->startupAntiAliasing = options.antialiasing;
+        if (!loadGameAssets(*app)) {
+            problem = "the build's assets are missing";
+            return;
+        }
+        app->newWorldName = "Wanderer";
+        app->newSeedText = "1977";
+        app->startNewJourney();
+        if (app->screen != App::Screen::Playing) {
+            problem = "the new journey did not start: " + app->notice;
+            return;
+        }
+        settleStream(app->renderer, [this] { app->draw(); });
+    }
+};
+
+void drawPlayerCampFrame(benchmark::State& state)
+{
+    static PlayerCamp camp;
+    if (!camp.problem.empty()) {
+        state.SkipWithError(camp.problem.c_str());
+        return;
+    }
+    App& app = *camp.app;
+    timeFrames(state, app.renderer, [&app] { app.draw(); });
+}
+BENCHMARK(drawPlayerCampFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(60)
+    ->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true);
+
 void prepareCampFrame(benchmark::State& state)
 {
     if (!openWindow()) {
@@ -181,7 +263,7 @@ void prepareCampFrame(benchmark::State& state)
     const WorldCamera camera = campCamera(world);
     const PlacementPreview preview;
     const std::vector<RemoteActor> remotes;
-    settleStream(benchRenderer(), world, camera);
+    settleStream(benchRenderer(), [&] { drawRendererFrame(benchRenderer(), world, camera); });
     for (auto _ : state) {
         const RenderOriginScope origin(Vec3{std::floor(camera.position.x / 256.0) * 256.0,
                                             std::floor(camera.position.y / 256.0) * 256.0,
