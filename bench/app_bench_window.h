@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "app/core/app.h"
+#include "app/core/client_entry.h"
+#include "app/core/startup_profile.h"
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 
@@ -96,23 +98,14 @@ inline bool loadUiAssets(Ui& ui)
     return ui.font.texture.id != 0 && ui.titleFont.texture.id != 0 && ui.skin.id != 0;
 }
 
-// What the game's start-up loads into the App, from the build's assets: the UI fonts
-// (filtered bilinear), the renderer, the HUD's textures, and the HUD's atlas as the
-// interface's skin. False when any of them is missing.
+// What the game's start-up loads into the App, through its own loader, from the build's
+// assets. False when any of them is missing.
 inline bool loadGameAssets(App& app)
 {
     app.assetsDirectory = KORVALE_ASSETS_DIR;
     app.ui.audio = &app.audio;
-    app.ui.font = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/Barlow-Regular.ttf", 48, nullptr, 0);
-    app.ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
-    for (const Font* font : {&app.ui.font, &app.ui.titleFont}) {
-        if (font->texture.id != 0) {
-            SetTextureFilter(font->texture, TEXTURE_FILTER_BILINEAR);
-        }
-    }
-    app.renderer.load(KORVALE_ASSETS_DIR);
-    app.hud.loadTextures(KORVALE_ASSETS_DIR, app.renderer);
-    app.ui.skin = app.hud.atlas;
+    StartupProfile unrecorded;
+    loadStartupAssets(app, KORVALE_ASSETS_DIR, unrecorded);
     return app.ui.font.texture.id != 0 && app.ui.titleFont.texture.id != 0 && app.renderer.loaded() &&
            app.hud.atlas.id != 0;
 }

@@ -206,12 +206,12 @@ struct PlayerCamp {
     PlayerCamp()
     {
         const Options options{};
-        if (std::getenv("DISPLAY") == nullptr ||
-            !openBenchWindow(1280, 720, "frame bench", startupWindowFlags(options, true))) {
+        const unsigned int flags = startupWindowFlags(options, true);
+        if (std::getenv("DISPLAY") == nullptr || !openBenchWindow(1280, 720, "frame bench", flags)) {
             problem = "no display";
             return;
         }
-        const bool multisampled = (startupWindowFlags(options, true) & FLAG_MSAA_4X_HINT) != 0;
+        const bool multisampled = (flags & FLAG_MSAA_4X_HINT) != 0;
         if (IsWindowState(FLAG_MSAA_4X_HINT) != multisampled) {
             problem = "the window was opened with other multisampling: run this case by itself";
             return;

@@ -51,6 +51,20 @@ Font loadUiFont(const std::string& path, int size)
 
 }  // namespace
 
+void loadStartupAssets(App& app, const std::string& assetsDirectory, StartupProfile& profile)
+{
+    app.ui.font = loadUiFont(assetsDirectory + "/fonts/Barlow-Regular.ttf", 48);
+    app.ui.titleFont = loadUiFont(assetsDirectory + "/fonts/BarlowCondensed-SemiBold.ttf", 144);
+    profile.mark("fonts_ready");
+
+    app.renderer.load(assetsDirectory);
+    profile.mark("renderer_ready");
+
+    app.hud.loadTextures(assetsDirectory, app.renderer);
+    app.ui.skin = app.hud.atlas;
+    profile.mark("hud_ready");
+}
+
 unsigned int startupWindowFlags(const Options& options, bool hidden)
 {
     unsigned int flags = FLAG_WINDOW_RESIZABLE;
@@ -190,16 +204,7 @@ int runClient(int argc, char** argv, const ScreenTable& screens, const SelfTestT
     app->ui.audio = &app->audio;
     profile.mark("options_ready");
 
-    app->ui.font = loadUiFont(assetsDirectory + "/fonts/Barlow-Regular.ttf", 48);
-    app->ui.titleFont = loadUiFont(assetsDirectory + "/fonts/BarlowCondensed-SemiBold.ttf", 144);
-    profile.mark("fonts_ready");
-
-    app->renderer.load(assetsDirectory);
-    profile.mark("renderer_ready");
-
-    app->hud.loadTextures(assetsDirectory, app->renderer);
-    app->ui.skin = app->hud.atlas;
-    profile.mark("hud_ready");
+    loadStartupAssets(*app, assetsDirectory, profile);
 
     app->saveList = SaveStore{app->saveRoot}.listPlaythroughs();
     profile.mark("save_list_ready");

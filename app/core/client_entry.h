@@ -14,8 +14,14 @@ namespace korvale {
 
 class App;
 struct Options;
+struct StartupProfile;
 
 constexpr const char* clientVersion = "0.7.43";
+
+// What start-up loads from the assets folder: the UI fonts (filtered bilinear), the
+// renderer, and the HUD's textures with its atlas as the interface's skin; each stage is
+// marked in the profile as it completes (nothing is written while it is closed).
+void loadStartupAssets(App& app, const std::string& assetsDirectory, StartupProfile& profile);
 
 // The window's creation flags: always resizable, 4x multisampling when the options ask
 // for antialiasing 4, hidden for automated and profile runs.
