@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx/gl_core.h"
 #include "gfx/math.h"
 #include "gfx/rlgl.h"
 #include "gfx/window.h"
@@ -41,6 +42,23 @@ Matrix cameraProjection(const Camera& camera, double aspect)
     return MatrixFrustum(-right, right, -top, top, nearPlane, farPlane);
 }
 
+// The same projection with clip depth 0..1 running from 1 at the near plane to 0 at
+// the far one, its depth row worked out in double from the planes themselves.
+Matrix reversedCameraProjection(const Camera& camera, double aspect)
+{
+    Matrix m = cameraProjection(camera, aspect);
+    const double n = rlGetCullDistanceNear();
+    const double f = rlGetCullDistanceFar();
+    if (camera.projection == CAMERA_ORTHOGRAPHIC) {
+        m.m10 = static_cast<float>(1.0 / (f - n));
+        m.m14 = static_cast<float>(f / (f - n));
+    } else {
+        m.m10 = static_cast<float>(n / (f - n));
+        m.m14 = static_cast<float>(f * n / (f - n));
+    }
+    return m;
+}
+
 void vertex(Vector3 p)
 {
     rlVertex3f(p.x, p.y, p.z);
@@ -71,6 +89,9 @@ void BeginMode3D(Camera3D camera)
     const double aspect = height > 0 ? static_cast<double>(width) / height : 1.0;
     rlSetMatrixProjection(cameraProjection(camera, aspect));
     rlSetMatrixModelview(cameraMatrix(camera));
+    if (korvale::detail::reversedDepthAvailable() && !korvale::detail::insideTextureTarget()) {
+        korvale::detail::beginReversedDepthPass(reversedCameraProjection(camera, aspect));
+    }
     rlEnableDepthTest();
 }
 
@@ -83,6 +104,7 @@ void EndMode3D()
         rlSetMatrixModelview(s.modelview);
         s.active = false;
     }
+    korvale::detail::endReversedDepthPass();
     rlDisableDepthTest();
 }
 

@@ -9,10 +9,24 @@
 
 namespace korvale::detail {
 
-// After the context is current. false when the frame target cannot be made.
+// After the context is current. false when the frame target cannot be made. On a
+// software rasterizer msaa is taken only with KORVALE_SOFTWARE_MSAA=1 in the environment.
 bool glCoreInit(int width, int height, bool msaa);
+// The current context draws with Mesa's software rasterizer.
+bool softwareRasterizer();
 void glCoreShutdown();
 bool glCoreReady();
+
+// Reversed depth on the screen frame (see KORVALE_REVERSED_DEPTH in shaders): a float
+// depth buffer cleared to 0, a clip depth of 0..1 with near at 1, tested GEQUAL; the
+// GPU gets each projection so turned while rlGetMatrixProjection keeps the usual one
+// for culling and picking. Between begin and end (a 3D pass on the screen) the GPU
+// gets projection, the camera's, worked out exactly rather than turned.
+bool reversedDepthAvailable();
+void beginReversedDepthPass(const Matrix& projection);
+void endReversedDepthPass();
+// The projection draws bound now send to the GPU.
+Matrix drawProjection();
 
 // Every frame is drawn into an offscreen frame of the window's size (resolved
 // from multisampling when asked), copied to the window at present time and read

@@ -136,7 +136,7 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& tran
                     color.a / 255.0f);
     }
     const Matrix view = rlGetMatrixModelview();
-    const Matrix projection = rlGetMatrixProjection();
+    const Matrix projection = korvale::detail::drawProjection();
     const Matrix model = MatrixMultiply(transform, rlGetMatrixTransform());
     setMatrix(locs[SHADER_LOC_MATRIX_VIEW], view);
     setMatrix(locs[SHADER_LOC_MATRIX_PROJECTION], projection);

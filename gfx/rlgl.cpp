@@ -8,7 +8,9 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gfx/gl_core.h"
@@ -73,6 +75,7 @@ struct FrameTarget {
     GLuint msaaFbo = 0;   // drawn into when multisampling
     GLuint msaaColor = 0;
     GLuint msaaDepth = 0;
+    bool complete = false;
     int width = 0;
     int height = 0;
 };
@@ -80,6 +83,12 @@ struct FrameTarget {
 struct Core {
     bool ready = false;
     bool msaa = false;
+    // The screen frame's depth is a float buffer that 3D passes on it fill reversed
+    // (near 1, far 0, clip depth 0..1): precise from centimetres to the far plane
+    // without shaders writing their own depth, which would shade hidden fragments.
+    bool reversedDepth = false;
+    bool reversedPass = false;  // between BeginMode3D and EndMode3D on the screen
+    Matrix reversedProjection = MatrixIdentity();
     FrameTarget frame;
 
     GLuint vao = 0;
@@ -136,7 +145,19 @@ Matrix* currentMatrix()
 GLuint compileStage(GLenum type, const char* source)
 {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    // Shaders learn the depth convention from KORVALE_REVERSED_DEPTH, defined after
+    // the #version line, which must stay first.
+    const std::string code(source);
+    std::size_t at = 0;
+    if (code.rfind("#version", 0) == 0) {
+        const std::size_t end = code.find('\n');
+        at = end == std::string::npos ? code.size() : end + 1;
+    }
+    const std::string head = code.substr(0, at) + (at == code.size() && at > 0 ? "\n" : "");
+    const std::string define = core().reversedDepth ? "#define KORVALE_REVERSED_DEPTH\n" : "";
+    const std::string rest = code.substr(at);
+    const char* parts[3] = {head.c_str(), define.c_str(), rest.c_str()};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -198,6 +219,30 @@ void setPixelFormat(int format, GLint& internal, GLenum& layout)
     }
 }
 
+GLenum depthFormat()
+{
+    return core().reversedDepth ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8;
+}
+
+bool screenDepthReversed()
+{
+    const Core& c = core();
+    return c.reversedDepth && c.targetFbo == 0;
+}
+
+// Clip depth and depth test for what is bound: reversed whenever the screen frame is
+// drawn into, 2D included; texture targets keep the usual -1..1 and LEQUAL.
+void applyDepthConvention()
+{
+    Core& c = core();
+    if (!c.reversedDepth) {
+        return;
+    }
+    const bool reversed = screenDepthReversed();
+    glClipControl(GL_LOWER_LEFT, reversed ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE);
+    glDepthFunc(reversed ? GL_GEQUAL : GL_LEQUAL);
+}
+
 void deleteFrame(FrameTarget& f)
 {
     glDeleteFramebuffers(1, &f.fbo);
@@ -223,19 +268,20 @@ bool createFrame(FrameTarget& f, int width, int height, bool msaa)
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenRenderbuffers(1, &f.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, f.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, depthFormat(), width, height);
     glGenFramebuffers(1, &f.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, f.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, f.depth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    f.complete = ok;
     if (ok && msaa) {
         glGenRenderbuffers(1, &f.msaaColor);
         glBindRenderbuffer(GL_RENDERBUFFER, f.msaaColor);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, width, height);
         glGenRenderbuffers(1, &f.msaaDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, f.msaaDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH24_STENCIL8, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, depthFormat(), width, height);
         glGenFramebuffers(1, &f.msaaFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, f.msaaFbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.msaaColor);
@@ -354,11 +400,30 @@ void fillShaderLocations(unsigned int program, int* locs)
     locs[SHADER_LOC_MAP_DIFFUSE] = glGetUniformLocation(program, "texture0");
 }
 
+bool softwareRasterizer()
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr) {
+        return false;
+    }
+    const std::string name(renderer);
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("Software Rasterizer") != std::string::npos;
+}
+
 bool glCoreInit(int width, int height, bool msaa)
 {
     Core& c = core();
     c = Core{};
-    c.msaa = msaa;
+    // A software rasterizer spends nearly half of a frame on four samples a pixel, so
+    // there the request is not taken unless the player asks for it in the environment.
+    const char* keep = std::getenv("KORVALE_SOFTWARE_MSAA");
+    c.msaa = msaa && (!softwareRasterizer() || (keep != nullptr && std::string(keep) == "1"));
+    if (msaa && !c.msaa) {
+        TraceLog(LOG_INFO, "FBO: Software rasterizer, drawing without 4x multisampling "
+                           "(KORVALE_SOFTWARE_MSAA=1 keeps it)");
+    }
+    c.reversedDepth = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
 
     const unsigned char white[4] = {255, 255, 255, 255};
     c.whiteTexture = loadTexture(white, 1, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8, 1);
@@ -393,7 +458,15 @@ bool glCoreInit(int width, int height, bool msaa)
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    if (!createFrame(c.frame, width, height, msaa)) {
+    if (!createFrame(c.frame, width, height, c.msaa) && c.reversedDepth) {
+        // Without a float depth buffer the world shader keeps writing its own depth
+        // (only shaders compiled from here on look at the define).
+        TraceLog(LOG_WARNING, "FBO: Float depth buffer can not be created, using 24-bit depth");
+        deleteFrame(c.frame);
+        c.reversedDepth = false;
+        createFrame(c.frame, width, height, c.msaa);
+    }
+    if (c.frame.fbo == 0 || !c.frame.complete) {
         TraceLog(LOG_WARNING, "FBO: Framebuffer object can not be created");
         return false;
     }
@@ -429,6 +502,50 @@ void glCoreShutdown()
     glDeleteTextures(1, &c.whiteTexture);
     c = Core{};
     forgetDefaultFontTexture();
+}
+
+bool reversedDepthAvailable()
+{
+    return core().reversedDepth;
+}
+
+void beginReversedDepthPass(const Matrix& projection)
+{
+    Core& c = core();
+    rlDrawRenderBatchActive();
+    c.reversedPass = true;
+    c.reversedProjection = projection;
+    applyDepthConvention();
+}
+
+void endReversedDepthPass()
+{
+    Core& c = core();
+    if (!c.reversedPass) {
+        return;
+    }
+    rlDrawRenderBatchActive();
+    c.reversedPass = false;
+    applyDepthConvention();
+}
+
+Matrix drawProjection()
+{
+    const Core& c = core();
+    if (!screenDepthReversed()) {
+        return c.projection;
+    }
+    if (c.reversedPass) {
+        return c.reversedProjection;
+    }
+    // Any other projection drawn on the screen: clip depth (w - z) / 2 turns the usual
+    // -1..1 into 1..0, so what was nearer still wins.
+    Matrix m = c.projection;
+    m.m2 = 0.5f * (m.m3 - m.m2);
+    m.m6 = 0.5f * (m.m7 - m.m6);
+    m.m10 = 0.5f * (m.m11 - m.m10);
+    m.m14 = 0.5f * (m.m15 - m.m14);
+    return m;
 }
 
 bool glCoreReady()
@@ -472,6 +589,7 @@ void beginTarget(unsigned int fbo, int width, int height)
     c.targetWidth = fbo != 0 ? width : c.frame.width;
     c.targetHeight = fbo != 0 ? height : c.frame.height;
     rebindTarget();
+    applyDepthConvention();
     glViewport(0, 0, c.targetWidth, c.targetHeight);
     c.projection = MatrixOrtho(0.0, c.targetWidth, c.targetHeight, 0.0, 0.0, 1.0);
     c.modelview = MatrixIdentity();
@@ -826,7 +944,7 @@ void rlDrawRenderBatchActive()
     }
     glUseProgram(c.program);
     float mvp[16];
-    MatrixToFloatV(MatrixMultiply(c.modelview, c.projection), mvp);
+    MatrixToFloatV(MatrixMultiply(c.modelview, korvale::detail::drawProjection()), mvp);
     if (c.locs[SHADER_LOC_MATRIX_MVP] >= 0) {
         glUniformMatrix4fv(c.locs[SHADER_LOC_MATRIX_MVP], 1, GL_FALSE, mvp);
     }
@@ -1016,6 +1134,7 @@ void rlClearScreenBuffers()
     GLboolean depthMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     glDepthMask(GL_TRUE);
+    glClearDepth(screenDepthReversed() ? 0.0 : 1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(depthMask);
 }

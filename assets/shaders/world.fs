@@ -6,9 +6,11 @@
 // unpacks beyond every depth: no shadow). The main pass lights with the sun or moon,
 // sky ambient, the camp fire, up to 32 lamps and the headlight pairs, tints by
 // material kind, weathers vehicle bodywork, fades into the fog and splits
-// level-of-detail cross-fades by an ordered dither. In perspective it writes a
-// logarithmic depth: the far plane reaches 18 km, where 24-bit window depth would
-// blur everything beyond a kilometre.
+// level-of-detail cross-fades by an ordered dither. Where the drawing layer gives
+// the screen a reversed float depth (KORVALE_REVERSED_DEPTH) the depth is the
+// rasterizer's own, so hidden fragments are rejected before they are shaded; without
+// it, in perspective it writes a logarithmic depth: the far plane reaches 18 km, where
+// 24-bit window depth would blur everything beyond a kilometre.
 //
 // Variants compile out what a draw cannot use (the software rasterizer pays for both
 // sides of every branch): TERRAIN_ONLY for meshes whose every vertex is terrain,
@@ -221,7 +223,9 @@ void main()
             discard;
         }
         finalColor = packDepth(gl_FragCoord.z);
+#ifndef KORVALE_REVERSED_DEPTH
         gl_FragDepth = gl_FragCoord.z;
+#endif
         return;
     }
 
@@ -397,6 +401,7 @@ void main()
     }
     finalColor = vec4(colour, alpha);
 
+#ifndef KORVALE_REVERSED_DEPTH
     // Logarithmic depth in perspective; the far plane comes from the projection.
     if (matProjection[2][3] != 0.0) {
         float far = matProjection[3][2] / (matProjection[2][2] + 1.0);
@@ -404,4 +409,5 @@ void main()
     } else {
         gl_FragDepth = gl_FragCoord.z;
     }
+#endif
 }

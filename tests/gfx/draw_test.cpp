@@ -136,6 +136,49 @@ TEST_F(GfxDraw, DepthTestAndDepthMask)
     EXPECT_TRUE(colorIs(shot.at(120, 20), BLUE));
 }
 
+// The screen's 3D passes keep the order of surfaces a couple of metres apart ten
+// kilometres out and a millimetre apart three metres out.
+TEST_F(GfxDraw, ThreeDimensionalDepthKeepsFarSurfacesApart)
+{
+    const double nearPlane = rlGetCullDistanceNear();
+    const double farPlane = rlGetCullDistanceFar();
+    rlSetClipPlanes(0.05, 18000.0);
+    Camera3D camera{};
+    camera.position = {0, 0, 0};
+    camera.target = {0, 0, -1};
+    camera.up = {0, 1, 0};
+    camera.fovy = 60.0f;
+    camera.projection = CAMERA_PERSPECTIVE;
+    struct Case {
+        float nearZ;
+        float farZ;
+    };
+    auto square = [](float z, float half, Color colour) {
+        rlBegin(RL_QUADS);
+        rlColor4ub(colour.r, colour.g, colour.b, colour.a);
+        rlVertex3f(-half, -half, z);
+        rlVertex3f(half, -half, z);
+        rlVertex3f(half, half, z);
+        rlVertex3f(-half, half, z);
+        rlEnd();
+    };
+    for (const Case c : {Case{-10000.0f, -10002.0f}, Case{-3.0f, -3.001f}}) {
+        SCOPED_TRACE(c.nearZ);
+        const float size = -c.nearZ * 0.5f;
+        OwnedImage shot(captureFrame(BLACK, [&] {
+            BeginMode3D(camera);
+            // The nearer, smaller square first; the farther, larger one must not
+            // cover it, only show around it.
+            square(c.nearZ, size / 2, GREEN);
+            square(c.farZ, size, RED);
+            EndMode3D();
+        }));
+        EXPECT_TRUE(colorIs(shot.at(testWidth / 2, testHeight / 2), GREEN));
+        EXPECT_TRUE(colorIs(shot.at(testWidth / 2, testHeight / 2 - testHeight * 3 / 8), RED));
+    }
+    rlSetClipPlanes(nearPlane, farPlane);
+}
+
 TEST_F(GfxDraw, BackfaceCullingTogglesForImmediateTriangles)
 {
     // Clockwise on screen (y down) is the back face under the 2D projection.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/gl_core.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/support/child_run.h"
 
@@ -162,28 +163,49 @@ TEST_F(GfxWindow, ClearBackgroundClearsDepthToo)
     EXPECT_TRUE(colorIs(third.at(5, 5), BLUE));
 }
 
-// Multisampling is fixed at window creation, so this runs in a fresh process:
-// the test starts its own program again with only itself selected.
-TEST(GfxMultisampledWindow, CaptureIsTheResolvedFrame)
+// Multisampling is fixed at window creation, so each case runs in a fresh process:
+// the test starts its own program again with only itself selected. A software
+// rasterizer takes the 4x request only when the environment keeps it.
+TEST(GfxMultisampledWindow, CaptureIsTheResolvedFrameWhereTheRequestIsTaken)
 {
-    if (std::getenv("KORVALE_GFX_MSAA_CHILD") == nullptr) {
-        EXPECT_EQ(korvale::test::runTestInChild("GfxMultisampledWindow.CaptureIsTheResolvedFrame", {"KORVALE_GFX_MSAA_CHILD=1"}),
-                  0);
+    const char* child = std::getenv("KORVALE_GFX_MSAA_CHILD");
+    if (child == nullptr) {
+        for (const char* kept : {"1", "0"}) {
+            SCOPED_TRACE(std::string("KORVALE_SOFTWARE_MSAA=") + kept);
+            EXPECT_EQ(korvale::test::runTestInChild("GfxMultisampledWindow.CaptureIsTheResolvedFrameWhereTheRequestIsTaken",
+                                                    {"KORVALE_GFX_MSAA_CHILD=1",
+                                                     std::string("KORVALE_SOFTWARE_MSAA=") + kept},
+                                                    "KORVALE_SOFTWARE_MSAA="),
+                      0);
+        }
         return;
     }
     SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_MSAA_4X_HINT);
     SetTraceLogLevel(LOG_WARNING);
     InitWindow(200, 100, "msaa");
     ASSERT_TRUE(IsWindowReady());
-    EXPECT_TRUE(IsWindowState(FLAG_MSAA_4X_HINT));
-    OwnedImage shot(captureFrame(BLACK, [] { DrawTriangle({0, 0}, {0, 100}, {100, 100}, WHITE); }));
+    EXPECT_TRUE(IsWindowState(FLAG_MSAA_4X_HINT));  // the request, whatever was taken
+    const bool taken = !korvale::detail::softwareRasterizer() || std::string(std::getenv("KORVALE_SOFTWARE_MSAA")) == "1";
+    // A steep and a shallow edge: with four samples a pixel the edge crosses is a
+    // blend; drawn single-sampled every pixel is one side or the other.
+    OwnedImage shot(captureFrame(BLACK, [] {
+        DrawTriangle({0, 0}, {0, 100}, {100, 100}, WHITE);
+        DrawTriangle({100, 0}, {100, 20}, {200, 0}, WHITE);
+    }));
     ASSERT_EQ(shot.image.width, 200);
     EXPECT_TRUE(colorIs(shot.at(10, 90), WHITE));
     EXPECT_TRUE(colorIs(shot.at(90, 10), BLACK));
-    // A pixel the diagonal edge halves comes out as a blend of the samples.
-    const Color edge = shot.at(50, 50);
-    EXPECT_GT(edge.r, 20);
-    EXPECT_LT(edge.r, 235);
+    int blended = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            blended += shot.at(x, y).r != 0 && shot.at(x, y).r != 255 ? 1 : 0;
+        }
+    }
+    if (taken) {
+        EXPECT_GT(blended, 120);  // about a pixel a row down the steep edge, more along the shallow one
+    } else {
+        EXPECT_EQ(blended, 0);
+    }
     CloseWindow();
     EXPECT_FALSE(IsWindowReady());
 }

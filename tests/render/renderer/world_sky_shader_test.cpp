@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "gfx/gfx.h"
+#include "gfx/rlgl.h"
 #include "render/mesh/mesh_builder.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
@@ -294,6 +295,40 @@ TEST_F(WorldSkyShaders, CrossFadeHalvesCoverEachPixelExactlyOnce)
     }
     EXPECT_EQ(kept * 2, total);
     UnloadModel(near);
+}
+
+// Lines, glows and effects drawn with the plain program share the world shader's
+// depth: one in front of a world surface shows, one behind it is hidden.
+TEST_F(WorldSkyShaders, PlainDrawsAreOrderedByDepthWithWorldSurfaces)
+{
+    const Model wall = board(0.0f, 2.0f);
+    setWorldLight(noon, camera().position);
+    auto square = [](float z, Color colour) {
+        rlBegin(RL_QUADS);
+        rlColor4ub(colour.r, colour.g, colour.b, colour.a);
+        rlVertex3f(-0.3f, 0.7f, z);
+        rlVertex3f(0.3f, 0.7f, z);
+        rlVertex3f(0.3f, 1.3f, z);
+        rlVertex3f(-0.3f, 1.3f, z);
+        rlEnd();
+    };
+    struct Case {
+        float z;
+        bool shows;
+    };
+    for (const Case c : {Case{2.0f, true}, Case{0.05f, true}, Case{-0.05f, false}, Case{-2.0f, false}}) {
+        SCOPED_TRACE(c.z);
+        const OwnedImage shot(captureFrame(BLACK, [&]() {
+            BeginMode3D(camera());
+            DrawModel(wall, {0, 0, 0}, 1.0f, WHITE);
+            square(c.z, RED);
+            EndMode3D();
+        }));
+        const Color centre = shot.at(160, 120);
+        EXPECT_EQ(gfxtest::colorIs(centre, RED), c.shows)
+            << int(centre.r) << "," << int(centre.g) << "," << int(centre.b);
+    }
+    UnloadModel(wall);
 }
 
 TEST_F(WorldSkyShaders, ShadowPassWritesDepthIntoTheWhiteTarget)
