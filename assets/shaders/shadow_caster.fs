@@ -5,6 +5,9 @@
 // same bytes the world shader's shadow mode writes. A program of its own, because
 // a software rasterizer runs every branch of a program for every fragment: drawn
 // with the world shader, each shadow texel paid for the whole lighting code.
+// OPAQUE_CASTER is for draws no fragment of which is cut out (the terrain tiles):
+// without the cut-out the rasterizer can also write depth before shading, so a
+// caster hidden from the sun is not shaded at all.
 
 in vec2 fragTexCoord;
 in vec4 fragColor;
@@ -24,9 +27,11 @@ vec4 packDepth(float depth)
 
 void main()
 {
+#ifndef OPAQUE_CASTER
     vec4 base = texture(texture0, fragTexCoord) * colDiffuse * fragColor;
     if (base.a < 0.3) {
         discard;
     }
+#endif
     finalColor = packDepth(gl_FragCoord.z);
 }

@@ -16,6 +16,7 @@
 #include "gfx/model.h"
 #include "gfx/rlgl.h"
 #include "gfx/shader.h"
+#include "gfx/shader_variants.h"
 #include "gfx/window.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
@@ -99,7 +100,7 @@ Shader loadShadowCasterShader(const std::string& assetsDirectory)
 {
     const std::string vertexFile = assetsDirectory + "/shaders/world.vs";
     const std::string fragmentFile = assetsDirectory + "/shaders/shadow_caster.fs";
-    const Shader shader = LoadShader(vertexFile.c_str(), fragmentFile.c_str());
+    const Shader shader = LoadShaderWithVariants(vertexFile.c_str(), fragmentFile.c_str(), {"OPAQUE_CASTER"});
     // A failed load gives the default program, which would draw colours, not depth.
     if (shader.id == 0 || shader.id == rlGetShaderIdDefault()) {
         UnloadShader(shader);

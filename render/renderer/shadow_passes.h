@@ -24,5 +24,7 @@ Camera3D sunShadowCamera(Vector3 focus, Vector3 light, float boxWidth, int32_t s
 // or broken; the passes then draw with the world shader's shadow mode, which writes
 // the same bytes more slowly. Main thread, window open.
 Shader loadShadowCasterShader(const std::string& assetsDirectory);
+// Caster variant for draws no fragment of which is cut out by its alpha.
+constexpr unsigned int shadowCasterOpaque = 1;
 
 }  // namespace korvale

@@ -10,12 +10,14 @@
 #include "gfx/math.h"
 #include "gfx/mesh.h"
 #include "gfx/shader.h"
+#include "gfx/shader_variants.h"
 #include "gfx/model.h"
 #include "render/renderer/frame_transforms.h"
 #include "render/renderer/model_library.h"
 #include "render/renderer/model_raycast.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
+#include "render/renderer/shadow_passes.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/radio_beacon.h"
@@ -105,9 +107,12 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             continue;
         }
         const Model& model = streamModels[layer].model;
-        // Tiles (layer 0) and rings (1) are ground alone.
+        // Tiles (layer 0) and rings (1) are ground alone; tiles cast whole.
         worldTerrainDraw = layer <= 1;
         selectWorldVariant();
+        if (shadowMapPass) {
+            SelectShaderVariant(shadowCasterShader, worldVariantsOn && layer == 0 ? shadowCasterOpaque : 0U);
+        }
         for (int i = 0; i < model.meshCount; ++i) {
             const Mesh& mesh = model.meshes[i];
             const Vec3 origin = meshOrigin(mesh);
@@ -143,6 +148,9 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
     }
     worldTerrainDraw = false;
     selectWorldVariant();
+    if (shadowMapPass) {
+        SelectShaderVariant(shadowCasterShader, 0U);
+    }
 
     // 3. Camp shelter.
     if (distanceTo(world.campPosition) < shelterReach) {

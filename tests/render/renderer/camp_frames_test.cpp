@@ -244,8 +244,8 @@ TEST_F(CampFrames, HeldLitLanternLightsTheGroundAtNight)
     EXPECT_GT(brightnessAround(held, at), brightnessAround(none, at) + 30);
 }
 
-// The world shader's variants compile out work a draw cannot use; a frame drawn with
-// them must be the frame the whole program draws.
+// The world shader's and the shadow casters' variants compile out work a draw cannot
+// use; a frame drawn with them must be the frame the whole programs draw.
 TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
 {
     struct Scene {
@@ -288,6 +288,7 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
     }
     renderer->impl->worldVariantsOn = true;
     EXPECT_GE(ShaderVariantCount(renderer->impl->worldShader), 2);
+    EXPECT_EQ(ShaderVariantCount(renderer->impl->shadowCasterShader), 1);  // the tiles' whole casters
 }
 
 // The main pass and the shadow passes leave out draws wholly outside their own clip
