@@ -89,7 +89,7 @@ void BeginMode3D(Camera3D camera)
     const double aspect = height > 0 ? static_cast<double>(width) / height : 1.0;
     rlSetMatrixProjection(cameraProjection(camera, aspect));
     rlSetMatrixModelview(cameraMatrix(camera));
-    if (korvale::detail::reversedDepthAvailable() && !korvale::detail::insideTextureTarget()) {
+    if (korvale::detail::screenDepthReversed()) {
         korvale::detail::beginReversedDepthPass(reversedCameraProjection(camera, aspect));
     }
     rlEnableDepthTest();

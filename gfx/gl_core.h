@@ -22,7 +22,8 @@ bool glCoreReady();
 // GPU gets each projection so turned while rlGetMatrixProjection keeps the usual one
 // for culling and picking. Between begin and end (a 3D pass on the screen) the GPU
 // gets projection, the camera's, worked out exactly rather than turned.
-bool reversedDepthAvailable();
+// screenDepthReversed: the screen frame is bound and its depth is reversed.
+bool screenDepthReversed();
 void beginReversedDepthPass(const Matrix& projection);
 void endReversedDepthPass();
 // The projection draws bound now send to the GPU.
@@ -59,6 +60,10 @@ void setBatchSampler(unsigned int program, int location, unsigned int texture);
 // Draws what the batch holds when it would be drawn with program, so uniform
 // changes to it apply only to what is queued afterwards.
 void flushBatchFor(unsigned int program);
+
+// code with lines put right after its #version line (which must stay first), or at
+// its start when it has none.
+std::string withLinesAfterVersion(const std::string& code, const std::string& lines);
 
 // A text file whole; false (and a warning) when it cannot be opened.
 bool readTextFile(const char* fileName, std::string& text);

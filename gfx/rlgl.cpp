@@ -75,7 +75,6 @@ struct FrameTarget {
     GLuint msaaFbo = 0;   // drawn into when multisampling
     GLuint msaaColor = 0;
     GLuint msaaDepth = 0;
-    bool complete = false;
     int width = 0;
     int height = 0;
 };
@@ -145,19 +144,11 @@ Matrix* currentMatrix()
 GLuint compileStage(GLenum type, const char* source)
 {
     GLuint shader = glCreateShader(type);
-    // Shaders learn the depth convention from KORVALE_REVERSED_DEPTH, defined after
-    // the #version line, which must stay first.
-    const std::string code(source);
-    std::size_t at = 0;
-    if (code.rfind("#version", 0) == 0) {
-        const std::size_t end = code.find('\n');
-        at = end == std::string::npos ? code.size() : end + 1;
-    }
-    const std::string head = code.substr(0, at) + (at == code.size() && at > 0 ? "\n" : "");
-    const std::string define = core().reversedDepth ? "#define KORVALE_REVERSED_DEPTH\n" : "";
-    const std::string rest = code.substr(at);
-    const char* parts[3] = {head.c_str(), define.c_str(), rest.c_str()};
-    glShaderSource(shader, 3, parts, nullptr);
+    // Shaders learn the depth convention from KORVALE_REVERSED_DEPTH.
+    const std::string code = korvale::detail::withLinesAfterVersion(
+        source, core().reversedDepth ? "#define KORVALE_REVERSED_DEPTH\n" : "");
+    const char* text = code.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -224,12 +215,6 @@ GLenum depthFormat()
     return core().reversedDepth ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8;
 }
 
-bool screenDepthReversed()
-{
-    const Core& c = core();
-    return c.reversedDepth && c.targetFbo == 0;
-}
-
 // Clip depth and depth test for what is bound: reversed whenever the screen frame is
 // drawn into, 2D included; texture targets keep the usual -1..1 and LEQUAL.
 void applyDepthConvention()
@@ -238,7 +223,7 @@ void applyDepthConvention()
     if (!c.reversedDepth) {
         return;
     }
-    const bool reversed = screenDepthReversed();
+    const bool reversed = korvale::detail::screenDepthReversed();
     glClipControl(GL_LOWER_LEFT, reversed ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE);
     glDepthFunc(reversed ? GL_GEQUAL : GL_LEQUAL);
 }
@@ -274,7 +259,6 @@ bool createFrame(FrameTarget& f, int width, int height, bool msaa)
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, f.depth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    f.complete = ok;
     if (ok && msaa) {
         glGenRenderbuffers(1, &f.msaaColor);
         glBindRenderbuffer(GL_RENDERBUFFER, f.msaaColor);
@@ -400,6 +384,27 @@ void fillShaderLocations(unsigned int program, int* locs)
     locs[SHADER_LOC_MAP_DIFFUSE] = glGetUniformLocation(program, "texture0");
 }
 
+bool screenDepthReversed()
+{
+    const Core& c = core();
+    return c.reversedDepth && c.targetFbo == 0;
+}
+
+std::string withLinesAfterVersion(const std::string& code, const std::string& lines)
+{
+    // #version must stay the first line.
+    std::size_t at = 0;
+    if (code.rfind("#version", 0) == 0) {
+        const std::size_t end = code.find('\n');
+        at = end == std::string::npos ? code.size() : end + 1;
+    }
+    std::string out = code.substr(0, at);
+    if (at == code.size() && !out.empty() && out.back() != '\n') {
+        out += '\n';
+    }
+    return out + lines + code.substr(at);
+}
+
 bool softwareRasterizer()
 {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -458,15 +463,16 @@ bool glCoreInit(int width, int height, bool msaa)
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    if (!createFrame(c.frame, width, height, c.msaa) && c.reversedDepth) {
+    bool made = createFrame(c.frame, width, height, c.msaa);
+    if (!made && c.reversedDepth) {
         // Without a float depth buffer the world shader keeps writing its own depth
         // (only shaders compiled from here on look at the define).
         TraceLog(LOG_WARNING, "FBO: Float depth buffer can not be created, using 24-bit depth");
         deleteFrame(c.frame);
         c.reversedDepth = false;
-        createFrame(c.frame, width, height, c.msaa);
+        made = createFrame(c.frame, width, height, c.msaa);
     }
-    if (c.frame.fbo == 0 || !c.frame.complete) {
+    if (!made) {
         TraceLog(LOG_WARNING, "FBO: Framebuffer object can not be created");
         return false;
     }
@@ -504,18 +510,12 @@ void glCoreShutdown()
     forgetDefaultFontTexture();
 }
 
-bool reversedDepthAvailable()
-{
-    return core().reversedDepth;
-}
-
 void beginReversedDepthPass(const Matrix& projection)
 {
     Core& c = core();
     rlDrawRenderBatchActive();
     c.reversedPass = true;
     c.reversedProjection = projection;
-    applyDepthConvention();
 }
 
 void endReversedDepthPass()
@@ -526,7 +526,6 @@ void endReversedDepthPass()
     }
     rlDrawRenderBatchActive();
     c.reversedPass = false;
-    applyDepthConvention();
 }
 
 Matrix drawProjection()
@@ -1134,7 +1133,7 @@ void rlClearScreenBuffers()
     GLboolean depthMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     glDepthMask(GL_TRUE);
-    glClearDepth(screenDepthReversed() ? 0.0 : 1.0);
+    glClearDepth(korvale::detail::screenDepthReversed() ? 0.0 : 1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(depthMask);
 }

@@ -60,17 +60,7 @@ std::string withDefines(const std::string& code, const std::vector<std::string>&
             defines += "#define " + features[bit] + "\n";
         }
     }
-    // #version must stay the first line.
-    std::size_t at = 0;
-    if (code.rfind("#version", 0) == 0) {
-        const std::size_t end = code.find('\n');
-        at = end == std::string::npos ? code.size() : end + 1;
-    }
-    std::string out = code.substr(0, at);
-    if (at == code.size() && !out.empty() && out.back() != '\n') {
-        out += '\n';
-    }
-    return out + defines + code.substr(at);
+    return korvale::detail::withLinesAfterVersion(code, defines);
 }
 
 // Every active uniform element of the shader, matched by name in the variant.
