@@ -14,6 +14,7 @@
 #include "app/core/startup_profile.h"
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 
@@ -80,7 +81,7 @@ inline App* campBenchApp(int width, int height, const char* title, const char* d
     const std::filesystem::path root = std::filesystem::temp_directory_path() / directory;
     std::filesystem::create_directories(root / "saves");
     auto* app = new App(root / "saves", root.string() + "/");
-    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->renderer.load(korvale::test::assetsDir());
     app->world.seed = 1977;
     app->world.setUpNewWorld(true);
     app->screen = App::Screen::Playing;
@@ -92,9 +93,9 @@ inline App* campBenchApp(int width, int height, const char* title, const char* d
 // any of them is missing.
 inline bool loadUiAssets(Ui& ui)
 {
-    ui.font = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/Barlow-Regular.ttf", 48, nullptr, 0);
-    ui.titleFont = LoadFontEx(KORVALE_ASSETS_DIR "/fonts/BarlowCondensed-SemiBold.ttf", 144, nullptr, 0);
-    ui.skin = LoadTexture(KORVALE_ASSETS_DIR "/hud/survival-atlas.png");
+    ui.font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
+    ui.titleFont = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
+    ui.skin = LoadTexture((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
     return ui.font.texture.id != 0 && ui.titleFont.texture.id != 0 && ui.skin.id != 0;
 }
 
@@ -102,10 +103,10 @@ inline bool loadUiAssets(Ui& ui)
 // assets. False when any of them is missing.
 inline bool loadGameAssets(App& app)
 {
-    app.assetsDirectory = KORVALE_ASSETS_DIR;
+    app.assetsDirectory = korvale::test::assetsDir();
     app.ui.audio = &app.audio;
     StartupProfile unrecorded;
-    loadStartupAssets(app, KORVALE_ASSETS_DIR, unrecorded);
+    loadStartupAssets(app, korvale::test::assetsDir(), unrecorded);
     return app.ui.font.texture.id != 0 && app.ui.titleFont.texture.id != 0 && app.renderer.loaded() &&
            app.hud.atlas.id != 0;
 }

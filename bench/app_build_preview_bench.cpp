@@ -14,6 +14,7 @@
 #include "gfx/gfx.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/mechanics/vehicle_catalog.h"
+#include "tests/support/build_paths.h"
 #include "world/jeep_components.h"
 
 namespace korvale {
@@ -30,7 +31,7 @@ void buildPreviewWheelNearThreeBuilds(benchmark::State& state)
     openBenchWindow(1440, 900, "build preview bench");
     ScratchDirectory data;
     std::unique_ptr<App> app = scratchApp(data);
-    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->renderer.load(korvale::test::assetsDir());
     if (!app->renderer.loaded()) {
         state.SkipWithError("the renderer did not load");
         return;

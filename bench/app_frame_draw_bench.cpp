@@ -16,6 +16,7 @@
 #include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 #include "render/renderer/renderer_reports.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -32,7 +33,7 @@ struct CampApp {
         SetTargetFPS(0);
         app = scratchApp(data);
         const bool uiLoaded = loadUiAssets(app->ui);
-        app->renderer.load(KORVALE_ASSETS_DIR);
+        app->renderer.load(korvale::test::assetsDir());
         ready = uiLoaded && app->renderer.loaded();
         app->world.setUpNewWorld(true);
         app->worldOpen = true;

@@ -13,6 +13,7 @@
 #include "gfx/gfx.h"
 #include "sim/characters/player_input.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "tests/support/build_paths.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -65,7 +66,7 @@ void heldAssemblyFrameCampRaft(benchmark::State& state)
     }
     {
         App app(root / "saves", root.string() + "/");
-        app.renderer.load(KORVALE_ASSETS_DIR);
+        app.renderer.load(korvale::test::assetsDir());
         app.screen = App::Screen::Playing;
         app.worldOpen = true;
         const int32_t plank = campWithRaft(app.world);

@@ -12,6 +12,7 @@
 #include "app/core/app.h"
 #include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
+#include "tests/support/build_paths.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -24,8 +25,8 @@ App* campApp()
         if (made == nullptr) {
             return nullptr;
         }
-        made->hud.loadTextures(KORVALE_ASSETS_DIR, made->renderer);
-        made->ui.font = LoadFontEx((std::string(KORVALE_ASSETS_DIR) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
+        made->hud.loadTextures(korvale::test::assetsDir(), made->renderer);
+        made->ui.font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
                                    nullptr, 0);
         made->ui.skin = made->hud.atlas;
         made->journeyId = "bench";

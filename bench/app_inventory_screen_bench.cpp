@@ -10,6 +10,7 @@
 #include "app/core/app.h"
 #include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
+#include "tests/support/build_paths.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -51,7 +52,7 @@ void inventoryScreenFrameFullPackAndStorage(benchmark::State& state)
         state.SkipWithError("the build's assets are missing");
         return;
     }
-    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->renderer.load(korvale::test::assetsDir());
 
     World& w = app->world;
     w.pack = InventoryGrid{};

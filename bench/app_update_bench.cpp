@@ -13,6 +13,7 @@
 #include "app/core/app.h"
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -50,7 +51,7 @@ struct PlayingCamp {
         fs::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
         app->screenTable = gameScreens();
-        app->renderer.load(KORVALE_ASSETS_DIR);
+        app->renderer.load(korvale::test::assetsDir());
         ready = app->renderer.loaded();
         app->world.setUpNewWorld(true);
         app->world.installCampFurniture();

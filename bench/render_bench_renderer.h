@@ -7,6 +7,7 @@
 // under the compiler cache, and without its shaders the renderer draws unlit).
 
 #include "render/renderer/renderer.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 
@@ -14,7 +15,7 @@ inline Renderer& benchRenderer()
 {
     static Renderer* renderer = [] {
         auto* made = new Renderer();
-        made->load(KORVALE_ASSETS_DIR);
+        made->load(korvale::test::assetsDir());
         return made;
     }();
     return *renderer;

@@ -8,6 +8,7 @@
 
 #include "gfx/gfx.h"
 #include "tests/gfx/window_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using korvale::gfxtest::captureFrame;
 using korvale::gfxtest::OwnedImage;
 using korvale::gfxtest::WindowTest;
 
-const fs::path fontsDir = fs::path(KORVALE_ASSETS_DIR) / "fonts";
+const fs::path fontsDir = fs::path(korvale::test::assetsDir()) / "fonts";
 
 class UiFonts : public WindowTest {};
 

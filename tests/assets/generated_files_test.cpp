@@ -18,6 +18,7 @@
 #include "gfx/image.h"
 #include "gfx/log.h"
 #include "gfx/types.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,7 +29,7 @@ using korvale::assets::loopSoundNames;
 using korvale::assets::soundChannels;
 using korvale::assets::soundSampleRate;
 
-const fs::path assetsDir(KORVALE_ASSETS_DIR);
+const fs::path assetsDir(korvale::test::assetsDir());
 
 std::string audioPath(const char* name)
 {
@@ -213,7 +214,7 @@ TEST(AssetGenerator, TwoRunsWriteTheSameBytesAsTheBuild)
     korvale::test::TempDir first;
     korvale::test::TempDir second;
     for (const fs::path& out : {first.path, second.path}) {
-        const std::string command = std::string("\"") + KORVALE_ASSETGEN_PROGRAM + "\" \"" + out.string() + "\"";
+        const std::string command = std::string("\"") + korvale::test::assetgenProgram() + "\" \"" + out.string() + "\"";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     const std::vector<fs::path> files = filesUnder(first.path);
@@ -233,7 +234,7 @@ TEST(AssetGenerator, RefusesAnUnwritableFolder)
     korvale::test::TempDir dir;
     korvale::test::plant(dir.path / "taken", "a file where the folder should go");
     const std::string command =
-        std::string("\"") + KORVALE_ASSETGEN_PROGRAM + "\" \"" + (dir.path / "taken").string() + "\" 2>/dev/null";
+        std::string("\"") + korvale::test::assetgenProgram() + "\" \"" + (dir.path / "taken").string() + "\" 2>/dev/null";
     EXPECT_NE(std::system(command.c_str()), 0);
 }
 

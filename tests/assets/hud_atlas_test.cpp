@@ -10,6 +10,7 @@
 #include "gfx/image.h"
 #include "gfx/log.h"
 #include "gfx/types.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct LoadedImage {
     int alpha(int x, int y) const { return GetImageColor(image, x, y).a; }
 };
 
-const std::string atlasPath = std::string(KORVALE_ASSETS_DIR) + "/hud/survival-atlas.png";
+const std::string atlasPath = std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png";
 
 bool overlaps(const HudAtlasRect& a, const HudAtlasRect& b)
 {

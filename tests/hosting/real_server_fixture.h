@@ -19,6 +19,7 @@
 #include "hosting/server_status.h"
 #include "net/client/game_client.h"
 #include "tests/hosting/hosting_fixture.h"
+#include "tests/support/build_paths.h"
 
 // Tests that start the real dedicated server under one test root; a cleanup test kills
 // by pid whatever a failed run left there. Waits are on the server's own files with a
@@ -32,7 +33,7 @@ inline constexpr auto deadline = std::chrono::seconds(300);
 
 inline fs::path freshRunFolder()
 {
-    const fs::path root = KORVALE_HOSTING_TEST_ROOT;
+    const fs::path root = korvale::test::hostingTestRoot();
     fs::create_directories(root);
     std::string pattern = (root / "run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -65,9 +66,9 @@ protected:
     void installServer()
     {
         std::error_code ec;
-        fs::create_hard_link(KORVALE_SERVER_PROGRAM, app / "korvale_server", ec);
+        fs::create_hard_link(korvale::test::serverProgram(), app / "korvale_server", ec);
         if (ec) {
-            fs::copy_file(KORVALE_SERVER_PROGRAM, app / "korvale_server");
+            fs::copy_file(korvale::test::serverProgram(), app / "korvale_server");
         }
     }
     // A stand-in that only waits, for the checks of what happens before the program runs.

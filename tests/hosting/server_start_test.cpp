@@ -19,6 +19,7 @@
 #include "net/client/game_client.h"
 #include "net/protocol/server_files.h"
 #include "tests/hosting/real_server_fixture.h"
+#include "tests/support/build_paths.h"
 
 // These start real processes under one test root; a cleanup test kills by pid whatever
 // a failed run left there. Waits are on the server's own files with a generous deadline.
@@ -148,7 +149,7 @@ TEST_F(ServerStart, RefusesWithTheSentenceOfTheFirstFailingCheck)
     EXPECT_EQ(start(ManagedServer{}), "Invalid managed server identifier.");
     const std::string missing = "The dedicated server executable is missing beside the game.";
     EXPECT_EQ(start(server), missing);
-    fs::create_symlink(KORVALE_SERVER_PROGRAM, app / "korvale_server");
+    fs::create_symlink(korvale::test::serverProgram(), app / "korvale_server");
     EXPECT_EQ(start(server), missing);
     fs::remove(app / "korvale_server");
     fs::create_directory(app / "korvale_server");

@@ -15,6 +15,7 @@
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "selftest/support/fixture_report.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
 
@@ -34,11 +35,11 @@ struct LoadedApp {
         std::filesystem::create_directories(reportDirectory.path / "saves");
         app = std::make_unique<App>(reportDirectory.path / "saves", reportDirectory.path.string() + "/");
         app->screenTable = gameScreens();
-        app->renderer.load(KORVALE_ASSETS_DIR);
-        app->ui.font = LoadFontEx((std::string(KORVALE_ASSETS_DIR) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
+        app->renderer.load(korvale::test::assetsDir());
+        app->ui.font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
                                   nullptr, 0);
         app->ui.titleFont = LoadFontEx(
-            (std::string(KORVALE_ASSETS_DIR) + "/fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
+            (std::string(korvale::test::assetsDir()) + "/fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
     }
     // The App leaves its fonts to whoever loaded them, as the client's shutdown does.
     ~LoadedApp()

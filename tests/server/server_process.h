@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 
 // The real korvale_server in a child process, for the tests that run the program. Waits
@@ -30,7 +31,7 @@ public:
     ServerProcess(const fs::path& directory, const std::vector<std::string>& arguments)
         : outFile(directory / "stdout.txt"), errFile(directory / "stderr.txt")
     {
-        std::vector<std::string> words{KORVALE_SERVER_PROGRAM};
+        std::vector<std::string> words{korvale::test::serverProgram()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& w : words) {

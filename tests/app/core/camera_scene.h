@@ -13,6 +13,7 @@
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "sim/construction/part.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
 
@@ -36,7 +37,7 @@ struct LoadedApp {
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
         app->screenTable = gameScreens();
-        app->renderer.load(KORVALE_ASSETS_DIR);
+        app->renderer.load(korvale::test::assetsDir());
     }
 };
 

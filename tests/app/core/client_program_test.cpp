@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale {
@@ -62,7 +63,7 @@ ProgramRun runClientProgram(const Launch& launch, const fs::path& scratch)
             ::_exit(122);
         }
         std::vector<char*> argv;
-        std::string program = KORVALE_CLIENT_PROGRAM;
+        std::string program = korvale::test::clientProgram();
         argv.push_back(program.data());
         std::vector<std::string> arguments = launch.arguments;
         for (std::string& a : arguments) {

@@ -24,6 +24,7 @@
 #include "hosting/hosting_manager.h"
 #include "net/protocol/server_config.h"
 #include "net/protocol/wire_text.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/app/core/x11_driver.h"
 #include "tests/support/own_display.h"
@@ -146,7 +147,7 @@ protected:
             ::setenv("ALSOFT_DRIVERS", "null", 1);
             ::setenv("DISPLAY", screen.name.c_str(), 1);
             ::setenv("XDG_DATA_HOME", (scratch.path / "client-data").c_str(), 1);
-            std::string program = KORVALE_CLIENT_PROGRAM;
+            std::string program = korvale::test::clientProgram();
             std::vector<std::string> words = arguments;
             std::vector<char*> argv{program.data()};
             for (std::string& word : words) {
@@ -216,9 +217,9 @@ TEST_F(OnlineJoin, AHostedServerIsJoinedFromTheHandoffAndLeftByClosingTheWindow)
     fs::create_directories(data);
     fs::create_directories(programs);
     std::error_code linkError;
-    fs::create_hard_link(KORVALE_SERVER_PROGRAM, programs / "korvale_server", linkError);
+    fs::create_hard_link(korvale::test::serverProgram(), programs / "korvale_server", linkError);
     if (linkError) {
-        fs::copy_file(KORVALE_SERVER_PROGRAM, programs / "korvale_server");
+        fs::copy_file(korvale::test::serverProgram(), programs / "korvale_server");
     }
     HostingManager manager(data, programs.string() + "/");
     net::ServerSettings settings;

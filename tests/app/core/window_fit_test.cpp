@@ -19,6 +19,7 @@
 
 #include "save/options.h"
 #include "tests/app/core/x11_driver.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/own_display.h"
 #include "tests/support/temp_dir.h"
 
@@ -89,7 +90,7 @@ protected:
             ::setenv("DISPLAY", displayName.c_str(), 1);
             ::setenv("ALSOFT_DRIVERS", "null", 1);
             ::setenv("XDG_DATA_HOME", (scratch.path / "data").c_str(), 1);
-            ::execl(KORVALE_CLIENT_PROGRAM, KORVALE_CLIENT_PROGRAM, static_cast<char*>(nullptr));
+            ::execl(korvale::test::clientProgram(), korvale::test::clientProgram(), static_cast<char*>(nullptr));
             ::_exit(121);
         }
         return child;

@@ -11,6 +11,7 @@
 #include "tests/app/interaction/interaction_fixture.h"
 #include "tests/app/interaction/loopback_fixture.h"
 #include "tests/net/client/fake_game_server.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/engine_worlds.h"
 #include "tests/support/placed_part_worlds.h"
 
@@ -387,7 +388,7 @@ TEST_F(LoopbackTools, TheServerConnectsTheLineOrSendsBackItsRefusal)
 // Supports are found by the drawn scene, so this one loads the renderer.
 TEST_F(HoseTool, SupportsGoOnTheSourcesVehicleOnlyAndNoMoreThanThirtyTwo)
 {
-    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->renderer.load(korvale::test::assetsDir());
     ASSERT_TRUE(app->renderer.loaded());
     // The bus stands beside the truck, its engine within reach too.
     app->world.findAssembly(bus)->position = app->world.findAssembly(truck)->position + Vec3{-2.5, 0.0, 1.0};
@@ -420,7 +421,7 @@ TEST_F(HoseTool, SupportsGoOnTheSourcesVehicleOnlyAndNoMoreThanThirtyTwo)
 
 TEST_F(OnlineHoseTool, ASupportGoesOutWithItsPartAndWorldPoint)
 {
-    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->renderer.load(korvale::test::assetsDir());
     ASSERT_TRUE(app->renderer.loaded());
     app->connectFuelHose(port(truckTank, 1, true));
     sent(1);

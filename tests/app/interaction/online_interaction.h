@@ -12,6 +12,7 @@
 #include "tests/app/core/camera_scene.h"
 #include "tests/app/core/loopback_join.h"
 #include "tests/app/interaction/aim_scene.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/records.h"
 #include "world/jeep_components.h"
 #include "world/world.h"
@@ -65,7 +66,7 @@ protected:
     void SetUp() override
     {
         OnlineInteraction::SetUp();
-        app->renderer.load(KORVALE_ASSETS_DIR);
+        app->renderer.load(korvale::test::assetsDir());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "gfx/window.h"
 #include "tests/app/multiplayer/hosted_servers_fixture.h"
 #include "tests/app/screens/ui_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -296,10 +297,10 @@ TEST_F(HostingScreen, AServerNeedingAttentionIsDeletedFromTheScreen)
     EXPECT_TRUE(fs::exists(kept.configPath));
 }
 
-#ifdef KORVALE_SERVER_PROGRAM
+#ifdef KORVALE_HAS_SERVER_PROGRAM
 TEST_F(HostingScreen, DeletingARunningServerStopsItFirst)
 {
-    fs::copy_file(KORVALE_SERVER_PROGRAM, data.path / "korvale_server");
+    fs::copy_file(korvale::test::serverProgram(), data.path / "korvale_server");
     net::ServerSettings settings;
     settings.name = "Mesa";
     settings.config.port = 0;

@@ -17,6 +17,7 @@
 #include "gfx/gfx.h"
 #include "tests/app/multiplayer/hosted_servers_fixture.h"
 #include "tests/hosting/hosting_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale {
@@ -250,7 +251,7 @@ TEST_F(HostingTick, BackUnwindsOneLevelAtATime)
     EXPECT_EQ(app->screen, App::Screen::MainMenu);
 }
 
-#ifdef KORVALE_SERVER_PROGRAM
+#ifdef KORVALE_HAS_SERVER_PROGRAM
 // A real hosted server this App started, and the App joined to it, under a hidden window.
 class HostedPlay : public ::testing::Test {
 protected:
@@ -264,7 +265,7 @@ protected:
         }
         ASSERT_TRUE(IsWindowReady());
         fs::create_directories(data.path / "saves");
-        fs::copy_file(KORVALE_SERVER_PROGRAM, data.path / "korvale_server");
+        fs::copy_file(korvale::test::serverProgram(), data.path / "korvale_server");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
         app->screenTable = gameScreens();
         app->refreshSuspended = true;

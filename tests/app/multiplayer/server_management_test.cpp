@@ -20,6 +20,7 @@
 #include "net/client/game_client.h"
 #include "tests/app/multiplayer/hosted_servers_fixture.h"
 #include "tests/app/screens/ui_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -328,11 +329,11 @@ TEST_F(ServerManagement, EscapeClosesTheSubViewThenTheActionThenTheView)
     EXPECT_EQ(app->screen, App::Screen::HostServer);
 }
 
-#ifdef KORVALE_SERVER_PROGRAM
+#ifdef KORVALE_HAS_SERVER_PROGRAM
 // The real dedicated server started from the view, with a headless client joined.
 TEST_F(ServerManagement, StartKickAndJoinAgainstARealServer)
 {
-    fs::copy_file(KORVALE_SERVER_PROGRAM, data.path / "korvale_server");
+    fs::copy_file(korvale::test::serverProgram(), data.path / "korvale_server");
     const fs::path launched = data.path / "client-args.txt";
     plantScript(data.path / "korvale", "printf '%s\\n' \"$@\" > '" + launched.string() + "'\n");
     net::ServerSettings settings;

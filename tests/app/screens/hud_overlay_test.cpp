@@ -10,6 +10,7 @@
 #include "app/state/ui.h"
 #include "gfx/gfx.h"
 #include "tests/app/screens/ui_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/records.h"
 
 namespace korvale {
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         UiWindow::SetUp();
-        app->hud.loadTextures(KORVALE_ASSETS_DIR, app->renderer);
+        app->hud.loadTextures(korvale::test::assetsDir(), app->renderer);
         ASSERT_NE(app->hud.atlas.id, 0u);
         ASSERT_NE(app->hud.flame.id, 0u);
     }

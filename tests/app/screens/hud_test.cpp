@@ -5,6 +5,7 @@
 #include "app/screens/hud_atlas.h"
 #include "gfx/gfx.h"
 #include "render/renderer/renderer.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(HudTextures, FlameIsResizedAndTheAtlasLoadsWhole)
 {
     Renderer renderer;
     Hud hud;
-    hud.loadTextures(KORVALE_ASSETS_DIR, renderer);
+    hud.loadTextures(korvale::test::assetsDir(), renderer);
     EXPECT_NE(hud.flame.id, 0u);
     EXPECT_EQ(hud.flame.width, 96);
     EXPECT_EQ(hud.flame.height, 96);
@@ -50,10 +51,10 @@ TEST_F(HudTextures, FlameIsResizedAndTheAtlasLoadsWhole)
 TEST_F(HudTextures, EveryItemKindGetsAnIconOnceTheRendererIsLoaded)
 {
     Renderer renderer;
-    renderer.load(KORVALE_ASSETS_DIR);
+    renderer.load(korvale::test::assetsDir());
     ASSERT_TRUE(renderer.loaded());
     Hud hud;
-    hud.loadTextures(KORVALE_ASSETS_DIR, renderer);
+    hud.loadTextures(korvale::test::assetsDir(), renderer);
     EXPECT_EQ(hud.itemIcons[0].id, 0u);
     for (int kind = 1; kind < hudItemIconCount; ++kind) {
         SCOPED_TRACE(kind);

@@ -8,6 +8,7 @@
 #include "app/state/ui.h"
 #include "gfx/gfx.h"
 #include "tests/app/screens/ui_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/records.h"
 #include "world/world.h"
 
@@ -376,7 +377,7 @@ TEST_F(InventoryWindow, StacksAndHeldSlotsShowTheirPictures)
 {
     // Pictures render into textures of their own while the grid is clipped: a clip
     // left on would leave them blank.
-    app->renderer.load(KORVALE_ASSETS_DIR);
+    app->renderer.load(korvale::test::assetsDir());
     ASSERT_TRUE(app->renderer.loaded());
     ASSERT_TRUE(app->world.pack.placeAt(0, 0, false, test::itemOf(waterBottleItem, 2)));
     app->world.hotbar[5] = test::itemOf(waterBottleItem, 2);

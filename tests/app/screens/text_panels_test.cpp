@@ -8,6 +8,7 @@
 #include "app/screens/hud_atlas.h"
 #include "app/state/ui.h"
 #include "tests/app/screens/ui_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -30,7 +31,7 @@ protected:
     // The panel atlas face's middle texel under the panel tint, over the clear colour.
     static Color skinnedBody(Color under = uiWindowClear)
     {
-        Image atlas = LoadImage((std::string(KORVALE_ASSETS_DIR) + "/hud/survival-atlas.png").c_str());
+        Image atlas = LoadImage((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
         const HudAtlasRect& r = hudAtlasRect(HudAtlasEntry::DarkPanel);
         const Color texel = GetImageColor(atlas, r.x + r.width / 2, r.y + r.height / 2);
         UnloadImage(atlas);

@@ -11,6 +11,7 @@
 #include "app/core/app.h"
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvale::uitest {
@@ -121,14 +122,14 @@ protected:
     }
     static Font loadFont(const std::string& file, int size)
     {
-        Font font = LoadFontEx((std::string(KORVALE_ASSETS_DIR) + file).c_str(), size, nullptr, 0);
+        Font font = LoadFontEx((std::string(korvale::test::assetsDir()) + file).c_str(), size, nullptr, 0);
         SetTextureFilter(font.texture, TEXTURE_FILTER_BILINEAR);
         return font;
     }
     // The generated HUD atlas as the UI skin, loaded as the HUD loads it.
     void useSkin()
     {
-        skin = LoadTexture((std::string(KORVALE_ASSETS_DIR) + "/hud/survival-atlas.png").c_str());
+        skin = LoadTexture((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
         ASSERT_NE(skin.id, 0u);
         SetTextureFilter(skin, TEXTURE_FILTER_BILINEAR);
         app->ui.skin = skin;

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/platform/recording_playback.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(UiWidgets, AClickPlaysTheClickOncePerPress)
 {
     test::PlaybackLog log;
     Audio audio(std::make_unique<test::RecordingPlayback>(log));
-    audio.init(KORVALE_ASSETS_DIR);
+    audio.init(korvale::test::assetsDir());
     app->ui.audio = &audio;
     const Vector2 body = at(bodyX, bodyY);
     moveMouse(body.x, body.y);
@@ -199,7 +200,7 @@ TEST_F(UiWidgets, AClickPlaysTheClickOncePerPress)
 TEST_F(UiWidgets, SkinnedButtonsTintTheAtlasFaceBySelection)
 {
     useSkin();
-    Image atlas = LoadImage((std::string(KORVALE_ASSETS_DIR) + "/hud/survival-atlas.png").c_str());
+    Image atlas = LoadImage((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
     ASSERT_NE(atlas.data, nullptr);
     const HudAtlasRect& face = hudAtlasRect(HudAtlasEntry::ButtonFace);
     // The face's own middle pixel stretches over the button's middle.

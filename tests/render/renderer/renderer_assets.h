@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "gfx/image.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale::rendertest {
 
@@ -22,7 +23,7 @@ struct TestAssets {
         std::filesystem::create_directories(root / "textures");
         if (shaders) {
             for (const char* file : {"world.vs", "world.fs", "sky.fs", "shadow_caster.fs"}) {
-                std::filesystem::copy_file(std::filesystem::path(KORVALE_SHADER_SOURCE_DIR) / file,
+                std::filesystem::copy_file(std::filesystem::path(korvale::test::sourceDir()) / "assets/shaders" / file,
                                            root / "shaders" / file);
             }
         }

@@ -14,6 +14,7 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/terrain_waits.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/child_run.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -30,7 +31,7 @@ App& audibleApp()
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
     App& app = playingApp();
-    app.assetsDirectory = KORVALE_ASSETS_DIR;
+    app.assetsDirectory = korvale::test::assetsDir();
     return app;
 }
 
@@ -175,7 +176,7 @@ TEST(CombatApplicationCheck, WithoutAnAudioDeviceOneLineReplacesTheAudioChecks)
         return;
     }
     App& app = playingApp();
-    app.assetsDirectory = KORVALE_ASSETS_DIR;
+    app.assetsDirectory = korvale::test::assetsDir();
     streamTerrainAsTheVisualFixtureLeavesIt(app);
     std::ostringstream report;
     EXPECT_TRUE(runCombatApplicationCheck(app, report));

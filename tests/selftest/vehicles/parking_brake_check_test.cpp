@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/build_paths.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -24,7 +25,7 @@ App& audibleApp()
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
     App& app = playingApp();
-    app.assetsDirectory = KORVALE_ASSETS_DIR;
+    app.assetsDirectory = korvale::test::assetsDir();
     return app;
 }
 

@@ -10,6 +10,7 @@
 
 #include "render/models/dashboard_controls.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/build_paths.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -70,7 +71,7 @@ App& audibleApp()
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
     App& app = playingApp();
-    app.assetsDirectory = KORVALE_ASSETS_DIR;
+    app.assetsDirectory = korvale::test::assetsDir();
     return app;
 }
 

@@ -15,6 +15,7 @@
 #include "sim/construction/part_removal.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
 
@@ -26,7 +27,7 @@ using selftesttest::playingApp;
 
 // The committed user save the runner's second run names, beside the runner.
 const std::filesystem::path committedUserWorld =
-    std::filesystem::path(KORVALE_SOURCE_DIR) / "scripts/checks/prefab-refit-user-world.txt";
+    std::filesystem::path(korvale::test::sourceDir()) / "scripts/checks/prefab-refit-user-world.txt";
 
 ItemRecord itemOf(int32_t kind, int32_t count)
 {

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "tests/support/build_paths.h"
+
 namespace korvale::selftesttest {
 
 inline std::filesystem::path copiedJourneySource()
 {
-    return KORVALE_COPIED_JOURNEY_DIR;
+    return std::filesystem::path(korvale::test::sourceDir()) / "tests/selftest/world/journey-0414";
 }
 
 // Replaces everything in saveRoot with the copied journey.

@@ -12,6 +12,7 @@
 #include "hosting/hosting_manager.h"
 #include "hosting/managed_server.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/build_paths.h"
 
 namespace korvale {
 namespace {
@@ -105,11 +106,11 @@ TEST(HostingCheck, WithoutTheServerProgramTheLiveSectionStopsAndDeletionStillRun
     EXPECT_FALSE(profileNamed(app, "Friends in the desert"));
 }
 
-#ifdef KORVALE_SERVER_DIRECTORY
+#ifdef KORVALE_HAS_SERVER_PROGRAM
 TEST(HostingCheck, AnExceptionInTheLiveSectionStopsItsServerAndRemovesTheProfile)
 {
     App& app = playingApp(320, 200);
-    const ServerProgramScope scope(app, KORVALE_SERVER_DIRECTORY);
+    const ServerProgramScope scope(app, std::filesystem::path(korvale::test::serverProgram()).parent_path());
     HostingCheckHooks hooks;
     hooks.afterCheck = [](int check) {
         if (check == 34) {

@@ -13,6 +13,7 @@
 #include "save/save_text_writer.h"
 #include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
 
@@ -24,9 +25,15 @@ using selftesttest::playingApp;
 
 constexpr int32_t trofferKind = kindValue(PartKind::FluorescentTroffer);
 
+// The test bay's save as committed beside the tests.
+std::filesystem::path highbaySave()
+{
+    return std::filesystem::path(test::sourceDir()) / "tests/selftest/data/highbay-save.txt";
+}
+
 std::string committedSave()
 {
-    std::ifstream file(KORVALE_HIGHBAY_SAVE, std::ios::binary);
+    std::ifstream file(highbaySave(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -106,7 +113,7 @@ TEST(TrofferTally, CountsOnlyTubesAtExactlyOneHundredAndStopsAtTheFirstWrongStat
 // Runs stopped before any frame: no save given, and a highbay broken on purpose.
 TEST(TestBayCheck, StopsWithItsStopLine)
 {
-    const std::filesystem::path committed = KORVALE_HIGHBAY_SAVE;
+    const std::filesystem::path committed = highbaySave();
     // A save the decoder refuses: its own sentence follows the FAIL line.
     const test::TempDir folder;
     const std::filesystem::path damaged = folder.path / "damaged.kvs";
@@ -162,7 +169,7 @@ TEST(TestBayCheck, PassesOnTheCommittedHighbayAndLeavesItUntouched)
     App& app = playingApp();
     const std::filesystem::path folder = app.saveRoot.parent_path();
     const std::filesystem::path save = folder / "highbay-save.txt";
-    std::filesystem::copy_file(KORVALE_HIGHBAY_SAVE, save, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(highbaySave(), save, std::filesystem::copy_options::overwrite_existing);
     std::ostringstream report;
     const bool passed = runTestBayCheck(app, report, save);
     EXPECT_TRUE(passed) << report.str();
