@@ -22,6 +22,27 @@ function(korvale_library name)
     endif()
 endfunction()
 
+# Test programs (by folder) that a tree runs as a few ctest tests, each a shard of the
+# program's tests in one process, instead of one process per test: under the sanitizers
+# a start costs about half a second, more than most of these programs' tests take.
+set(KORVALE_SHARDED_TEST_PROGRAMS "" CACHE STRING "Test folders run in shards, not one process per test")
+set(KORVALE_TEST_SHARDS 8 CACHE STRING "Shards of each sharded test program")
+
+# korvale_test_shards(TARGET [key value...]): TARGET's tests as KORVALE_TEST_SHARDS ctest
+# tests, TARGET_shard_K, with the given test properties.
+function(korvale_test_shards target)
+    math(EXPR last "${KORVALE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        set(name "${target}_shard_${shard}")
+        add_test(NAME ${name} COMMAND ${target})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT
+            "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GTEST_TOTAL_SHARDS=${KORVALE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        if(ARGN)
+            set_tests_properties(${name} PROPERTIES ${ARGN})
+        endif()
+    endforeach()
+endfunction()
+
 # korvale_test(FOLDER LIBS lib... [PROPERTIES key value...]): one test program per source
 # folder under tests/; PROPERTIES are added to every discovered test, soak tests too.
 # Long-running *_soak_test.cpp files go into a second program whose tests carry the
@@ -40,8 +61,12 @@ function(korvale_test folder)
         add_executable(${target} ${found})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         korvale_precompile(${target} HEADERS <gtest/gtest.h>)
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
-            PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" ${ARG_PROPERTIES})
+        if(folder IN_LIST KORVALE_SHARDED_TEST_PROGRAMS)
+            korvale_test_shards(${target} ${ARG_PROPERTIES})
+        else()
+            gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
+                PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" ${ARG_PROPERTIES})
+        endif()
     endif()
     if(soak)
         set(target "korvale_${folder}_soak_tests")
