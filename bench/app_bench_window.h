@@ -93,9 +93,9 @@ inline App* campBenchApp(int width, int height, const char* title, const char* d
 // any of them is missing.
 inline bool loadUiAssets(Ui& ui)
 {
-    ui.font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
-    ui.titleFont = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
-    ui.skin = LoadTexture((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
+    ui.font = LoadFontEx(korvale::test::assetFile("fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
+    ui.titleFont = LoadFontEx(korvale::test::assetFile("fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
+    ui.skin = LoadTexture(korvale::test::assetFile("hud/survival-atlas.png").c_str());
     return ui.font.texture.id != 0 && ui.titleFont.texture.id != 0 && ui.skin.id != 0;
 }
 

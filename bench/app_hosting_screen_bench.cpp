@@ -24,8 +24,8 @@ void hostingScreenThirtyServers(benchmark::State& state)
     InitWindow(1440, 900, "hosting bench");
     {
         korvale::App app(root / "saves", root.string() + "/");
-        app.ui.font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
-        app.ui.titleFont = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
+        app.ui.font = LoadFontEx(korvale::test::assetFile("fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
+        app.ui.titleFont = LoadFontEx(korvale::test::assetFile("fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
         for (int i = 0; i < 30; ++i) {
             korvale::net::ServerSettings settings;
             settings.name = "Server world number " + std::to_string(i) + " of the long dune sea";

@@ -26,7 +26,7 @@ App* campApp()
             return nullptr;
         }
         made->hud.loadTextures(korvale::test::assetsDir(), made->renderer);
-        made->ui.font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
+        made->ui.font = LoadFontEx(korvale::test::assetFile("fonts/Barlow-Regular.ttf").c_str(), 48,
                                    nullptr, 0);
         made->ui.skin = made->hud.atlas;
         made->journeyId = "bench";

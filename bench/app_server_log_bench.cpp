@@ -16,7 +16,7 @@ void serverLogRewrapCollapsed(benchmark::State& state)
     SetConfigFlags(FLAG_WINDOW_HIDDEN);
     SetTraceLogLevel(LOG_WARNING);
     InitWindow(640, 480, "log bench");
-    const Font font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
+    const Font font = LoadFontEx(korvale::test::assetFile("fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
     std::string log;
     for (int i = 0; log.size() < 65536; ++i) {
         log += "[tick " + std::to_string(i) + "] player connected from 127.0.0.1:2784" + std::to_string(i % 10) +

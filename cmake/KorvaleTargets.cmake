@@ -28,15 +28,16 @@ endfunction()
 set(KORVALE_SHARDED_TEST_PROGRAMS "" CACHE STRING "Test folders run in shards, not one process per test")
 set(KORVALE_TEST_SHARDS 8 CACHE STRING "Shards of each sharded test program")
 
-# korvale_test_shards(TARGET [key value...]): TARGET's tests as KORVALE_TEST_SHARDS ctest
-# tests, TARGET_shard_K, with the given test properties.
-function(korvale_test_shards target)
+# korvale_test_shards(TARGET ENVIRONMENT [key value...]): TARGET's tests as
+# KORVALE_TEST_SHARDS ctest tests, TARGET_shard_K, with the environment and the given
+# test properties.
+function(korvale_test_shards target environment)
     math(EXPR last "${KORVALE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
         set(name "${target}_shard_${shard}")
         add_test(NAME ${name} COMMAND ${target})
         set_tests_properties(${name} PROPERTIES ENVIRONMENT
-            "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GTEST_TOTAL_SHARDS=${KORVALE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+            "${environment};GTEST_TOTAL_SHARDS=${KORVALE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
         if(ARGN)
             set_tests_properties(${name} PROPERTIES ${ARGN})
         endif()
@@ -56,16 +57,18 @@ function(korvale_test folder)
     # Listing a program's tests is a hang guard only: a sanitized program listing its
     # tests on a machine busy with other work can take far longer than the default 5 s.
     set(discovery_timeout 600)
+    # Every test finds the shared test data through the environment.
+    set(environment "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
     if(found)
         set(target "korvale_${folder}_tests")
         add_executable(${target} ${found})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         korvale_precompile(${target} HEADERS <gtest/gtest.h>)
         if(folder IN_LIST KORVALE_SHARDED_TEST_PROGRAMS)
-            korvale_test_shards(${target} ${ARG_PROPERTIES})
+            korvale_test_shards(${target} "${environment}" ${ARG_PROPERTIES})
         else()
             gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
-                PROPERTIES ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" ${ARG_PROPERTIES})
+                PROPERTIES ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
         endif()
     endif()
     if(soak)
@@ -74,7 +77,7 @@ function(korvale_test folder)
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         korvale_precompile(${target} HEADERS <gtest/gtest.h>)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
-            PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "KORVALE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+            PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "${environment}"
             ${ARG_PROPERTIES})
     endif()
 endfunction()

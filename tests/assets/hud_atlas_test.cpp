@@ -32,7 +32,7 @@ struct LoadedImage {
     int alpha(int x, int y) const { return GetImageColor(image, x, y).a; }
 };
 
-const std::string atlasPath = std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png";
+const std::string atlasPath = korvale::test::assetFile("hud/survival-atlas.png");
 
 bool overlaps(const HudAtlasRect& a, const HudAtlasRect& b)
 {

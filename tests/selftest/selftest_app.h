@@ -36,10 +36,10 @@ struct LoadedApp {
         app = std::make_unique<App>(reportDirectory.path / "saves", reportDirectory.path.string() + "/");
         app->screenTable = gameScreens();
         app->renderer.load(korvale::test::assetsDir());
-        app->ui.font = LoadFontEx((std::string(korvale::test::assetsDir()) + "/fonts/Barlow-Regular.ttf").c_str(), 48,
+        app->ui.font = LoadFontEx(korvale::test::assetFile("fonts/Barlow-Regular.ttf").c_str(), 48,
                                   nullptr, 0);
         app->ui.titleFont = LoadFontEx(
-            (std::string(korvale::test::assetsDir()) + "/fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
+            korvale::test::assetFile("fonts/BarlowCondensed-SemiBold.ttf").c_str(), 144, nullptr, 0);
     }
     // The App leaves its fonts to whoever loaded them, as the client's shutdown does.
     ~LoadedApp()

@@ -98,7 +98,7 @@ TEST(HudScene, DrawHudRunsTheCacheAndShowsTheHints)
     App& app = loadedApp();
     app.world = openGroundWorld();
     app.world.hotbar[4] = test::itemOf(1, 2);
-    app.hud.atlas = LoadTexture((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
+    app.hud.atlas = LoadTexture(korvale::test::assetFile("hud/survival-atlas.png").c_str());
     ASSERT_NE(app.hud.atlas.id, 0u);
     double now = 100.0;
     app.hudClock = [&now] { return now; };

@@ -31,7 +31,7 @@ protected:
     // The panel atlas face's middle texel under the panel tint, over the clear colour.
     static Color skinnedBody(Color under = uiWindowClear)
     {
-        Image atlas = LoadImage((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
+        Image atlas = LoadImage(korvale::test::assetFile("hud/survival-atlas.png").c_str());
         const HudAtlasRect& r = hudAtlasRect(HudAtlasEntry::DarkPanel);
         const Color texel = GetImageColor(atlas, r.x + r.width / 2, r.y + r.height / 2);
         UnloadImage(atlas);

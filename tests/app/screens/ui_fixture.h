@@ -100,8 +100,8 @@ protected:
         std::filesystem::create_directories(data.path / "saves");
         app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
         app->screenTable = gameScreens();
-        app->ui.font = loadFont("/fonts/Barlow-Regular.ttf", 48);
-        app->ui.titleFont = loadFont("/fonts/BarlowCondensed-SemiBold.ttf", 144);
+        app->ui.font = loadFont("fonts/Barlow-Regular.ttf", 48);
+        app->ui.titleFont = loadFont("fonts/BarlowCondensed-SemiBold.ttf", 144);
         ASSERT_NE(app->ui.font.texture.id, 0u);
         ASSERT_NE(app->ui.titleFont.texture.id, 0u);
         resize(1280, 720);
@@ -122,14 +122,14 @@ protected:
     }
     static Font loadFont(const std::string& file, int size)
     {
-        Font font = LoadFontEx((std::string(korvale::test::assetsDir()) + file).c_str(), size, nullptr, 0);
+        Font font = LoadFontEx(korvale::test::assetFile(file).c_str(), size, nullptr, 0);
         SetTextureFilter(font.texture, TEXTURE_FILTER_BILINEAR);
         return font;
     }
     // The generated HUD atlas as the UI skin, loaded as the HUD loads it.
     void useSkin()
     {
-        skin = LoadTexture((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
+        skin = LoadTexture(korvale::test::assetFile("hud/survival-atlas.png").c_str());
         ASSERT_NE(skin.id, 0u);
         SetTextureFilter(skin, TEXTURE_FILTER_BILINEAR);
         app->ui.skin = skin;

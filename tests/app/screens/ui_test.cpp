@@ -200,7 +200,7 @@ TEST_F(UiWidgets, AClickPlaysTheClickOncePerPress)
 TEST_F(UiWidgets, SkinnedButtonsTintTheAtlasFaceBySelection)
 {
     useSkin();
-    Image atlas = LoadImage((std::string(korvale::test::assetsDir()) + "/hud/survival-atlas.png").c_str());
+    Image atlas = LoadImage(korvale::test::assetFile("hud/survival-atlas.png").c_str());
     ASSERT_NE(atlas.data, nullptr);
     const HudAtlasRect& face = hudAtlasRect(HudAtlasEntry::ButtonFace);
     // The face's own middle pixel stretches over the button's middle.
