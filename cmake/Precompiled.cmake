@@ -2,13 +2,17 @@
 # file: on a cold build, parsing the standard library and the test framework again for
 # every file was the larger part of the compile time. Only standard and framework
 # headers go in, so a file still has to include what it uses from the project.
-# Off by default, for two reasons. GCC 12 loses the system-header mark of what it reads
-# back from a precompiled header: its known -Warray-bounds false positives inside
-# libstdc++'s string code then surface in our files (153 in a full build). And clang
-# stamps the time into its precompiled header, so the compiler cache never finds an
-# object built with one in another build: the clang trees (sanitizers, fuzzers) would
-# compile cold on every run instead of taking a minute from the cache.
+# Off by default: GCC 12 loses the system-header mark of what it reads back from a
+# precompiled header, and its known -Warray-bounds false positives inside libstdc++'s
+# string code then surface in our files (153 in a full build). The clang tree turns it
+# on (about a quarter of its compile time). Clang stamps the time into the header unless
+# told not to, and the header holds the build folder's paths; the compiler cache keys
+# its users by a checksum without them (cmake/compiler_launcher.sh), so that a clone in
+# another folder still finds them.
 option(KORVALE_PRECOMPILED_HEADERS "Precompile the standard headers of each target" OFF)
+if(KORVALE_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
 
 set(KORVALE_STANDARD_HEADERS
     <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstring> <filesystem> <fstream> <functional>
