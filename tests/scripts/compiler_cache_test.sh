@@ -5,13 +5,7 @@
 # Usage: compiler_cache_test.sh <source root>
 set -euo pipefail
 root="$(cd "$1" && pwd)"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/check_helpers.sh"
 
 # The shared settings, sourced from elsewhere with stale values set, name this clone.
 settings="$(cd / && env CCACHE_BASEDIR=/elsewhere CCACHE_NOHASHDIR=false bash -c \
@@ -66,7 +60,4 @@ for script in "$root"/scripts/* "$root"/scripts/checks/*; do
     fi
 done
 
-if [ "$failures" -gt 0 ]; then
-    exit 1
-fi
-echo "compiler cache settings: every building script shares them"
+end_checks "compiler cache settings: every building script shares them"

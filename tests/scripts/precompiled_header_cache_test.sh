@@ -12,13 +12,7 @@ root="$(cd "$1" && pwd)"
 for tool in clang++-14 ccache cmake ninja; do
     command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/check_helpers.sh"
 export CCACHE_DIR="$scratch/cache" CCACHE_NOHASHDIR=true
 unset CCACHE_DISABLE CCACHE_RECACHE
 
@@ -78,7 +72,4 @@ build "$scratch/b"
 [ "$(sum_of "$scratch/b")" != "$(sum_of "$scratch/a")" ] || fail "a header that precompiles more has the same checksum"
 [ "$misses" -eq 1 ] || fail "with another precompiled header $misses compiles missed the cache, not its one user"
 
-if [ "$failures" -gt 0 ]; then
-    exit 1
-fi
-echo "precompiled headers: a clone in another folder takes its objects from the cache"
+end_checks "precompiled headers: a clone in another folder takes its objects from the cache"
