@@ -5,14 +5,11 @@
 # Off by default: GCC 12 loses the system-header mark of what it reads back from a
 # precompiled header, and its known -Warray-bounds false positives inside libstdc++'s
 # string code then surface in our files (153 in a full build). The clang tree turns it
-# on (about a quarter of its compile time). Clang stamps the time into the header unless
-# told not to, and the header holds the build folder's paths; the compiler cache keys
-# its users by a checksum without them (cmake/compiler_launcher.sh), so that a clone in
-# another folder still finds them.
+# on (about half of its compile time). A clang header holds its build folder's paths and
+# the time it was made; the compiler cache keys its users by a checksum of what it was
+# made from instead (cmake/compiler_launcher.sh), so that a clone in another folder still
+# finds them.
 option(KORVALE_PRECOMPILED_HEADERS "Precompile the standard headers of each target" OFF)
-if(KORVALE_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
-endif()
 
 set(KORVALE_STANDARD_HEADERS
     <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstring> <filesystem> <fstream> <functional>

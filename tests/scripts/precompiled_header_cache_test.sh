@@ -35,8 +35,8 @@ EOF
 build() {
     hits=0 misses=0
     ccache -z >/dev/null
-    if ! (cd "$1" && CCACHE_BASEDIR="$1" cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DKORVALE_PRECOMPILED_HEADERS=ON >/dev/null && CCACHE_BASEDIR="$1" cmake --build build) >"$1.log" 2>&1; then
+    if ! (cd "$1" && export CCACHE_BASEDIR="$1" && cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DKORVALE_PRECOMPILED_HEADERS=ON >/dev/null && cmake --build build) >"$1.log" 2>&1; then
         fail "the project in $1 did not build: $(tail -n 5 "$1.log")"
         return
     fi
@@ -53,23 +53,23 @@ make_clone "$scratch/b" "<string> <deque>"
 
 build "$scratch/a"
 [ "$hits" -eq 0 ] || fail "the first build found $hits compiles in an empty cache"
-[ "$(sum_of "$scratch/a")" != none ] || fail "no checksum beside the precompiled header"
+first_sum="$(sum_of "$scratch/a")"
+[ "$first_sum" != none ] || fail "no checksum beside the precompiled header"
 
 build "$scratch/another clone folder"
 [ "$misses" -eq 0 ] || fail "the same project in another folder missed the cache $misses times ($hits hits)"
-[ "$(sum_of "$scratch/a")" = "$(sum_of "$scratch/another clone folder")" ] ||
-    fail "the checksums differ between folders: $(sum_of "$scratch/a") and $(sum_of "$scratch/another clone folder")"
+[ "$first_sum" = "$(sum_of "$scratch/another clone folder")" ] ||
+    fail "the checksums differ between folders: $first_sum and $(sum_of "$scratch/another clone folder")"
 
 # The second clone's header names its own folder: with the first clone gone, a file
 # compiled again without the cache still reads it.
-mv "$scratch/a" "$scratch/gone"
+rm -rf "$scratch/a"
 rm -f "$scratch/another clone folder/build/CMakeFiles/probe.dir/probe.cpp.o"
 (cd "$scratch/another clone folder" && CCACHE_DISABLE=1 cmake --build build >"$scratch/again.log" 2>&1) ||
     fail "the second clone compiles no more once the first is gone: $(grep -m 1 error "$scratch/again.log")"
-mv "$scratch/gone" "$scratch/a"
 
 build "$scratch/b"
-[ "$(sum_of "$scratch/b")" != "$(sum_of "$scratch/a")" ] || fail "a header that precompiles more has the same checksum"
+[ "$(sum_of "$scratch/b")" != "$first_sum" ] || fail "a header that precompiles more has the same checksum"
 [ "$misses" -eq 1 ] || fail "with another precompiled header $misses compiles missed the cache, not its one user"
 
 end_checks "precompiled headers: a clone in another folder takes its objects from the cache"
