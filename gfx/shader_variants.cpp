@@ -38,6 +38,7 @@ struct Variant {
 
 struct VariantSet {
     std::string vs;
+    bool defaultVertex = false;  // vs is unused: the drawing layer's own vertex stage
     std::string fs;
     std::vector<std::string> features;
     unsigned int selected = 0;
@@ -250,7 +251,7 @@ void resolveShaderVariant(unsigned int& program, const int*& locs)
     if (fresh) {
         const std::string vs = withDefines(set.vs, set.features, set.selected);
         const std::string fs = withDefines(set.fs, set.features, set.selected);
-        variant.program = rlLoadShaderCode(vs.c_str(), fs.c_str());
+        variant.program = rlLoadShaderCode(set.defaultVertex ? nullptr : vs.c_str(), fs.c_str());
         variant.failed = variant.program == 0 || variant.program == rlGetShaderIdDefault();
         if (variant.failed) {
             TraceLog(LOG_WARNING, "SHADER: [ID %u] Variant %u did not build; drawing with the shader itself", program,
@@ -295,11 +296,12 @@ Shader LoadShaderWithVariants(const char* vsFileName, const char* fsFileName,
 {
     // Both stages are read once: the shader is built from the same texts its variants are.
     VariantSet set;
-    if (vsFileName == nullptr || fsFileName == nullptr || !korvale::detail::readTextFile(vsFileName, set.vs) ||
+    set.defaultVertex = vsFileName == nullptr;
+    if (fsFileName == nullptr || (!set.defaultVertex && !korvale::detail::readTextFile(vsFileName, set.vs)) ||
         !korvale::detail::readTextFile(fsFileName, set.fs)) {
         return LoadShader(vsFileName, fsFileName);
     }
-    const Shader shader = LoadShaderFromMemory(set.vs.c_str(), set.fs.c_str());
+    const Shader shader = LoadShaderFromMemory(set.defaultVertex ? nullptr : set.vs.c_str(), set.fs.c_str());
     if (shader.id == 0 || shader.id == rlGetShaderIdDefault()) {
         return shader;
     }
@@ -315,6 +317,21 @@ void SelectShaderVariant(Shader shader, unsigned int mask)
     if (found != variantSets().end()) {
         found->second.selected = mask;
     }
+}
+
+void BeginShaderModeVariant(Shader shader, unsigned int mask)
+{
+    unsigned int program = shader.id;
+    const int* locs = shader.locs;
+    const auto found = variantSets().find(shader.id);
+    if (found != variantSets().end()) {
+        const unsigned int meshSelection = found->second.selected;
+        found->second.selected = mask;
+        korvale::detail::resolveShaderVariant(program, locs);
+        found->second.selected = meshSelection;
+    }
+    // The batch reads the slots and never writes them.
+    rlSetShader(program, const_cast<int*>(locs));
 }
 
 unsigned int SelectedShaderVariant(Shader shader)

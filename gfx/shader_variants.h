@@ -12,11 +12,17 @@
 
 // Loads the shader as LoadShader does and keeps its sources: bit i of a variant mask
 // adds "#define <features[i]>" after the #version line. Variants are built on first use.
+// A null vsFileName gives the shader and its variants the default vertex stage.
 Shader LoadShaderWithVariants(const char* vsFileName, const char* fsFileName,
                               const std::vector<std::string>& features);
 // Mesh draws with this shader (DrawMesh, DrawMeshInView, DrawModel) use the variant of
 // mask until the next call; 0 is the shader itself. Batch draws always use the shader.
 void SelectShaderVariant(Shader shader, unsigned int mask);
 unsigned int SelectedShaderVariant(Shader shader);
+// BeginShaderMode with the variant of mask for batch draws (shapes, rectangles) until
+// EndShaderMode; values set on the shader before this call reach the variant, later
+// ones and textures set with SetShaderValueTexture do not. The selection of mesh draws
+// is left as it was.
+void BeginShaderModeVariant(Shader shader, unsigned int mask);
 // Variants built so far (a variant whose code failed counts; it draws as the shader).
 int ShaderVariantCount(Shader shader);

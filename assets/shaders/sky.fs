@@ -1,8 +1,14 @@
 #version 330 core
-// Sky shader, on the default vertex stage over one screen-covering rectangle. The
-// view ray comes from the pixel position and the camera basis: sky gradient by
-// daylight, twilight glow toward the sun, sun disc, moon (its picture when there is
-// one, else drawn), stars at night, drifting clouds, haze toward the horizon.
+// Sky shader, on the default vertex stage over the whole screen. The view ray comes
+// from the pixel position and the camera basis: sky gradient by daylight, twilight
+// glow toward the sun, sun disc, moon (its picture when there is one, else drawn),
+// stars at night, drifting clouds, haze toward the horizon.
+//
+// Variants compile out what a part of the screen cannot show (the software rasterizer
+// pays for both sides of every branch): BELOW_HORIZON for pixels whose every ray
+// points below the horizon, which are the fog colour; NO_MOON while the moon's disc
+// is outside the view or below the horizon; NO_STARS while the day leaves no star.
+// Each gives the same pixels as the full program would there.
 
 in vec2 fragTexCoord;
 in vec4 fragColor;
@@ -96,6 +102,10 @@ vec4 moonDisc(vec3 ray)
 
 void main()
 {
+#ifdef BELOW_HORIZON
+    finalColor = vec4(fogColor, 1.0);
+    return;
+#endif
     vec2 ndc = (gl_FragCoord.xy / max(screenSize, vec2(1.0))) * 2.0 - 1.0;
     vec3 ray = normalize(forwardDirection + rightDirection * ndc.x * aspect * fieldOfView +
                          upDirection * ndc.y * fieldOfView);
@@ -117,6 +127,7 @@ void main()
     float band = exp(-above * 6.0) * (0.35 + 0.65 * pow(towardSun, 3.0));
     sky += vec3(0.95, 0.45, 0.2) * band * twilight * 0.8;
 
+#ifndef NO_STARS
     // Stars once the day has gone.
     float night = 1.0 - smoothstep(0.05, 0.35, day + twilight * 0.5);
     if (night > 0.0 && height > 0.0) {
@@ -125,6 +136,7 @@ void main()
         float twinkle = 0.7 + 0.3 * sin(timeSeconds * 3.0 + hash12(cell + 7.0) * 40.0);
         sky += vec3(0.85, 0.88, 1.0) * star * twinkle * night * smoothstep(0.0, 0.15, height);
     }
+#endif
 
     // Sun disc and glow.
     if (sunEnabled > 0.5) {
@@ -134,8 +146,10 @@ void main()
     }
 
     // The moon, in front of the stars and behind the clouds.
+#ifndef NO_MOON
     vec4 moon = moonDisc(ray);
     sky = mix(sky, moon.rgb + sky * 0.15, moon.a * smoothstep(-0.02, 0.02, height));
+#endif
 
     // Clouds on a layer above: the ray meets it at ray.xz / ray.y.
     if (height > 0.0) {

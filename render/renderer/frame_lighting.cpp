@@ -384,6 +384,61 @@ void appendHeldLampLight(std::vector<LightSource>& lights, const ItemRecord& lan
     lights.push_back(carriedLampLight(lantern, pose));
 }
 
+SkyRegions skyRegions(const SkyView& view)
+{
+    SkyRegions regions;
+    if (view.width <= 0 || view.height <= 0) {
+        return regions;
+    }
+    const double w = view.width;
+    const double h = view.height;
+    // The ray's height before it is normalised, as the sky shader builds the ray: linear
+    // over the screen, whose y runs down while the shader's pixel rows run up.
+    const double across = static_cast<double>(view.right.y) * view.aspect * view.fieldOfView;
+    const double upward = static_cast<double>(view.up.y) * view.fieldOfView;
+    const auto rise = [&](Vector2 p) {
+        return view.forward.y + across * (2.0 * p.x / w - 1.0) + upward * (1.0 - 2.0 * p.y / h);
+    };
+    // Four pixels' change of height to spare, far beyond the shader's rounding.
+    const double spare = 1e-3 + 4.0 * (std::abs(across) * 2.0 / w + std::abs(upward) * 2.0 / h);
+    const Vector2 corners[4] = {{0.0f, 0.0f},
+                                {static_cast<float>(w), 0.0f},
+                                {static_cast<float>(w), static_cast<float>(h)},
+                                {0.0f, static_cast<float>(h)}};
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 a = corners[i];
+        const Vector2 b = corners[(i + 1) % 4];
+        const double riseA = rise(a) + spare;
+        const double riseB = rise(b) + spare;
+        (riseA >= 0.0 ? regions.above : regions.below).push_back(a);
+        if ((riseA >= 0.0) != (riseB >= 0.0)) {
+            const double t = riseA / (riseA - riseB);
+            const Vector2 cut{static_cast<float>(a.x + (b.x - a.x) * t), static_cast<float>(a.y + (b.y - a.y) * t)};
+            regions.above.push_back(cut);
+            regions.below.push_back(cut);
+        }
+    }
+    return regions;
+}
+
+unsigned int skyAboveVariant(const SkyView& view, Vector3 moonDirection, float sunlight, float twilight)
+{
+    unsigned int mask = 0;
+    // The stars fade out by smoothstep(0.05, 0.35) of this sum; 0.36 leaves room for rounding.
+    if (std::clamp(sunlight, 0.0f, 1.0f) + twilight * 0.5f >= 0.36f) {
+        mask |= skyVariantNoStars;
+    }
+    // The disc reaches atan(0.035) from its axis and shows only where the ray's height is
+    // above -0.02; the view's rays reach the corner angle from forward (an orthonormal basis).
+    const Vector3 axis = Vector3Normalize(Vector3Add(moonDirection, Vector3{0.0f, 1e-6f, 0.0f}));
+    const double corner = std::atan(view.fieldOfView * std::sqrt(view.aspect * view.aspect + 1.0));
+    const double apart = std::acos(std::clamp(static_cast<double>(Vector3DotProduct(axis, view.forward)), -1.0, 1.0));
+    if (axis.y < -0.08f || apart > corner + 0.045) {
+        mask |= skyVariantNoMoon;
+    }
+    return mask;
+}
+
 namespace {
 
 void setFloat(Shader shader, int32_t location, float value)
@@ -533,11 +588,13 @@ void Renderer::Impl::drawSky(const World& world, const Camera3D& camera, const V
 {
     const Shader shader = skyShader;
     const SkyShaderLocations& l = skyLocations;
-    const Vector3 forward = Vector3Normalize(Vector3Subtract(camera.target, camera.position));
-    const Vector3 right = Vector3Normalize(Vector3CrossProduct(forward, camera.up));
-    setVec3(shader, l.forwardDirection, forward);
-    setVec3(shader, l.rightDirection, right);
-    setVec3(shader, l.upDirection, Vector3CrossProduct(right, forward));
+    SkyView view;
+    view.forward = Vector3Normalize(Vector3Subtract(camera.target, camera.position));
+    view.right = Vector3Normalize(Vector3CrossProduct(view.forward, camera.up));
+    view.up = Vector3CrossProduct(view.right, view.forward);
+    setVec3(shader, l.forwardDirection, view.forward);
+    setVec3(shader, l.rightDirection, view.right);
+    setVec3(shader, l.upDirection, view.up);
     setVec3(shader, l.sunDirection, toFloats(frameSky.sunDirection));
     setVec3(shader, l.fogColor, frameFog);
     setVec3(shader, l.moonDirection, toFloats(frameSky.moonDirection));
@@ -548,11 +605,13 @@ void Renderer::Impl::drawSky(const World& world, const Camera3D& camera, const V
     setFloat(shader, l.twilight, frameSky.twilight);
     setFloat(shader, l.sunWarmth, frameSky.sunWarmth);
     setFloat(shader, l.sunEnabled, world.nightShare < 1.0f ? 1.0f : 0.0f);
-    const int width = GetScreenWidth();
-    const int height = GetScreenHeight();
-    setFloat(shader, l.aspect, static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
-    setFloat(shader, l.fieldOfView, std::tan(camera.fovy * 0.017453292f * 0.5f));
-    const Vector2 screen{static_cast<float>(width), static_cast<float>(height)};
+    view.width = GetScreenWidth();
+    view.height = GetScreenHeight();
+    view.aspect = static_cast<float>(view.width) / static_cast<float>(std::max(view.height, 1));
+    view.fieldOfView = std::tan(camera.fovy * 0.017453292f * 0.5f);
+    setFloat(shader, l.aspect, view.aspect);
+    setFloat(shader, l.fieldOfView, view.fieldOfView);
+    const Vector2 screen{static_cast<float>(view.width), static_cast<float>(view.height)};
     SetShaderValue(shader, l.screenSize, &screen, SHADER_UNIFORM_VEC2);
     const CloudValues clouds = cloudValues(world.seed, world.elapsedSeconds, cameraWorld);
     setVec3(shader, l.cloudMotion, clouds.motion);
@@ -560,12 +619,27 @@ void Renderer::Impl::drawSky(const World& world, const Camera3D& camera, const V
     setFloat(shader, l.cloudCoverage, clouds.coverage);
     setFloat(shader, l.moonlight, frameSky.moonlight);
 
-    BeginShaderMode(shader);
-    if (moonTexture.id != 0) {
-        SetShaderValueTexture(shader, l.moonTexture, moonTexture);
+    // Each part of the screen with the variant that leaves out what it cannot show: the
+    // same pixels as the whole program over the whole screen.
+    const SkyRegions regions = skyRegions(view);
+    if (!regions.above.empty()) {
+        // The moon's picture is bound for the shader itself, so a sky that may show the
+        // moon is drawn with it.
+        const unsigned int mask =
+            skyAboveVariant(view, toFloats(frameSky.moonDirection), frameSky.daylight, frameSky.twilight);
+        const bool moonHidden = (mask & skyVariantNoMoon) != 0;
+        BeginShaderModeVariant(shader, moonHidden ? mask : 0U);
+        if (!moonHidden && moonTexture.id != 0) {
+            SetShaderValueTexture(shader, l.moonTexture, moonTexture);
+        }
+        DrawTriangleFan(regions.above.data(), static_cast<int>(regions.above.size()), WHITE);
+        EndShaderMode();
     }
-    DrawRectangle(0, 0, width, height, WHITE);
-    EndShaderMode();
+    if (!regions.below.empty()) {
+        BeginShaderModeVariant(shader, skyVariantBelowHorizon);
+        DrawTriangleFan(regions.below.data(), static_cast<int>(regions.below.size()), WHITE);
+        EndShaderMode();
+    }
 }
 
 }  // namespace korvale

@@ -57,6 +57,31 @@ struct CloudValues {
     float coverage = 0.0f;
 };
 
+// The sky's view of the screen (screen coordinates, y down): the camera basis of the
+// sky shader, the width over the height and the tangent of half the vertical field of
+// view.
+struct SkyView {
+    Vector3 forward{0.0f, 0.0f, -1.0f};
+    Vector3 right{1.0f, 0.0f, 0.0f};
+    Vector3 up{0.0f, 1.0f, 0.0f};
+    float aspect = 1.0f;
+    float fieldOfView = 1.0f;
+    int width = 0;
+    int height = 0;
+};
+// The screen split at the horizon: "above" holds every pixel whose ray may point at or
+// above it (with a few pixels to spare), "below" the rest, where every ray points below
+// it. Each is a convex polygon, empty or of 3 to 5 corners; together they cover the
+// screen once, sharing the corners of the cut.
+struct SkyRegions {
+    std::vector<Vector2> above;
+    std::vector<Vector2> below;
+};
+SkyRegions skyRegions(const SkyView& view);
+// The sky variant for the screen above the horizon: the moon's disc compiled out while
+// it lies outside the view or below the horizon, the stars while the day leaves none.
+unsigned int skyAboveVariant(const SkyView& view, Vector3 moonDirection, float sunlight, float twilight);
+
 // Fog and sky horizon colour for the sky light.
 Vector3 frameFogColour(const SkyLight& sky);
 // The direction the world shader lights with: the sun's above sunlight 0.02, else the moon's.

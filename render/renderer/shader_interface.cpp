@@ -125,7 +125,7 @@ void loadWorldAndSkyShaders(const std::string& assetsDirectory, Shader& worldSha
                                          {"TERRAIN_ONLY", "NO_HEADLIGHTS", "NO_BODYWORK"});
     world.materialOrigin = GetShaderLocation(worldShader, "materialOrigin");
     const std::string skyFile = assetsDirectory + "/shaders/sky.fs";
-    skyShader = LoadShader(nullptr, skyFile.c_str());
+    skyShader = LoadShaderWithVariants(nullptr, skyFile.c_str(), {"BELOW_HORIZON", "NO_MOON", "NO_STARS"});
 
     // The array elements are looked up after the scalars so that the initial values
     // below go out before the light tables are known; the order has no other effect.

@@ -28,6 +28,11 @@ constexpr unsigned int worldVariantNoHeadlights = 2;  // no vehicle lamp shines
 constexpr unsigned int worldVariantNoBodywork = 4;    // the bodywork treatment is off
 unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodyworkOn);
 
+// Variant bits of the sky shader, for the parts of the screen that cannot show the work.
+constexpr unsigned int skyVariantBelowHorizon = 1;  // every ray points below the horizon
+constexpr unsigned int skyVariantNoMoon = 2;        // the moon's disc cannot show
+constexpr unsigned int skyVariantNoStars = 4;       // the day leaves no star
+
 struct WorldShaderLocations {
     // Per-frame values.
     int32_t eyePosition = -1;

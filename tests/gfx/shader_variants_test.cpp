@@ -1,5 +1,6 @@
 // Shader variants: defines per feature bit, values set on the shader reaching every
-// variant a mesh is drawn with, and the shader itself when a variant cannot be built.
+// variant a mesh or a batch draw is drawn with, and the shader itself when a variant
+// cannot be built.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,38 @@ TEST_F(GfxShaderVariants, EachMaskDrawsItsDefinesWithTheValuesSetOnTheShader)
     UnloadModel(model);
     UnloadShader(shader);
     EXPECT_EQ(ShaderVariantCount(shader), 0);
+}
+
+TEST_F(GfxShaderVariants, BatchDrawsOnTheDefaultVertexStageTakeTheVariantAskedFor)
+{
+    const Files files(vertexCode, fragmentCode);
+    const Shader shader = LoadShaderWithVariants(nullptr, files.fs.c_str(), {"RED", "HALF"});
+    ASSERT_NE(shader.id, rlGetShaderIdDefault());
+    const int pick = 1;
+    SetShaderValue(shader, GetShaderLocation(shader, "pick"), &pick, SHADER_UNIFORM_INT);
+    setColours(shader, {0.8f, 0.6f, 0.2f, 1.0f});
+    const float floor = 0.0f;
+    SetShaderValue(shader, GetShaderLocation(shader, "unusedInRed"), &floor, SHADER_UNIFORM_FLOAT);
+    SelectShaderVariant(shader, 2);
+
+    // Side by side in one frame: each rectangle with its own program.
+    OwnedImage shot(captureFrame(BLACK, [&] {
+        BeginShaderModeVariant(shader, 1);
+        DrawRectangle(0, 0, 20, 20, WHITE);
+        EndShaderMode();
+        BeginShaderModeVariant(shader, 3);
+        DrawRectangle(30, 0, 20, 20, WHITE);
+        EndShaderMode();
+        BeginShaderModeVariant(shader, 0);
+        DrawRectangle(60, 0, 20, 20, WHITE);
+        EndShaderMode();
+    }));
+    EXPECT_TRUE(colorIs(shot.at(10, 10), (Color{204, 0, 0, 255}), 1));
+    EXPECT_TRUE(colorIs(shot.at(40, 10), (Color{102, 0, 0, 255}), 1));
+    EXPECT_TRUE(colorIs(shot.at(70, 10), (Color{204, 153, 51, 255}), 1));
+    // The mesh draws' selection is left as it was.
+    EXPECT_EQ(SelectedShaderVariant(shader), 2U);
+    UnloadShader(shader);
 }
 
 TEST_F(GfxShaderVariants, AVariantThatDoesNotBuildDrawsAsTheShader)

@@ -1,6 +1,7 @@
 // The shipped world and sky shaders drawn under the virtual display with the values
 // the frame lighting sends: daylight against night, the moon with and without its
-// picture, distance haze, the level-of-detail dither and the shadow-map output.
+// picture, the frame's sky cut at the horizon against the whole program, distance
+// haze, the level-of-detail dither and the shadow-map output.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 #include "gfx/gfx.h"
 #include "gfx/rlgl.h"
 #include "render/mesh/mesh_builder.h"
+#include "render/renderer/frame_lighting.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
+#include "world/world.h"
 
 namespace korvale {
 namespace {
@@ -229,6 +232,109 @@ TEST_F(WorldSkyShaders, MoonIsDrawnWithOrWithoutItsPicture)
     EXPECT_GT(centrePictured.r, centrePictured.g + 60);
     // Away from the disc the night sky is the same either way.
     EXPECT_TRUE(gfxtest::colorIs(drawn.at(20, 20), pictured.at(20, 20), 2));
+}
+
+// Turned from forward towards toward by angle radians.
+Vector3 turned(Vector3 forward, Vector3 toward, float angle)
+{
+    const float along = forward.x * toward.x + forward.y * toward.y + forward.z * toward.z;
+    const Vector3 side = unit({toward.x - forward.x * along, toward.y - forward.y * along, toward.z - forward.z * along});
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return unit({forward.x * c + side.x * s, forward.y * c + side.y * s, forward.z * c + side.z * s});
+}
+
+TEST_F(WorldSkyShaders, FrameSkyCutAtTheHorizonMatchesTheWholeProgramEverywhere)
+{
+    const float fieldOfView = std::tan(60.0f * 0.017453292f * 0.5f);
+    const float aspect = 320.0f / 240.0f;
+    const float halfWidthAngle = std::atan(aspect * fieldOfView);
+    const float cornerAngle = std::atan(fieldOfView * std::sqrt(aspect * aspect + 1.0f));
+    const Vector3 north = unit({0.0f, 0.15f, -1.0f});
+    const Vector3 northRight = unit({1.0f, 0.0f, 0.0f});
+    const Vector3 northCorner = unit({aspect * fieldOfView, 1.0f, -1.0f});
+    const Light dusk{unit({0.6f, 0.1f, -0.8f}), unit({-0.3f, 0.5f, -0.8f}), 0.2f, 0.2f, 0.1f, 0.5f};
+    const Light lateDusk{unit({0.6f, -0.05f, -0.8f}), unit({-0.3f, 0.5f, -0.8f}), 0.1f, 0.0f, 0.2f, 0.3f};
+    struct Case {
+        const char* name;
+        Light light;
+        Vector3 forward;
+        Vector3 up;
+        unsigned int mask;  // of the screen above the horizon
+        bool above;
+        bool below;
+    };
+    const Light level = noon;
+    Light moonAhead = midnight;
+    moonAhead.moon = north;
+    Light moonPastTheCorner = midnight;
+    moonPastTheCorner.moon = turned(north, northCorner, cornerAngle + 0.05f);
+    Light moonAtTheEdge = midnight;
+    moonAtTheEdge.moon = turned(north, northRight, halfWidthAngle + 0.02f);
+    Light moonJustSet = midnight;
+    moonJustSet.moon = unit({0.0f, -0.09f, -1.0f});
+    const Case cases[] = {
+        {"day, moon below", level, north, {0, 1, 0}, skyVariantNoMoon | skyVariantNoStars, true, true},
+        {"rolled camera", level, unit({0.0f, 0.05f, -1.0f}), unit({0.5f, 1.0f, 0.0f}),
+         skyVariantNoMoon | skyVariantNoStars, true, true},
+        {"looking down", level, unit({0.0f, -1.0f, -0.3f}), {0, 1, 0}, skyVariantNoMoon | skyVariantNoStars, false,
+         true},
+        {"looking up", level, unit({0.0f, 1.0f, -0.3f}), {0, 1, 0}, skyVariantNoMoon | skyVariantNoStars, true, false},
+        {"moon ahead", moonAhead, north, {0, 1, 0}, 0, true, true},
+        {"moon past the corner", moonPastTheCorner, north, {0, 1, 0}, skyVariantNoMoon, true, true},
+        {"moon's disc at the edge", moonAtTheEdge, north, {0, 1, 0}, 0, true, true},
+        {"moon just set", moonJustSet, unit({0.0f, 0.05f, -1.0f}), {0, 1, 0}, skyVariantNoMoon, true, true},
+        {"dusk without stars", dusk, north, {0, 1, 0}, skyVariantNoStars, true, true},
+        {"dusk with stars", lateDusk, north, {0, 1, 0}, 0, true, true},
+    };
+    World world;
+    world.elapsedSeconds = 1234.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r->frameSky = SkyLight{};
+        r->frameSky.sunDirection = Vec3{c.light.sun.x, c.light.sun.y, c.light.sun.z};
+        r->frameSky.moonDirection = Vec3{c.light.moon.x, c.light.moon.y, c.light.moon.z};
+        r->frameSky.daylight = c.light.daylight;
+        r->frameSky.sunlight = c.light.sunlight;
+        r->frameSky.twilight = c.light.twilight;
+        r->frameSky.moonlight = c.light.moonlight;
+        r->frameSky.moonPhase = 0.4f;
+        r->frameSky.sunWarmth = 0.2f;
+        r->frameFog = fogFor(c.light.daylight, c.light.moonlight, c.light.twilight);
+        const Camera3D camera{{0.0f, 1.7f, 0.0f}, {c.forward.x, 1.7f + c.forward.y, c.forward.z}, c.up, 60.0f,
+                              CAMERA_PERSPECTIVE};
+
+        SkyView view;
+        view.forward = c.forward;
+        view.right = unit(cross(c.forward, c.up));
+        view.up = cross(view.right, c.forward);
+        view.aspect = aspect;
+        view.fieldOfView = fieldOfView;
+        view.width = 320;
+        view.height = 240;
+        const SkyRegions regions = skyRegions(view);
+        EXPECT_EQ(!regions.above.empty(), c.above);
+        EXPECT_EQ(!regions.below.empty(), c.below);
+        EXPECT_EQ(skyAboveVariant(view, c.light.moon, c.light.daylight, c.light.twilight), c.mask);
+
+        const OwnedImage cut(captureFrame(BLACK, [&]() { r->drawSky(world, camera, Vec3{0.0, 1.7, 0.0}); }));
+        // The values drawSky set, drawn by the whole program over the whole screen.
+        const OwnedImage whole(captureFrame(BLACK, [&]() {
+            BeginShaderMode(r->skyShader);
+            SetShaderValueTexture(r->skyShader, r->skyLocations.moonTexture, r->moonTexture);
+            DrawRectangle(0, 0, 320, 240, WHITE);
+            EndShaderMode();
+        }));
+        int differing = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const Color a = cut.at(x, y);
+                const Color b = whole.at(x, y);
+                differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(WorldSkyShaders, BoardIsBrighterAtNoonThanAtNightAndHazesAway)
