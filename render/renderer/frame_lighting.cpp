@@ -421,6 +421,19 @@ SkyRegions skyRegions(const SkyView& view)
     return regions;
 }
 
+SkyView skyView(const Camera3D& camera, int width, int height)
+{
+    SkyView view;
+    view.forward = Vector3Normalize(Vector3Subtract(camera.target, camera.position));
+    view.right = Vector3Normalize(Vector3CrossProduct(view.forward, camera.up));
+    view.up = Vector3CrossProduct(view.right, view.forward);
+    view.width = width;
+    view.height = height;
+    view.aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    view.fieldOfView = std::tan(camera.fovy * 0.017453292f * 0.5f);
+    return view;
+}
+
 unsigned int skyAboveVariant(const SkyView& view, Vector3 moonDirection, float sunlight, float twilight)
 {
     unsigned int mask = 0;
@@ -588,10 +601,7 @@ void Renderer::Impl::drawSky(const World& world, const Camera3D& camera, const V
 {
     const Shader shader = skyShader;
     const SkyShaderLocations& l = skyLocations;
-    SkyView view;
-    view.forward = Vector3Normalize(Vector3Subtract(camera.target, camera.position));
-    view.right = Vector3Normalize(Vector3CrossProduct(view.forward, camera.up));
-    view.up = Vector3CrossProduct(view.right, view.forward);
+    const SkyView view = skyView(camera, GetScreenWidth(), GetScreenHeight());
     setVec3(shader, l.forwardDirection, view.forward);
     setVec3(shader, l.rightDirection, view.right);
     setVec3(shader, l.upDirection, view.up);
@@ -605,10 +615,6 @@ void Renderer::Impl::drawSky(const World& world, const Camera3D& camera, const V
     setFloat(shader, l.twilight, frameSky.twilight);
     setFloat(shader, l.sunWarmth, frameSky.sunWarmth);
     setFloat(shader, l.sunEnabled, world.nightShare < 1.0f ? 1.0f : 0.0f);
-    view.width = GetScreenWidth();
-    view.height = GetScreenHeight();
-    view.aspect = static_cast<float>(view.width) / static_cast<float>(std::max(view.height, 1));
-    view.fieldOfView = std::tan(camera.fovy * 0.017453292f * 0.5f);
     setFloat(shader, l.aspect, view.aspect);
     setFloat(shader, l.fieldOfView, view.fieldOfView);
     const Vector2 screen{static_cast<float>(view.width), static_cast<float>(view.height)};

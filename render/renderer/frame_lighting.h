@@ -78,6 +78,8 @@ struct SkyRegions {
     std::vector<Vector2> below;
 };
 SkyRegions skyRegions(const SkyView& view);
+// The sky's view of a screen of width x height from the camera.
+SkyView skyView(const Camera3D& camera, int width, int height);
 // The sky variant for the screen above the horizon: the moon's disc compiled out while
 // it lies outside the view or below the horizon, the stars while the day leaves none.
 unsigned int skyAboveVariant(const SkyView& view, Vector3 moonDirection, float sunlight, float twilight);

@@ -304,14 +304,7 @@ TEST_F(WorldSkyShaders, FrameSkyCutAtTheHorizonMatchesTheWholeProgramEverywhere)
         const Camera3D camera{{0.0f, 1.7f, 0.0f}, {c.forward.x, 1.7f + c.forward.y, c.forward.z}, c.up, 60.0f,
                               CAMERA_PERSPECTIVE};
 
-        SkyView view;
-        view.forward = c.forward;
-        view.right = unit(cross(c.forward, c.up));
-        view.up = cross(view.right, c.forward);
-        view.aspect = aspect;
-        view.fieldOfView = fieldOfView;
-        view.width = 320;
-        view.height = 240;
+        const SkyView view = skyView(camera, 320, 240);
         const SkyRegions regions = skyRegions(view);
         EXPECT_EQ(!regions.above.empty(), c.above);
         EXPECT_EQ(!regions.below.empty(), c.below);
@@ -328,9 +321,7 @@ TEST_F(WorldSkyShaders, FrameSkyCutAtTheHorizonMatchesTheWholeProgramEverywhere)
         int differing = 0;
         for (int y = 0; y < 240; ++y) {
             for (int x = 0; x < 320; ++x) {
-                const Color a = cut.at(x, y);
-                const Color b = whole.at(x, y);
-                differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+                differing += gfxtest::sameColor(cut.at(x, y), whole.at(x, y)) ? 0 : 1;
             }
         }
         EXPECT_EQ(differing, 0);
