@@ -72,7 +72,12 @@ bool readTextFile(const char* fileName, std::string& text);
 // variants, and a mesh draw takes the selected variant's program and slots.
 void keepShaderValue(unsigned int program, int location, const void* value, int uniformType, int count);
 void keepShaderMatrix(unsigned int program, int location, const float* values);
-void resolveShaderVariant(unsigned int& program, const int*& locs);
+// placedBits joins the selection: bits the shader's place rule gave for where the
+// draw lands (placedVariantBits).
+void resolveShaderVariant(unsigned int& program, const int*& locs, unsigned int placedBits = 0);
+// The bits program's place rule gives for localBox drawn under the model matrix model;
+// 0 without a rule.
+unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, const Matrix& model);
 // Deletes the variants of program; without a context only forgets them.
 void forgetShaderVariants(unsigned int program);
 void forgetAllShaderVariants();

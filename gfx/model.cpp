@@ -110,23 +110,33 @@ namespace {
 
 Shader meshShaderOverride{};
 
-// Everything of a DrawMesh but the draw call: program, uniforms, texture and vertex
-// array. False (nothing bound) when the mesh cannot be drawn.
-bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& transform)
+// The shader a mesh draw with material uses, before its variant.
+Shader drawShader(const Material& material)
+{
+    const Shader& shader = meshShaderOverride.id != 0 && meshShaderOverride.locs != nullptr ? meshShaderOverride
+                                                                                           : material.shader;
+    if (shader.id == 0 || shader.locs == nullptr) {
+        return Shader{rlGetShaderIdDefault(), rlGetShaderLocsDefault()};
+    }
+    return shader;
+}
+
+// The model matrix a mesh draw under transform sends.
+Matrix drawModelMatrix(const Matrix& transform) { return MatrixMultiply(transform, rlGetMatrixTransform()); }
+
+// Everything of a DrawMesh but the draw call: program (the variant with placedBits
+// added), uniforms, texture and vertex array. False (nothing bound) when the mesh
+// cannot be drawn.
+bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& transform, unsigned int placedBits)
 {
     if (!korvale::detail::glCoreReady() || mesh.vaoId == 0 || mesh.vboId == nullptr) {
         return false;
     }
     rlDrawRenderBatchActive();
-    const Shader& shader = meshShaderOverride.id != 0 && meshShaderOverride.locs != nullptr ? meshShaderOverride
-                                                                                           : material.shader;
+    const Shader shader = drawShader(material);
     unsigned int program = shader.id;
     const int* locs = shader.locs;
-    if (program == 0 || locs == nullptr) {
-        program = rlGetShaderIdDefault();
-        locs = rlGetShaderLocsDefault();
-    }
-    korvale::detail::resolveShaderVariant(program, locs);
+    korvale::detail::resolveShaderVariant(program, locs, placedBits);
     glUseProgram(program);
 
     const MaterialMap* albedo = material.maps != nullptr ? &material.maps[MATERIAL_MAP_ALBEDO] : nullptr;
@@ -137,7 +147,7 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& tran
     }
     const Matrix view = rlGetMatrixModelview();
     const Matrix projection = korvale::detail::drawProjection();
-    const Matrix model = MatrixMultiply(transform, rlGetMatrixTransform());
+    const Matrix model = drawModelMatrix(transform);
     setMatrix(locs[SHADER_LOC_MATRIX_VIEW], view);
     setMatrix(locs[SHADER_LOC_MATRIX_PROJECTION], projection);
     setMatrix(locs[SHADER_LOC_MATRIX_MODEL], model);
@@ -186,7 +196,12 @@ void SetMeshShaderOverride(Shader shader) { meshShaderOverride = shader; }
 
 void DrawMesh(Mesh mesh, Material material, Matrix transform)
 {
-    if (!bindMeshDraw(mesh, material, transform)) {
+    const korvale::detail::UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
+    const unsigned int placed =
+        known != nullptr ? korvale::detail::placedVariantBits(drawShader(material).id, known->box,
+                                                              drawModelMatrix(transform))
+                         : 0U;
+    if (!bindMeshDraw(mesh, material, transform, placed)) {
         return;
     }
     if (isIndexed(mesh)) {
@@ -216,17 +231,25 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
         DrawMesh(mesh, material, transform);
         return;
     }
+    // Visible runs go in stretches that share the variant the place rule gives them.
+    const unsigned int program = drawShader(material).id;
+    const Matrix model = drawModelMatrix(transform);
     bool bound = false;
+    unsigned int boundBits = 0;
     int pending = -1;  // first triangle of the visible runs not yet drawn; -1 = none
+    unsigned int pendingBits = 0;
     const auto flush = [&](int end) {
         if (pending < 0) {
             return;
         }
-        if (!bound && !bindMeshDraw(mesh, material, transform)) {
-            pending = -1;
-            return;
+        if (!bound || boundBits != pendingBits) {
+            if (!bindMeshDraw(mesh, material, transform, pendingBits)) {
+                pending = -1;
+                return;
+            }
+            bound = true;
+            boundBits = pendingBits;
         }
-        bound = true;
         drawTriangles(mesh, pending, end - pending);
         pending = -1;
     };
@@ -234,8 +257,15 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
         const int first = static_cast<int>(run) * meshRunTriangles;
         if (korvale::detail::boxOutsideClip(known->runs[run], mvp)) {
             flush(first);
-        } else if (pending < 0) {
+            continue;
+        }
+        const unsigned int bits = korvale::detail::placedVariantBits(program, known->runs[run], model);
+        if (pending >= 0 && bits != pendingBits) {
+            flush(first);
+        }
+        if (pending < 0) {
             pending = first;
+            pendingBits = bits;
         }
     }
     flush(triangles);

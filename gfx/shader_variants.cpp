@@ -12,6 +12,7 @@
 
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
+#include "gfx/math.h"
 #include "gfx/rlgl.h"
 #include "gfx/shader.h"
 
@@ -42,6 +43,7 @@ struct VariantSet {
     std::string fs;
     std::vector<std::string> features;
     unsigned int selected = 0;
+    std::function<unsigned int(const BoundingBox&)> placeRule;
     std::map<int, KeptValue> values;
     std::uint64_t serial = 0;
     std::map<unsigned int, Variant> variants;
@@ -236,26 +238,42 @@ void keepShaderMatrix(unsigned int program, int location, const float* values)
     }
 }
 
-void resolveShaderVariant(unsigned int& program, const int*& locs)
+unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, const Matrix& model)
+{
+    if (variantSets().empty()) {
+        return 0;
+    }
+    const auto found = variantSets().find(program);
+    if (found == variantSets().end() || !found->second.placeRule) {
+        return 0;
+    }
+    return found->second.placeRule(TransformBoundingBox(localBox, model));
+}
+
+void resolveShaderVariant(unsigned int& program, const int*& locs, unsigned int placedBits)
 {
     if (variantSets().empty()) {
         return;
     }
     const auto found = variantSets().find(program);
-    if (found == variantSets().end() || found->second.selected == 0) {
+    if (found == variantSets().end()) {
         return;
     }
     VariantSet& set = found->second;
-    const bool fresh = set.variants.count(set.selected) == 0;
-    Variant& variant = set.variants[set.selected];
+    const unsigned int mask = set.selected | placedBits;
+    if (mask == 0) {
+        return;
+    }
+    const bool fresh = set.variants.count(mask) == 0;
+    Variant& variant = set.variants[mask];
     if (fresh) {
-        const std::string vs = withDefines(set.vs, set.features, set.selected);
-        const std::string fs = withDefines(set.fs, set.features, set.selected);
+        const std::string vs = withDefines(set.vs, set.features, mask);
+        const std::string fs = withDefines(set.fs, set.features, mask);
         variant.program = rlLoadShaderCode(set.defaultVertex ? nullptr : vs.c_str(), fs.c_str());
         variant.failed = variant.program == 0 || variant.program == rlGetShaderIdDefault();
         if (variant.failed) {
             TraceLog(LOG_WARNING, "SHADER: [ID %u] Variant %u did not build; drawing with the shader itself", program,
-                     set.selected);
+                     mask);
         } else {
             mapLocations(program, variant);
         }
@@ -332,6 +350,14 @@ void BeginShaderModeVariant(Shader shader, unsigned int mask)
     }
     // The batch reads the slots and never writes them.
     rlSetShader(program, const_cast<int*>(locs));
+}
+
+void SetShaderVariantPlaceRule(Shader shader, std::function<unsigned int(const BoundingBox&)> rule)
+{
+    const auto found = variantSets().find(shader.id);
+    if (found != variantSets().end()) {
+        found->second.placeRule = std::move(rule);
+    }
 }
 
 unsigned int SelectedShaderVariant(Shader shader)

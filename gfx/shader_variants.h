@@ -5,6 +5,7 @@
 // Values set on the shader (SetShaderValue*) are kept and brought to a variant when a
 // mesh is drawn with it: callers set each uniform once, on the shader.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ Shader LoadShaderWithVariants(const char* vsFileName, const char* fsFileName,
 // mask until the next call; 0 is the shader itself. Batch draws always use the shader.
 void SelectShaderVariant(Shader shader, unsigned int mask);
 unsigned int SelectedShaderVariant(Shader shader);
+// A rule that adds variant bits by where a mesh draw lands. It is given the box, in the
+// space the draw's model matrix leads to, of what is drawn: the whole mesh, or in
+// DrawMeshInView each run of it (a mesh without a known box gets no bits). Its bits
+// join the selection for that draw, so it may only give a bit whose work cannot change
+// a fragment inside the box. An empty rule removes it.
+void SetShaderVariantPlaceRule(Shader shader, std::function<unsigned int(const BoundingBox&)> rule);
 // BeginShaderMode with the variant of mask for batch draws (shapes, rectangles) until
 // EndShaderMode; values set on the shader before this call reach the variant, later
 // ones and textures set with SetShaderValueTexture do not. The selection of mesh draws

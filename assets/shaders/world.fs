@@ -15,7 +15,9 @@
 // Variants compile out what a draw cannot use (the software rasterizer pays for both
 // sides of every branch): TERRAIN_ONLY for meshes whose every vertex is terrain,
 // NO_HEADLIGHTS while no vehicle lamp shines, NO_BODYWORK for draws without the
-// bodywork treatment. Each gives the same pixels as the full program would.
+// bodywork treatment, and NO_FIRE, NO_LAMPS and NO_CONTACT for draws lying wholly
+// beyond the reach of the camp fire, of every lamp or of the contact shading. Each
+// gives the same pixels as the full program would.
 
 in vec3 fragPosition;
 in vec3 fragLocalPosition;
@@ -312,6 +314,7 @@ void main()
     vec3 dayAmbient = mix(vec3(0.26, 0.24, 0.2), vec3(0.36, 0.4, 0.46), up);
     lit += mix(nightAmbient * (0.6 + 0.4 * up), dayAmbient, clamp(daylight, 0.0, 1.0));
 
+#ifndef NO_FIRE
     // Camp fire.
     if (firePower > 0.0) {
         vec3 toFire = firePosition - fragPosition;
@@ -321,6 +324,9 @@ void main()
         lit += vec3(1.0, 0.45, 0.12) * firePower * facing * reach * 4.0 / (1.0 + 0.4 * d * d);
     }
 
+#endif
+
+#ifndef NO_LAMPS
     // Lamps: (range, directional) per slot; a directional lamp lights its hemisphere.
     for (int i = 0; i < domeCount && i < 32; ++i) {
         vec3 toLamp = domePosition[i] - fragPosition;
@@ -339,6 +345,7 @@ void main()
         }
         lit += lampColorPower[i].rgb * lampColorPower[i].w * falloff * facing * hemisphere * 0.45;
     }
+#endif
 
 #ifndef NO_HEADLIGHTS
     // Headlights; the first pair casts its own shadows.
@@ -355,6 +362,7 @@ void main()
     }
 #endif
 
+#ifndef NO_CONTACT
     // Contact shading where the local character stands or sits on a surface; the
     // character's own skin and clothes are left alone.
     if (kind != kindSkin && kind < 15) {
@@ -364,6 +372,7 @@ void main()
             lit *= mix(0.55, 1.0, smoothstep(radius * 0.3, radius * 1.6, d));
         }
     }
+#endif
 
     vec3 colour = albedo * lit;
     if (shininess > 0.0 && !moonLit) {

@@ -434,6 +434,58 @@ SkyView skyView(const Camera3D& camera, int width, int height)
     return view;
 }
 
+namespace {
+
+// How far beyond a reach a box must lie before a light is left out: the shader's
+// positions are interpolated in floats, so they may stray a little past the vertices'
+// own box, more for points far from the render origin.
+float placeMargin(const BoundingBox& box, Vector3 point)
+{
+    const float extent = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.min.z),
+                                    std::fabs(box.max.x), std::fabs(box.max.y), std::fabs(box.max.z),
+                                    std::fabs(point.x), std::fabs(point.y), std::fabs(point.z)});
+    return 0.05f + 1e-4f * extent;
+}
+
+// Whether every point of box lies at least reach (and the margin) from point.
+bool beyondReach(const BoundingBox& box, Vector3 point, float reach)
+{
+    const float dx = std::max({box.min.x - point.x, 0.0f, point.x - box.max.x});
+    const float dy = std::max({box.min.y - point.y, 0.0f, point.y - box.max.y});
+    const float dz = std::max({box.min.z - point.z, 0.0f, point.z - box.max.z});
+    const float limit = reach + placeMargin(box, point);
+    return dx * dx + dy * dy + dz * dz > limit * limit;
+}
+
+}  // namespace
+
+unsigned int worldPlaceVariant(const LocalLightReach& reach, const BoundingBox& box)
+{
+    unsigned int mask = 0;
+    // The shader's own cut-offs: no fire below zero power or past 14 m, no lamp at or
+    // past max(range, 0.01) and no contact at or past 1.6 times max(radius, 0.01).
+    if (!(reach.firePower > 0.0f) || beyondReach(box, reach.firePosition, 14.0f)) {
+        mask |= worldVariantNoFire;
+    }
+    bool lampReaches = false;
+    for (int32_t i = 0; i < std::min(reach.lampCount, maxLampSlots) && !lampReaches; ++i) {
+        const Vector4& lamp = reach.lamps[i];
+        lampReaches = !beyondReach(box, Vector3{lamp.x, lamp.y, lamp.z}, std::max(lamp.w, 0.01f));
+    }
+    if (!lampReaches) {
+        mask |= worldVariantNoLamps;
+    }
+    bool contactReaches = false;
+    for (int32_t i = 0; i < std::min(reach.contactCount, maxCharacterContacts) && !contactReaches; ++i) {
+        const Vector4& contact = reach.contacts[i];
+        contactReaches = !beyondReach(box, Vector3{contact.x, contact.y, contact.z}, 1.6f * std::max(contact.w, 0.01f));
+    }
+    if (!contactReaches) {
+        mask |= worldVariantNoContact;
+    }
+    return mask;
+}
+
 unsigned int skyAboveVariant(const SkyView& view, Vector3 moonDirection, float sunlight, float twilight)
 {
     unsigned int mask = 0;
@@ -519,9 +571,11 @@ void Renderer::Impl::setFrameLightingValues(const World& world, const Camera3D& 
     const bool grounded = !world.isPlayerSeated() && std::fabs(world.verticalSpeed) < 0.05f;
     const int contactCount = grounded ? std::clamp(localAvatar.contactCount, 0, maxCharacterContacts) : 0;
     setInt(shader, l.characterContactCount, contactCount);
+    frameReach.contactCount = contactCount;
     for (int i = 0; i < contactCount; ++i) {
         const Vector3 p = Vector3Transform(localAvatar.contacts[i], localAvatarTransform);
-        setVec4(shader, l.characterContact[i], Vector4{p.x, p.y, p.z, 0.17f});
+        frameReach.contacts[i] = Vector4{p.x, p.y, p.z, 0.17f};
+        setVec4(shader, l.characterContact[i], frameReach.contacts[i]);
     }
 
     frameSky = world.skyLight();
@@ -536,14 +590,17 @@ void Renderer::Impl::setFrameLightingValues(const World& world, const Camera3D& 
     setFloat(shader, l.sunWarmth, frameSky.sunWarmth);
     setFloat(shader, l.moonlight, frameSky.moonlight);
     setFloat(shader, l.timeSeconds, world.elapsedSeconds);
-    setVec3(shader, l.firePosition, toRender(campOrigin(world) + Vec3{0.0, 0.6, 0.0}));
-    setFloat(shader, l.firePower, campFirePower(world));
+    frameReach.firePosition = toRender(campOrigin(world) + Vec3{0.0, 0.6, 0.0});
+    frameReach.firePower = campFirePower(world);
+    setVec3(shader, l.firePosition, frameReach.firePosition);
+    setFloat(shader, l.firePower, frameReach.firePower);
 
     frameLamps = gatherLampSlots(world, nearbyLights, camera.position);
     fixtureLightCount = frameLamps.count;
     farthestLampDistance =
         frameLamps.count > 0 ? std::sqrt(frameLamps.slots[frameLamps.count - 1].distanceSq) : 0.0f;
     setInt(shader, l.domeCount, frameLamps.count);
+    frameReach.lampCount = frameLamps.count;
     setFloat(shader, l.domeEmission, 0.0f);
     for (int32_t i = 0; i < frameLamps.count; ++i) {
         const LampSlot& slot = frameLamps.slots[i];
@@ -562,6 +619,7 @@ void Renderer::Impl::setFrameLightingValues(const World& world, const Camera3D& 
         setVec4(shader, l.lampColorPower[i], Vector4{slot.colour.x, slot.colour.y, slot.colour.z, slot.power});
         const Vector2 range{slot.range, slot.directional};
         SetShaderValue(shader, l.lampRange[i], &range, SHADER_UNIFORM_VEC2);
+        frameReach.lamps[i] = Vector4{slot.position.x, slot.position.y, slot.position.z, slot.range};
     }
 
     headlightProjections = gatherHeadlightProjections(world, camera.position);

@@ -50,6 +50,22 @@ struct HeadlightProjection {
     float priority = 0.0f;  // -2 the build the player sits in, -1 the jeep the player sits in, else distance squared
 };
 
+// Where the world shader's short-reaching lights can change a fragment, as the frame
+// sent them; positions in render space.
+struct LocalLightReach {
+    Vector3 firePosition{0.0f, 0.0f, 0.0f};
+    float firePower = 0.0f;
+    std::array<Vector4, maxCharacterContacts> contacts{};  // (position, radius)
+    int32_t contactCount = 0;
+    std::array<Vector4, maxLampSlots> lamps{};  // (position, range)
+    int32_t lampCount = 0;
+};
+// The world shader's variant bits for a draw whose fragments all lie in box: the camp
+// fire, the lamps and the contact shading are compiled out where none of them reaches
+// (the fire ends at 14 m, a lamp at its range, a contact at 1.6 radii), with a margin
+// for the rounding between this box and the shader's interpolated positions.
+unsigned int worldPlaceVariant(const LocalLightReach& reach, const BoundingBox& box);
+
 // Cloud drift and shape values of the sky shader.
 struct CloudValues {
     Vector3 motion{0.0f, 0.0f, 0.0f};

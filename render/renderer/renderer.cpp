@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "gfx/image.h"
+#include "gfx/shader_variants.h"
+#include "render/renderer/frame_lighting.h"
 #include "render/renderer/generated_textures.h"
 #include "render/renderer/model_library.h"
 #include "render/renderer/renderer_impl.h"
@@ -38,6 +40,9 @@ void Renderer::load(const std::string& assetsDirectory)
 
     // 2. Shaders and every uniform location.
     loadWorldAndSkyShaders(assetsDirectory, r.worldShader, r.skyShader, r.worldLocations, r.skyLocations);
+    SetShaderVariantPlaceRule(r.worldShader, [&r](const BoundingBox& box) {
+        return r.worldVariantsOn ? worldPlaceVariant(r.frameReach, box) : 0U;
+    });
     r.shadowCasterShader = loadShadowCasterShader(assetsDirectory);
 
     // 3. Built-in jeep body and the two camp shelters.

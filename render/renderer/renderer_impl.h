@@ -478,6 +478,7 @@ struct Renderer::Impl {
     void drawStorageOutlinesAndHoses(const World& world, bool showAids);
 
     LampSlots frameLamps;                                   // sent this frame, nearest first
+    LocalLightReach frameReach;                             // the fire, lamps and contacts as sent
     std::vector<HeadlightProjection> headlightProjections;  // kept this frame, first = the shadowed pair
     float farthestLampDistance = 0.0f;                      // metres; 0 without lamps
     Vector3 roadMaskTransform{0.0f, 0.0f, 0.0f};            // origin x, z (render space), 1 / coverage

@@ -122,7 +122,8 @@ void loadWorldAndSkyShaders(const std::string& assetsDirectory, Shader& worldSha
     const std::string vertexFile = assetsDirectory + "/shaders/world.vs";
     const std::string fragmentFile = assetsDirectory + "/shaders/world.fs";
     worldShader = LoadShaderWithVariants(vertexFile.c_str(), fragmentFile.c_str(),
-                                         {"TERRAIN_ONLY", "NO_HEADLIGHTS", "NO_BODYWORK"});
+                                         {"TERRAIN_ONLY", "NO_HEADLIGHTS", "NO_BODYWORK", "NO_FIRE", "NO_LAMPS",
+                                          "NO_CONTACT"});
     world.materialOrigin = GetShaderLocation(worldShader, "materialOrigin");
     const std::string skyFile = assetsDirectory + "/shaders/sky.fs";
     skyShader = LoadShaderWithVariants(nullptr, skyFile.c_str(), {"BELOW_HORIZON", "NO_MOON", "NO_STARS"});

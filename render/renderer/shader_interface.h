@@ -26,6 +26,10 @@ constexpr int roadMaskUnit = 12;
 constexpr unsigned int worldVariantTerrainOnly = 1;  // every vertex is terrain
 constexpr unsigned int worldVariantNoHeadlights = 2;  // no vehicle lamp shines
 constexpr unsigned int worldVariantNoBodywork = 4;    // the bodywork treatment is off
+// Chosen per draw, or per run of a long mesh, by where it lands (a place rule).
+constexpr unsigned int worldVariantNoFire = 8;      // the camp fire's light cannot reach it
+constexpr unsigned int worldVariantNoLamps = 16;    // no lamp's light can reach it
+constexpr unsigned int worldVariantNoContact = 32;  // no contact shading can reach it
 unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodyworkOn);
 
 // Variant bits of the sky shader, for the parts of the screen that cannot show the work.

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "gfx/gfx.h"
 #include "tests/gfx/mesh_fixture.h"
@@ -159,6 +160,91 @@ TEST_F(GfxShaderVariants, BatchDrawsOnTheDefaultVertexStageTakeTheVariantAskedFo
     EXPECT_TRUE(colorIs(shot.at(70, 10), (Color{204, 153, 51, 255}), 1));
     // The mesh draws' selection is left as it was.
     EXPECT_EQ(SelectedShaderVariant(shader), 2U);
+    UnloadShader(shader);
+}
+
+// Two runs of 1,024 triangles: the first 512 copies of the quad over rec, the second
+// 512 copies of the same quad moved right by shift. Uploaded; the caller unloads it.
+Mesh twoRunMesh(Rectangle rec, float shift)
+{
+    constexpr int copies = 512;
+    Mesh mesh{};
+    mesh.vertexCount = 2 * copies * 6;
+    mesh.triangleCount = 2 * copies * 2;
+    mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned int>(mesh.vertexCount) * 3 * sizeof(float)));
+    const Mesh quad = screenQuad(rec);
+    for (int copy = 0; copy < 2 * copies; ++copy) {
+        for (int i = 0; i < 6; ++i) {
+            float* p = mesh.vertices + 3 * (6 * copy + i);
+            p[0] = quad.vertices[3 * i] + (copy >= copies ? shift : 0.0f);
+            p[1] = quad.vertices[3 * i + 1];
+            p[2] = quad.vertices[3 * i + 2];
+        }
+    }
+    UnloadMesh(quad);
+    UploadMesh(&mesh, false);
+    return mesh;
+}
+
+// A place rule adds its bits to each draw, given the box of what the draw holds where
+// its model matrix puts it; in DrawMeshInView each run in sight takes its own.
+TEST_F(GfxShaderVariants, APlaceRuleAddsBitsByWhereEachDrawAndRunLands)
+{
+    const Files files(vertexCode, fragmentCode);
+    const Shader shader = LoadShaderWithVariants(files.vs.c_str(), files.fs.c_str(), {"RED", "HALF"});
+    ASSERT_NE(shader.id, rlGetShaderIdDefault());
+    setColours(shader, {0.8f, 0.6f, 0.2f, 1.0f});
+    const int pick = 1;
+    SetShaderValue(shader, GetShaderLocation(shader, "pick"), &pick, SHADER_UNIFORM_INT);
+    std::vector<BoundingBox> seen;
+    // RED for anything lying wholly right of x = 30.
+    SetShaderVariantPlaceRule(shader, [&seen](const BoundingBox& box) {
+        seen.push_back(box);
+        return box.min.x >= 30.0f ? 1U : 0U;
+    });
+    Material material = LoadMaterialDefault();
+    material.shader = shader;
+    const Color full{204, 153, 51, 255};
+    const Color red{204, 0, 0, 255};
+    const Color halfRed{102, 0, 0, 255};
+
+    Mesh runs = twoRunMesh({0, 0, 20, 20}, 40.0f);
+    Mesh quad = screenQuad({0, 0, 20, 20});
+    UploadMesh(&quad, false);
+    OwnedImage split(captureFrame(BLACK, [&] { DrawMeshInView(runs, material, MatrixIdentity()); }));
+    EXPECT_TRUE(colorIs(split.at(10, 10), full, 1));
+    EXPECT_TRUE(colorIs(split.at(50, 10), red, 1));
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_FLOAT_EQ(seen[1].min.x, 40.0f);
+    EXPECT_FLOAT_EQ(seen[1].max.x, 60.0f);
+
+    // A whole draw's box spans both runs; a moved quad is judged where it lands.
+    seen.clear();
+    OwnedImage whole(captureFrame(BLACK, [&] {
+        DrawMesh(runs, material, MatrixIdentity());
+        DrawMesh(quad, material, MatrixTranslate(0.0f, 30.0f, 0.0f));
+        DrawMesh(quad, material, MatrixTranslate(40.0f, 30.0f, 0.0f));
+    }));
+    EXPECT_TRUE(colorIs(whole.at(50, 10), full, 1));
+    EXPECT_TRUE(colorIs(whole.at(10, 40), full, 1));
+    EXPECT_TRUE(colorIs(whole.at(50, 40), red, 1));
+    ASSERT_EQ(seen.size(), 3U);
+    EXPECT_FLOAT_EQ(seen[2].min.x, 40.0f);
+    EXPECT_FLOAT_EQ(seen[2].min.y, 30.0f);
+
+    // The selection and the rule's bits join; without a rule nothing is added.
+    SelectShaderVariant(shader, 2);
+    OwnedImage joined(captureFrame(BLACK, [&] { DrawMeshInView(runs, material, MatrixIdentity()); }));
+    EXPECT_TRUE(colorIs(joined.at(10, 10), (Color{102, 76, 25, 255}), 1));
+    EXPECT_TRUE(colorIs(joined.at(50, 10), halfRed, 1));
+    SelectShaderVariant(shader, 0);
+    SetShaderVariantPlaceRule(shader, {});
+    OwnedImage ruleless(captureFrame(BLACK, [&] { DrawMeshInView(runs, material, MatrixIdentity()); }));
+    EXPECT_TRUE(colorIs(ruleless.at(50, 10), full, 1));
+
+    UnloadMesh(runs);
+    UnloadMesh(quad);
+    MemFree(material.maps);
     UnloadShader(shader);
 }
 

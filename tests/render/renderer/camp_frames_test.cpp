@@ -253,27 +253,46 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
         World world;
         float timeOfDay;
         bool headlights;
+        bool atTheFeet;  // looking down at the player's feet from behind, else at the jeep
+        ItemRecord held;
     };
     World jeepWorld = parkedJeepWorld();
     jeepWorld.ensureVehicleServiceParts(0);
     World campWithFire = world;
     campWithFire.campfireLit = true;
+    ItemRecord lantern;
+    lantern.kind = campLampItemKind;
+    lantern.count = 1;
+    // The fire, the lamps and the contact shading are left out of draws they cannot
+    // reach, so the scenes hold surfaces on both sides of each reach: the ground at
+    // the feet, the lantern's pool and the fire's.
     const Scene scenes[] = {
-        {"noon camp", world, 12.0f, false},
-        {"camp at night, fire lit", campWithFire, 0.0f, false},
-        {"jeep at night, headlights on", jeepWorld, 0.0f, true},
+        {"noon camp", world, 12.0f, false, false, {}},
+        {"camp at night, fire lit", campWithFire, 0.0f, false, false, {}},
+        {"jeep at night, headlights on", jeepWorld, 0.0f, true, false, {}},
+        {"the feet at noon", world, 12.0f, false, true, {}},
+        {"the feet at night, fire lit, lantern held", campWithFire, 0.0f, false, true, lantern},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         world = scene.world;
         world.timeOfDay = scene.timeOfDay;
         world.jeepHeadlights = scene.headlights;
-        camera.position = world.jeepPosition + Vec3{4.0, 2.5, 10.0};
-        camera.target = world.jeepPosition;
+        if (scene.atTheFeet) {
+            const Vec3 feet = world.playerPosition;
+            camera.position = feet + Vec3{0.0, 2.2, 2.5};
+            camera.target = feet + Vec3{0.0, 0.0, -0.5};
+        } else {
+            camera.position = world.jeepPosition + Vec3{4.0, 2.5, 10.0};
+            camera.target = world.jeepPosition;
+        }
         renderer->impl->worldVariantsOn = true;
-        const OwnedImage withVariants = frame(2);
+        const OwnedImage withVariants = frame(2, scene.held);
+        if (scene.atTheFeet) {
+            EXPECT_GT(renderer->impl->frameReach.contactCount, 0) << "the player stands, so contact shading is on";
+        }
         renderer->impl->worldVariantsOn = false;
-        const OwnedImage whole = frame(2);
+        const OwnedImage whole = frame(2, scene.held);
         ASSERT_EQ(withVariants.image.width, whole.image.width);
         ASSERT_EQ(withVariants.image.height, whole.image.height);
         int differing = 0;

@@ -176,6 +176,54 @@ TEST(LampSlots, InsertionDropsBeyondAFullTable)
     EXPECT_EQ(lamps.slots[31].distanceSq, 30.0f);  // the farthest fell off
 }
 
+// A draw keeps a short-reaching light only while some point of its box lies within the
+// light's reach and the margin; the margin (5 cm and a ten-thousandth of the coordinates)
+// covers the shader's interpolated positions straying past the box.
+TEST(WorldPlaceVariant, EachLightIsLeftOutOnlyBeyondItsReach)
+{
+    LocalLightReach reach;
+    reach.firePosition = {0.0f, 0.0f, 0.0f};
+    reach.firePower = 1.0f;
+    reach.lamps[0] = {40.0f, 0.0f, 0.0f, 6.0f};  // range 6 m
+    reach.lampCount = 1;
+    reach.contacts[0] = {-30.0f, 0.0f, 0.0f, 0.17f};  // 1.6 radii: 0.272 m
+    reach.contactCount = 1;
+    const auto boxFrom = [](float x) { return BoundingBox{{x, -1.0f, -1.0f}, {x + 2.0f, 1.0f, 1.0f}}; };
+    const unsigned int allOut = worldVariantNoFire | worldVariantNoLamps | worldVariantNoContact;
+    struct Case {
+        const char* name;
+        float boxStart;  // x of the box's near face
+        unsigned int expected;
+    };
+    const Case cases[] = {
+        {"touching the fire's 14 m", 14.0f, allOut & ~worldVariantNoFire},
+        {"inside the fire's margin", 14.05f, allOut & ~worldVariantNoFire},
+        {"just past the fire's margin", 14.06f, allOut},
+        {"over the lamp", 39.0f, allOut & ~worldVariantNoLamps},
+        {"just inside the lamp's range and margin", 40.0f - 6.05f - 2.0f + 0.01f, allOut & ~worldVariantNoLamps},
+        {"just past the lamp's range and margin", 40.0f - 6.05f - 2.0f - 0.02f, allOut},
+        {"just inside the contact's reach and margin", -30.0f + 0.272f + 0.05f - 0.01f,
+         allOut & ~worldVariantNoContact},
+        {"just past the contact's reach and margin", -30.0f + 0.272f + 0.05f + 0.01f, allOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(worldPlaceVariant(reach, boxFrom(c.boxStart)), c.expected);
+    }
+
+    // A fire without power, and no lamps or contacts at all, reach nothing.
+    LocalLightReach dark = reach;
+    dark.firePower = 0.0f;
+    dark.lampCount = 0;
+    dark.contactCount = 0;
+    EXPECT_EQ(worldPlaceVariant(dark, boxFrom(0.0f)), allOut);
+    // Far from the render origin the margin widens: 2 km out it is 0.25 m.
+    LocalLightReach far = reach;
+    far.firePosition = {2000.0f, 0.0f, 0.0f};
+    EXPECT_EQ(worldPlaceVariant(far, boxFrom(2000.0f + 14.2f)) & worldVariantNoFire, 0U);
+    EXPECT_NE(worldPlaceVariant(far, boxFrom(2000.0f + 14.3f)) & worldVariantNoFire, 0U);
+}
+
 class JeepLights : public ::testing::Test {
 protected:
     void SetUp() override
