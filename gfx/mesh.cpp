@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <unordered_map>
 
@@ -71,22 +72,60 @@ void growToPoint(BoundingBox& box, const float* p)
     box.max = {std::max(box.max.x, p[0]), std::max(box.max.y, p[1]), std::max(box.max.z, p[2])};
 }
 
-// The record of a freshly uploaded mesh: its box, and the boxes of its runs when
-// it has more than one.
+// The material numbers a triangle whose corners carry values low..high in the second
+// texture coordinate's x may give a fragment: the shader reads int(x + 0.5) of the
+// interpolated value, so every whole number between the corners' counts, and a
+// little beyond them for interpolation's rounding.
+std::uint64_t materialValuesBetween(float low, float high)
+{
+    const double first = std::trunc(static_cast<double>(low) - 1e-3 + 0.5);
+    const double last = std::trunc(static_cast<double>(high) + 1e-3 + 0.5);
+    if (!(first <= last)) {
+        return korvale::detail::anyMaterialValue;  // not numbers
+    }
+    std::uint64_t bits = first < 0.0 || last > 62.0 ? std::uint64_t{1} << 63 : 0;
+    for (double v = std::max(first, 0.0); v <= std::min(last, 62.0); v += 1.0) {
+        bits |= std::uint64_t{1} << static_cast<int>(v);
+    }
+    return bits;
+}
+
+// The record of a freshly uploaded mesh: its box and material numbers, and those of
+// its runs when it has more than one.
 UploadedBounds boundsOfUpload(const Mesh& mesh, bool indexed)
 {
     UploadedBounds bounds;
     bounds.box = GetMeshBoundingBox(mesh);
     bounds.triangles = indexed ? mesh.triangleCount : mesh.vertexCount / 3;
+    const auto vertexOf = [&](int corner) { return indexed ? static_cast<int>(mesh.indices[corner]) : corner; };
+    // Without the array every vertex reads the constant (0, 0) set at draw time.
+    const auto valuesOf = [&](int first, int last) {
+        if (mesh.texcoords2 == nullptr) {
+            return std::uint64_t{1};
+        }
+        std::uint64_t values = 0;
+        for (int triangle = first; triangle < last; ++triangle) {
+            float low = mesh.texcoords2[2 * static_cast<std::ptrdiff_t>(vertexOf(3 * triangle))];
+            float high = low;
+            for (int k = 1; k < 3; ++k) {
+                const float v = mesh.texcoords2[2 * static_cast<std::ptrdiff_t>(vertexOf(3 * triangle + k))];
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            values |= materialValuesBetween(low, high);
+        }
+        return values;
+    };
     if (bounds.triangles <= meshRunTriangles) {
+        bounds.materialValues = valuesOf(0, bounds.triangles);
         return bounds;
     }
+    bounds.materialValues = 0;
     for (int first = 0; first < bounds.triangles; first += meshRunTriangles) {
         const int last = std::min(first + meshRunTriangles, bounds.triangles);
         BoundingBox run{};
         for (int corner = 3 * first; corner < 3 * last; ++corner) {
-            const int vertex = indexed ? mesh.indices[corner] : corner;
-            const float* p = mesh.vertices + 3 * static_cast<std::ptrdiff_t>(vertex);
+            const float* p = mesh.vertices + 3 * static_cast<std::ptrdiff_t>(vertexOf(corner));
             if (corner == 3 * first) {
                 run = pointBox(p);
             } else {
@@ -94,6 +133,8 @@ UploadedBounds boundsOfUpload(const Mesh& mesh, bool indexed)
             }
         }
         bounds.runs.push_back(run);
+        bounds.runMaterialValues.push_back(valuesOf(first, last));
+        bounds.materialValues |= bounds.runMaterialValues.back();
     }
     return bounds;
 }
@@ -196,11 +237,20 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     glBufferSubData(target, offset, dataSize, data);
     glBindBuffer(target, 0);
     glBindVertexArray(0);
-    if (index != 0 && index != indexBuffer) {
+    constexpr int materialBuffer = 5;  // texcoords2
+    if (index != 0 && index != indexBuffer && index != materialBuffer) {
         return;
     }
     const auto known = uploadedBounds().find(mesh.vaoId);
     if (known == uploadedBounds().end()) {
+        return;
+    }
+    // New material numbers, or triangles made of other corners: any number may show.
+    known->second.runMaterialValues.clear();
+    if (index != 0) {
+        known->second.materialValues = korvale::detail::anyMaterialValue;
+    }
+    if (index == materialBuffer) {
         return;
     }
     // Which positions make which triangle may have changed: runs are no longer known.

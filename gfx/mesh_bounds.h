@@ -2,6 +2,7 @@
 // Internal to the drawing layer: what is known of the positions each uploaded mesh
 // holds on the GPU, for the clip-volume tests of mesh.h and model.h.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -12,10 +13,15 @@ namespace korvale::detail {
 // Triangles per run: a drawn mesh is tested in runs of this many, in draw order.
 constexpr int meshRunTriangles = 1024;
 
+// Material numbers a mesh's fragments may read (see MeshMaterialValues in mesh.h).
+constexpr std::uint64_t anyMaterialValue = ~std::uint64_t{0};
+
 struct UploadedBounds {
     BoundingBox box{};               // every uploaded position
     int triangles = 0;               // triangles a whole draw gives, as uploaded
     std::vector<BoundingBox> runs;   // run k holds triangles from k * meshRunTriangles; empty = not known
+    std::uint64_t materialValues = anyMaterialValue;  // of the whole mesh
+    std::vector<std::uint64_t> runMaterialValues;     // of each run, beside runs
 };
 
 // The record of an uploaded mesh by its vertex array id; nullptr when none is kept.

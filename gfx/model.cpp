@@ -199,7 +199,7 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform)
     const korvale::detail::UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
     const unsigned int placed =
         known != nullptr ? korvale::detail::placedVariantBits(drawShader(material).id, known->box,
-                                                              drawModelMatrix(transform))
+                                                              known->materialValues, drawModelMatrix(transform))
                          : 0U;
     if (!bindMeshDraw(mesh, material, transform, placed)) {
         return;
@@ -259,7 +259,9 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
             flush(first);
             continue;
         }
-        const unsigned int bits = korvale::detail::placedVariantBits(program, known->runs[run], model);
+        const std::uint64_t values =
+            run < known->runMaterialValues.size() ? known->runMaterialValues[run] : known->materialValues;
+        const unsigned int bits = korvale::detail::placedVariantBits(program, known->runs[run], values, model);
         if (pending >= 0 && bits != pendingBits) {
             flush(first);
         }

@@ -43,7 +43,7 @@ struct VariantSet {
     std::string fs;
     std::vector<std::string> features;
     unsigned int selected = 0;
-    std::function<unsigned int(const BoundingBox&)> placeRule;
+    std::function<unsigned int(const ShaderDrawPlace&)> placeRule;
     std::map<int, KeptValue> values;
     std::uint64_t serial = 0;
     std::map<unsigned int, Variant> variants;
@@ -238,7 +238,8 @@ void keepShaderMatrix(unsigned int program, int location, const float* values)
     }
 }
 
-unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, const Matrix& model)
+unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, std::uint64_t materialValues,
+                               const Matrix& model)
 {
     if (variantSets().empty()) {
         return 0;
@@ -247,7 +248,7 @@ unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox
     if (found == variantSets().end() || !found->second.placeRule) {
         return 0;
     }
-    return found->second.placeRule(TransformBoundingBox(localBox, model));
+    return found->second.placeRule(ShaderDrawPlace{TransformBoundingBox(localBox, model), materialValues});
 }
 
 void resolveShaderVariant(unsigned int& program, const int*& locs, unsigned int placedBits)
@@ -352,7 +353,7 @@ void BeginShaderModeVariant(Shader shader, unsigned int mask)
     rlSetShader(program, const_cast<int*>(locs));
 }
 
-void SetShaderVariantPlaceRule(Shader shader, std::function<unsigned int(const BoundingBox&)> rule)
+void SetShaderVariantPlaceRule(Shader shader, std::function<unsigned int(const ShaderDrawPlace&)> rule)
 {
     const auto found = variantSets().find(shader.id);
     if (found != variantSets().end()) {

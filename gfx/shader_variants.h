@@ -20,12 +20,19 @@ Shader LoadShaderWithVariants(const char* vsFileName, const char* fsFileName,
 // mask until the next call; 0 is the shader itself. Batch draws always use the shader.
 void SelectShaderVariant(Shader shader, unsigned int mask);
 unsigned int SelectedShaderVariant(Shader shader);
-// A rule that adds variant bits by where a mesh draw lands. It is given the box, in the
-// space the draw's model matrix leads to, of what is drawn: the whole mesh, or in
-// DrawMeshInView each run of it (a mesh without a known box gets no bits). Its bits
-// join the selection for that draw, so it may only give a bit whose work cannot change
-// a fragment inside the box. An empty rule removes it.
-void SetShaderVariantPlaceRule(Shader shader, std::function<unsigned int(const BoundingBox&)> rule);
+// What a place rule is told of a mesh draw: the whole mesh, or in DrawMeshInView each
+// run of it. materialValues has bit v set when a fragment may read v as its material
+// number, int(x + 0.5) of the interpolated second texture coordinate's x (bit 63 for
+// any number outside 0..62); every bit is set when that is not known.
+struct ShaderDrawPlace {
+    BoundingBox box{};  // what is drawn, in the space the draw's model matrix leads to
+    unsigned long long materialValues = ~0ULL;
+};
+// A rule that adds variant bits by what a mesh draw holds and where it lands; a mesh
+// without a known box gets no bits. Its bits join the selection for that draw, so it may
+// only give a bit whose work cannot change a fragment of that draw. An empty rule
+// removes it.
+void SetShaderVariantPlaceRule(Shader shader, std::function<unsigned int(const ShaderDrawPlace&)> rule);
 // BeginShaderMode with the variant of mask for batch draws (shapes, rectangles) until
 // EndShaderMode; values set on the shader before this call reach the variant, later
 // ones and textures set with SetShaderValueTexture do not. The selection of mesh draws

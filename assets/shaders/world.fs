@@ -15,9 +15,11 @@
 // Variants compile out what a draw cannot use (the software rasterizer pays for both
 // sides of every branch): TERRAIN_ONLY for meshes whose every vertex is terrain,
 // NO_HEADLIGHTS while no vehicle lamp shines, NO_BODYWORK for draws without the
-// bodywork treatment, and NO_FIRE, NO_LAMPS and NO_CONTACT for draws lying wholly
-// beyond the reach of the camp fire, of every lamp or of the contact shading. Each
-// gives the same pixels as the full program would.
+// bodywork treatment, NO_FIRE, NO_LAMPS and NO_CONTACT for draws lying wholly beyond
+// the reach of the camp fire, of every lamp or of the contact shading, and
+// NO_TERRAIN_KIND, NO_PATTERN_KINDS (rock, wood, fur, rust), NO_FLAME and NO_SHINE
+// (metal, glass, water and bodywork) for draws whose fragments read none of those
+// material kinds. Each gives the same pixels as the full program would.
 
 in vec3 fragPosition;
 in vec3 fragLocalPosition;
@@ -247,6 +249,7 @@ void main()
     vec3 pattern = fragLocalPosition * materialScale + materialOrigin;
     vec3 albedo = base.rgb;
     float shininess = 0.0;
+#ifndef NO_TERRAIN_KIND
     if (kind == kindTerrain) {
         // Terrain vertex colours are a regional tint around 1 over the desert's own
         // sand; taken as the colour itself, noon sun would bleach the ground white.
@@ -258,20 +261,27 @@ void main()
             vec3 gravel = vec3(0.36, 0.33, 0.29) * (0.85 + 0.3 * valueNoise(worldPoint * 3.0));
             albedo = mix(albedo, gravel, road);
         }
-    } else if (kind == kindRock) {
+    }
+#endif
+#ifndef NO_PATTERN_KINDS
+    if (kind == kindRock) {
         albedo *= 0.8 + 0.35 * fbm(pattern * 4.0);
     } else if (kind == kindWood) {
         float grain = valueNoise(vec3(pattern.x * 30.0, pattern.y * 2.0, pattern.z * 30.0));
         albedo *= 0.82 + 0.3 * grain;
-    } else if (kind == kindMetal || kind == kindGlass) {
-        shininess = kind == kindGlass ? 0.8 : 0.35;
     } else if (kind == kindFur) {
         albedo *= 0.88 + 0.24 * valueNoise(pattern * 60.0);
     } else if (kind == kindRust) {
         albedo *= 0.75 + 0.45 * fbm(pattern * 20.0);
+    }
+#endif
+#ifndef NO_SHINE
+    if (kind == kindMetal || kind == kindGlass) {
+        shininess = kind == kindGlass ? 0.8 : 0.35;
     } else if (kind == kindWater) {
         shininess = 0.9;
     }
+#endif
 
 #ifndef NO_BODYWORK
     // Vehicle bodywork: paint over the panels, then rust where the wear eats in.
@@ -375,16 +385,19 @@ void main()
 #endif
 
     vec3 colour = albedo * lit;
+#ifndef NO_SHINE
     if (shininess > 0.0 && !moonLit) {
         vec3 halfway = normalize(light + view);
         colour += mainColour * sunlight * sunShadow * shininess * pow(max(dot(normal, halfway), 0.0), 48.0);
     }
+#endif
 
     // Self-lit surfaces: flames and glowing lenses. Red lenses are tail and brake
     // lamps; pale ones head, reversing and fixture lenses. A flame sheet keeps one
     // colour and takes its outline from the flame picture's alpha, upright: the sheets'
     // v runs upwards, the picture's rows downwards. Without a picture the sheet is whole.
     float alpha = base.a;
+#ifndef NO_FLAME
     if (kind == kindFlame) {
         float outline = texture(texture0, vec2(fragTexCoord.x, 1.0 - fragTexCoord.y)).a;
         if (outline < 0.02) {
@@ -393,7 +406,9 @@ void main()
         float flicker = 0.85 + 0.15 * sin(timeSeconds * 11.0 + fragLocalPosition.y * 9.0);
         colour = colDiffuse.rgb * fragColor.rgb * vec3(1.0, 0.62, 0.25) * 1.6 * flicker;
         alpha = outline * colDiffuse.a * fragColor.a;
-    } else if (kind == kindGlowGlass) {
+    }
+#endif
+    if (kind == kindGlowGlass) {
         bool red = base.r > base.g * 1.6;
         float glow = domeEmission + vehicleLampEmission + (red ? brakeLampEmission : reverseLampEmission);
         colour += base.rgb * glow;

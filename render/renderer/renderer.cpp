@@ -40,8 +40,9 @@ void Renderer::load(const std::string& assetsDirectory)
 
     // 2. Shaders and every uniform location.
     loadWorldAndSkyShaders(assetsDirectory, r.worldShader, r.skyShader, r.worldLocations, r.skyLocations);
-    SetShaderVariantPlaceRule(r.worldShader, [&r](const BoundingBox& box) {
-        return r.worldVariantsOn ? worldPlaceVariant(r.frameReach, box) : 0U;
+    SetShaderVariantPlaceRule(r.worldShader, [&r](const ShaderDrawPlace& place) {
+        return r.worldVariantsOn ? worldPlaceVariant(r.frameReach, place.box) | worldKindVariant(place.materialValues)
+                                 : 0U;
     });
     r.shadowCasterShader = loadShadowCasterShader(assetsDirectory);
 

@@ -1,5 +1,8 @@
 #include "render/renderer/shader_interface.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "gfx/shader.h"
 #include "gfx/shader_variants.h"
 
@@ -116,6 +119,34 @@ unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodywor
            (bodyworkOn ? 0U : worldVariantNoBodywork);
 }
 
+unsigned int worldKindVariant(unsigned long long kinds)
+{
+    const auto has = [kinds](int kind) { return ((kinds >> kind) & 1ULL) != 0; };
+    const auto hasAny = [&has](std::initializer_list<int> list) {
+        return std::any_of(list.begin(), list.end(), has);
+    };
+    unsigned int mask = 0;
+    if (kinds == 1ULL << materialTerrain) {
+        mask |= worldVariantTerrainOnly;
+    }
+    if (!has(materialTerrain)) {
+        mask |= worldVariantNoTerrainKind;
+    }
+    if (!hasAny({materialRock, materialWood, materialFur, materialRust})) {
+        mask |= worldVariantNoPatternKinds;
+    }
+    if (!has(materialFlame)) {
+        mask |= worldVariantNoFlame;
+    }
+    if (!hasAny({materialBodyworkEdge, materialBodywork})) {
+        mask |= worldVariantNoBodywork;
+        if (!hasAny({materialMetal, materialGlass, materialWater})) {
+            mask |= worldVariantNoShine;
+        }
+    }
+    return mask;
+}
+
 void loadWorldAndSkyShaders(const std::string& assetsDirectory, Shader& worldShader, Shader& skyShader,
                             WorldShaderLocations& world, SkyShaderLocations& sky)
 {
@@ -123,7 +154,8 @@ void loadWorldAndSkyShaders(const std::string& assetsDirectory, Shader& worldSha
     const std::string fragmentFile = assetsDirectory + "/shaders/world.fs";
     worldShader = LoadShaderWithVariants(vertexFile.c_str(), fragmentFile.c_str(),
                                          {"TERRAIN_ONLY", "NO_HEADLIGHTS", "NO_BODYWORK", "NO_FIRE", "NO_LAMPS",
-                                          "NO_CONTACT"});
+                                          "NO_CONTACT", "NO_TERRAIN_KIND", "NO_PATTERN_KINDS", "NO_FLAME",
+                                          "NO_SHINE"});
     world.materialOrigin = GetShaderLocation(worldShader, "materialOrigin");
     const std::string skyFile = assetsDirectory + "/shaders/sky.fs";
     skyShader = LoadShaderWithVariants(nullptr, skyFile.c_str(), {"BELOW_HORIZON", "NO_MOON", "NO_STARS"});

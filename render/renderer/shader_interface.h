@@ -30,6 +30,27 @@ constexpr unsigned int worldVariantNoBodywork = 4;    // the bodywork treatment 
 constexpr unsigned int worldVariantNoFire = 8;      // the camp fire's light cannot reach it
 constexpr unsigned int worldVariantNoLamps = 16;    // no lamp's light can reach it
 constexpr unsigned int worldVariantNoContact = 32;  // no contact shading can reach it
+// Chosen by the material kinds a draw's fragments may read.
+constexpr unsigned int worldVariantNoTerrainKind = 64;   // no terrain
+constexpr unsigned int worldVariantNoPatternKinds = 128; // no rock, wood, fur or rust
+constexpr unsigned int worldVariantNoFlame = 256;        // no flame sheet
+constexpr unsigned int worldVariantNoShine = 512;        // nothing shiny: no metal, glass, water or bodywork
+
+// Material kinds the mesh builders write and the world shader treats apart.
+constexpr int materialTerrain = 0;
+constexpr int materialRock = 1;
+constexpr int materialWood = 2;
+constexpr int materialMetal = 3;
+constexpr int materialFlame = 8;
+constexpr int materialWater = 17;
+constexpr int materialFur = 19;
+constexpr int materialBodyworkEdge = 20;
+constexpr int materialBodywork = 21;
+constexpr int materialGlass = 24;
+constexpr int materialRust = 25;
+// The world shader's bits for a draw whose fragments read only the material kinds set
+// in kinds (bit k for kind k): the work of every other kind is compiled out.
+unsigned int worldKindVariant(unsigned long long kinds);
 unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodyworkOn);
 
 // Variant bits of the sky shader, for the parts of the screen that cannot show the work.

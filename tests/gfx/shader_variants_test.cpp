@@ -164,21 +164,30 @@ TEST_F(GfxShaderVariants, BatchDrawsOnTheDefaultVertexStageTakeTheVariantAskedFo
 }
 
 // Two runs of 1,024 triangles: the first 512 copies of the quad over rec, the second
-// 512 copies of the same quad moved right by shift. Uploaded; the caller unloads it.
-Mesh twoRunMesh(Rectangle rec, float shift)
+// 512 copies of the same quad moved right by shift. Numbered, the runs carry material
+// numbers 2 and 5 in the second texture coordinate. Uploaded; the caller unloads it.
+Mesh twoRunMesh(Rectangle rec, float shift, bool numbered = false)
 {
     constexpr int copies = 512;
     Mesh mesh{};
     mesh.vertexCount = 2 * copies * 6;
     mesh.triangleCount = 2 * copies * 2;
     mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned int>(mesh.vertexCount) * 3 * sizeof(float)));
+    if (numbered) {
+        mesh.texcoords2 = static_cast<float*>(MemAlloc(static_cast<unsigned int>(mesh.vertexCount) * 2 * sizeof(float)));
+    }
     const Mesh quad = screenQuad(rec);
     for (int copy = 0; copy < 2 * copies; ++copy) {
         for (int i = 0; i < 6; ++i) {
-            float* p = mesh.vertices + 3 * (6 * copy + i);
+            const int vertex = 6 * copy + i;
+            float* p = mesh.vertices + 3 * vertex;
             p[0] = quad.vertices[3 * i] + (copy >= copies ? shift : 0.0f);
             p[1] = quad.vertices[3 * i + 1];
             p[2] = quad.vertices[3 * i + 2];
+            if (numbered) {
+                mesh.texcoords2[2 * vertex] = copy >= copies ? 5.0f : 2.0f;
+                mesh.texcoords2[2 * vertex + 1] = 0.0f;
+            }
         }
     }
     UnloadMesh(quad);
@@ -198,9 +207,9 @@ TEST_F(GfxShaderVariants, APlaceRuleAddsBitsByWhereEachDrawAndRunLands)
     SetShaderValue(shader, GetShaderLocation(shader, "pick"), &pick, SHADER_UNIFORM_INT);
     std::vector<BoundingBox> seen;
     // RED for anything lying wholly right of x = 30.
-    SetShaderVariantPlaceRule(shader, [&seen](const BoundingBox& box) {
-        seen.push_back(box);
-        return box.min.x >= 30.0f ? 1U : 0U;
+    SetShaderVariantPlaceRule(shader, [&seen](const ShaderDrawPlace& place) {
+        seen.push_back(place.box);
+        return place.box.min.x >= 30.0f ? 1U : 0U;
     });
     Material material = LoadMaterialDefault();
     material.shader = shader;
@@ -244,6 +253,79 @@ TEST_F(GfxShaderVariants, APlaceRuleAddsBitsByWhereEachDrawAndRunLands)
 
     UnloadMesh(runs);
     UnloadMesh(quad);
+    MemFree(material.maps);
+    UnloadShader(shader);
+}
+
+// The rule is told which material numbers a draw's fragments may read: int(x + 0.5)
+// of the interpolated second texture coordinate's x, so a triangle spanning 0 to 2
+// may give 0, 1 and 2; numbers outside 0..62 share bit 63.
+TEST_F(GfxShaderVariants, APlaceRuleIsToldTheMaterialNumbersAFragmentMayRead)
+{
+    const Files files(vertexCode, fragmentCode);
+    const Shader shader = LoadShaderWithVariants(files.vs.c_str(), files.fs.c_str(), {"RED", "HALF"});
+    ASSERT_NE(shader.id, rlGetShaderIdDefault());
+    std::vector<unsigned long long> told;
+    SetShaderVariantPlaceRule(shader, [&told](const ShaderDrawPlace& place) {
+        told.push_back(place.materialValues);
+        return 0U;
+    });
+    Material material = LoadMaterialDefault();
+    material.shader = shader;
+    const auto bit = [](int v) { return 1ULL << v; };
+    struct Case {
+        const char* name;
+        float first;  // the first corner's number
+        float rest;   // the other five corners'
+        unsigned long long expected;
+    };
+    const Case cases[] = {
+        {"all 2", 2.0f, 2.0f, bit(2)},
+        {"0 to 2", 0.0f, 2.0f, bit(0) | bit(1) | bit(2)},
+        {"0.4 rounds down", 0.4f, 0.4f, bit(0)},
+        {"0.5 lies on the edge", 0.5f, 0.5f, bit(0) | bit(1)},
+        {"-3 and 70", -3.0f, 70.0f, ~0ULL},
+        {"70 alone", 70.0f, 70.0f, bit(63)},
+        {"just below 0 still reads 0", -0.9f, -0.9f, bit(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh = screenQuad({0, 0, 20, 20});
+        for (int i = 0; i < 6; ++i) {
+            mesh.texcoords2[2 * i] = i == 0 ? c.first : c.rest;
+        }
+        UploadMesh(&mesh, false);
+        told.clear();
+        OwnedImage shot(captureFrame(BLACK, [&] { DrawMesh(mesh, material, MatrixIdentity()); }));
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0], c.expected);
+        UnloadMesh(mesh);
+    }
+
+    // Without the array every corner reads 0; rewritten numbers are no longer known.
+    Mesh bare = screenQuad({0, 0, 20, 20});
+    MemFree(bare.texcoords2);
+    bare.texcoords2 = nullptr;
+    UploadMesh(&bare, false);
+    Mesh rewritten = screenQuad({0, 0, 20, 20}, {.texcoord2 = {5.0f, 0.0f}});
+    UploadMesh(&rewritten, true);
+    UpdateMeshBuffer(rewritten, 5, rewritten.texcoords2, 6 * 2 * static_cast<int>(sizeof(float)), 0);
+    // A long mesh's runs each say their own.
+    Mesh runs = twoRunMesh({0, 0, 20, 20}, 40.0f, true);
+    told.clear();
+    OwnedImage shot(captureFrame(BLACK, [&] {
+        DrawMesh(bare, material, MatrixIdentity());
+        DrawMesh(rewritten, material, MatrixIdentity());
+        DrawMeshInView(runs, material, MatrixIdentity());
+    }));
+    ASSERT_EQ(told.size(), 4U);
+    EXPECT_EQ(told[0], bit(0));
+    EXPECT_EQ(told[1], ~0ULL);
+    EXPECT_EQ(told[2], bit(2));
+    EXPECT_EQ(told[3], bit(5));
+    UnloadMesh(bare);
+    UnloadMesh(rewritten);
+    UnloadMesh(runs);
     MemFree(material.maps);
     UnloadShader(shader);
 }

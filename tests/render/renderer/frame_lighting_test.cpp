@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "gfx/math.h"
@@ -222,6 +223,54 @@ TEST(WorldPlaceVariant, EachLightIsLeftOutOnlyBeyondItsReach)
     far.firePosition = {2000.0f, 0.0f, 0.0f};
     EXPECT_EQ(worldPlaceVariant(far, boxFrom(2000.0f + 14.2f)) & worldVariantNoFire, 0U);
     EXPECT_NE(worldPlaceVariant(far, boxFrom(2000.0f + 14.3f)) & worldVariantNoFire, 0U);
+}
+
+// Each material kind's work stays in every draw that may show that kind.
+TEST(WorldKindVariant, AKindsWorkIsLeftOutOnlyWhereNoFragmentReadsIt)
+{
+    const auto kinds = [](std::initializer_list<int> list) {
+        unsigned long long bits = 0;
+        for (const int kind : list) {
+            bits |= 1ULL << kind;
+        }
+        return bits;
+    };
+    const unsigned int kindBits = worldVariantTerrainOnly | worldVariantNoBodywork | worldVariantNoTerrainKind |
+                                  worldVariantNoPatternKinds | worldVariantNoFlame | worldVariantNoShine;
+    struct Case {
+        const char* name;
+        unsigned long long kinds;
+        unsigned int leftOut;  // of kindBits, the work compiled out
+    };
+    const Case cases[] = {
+        {"terrain alone", kinds({materialTerrain}), worldVariantNoFlame | worldVariantNoPatternKinds |
+                                                         worldVariantNoShine | worldVariantNoBodywork |
+                                                         worldVariantTerrainOnly},
+        {"terrain and rock", kinds({materialTerrain, materialRock}),
+         worldVariantNoFlame | worldVariantNoShine | worldVariantNoBodywork},
+        {"wood", kinds({materialWood}), worldVariantNoTerrainKind | worldVariantNoFlame | worldVariantNoShine |
+                                            worldVariantNoBodywork},
+        {"fur", kinds({materialFur}), worldVariantNoTerrainKind | worldVariantNoFlame | worldVariantNoShine |
+                                          worldVariantNoBodywork},
+        {"rust", kinds({materialRust}), worldVariantNoTerrainKind | worldVariantNoFlame | worldVariantNoShine |
+                                            worldVariantNoBodywork},
+        {"metal", kinds({materialMetal}), worldVariantNoTerrainKind | worldVariantNoPatternKinds |
+                                              worldVariantNoFlame | worldVariantNoBodywork},
+        {"glass and water", kinds({materialGlass, materialWater}),
+         worldVariantNoTerrainKind | worldVariantNoPatternKinds | worldVariantNoFlame | worldVariantNoBodywork},
+        {"bodywork edge: shiny too", kinds({materialBodyworkEdge}),
+         worldVariantNoTerrainKind | worldVariantNoPatternKinds | worldVariantNoFlame},
+        {"flame", kinds({materialFlame}), worldVariantNoTerrainKind | worldVariantNoPatternKinds |
+                                              worldVariantNoShine | worldVariantNoBodywork},
+        {"a kind with no work of its own", kinds({14}), worldVariantNoTerrainKind | worldVariantNoPatternKinds |
+                                                            worldVariantNoFlame | worldVariantNoShine |
+                                                            worldVariantNoBodywork},
+        {"not known", ~0ULL, 0U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(worldKindVariant(c.kinds) & kindBits, c.leftOut);
+    }
 }
 
 class JeepLights : public ::testing::Test {
