@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr int materialBuffer = 5;  // texcoords2: the material numbers
 constexpr int indexBuffer = 6;
 
 GLsizeiptr bufferSize(const Mesh& mesh, int index)
@@ -237,7 +238,6 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     glBufferSubData(target, offset, dataSize, data);
     glBindBuffer(target, 0);
     glBindVertexArray(0);
-    constexpr int materialBuffer = 5;  // texcoords2
     if (index != 0 && index != indexBuffer && index != materialBuffer) {
         return;
     }

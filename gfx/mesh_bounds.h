@@ -13,7 +13,8 @@ namespace korvale::detail {
 // Triangles per run: a drawn mesh is tested in runs of this many, in draw order.
 constexpr int meshRunTriangles = 1024;
 
-// Material numbers a mesh's fragments may read (see MeshMaterialValues in mesh.h).
+// Every material number: what a mesh's fragments may read when it is not known
+// (ShaderDrawPlace in shader_variants.h says what the bits are).
 constexpr std::uint64_t anyMaterialValue = ~std::uint64_t{0};
 
 struct UploadedBounds {

@@ -124,16 +124,17 @@ Shader drawShader(const Material& material)
 // The model matrix a mesh draw under transform sends.
 Matrix drawModelMatrix(const Matrix& transform) { return MatrixMultiply(transform, rlGetMatrixTransform()); }
 
-// Everything of a DrawMesh but the draw call: program (the variant with placedBits
-// added), uniforms, texture and vertex array. False (nothing bound) when the mesh
-// cannot be drawn.
-bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& transform, unsigned int placedBits)
+// Everything of a DrawMesh but the draw call, for the shader drawShader gives and the
+// model matrix drawModelMatrix gives: program (the variant with placedBits added),
+// uniforms, texture and vertex array. False (nothing bound) when the mesh cannot be
+// drawn.
+bool bindMeshDraw(const Mesh& mesh, const Material& material, const Shader& shader, const Matrix& model,
+                  unsigned int placedBits)
 {
     if (!korvale::detail::glCoreReady() || mesh.vaoId == 0 || mesh.vboId == nullptr) {
         return false;
     }
     rlDrawRenderBatchActive();
-    const Shader shader = drawShader(material);
     unsigned int program = shader.id;
     const int* locs = shader.locs;
     korvale::detail::resolveShaderVariant(program, locs, placedBits);
@@ -147,7 +148,6 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Matrix& tran
     }
     const Matrix view = rlGetMatrixModelview();
     const Matrix projection = korvale::detail::drawProjection();
-    const Matrix model = drawModelMatrix(transform);
     setMatrix(locs[SHADER_LOC_MATRIX_VIEW], view);
     setMatrix(locs[SHADER_LOC_MATRIX_PROJECTION], projection);
     setMatrix(locs[SHADER_LOC_MATRIX_MODEL], model);
@@ -196,12 +196,13 @@ void SetMeshShaderOverride(Shader shader) { meshShaderOverride = shader; }
 
 void DrawMesh(Mesh mesh, Material material, Matrix transform)
 {
+    const Shader shader = drawShader(material);
+    const Matrix model = drawModelMatrix(transform);
     const korvale::detail::UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
     const unsigned int placed =
-        known != nullptr ? korvale::detail::placedVariantBits(drawShader(material).id, known->box,
-                                                              known->materialValues, drawModelMatrix(transform))
+        known != nullptr ? korvale::detail::placedVariantBits(shader.id, known->box, known->materialValues, model)
                          : 0U;
-    if (!bindMeshDraw(mesh, material, transform, placed)) {
+    if (!bindMeshDraw(mesh, material, shader, model, placed)) {
         return;
     }
     if (isIndexed(mesh)) {
@@ -232,7 +233,7 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
         return;
     }
     // Visible runs go in stretches that share the variant the place rule gives them.
-    const unsigned int program = drawShader(material).id;
+    const Shader shader = drawShader(material);
     const Matrix model = drawModelMatrix(transform);
     bool bound = false;
     unsigned int boundBits = 0;
@@ -243,7 +244,7 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
             return;
         }
         if (!bound || boundBits != pendingBits) {
-            if (!bindMeshDraw(mesh, material, transform, pendingBits)) {
+            if (!bindMeshDraw(mesh, material, shader, model, pendingBits)) {
                 pending = -1;
                 return;
             }
@@ -261,7 +262,7 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
         }
         const std::uint64_t values =
             run < known->runMaterialValues.size() ? known->runMaterialValues[run] : known->materialValues;
-        const unsigned int bits = korvale::detail::placedVariantBits(program, known->runs[run], values, model);
+        const unsigned int bits = korvale::detail::placedVariantBits(shader.id, known->runs[run], values, model);
         if (pending >= 0 && bits != pendingBits) {
             flush(first);
         }

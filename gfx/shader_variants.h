@@ -5,6 +5,7 @@
 // Values set on the shader (SetShaderValue*) are kept and brought to a variant when a
 // mesh is drawn with it: callers set each uniform once, on the shader.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ unsigned int SelectedShaderVariant(Shader shader);
 // any number outside 0..62); every bit is set when that is not known.
 struct ShaderDrawPlace {
     BoundingBox box{};  // what is drawn, in the space the draw's model matrix leads to
-    unsigned long long materialValues = ~0ULL;
+    std::uint64_t materialValues = ~std::uint64_t{0};
 };
 // A rule that adds variant bits by what a mesh draw holds and where it lands; a mesh
 // without a known box gets no bits. Its bits join the selection for that draw, so it may

@@ -557,7 +557,7 @@ void Renderer::Impl::appendHeldLampLights()
 
 void Renderer::Impl::selectWorldVariant()
 {
-    SelectShaderVariant(worldShader, worldVariantsOn ? worldVariantMask(worldTerrainDraw, worldHeadlightsLit,
+    SelectShaderVariant(worldShader, worldVariantsOn ? worldVariantMask(worldHeadlightsLit,
                                                                         worldBodyworkOn)
                                                      : 0U);
 }

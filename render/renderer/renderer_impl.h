@@ -164,7 +164,6 @@ struct Renderer::Impl {
     // What the world shader's next mesh draws need (its variant is chosen from these).
     bool worldHeadlightsLit = true;
     bool worldBodyworkOn = false;
-    bool worldTerrainDraw = false;
     bool worldVariantsOn = true;  // off: every mesh draws with the whole program
     Shader skyShader{};
     Shader shadowCasterShader{};  // id 0: the shadow passes use the world shader

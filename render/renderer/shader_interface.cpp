@@ -113,20 +113,19 @@ std::vector<std::pair<std::string, int32_t*>> skyShaderLocationNames(SkyShaderLo
     };
 }
 
-unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodyworkOn)
+unsigned int worldVariantMask(bool headlightsLit, bool bodyworkOn)
 {
-    return (terrainOnly ? worldVariantTerrainOnly : 0U) | (headlightsLit ? 0U : worldVariantNoHeadlights) |
-           (bodyworkOn ? 0U : worldVariantNoBodywork);
+    return (headlightsLit ? 0U : worldVariantNoHeadlights) | (bodyworkOn ? 0U : worldVariantNoBodywork);
 }
 
-unsigned int worldKindVariant(unsigned long long kinds)
+unsigned int worldKindVariant(std::uint64_t kinds)
 {
-    const auto has = [kinds](int kind) { return ((kinds >> kind) & 1ULL) != 0; };
+    const auto has = [kinds](int kind) { return ((kinds >> kind) & 1U) != 0; };
     const auto hasAny = [&has](std::initializer_list<int> list) {
         return std::any_of(list.begin(), list.end(), has);
     };
     unsigned int mask = 0;
-    if (kinds == 1ULL << materialTerrain) {
+    if (kinds == std::uint64_t{1} << materialTerrain) {
         mask |= worldVariantTerrainOnly;
     }
     if (!has(materialTerrain)) {

@@ -23,7 +23,7 @@ constexpr int headlightShadowUnit = 11;
 constexpr int roadMaskUnit = 12;
 
 // Variant bits of the world shader: each compiles out work a draw cannot use.
-constexpr unsigned int worldVariantTerrainOnly = 1;  // every vertex is terrain
+constexpr unsigned int worldVariantTerrainOnly = 1;  // every fragment is terrain (by material kinds)
 constexpr unsigned int worldVariantNoHeadlights = 2;  // no vehicle lamp shines
 constexpr unsigned int worldVariantNoBodywork = 4;    // the bodywork treatment is off
 // Chosen per draw, or per run of a long mesh, by where it lands (a place rule).
@@ -50,8 +50,9 @@ constexpr int materialGlass = 24;
 constexpr int materialRust = 25;
 // The world shader's bits for a draw whose fragments read only the material kinds set
 // in kinds (bit k for kind k): the work of every other kind is compiled out.
-unsigned int worldKindVariant(unsigned long long kinds);
-unsigned int worldVariantMask(bool terrainOnly, bool headlightsLit, bool bodyworkOn);
+unsigned int worldKindVariant(std::uint64_t kinds);
+// The bits the frame's state selects; the others come from the place rule.
+unsigned int worldVariantMask(bool headlightsLit, bool bodyworkOn);
 
 // Variant bits of the sky shader, for the parts of the screen that cannot show the work.
 constexpr unsigned int skyVariantBelowHorizon = 1;  // every ray points below the horizon

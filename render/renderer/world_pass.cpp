@@ -107,9 +107,8 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             continue;
         }
         const Model& model = streamModels[layer].model;
-        // Tiles (layer 0) and rings (1) are ground alone; tiles cast whole.
-        worldTerrainDraw = layer <= 1;
-        selectWorldVariant();
+        // Tiles cast whole. (The world shader's terrain-only variant comes from the
+        // material kinds each mesh holds.)
         if (shadowMapPass) {
             SelectShaderVariant(shadowCasterShader, worldVariantsOn && layer == 0 ? shadowCasterOpaque : 0U);
         }
@@ -146,8 +145,6 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             setVec3(*this, worldLocations.materialOrigin, Vector3{0.0f, 0.0f, 0.0f});
         }
     }
-    worldTerrainDraw = false;
-    selectWorldVariant();
     if (shadowMapPass) {
         SelectShaderVariant(shadowCasterShader, 0U);
     }
