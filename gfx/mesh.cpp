@@ -236,8 +236,12 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     }
     glBindBuffer(target, mesh.vboId[index]);
     glBufferSubData(target, offset, dataSize, data);
-    glBindBuffer(target, 0);
-    glBindVertexArray(0);
+    if (target == GL_ELEMENT_ARRAY_BUFFER) {
+        // Unbinding it here would take the index list from the vertex array.
+        glBindVertexArray(0);
+    } else {
+        glBindBuffer(target, 0);
+    }
     if (index != 0 && index != indexBuffer && index != materialBuffer) {
         return;
     }

@@ -101,6 +101,37 @@ TEST_F(GfxMesh, IndexedMeshDrawsOnlyTheIndexedTriangles)
     UnloadMesh(mesh);
 }
 
+TEST_F(GfxMesh, RewrittenIndexListDrawsTheTrianglesItNowNames)
+{
+    // Corners top-left, bottom-left, bottom-right, top-right: the upper-right half
+    // first, then the list rewritten to name the lower-left half.
+    Mesh mesh{};
+    mesh.vertexCount = 4;
+    mesh.triangleCount = 1;
+    mesh.vertices = static_cast<float*>(MemAlloc(4 * 3 * sizeof(float)));
+    const float corners[4][2] = {{100, 50}, {100, 150}, {200, 150}, {200, 50}};
+    for (int i = 0; i < 4; ++i) {
+        mesh.vertices[3 * i] = corners[i][0];
+        mesh.vertices[3 * i + 1] = corners[i][1];
+    }
+    mesh.indices = static_cast<unsigned short*>(MemAlloc(3 * sizeof(unsigned short)));
+    mesh.indices[0] = 0;
+    mesh.indices[1] = 2;
+    mesh.indices[2] = 3;
+    UploadMesh(&mesh, true);
+    mesh.indices[0] = 0;
+    mesh.indices[1] = 1;
+    mesh.indices[2] = 2;
+    UpdateMeshBuffer(mesh, 6, mesh.indices, 3 * sizeof(unsigned short), 0);
+    Material material = LoadMaterialDefault();
+    material.maps[MATERIAL_MAP_ALBEDO].color = GREEN;
+    OwnedImage shot(captureFrame(BLACK, [&] { DrawMesh(mesh, material, MatrixIdentity()); }));
+    EXPECT_TRUE(colorIs(shot.at(110, 140), GREEN));
+    EXPECT_TRUE(colorIs(shot.at(190, 60), BLACK));
+    MemFree(material.maps);
+    UnloadMesh(mesh);
+}
+
 TEST_F(GfxMesh, DynamicMeshUpdatedEachFrameChangesThePicture)
 {
     QuadAttributes values;
