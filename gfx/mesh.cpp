@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
@@ -51,6 +53,100 @@ GLuint uploadAttribute(const void* data, GLsizeiptr size, GLuint location, GLint
     glVertexAttribPointer(location, components, type, normalised, 0, nullptr);
     glEnableVertexAttribArray(location);
     return id;
+}
+
+// The CPU array behind vertex buffer index and the bytes one vertex takes in it.
+const void* vertexArray(const Mesh& mesh, int index)
+{
+    const void* arrays[6] = {mesh.vertices, mesh.texcoords, mesh.normals, mesh.colors, mesh.tangents, mesh.texcoords2};
+    return index >= 0 && index < 6 ? arrays[index] : nullptr;
+}
+
+GLsizeiptr vertexBytes(int index)
+{
+    Mesh one{};
+    one.vertexCount = 1;
+    return bufferSize(one, index);
+}
+
+// The corners a static triangle list repeats, to be uploaded once each behind an
+// index list: the vertex rasterizer shades every corner it is sent, so a list whose
+// neighbouring triangles repeat their shared corners costs it up to three times the
+// work. Two corners are shared only when every array holds the same bytes for both,
+// so the triangles drawn are the same. firstOf[k] is the first vertex of distinct
+// corner k and indexOf[v] the distinct corner of vertex v; both empty when sharing
+// would save under a tenth of the corners or needs more than 16-bit numbers.
+struct SharedCorners {
+    std::vector<int> firstOf;
+    std::vector<unsigned short> indexOf;
+};
+
+SharedCorners sharedCorners(const Mesh& mesh)
+{
+    SharedCorners shared;
+    const int count = mesh.vertexCount;
+    if (mesh.indices != nullptr || count < 3 || count % 3 != 0) {
+        return shared;
+    }
+    const auto sameVertex = [&mesh](int a, int b) {
+        for (int i = 0; i < 6; ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(vertexArray(mesh, i));
+            const GLsizeiptr size = vertexBytes(i);
+            if (bytes != nullptr && std::memcmp(bytes + a * size, bytes + b * size, static_cast<std::size_t>(size)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto hashOf = [&mesh](int v) {
+        std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a over every array's 4-byte words
+        for (int i = 0; i < 6; ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(vertexArray(mesh, i));
+            const GLsizeiptr size = vertexBytes(i);
+            for (GLsizeiptr k = 0; bytes != nullptr && k < size; k += 4) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, bytes + v * size + k, sizeof word);
+                hash = (hash ^ word) * 1099511628211ULL;
+            }
+        }
+        return hash ^ (hash >> 29);
+    };
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(count)) {
+        slots *= 2;
+    }
+    std::vector<int> table(slots, -1);  // distinct corner numbers, open addressing
+    shared.indexOf.resize(static_cast<std::size_t>(count));
+    for (int v = 0; v < count; ++v) {
+        std::size_t slot = static_cast<std::size_t>(hashOf(v)) & (slots - 1);
+        while (table[slot] >= 0 && !sameVertex(shared.firstOf[static_cast<std::size_t>(table[slot])], v)) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (table[slot] < 0) {
+            if (shared.firstOf.size() > 0xFFFF) {
+                return {};
+            }
+            table[slot] = static_cast<int>(shared.firstOf.size());
+            shared.firstOf.push_back(v);
+        }
+        shared.indexOf[static_cast<std::size_t>(v)] = static_cast<unsigned short>(table[slot]);
+    }
+    if (10 * shared.firstOf.size() > 9 * static_cast<std::size_t>(count)) {
+        return {};
+    }
+    return shared;
+}
+
+// Array index's bytes for the distinct corners only.
+std::vector<unsigned char> distinctCorners(const Mesh& mesh, int index, const std::vector<int>& firstOf)
+{
+    const auto* bytes = static_cast<const unsigned char*>(vertexArray(mesh, index));
+    const auto size = static_cast<std::size_t>(vertexBytes(index));
+    std::vector<unsigned char> out(firstOf.size() * size);
+    for (std::size_t k = 0; k < firstOf.size(); ++k) {
+        std::memcpy(out.data() + k * size, bytes + static_cast<std::size_t>(firstOf[k]) * size, size);
+    }
+    return out;
 }
 
 using korvale::detail::meshRunTriangles;
@@ -195,26 +291,40 @@ void UploadMesh(Mesh* mesh, bool dynamic)
         {mesh->tangents, RL_DEFAULT_SHADER_ATTRIB_LOCATION_TANGENT, 4, GL_FLOAT, GL_FALSE},
         {mesh->texcoords2, RL_DEFAULT_SHADER_ATTRIB_LOCATION_TEXCOORD2, 2, GL_FLOAT, GL_FALSE},
     };
+    // A mesh that may be rewritten keeps one GPU corner per vertex, as its arrays.
+    const SharedCorners shared = dynamic ? SharedCorners{} : sharedCorners(*mesh);
+    const bool sharing = !shared.firstOf.empty();
     for (int i = 0; i < 6; ++i) {
         const Stream& s = streams[i];
-        mesh->vboId[i] = s.data != nullptr ? uploadAttribute(s.data, bufferSize(*mesh, i), s.location, s.components,
-                                                             s.type, s.normalised, usage)
-                                           : 0;
         if (s.data == nullptr) {
+            mesh->vboId[i] = 0;
             // Missing arrays read the constant set at draw time.
             glDisableVertexAttribArray(s.location);
+        } else if (sharing) {
+            const std::vector<unsigned char> distinct = distinctCorners(*mesh, i, shared.firstOf);
+            mesh->vboId[i] = uploadAttribute(distinct.data(), static_cast<GLsizeiptr>(distinct.size()), s.location,
+                                             s.components, s.type, s.normalised, usage);
+        } else {
+            mesh->vboId[i] =
+                uploadAttribute(s.data, bufferSize(*mesh, i), s.location, s.components, s.type, s.normalised, usage);
         }
     }
     mesh->vboId[indexBuffer] = 0;
-    if (mesh->indices != nullptr && mesh->triangleCount > 0) {
+    const unsigned short* indices = sharing ? shared.indexOf.data() : mesh->indices;
+    if (sharing) {
+        mesh->triangleCount = mesh->vertexCount / 3;
+    }
+    if (indices != nullptr && mesh->triangleCount > 0) {
         glGenBuffers(1, &mesh->vboId[indexBuffer]);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->vboId[indexBuffer]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, bufferSize(*mesh, indexBuffer), mesh->indices, usage);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, bufferSize(*mesh, indexBuffer), indices, usage);
     }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    uploadedBounds()[mesh->vaoId] = boundsOfUpload(*mesh, mesh->vboId[indexBuffer] != 0);
+    UploadedBounds& bounds = uploadedBounds()[mesh->vaoId];
+    bounds = boundsOfUpload(*mesh, mesh->indices != nullptr && mesh->vboId[indexBuffer] != 0);
+    bounds.sharedCorners = sharing;
 }
 
 void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset)
@@ -223,11 +333,37 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
         mesh.vboId[index] == 0 || data == nullptr || dataSize <= 0) {
         return;
     }
+    const auto record = uploadedBounds().find(mesh.vaoId);
+    const bool shared = record != uploadedBounds().end() && record->second.sharedCorners;
+    if (shared && index == indexBuffer) {
+        return;  // the index list is the layer's own: the mesh has none to rewrite
+    }
     // GL would raise an error and drop the write; say why instead.
     if (offset < 0 || static_cast<GLsizeiptr>(offset) + dataSize > bufferSize(mesh, index)) {
         TraceLog(LOG_WARNING, "VBO: [ID %u] Update of %d bytes at %d exceeds the buffer", mesh.vboId[index], dataSize,
                  offset);
         return;
+    }
+    if (shared) {
+        // Rewritten corners may no longer be equal: back to one GPU corner per vertex.
+        for (int i = 0; i < 6; ++i) {
+            if (mesh.vboId[i] != 0 && vertexArray(mesh, i) == nullptr) {
+                TraceLog(LOG_WARNING, "VBO: [ID %u] Mesh arrays are gone, update refused", mesh.vboId[index]);
+                return;
+            }
+        }
+        for (int i = 0; i < 6; ++i) {
+            if (mesh.vboId[i] != 0) {
+                glBindBuffer(GL_ARRAY_BUFFER, mesh.vboId[i]);
+                glBufferData(GL_ARRAY_BUFFER, bufferSize(mesh, i), vertexArray(mesh, i), GL_DYNAMIC_DRAW);
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindVertexArray(mesh.vaoId);
+        glDeleteBuffers(1, &mesh.vboId[indexBuffer]);
+        glBindVertexArray(0);
+        mesh.vboId[indexBuffer] = 0;
+        record->second.sharedCorners = false;
     }
     const GLenum target = index == indexBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
     if (target == GL_ELEMENT_ARRAY_BUFFER) {
@@ -245,7 +381,7 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     if (index != 0 && index != indexBuffer && index != materialBuffer) {
         return;
     }
-    const auto known = uploadedBounds().find(mesh.vaoId);
+    const auto known = record;
     if (known == uploadedBounds().end()) {
         return;
     }

@@ -7,10 +7,15 @@
 #include "gfx/types.h"
 
 // Needs vertices; does nothing for a mesh already uploaded. dynamic = the
-// buffers will be rewritten often (UpdateMeshBuffer).
+// buffers will be rewritten often (UpdateMeshBuffer). A static unindexed mesh whose
+// triangles repeat corners (the same bytes in every array) goes up as its distinct
+// corners behind an index list, with triangleCount set: the same triangles, fewer
+// corners for the rasterizer to shade.
 void UploadMesh(Mesh* mesh, bool dynamic);
 // Writes dataSize bytes at offset bytes into buffer index (see
 // maxMeshVertexBuffers); a write past the buffer's end is refused with a warning.
+// A mesh uploaded as distinct corners first goes back to one GPU corner per
+// vertex, from its CPU arrays.
 void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset);
 // Frees the GPU buffers and the CPU arrays.
 void UnloadMesh(Mesh mesh);

@@ -23,6 +23,7 @@ struct UploadedBounds {
     std::vector<BoundingBox> runs;   // run k holds triangles from k * meshRunTriangles; empty = not known
     std::uint64_t materialValues = anyMaterialValue;  // of the whole mesh
     std::vector<std::uint64_t> runMaterialValues;     // of each run, beside runs
+    bool sharedCorners = false;  // an unindexed list uploaded as its distinct corners and an index list
 };
 
 // The record of an uploaded mesh by its vertex array id; nullptr when none is kept.

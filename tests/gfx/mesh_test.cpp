@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
+
+#include <epoxy/gl.h>
 
 #include "tests/gfx/mesh_fixture.h"
 #include "tests/gfx/window_fixture.h"
@@ -167,6 +170,157 @@ TEST_F(GfxMesh, DynamicMeshUpdatedEachFrameChangesThePicture)
 
     MemFree(material.maps);
     UnloadShader(shader);
+    UnloadMesh(mesh);
+}
+
+// A grid of cells x rows squares of side pixels from (x0, y0), two triangles each,
+// repeating shared corners as a triangle list does; each cell has its own colour,
+// so corners of neighbouring cells share positions but not colours. CPU only.
+Mesh cellGrid(int cells, int rows, float x0, float y0, float side)
+{
+    Mesh mesh{};
+    mesh.vertexCount = cells * rows * 6;
+    mesh.triangleCount = cells * rows * 2;
+    mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned int>(mesh.vertexCount) * 3 * sizeof(float)));
+    mesh.colors = static_cast<unsigned char*>(MemAlloc(static_cast<unsigned int>(mesh.vertexCount) * 4));
+    int v = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cells; ++c) {
+            const float xa = x0 + side * static_cast<float>(c);
+            const float ya = y0 + side * static_cast<float>(r);
+            const float corners[6][2] = {{xa, ya}, {xa, ya + side}, {xa + side, ya + side},
+                                         {xa, ya}, {xa + side, ya + side}, {xa + side, ya}};
+            for (const auto& corner : corners) {
+                mesh.vertices[3 * v] = corner[0];
+                mesh.vertices[3 * v + 1] = corner[1];
+                mesh.vertices[3 * v + 2] = 0.0f;
+                mesh.colors[4 * v] = static_cast<unsigned char>(40 + 5 * c);
+                mesh.colors[4 * v + 1] = static_cast<unsigned char>(30 + 7 * r);
+                mesh.colors[4 * v + 2] = static_cast<unsigned char>((c + r) % 2 == 0 ? 220 : 90);
+                mesh.colors[4 * v + 3] = 255;
+                ++v;
+            }
+        }
+    }
+    return mesh;
+}
+
+// Corners the GPU holds for the mesh's positions.
+int gpuCorners(const Mesh& mesh)
+{
+    GLint bytes = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vboId[0]);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return bytes / static_cast<int>(3 * sizeof(float));
+}
+
+bool samePixels(const OwnedImage& a, const OwnedImage& b)
+{
+    for (int y = 0; y < a.image.height; ++y) {
+        for (int x = 0; x < a.image.width; ++x) {
+            if (!colorIs(a.at(x, y), b.at(x, y))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(GfxMesh, StaticListsGoUpAsTheirDistinctCornersAndDrawTheSamePixels)
+{
+    // 48 x 30 cells of 8 pixels, the right third off the screen: 2,880 triangles, so
+    // DrawMeshInView tests it in runs. Uploaded dynamic, each vertex keeps its corner.
+    const float left = static_cast<float>(GetScreenWidth()) - 32.0f * 8.0f;
+    Mesh shared = cellGrid(48, 30, left, 20.0f, 8.0f);
+    Mesh whole = cellGrid(48, 30, left, 20.0f, 8.0f);
+    UploadMesh(&shared, false);
+    UploadMesh(&whole, true);
+    EXPECT_EQ(gpuCorners(shared), 48 * 30 * 4);
+    EXPECT_EQ(gpuCorners(whole), 48 * 30 * 6);
+    EXPECT_EQ(shared.triangleCount, 48 * 30 * 2);
+    const Shader shader = korvale::gfxtest::attributeShader("vertexColor");
+    const Material material = materialWith(shader);
+    for (const bool inView : {false, true}) {
+        SCOPED_TRACE(inView ? "DrawMeshInView" : "DrawMesh");
+        const auto frame = [&](const Mesh& mesh) {
+            return captureFrame(BLACK, [&] {
+                if (inView) {
+                    DrawMeshInView(mesh, material, MatrixIdentity());
+                } else {
+                    DrawMesh(mesh, material, MatrixIdentity());
+                }
+            });
+        };
+        OwnedImage a(frame(shared));
+        OwnedImage b(frame(whole));
+        EXPECT_TRUE(colorIs(a.at(static_cast<int>(left) + 4, 24), (Color{40, 30, 220, 255})));
+        EXPECT_TRUE(samePixels(a, b));
+    }
+    MemFree(material.maps);
+    UnloadShader(shader);
+    UnloadMesh(shared);
+    UnloadMesh(whole);
+}
+
+TEST_F(GfxMesh, CornersAreSharedOnlyWhenEveryArrayAgrees)
+{
+    // A quad's second triangle repeats two corners of the first; its copy of the
+    // first corner differs from it in one array only, so five corners go up.
+    struct Case {
+        const char* array;
+        int corners;
+        std::function<void(Mesh&)> change;
+    };
+    const Case cases[] = {
+        {"none", 4, [](Mesh&) {}},
+        {"positions", 5, [](Mesh& m) { m.vertices[3 * 3 + 2] = 0.5f; }},
+        {"texcoords", 5, [](Mesh& m) { m.texcoords[2 * 3] = 0.5f; }},
+        {"normals", 5, [](Mesh& m) { m.normals[3 * 3] = 0.5f; }},
+        {"colours", 5, [](Mesh& m) { m.colors[4 * 3] = 7; }},
+        {"tangents", 5, [](Mesh& m) { m.tangents[4 * 3] = 0.5f; }},
+        {"texcoords2", 5, [](Mesh& m) { m.texcoords2[2 * 3 + 1] = 0.5f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.array);
+        Mesh mesh = screenQuad({40, 40, 100, 80});
+        c.change(mesh);
+        UploadMesh(&mesh, false);
+        EXPECT_EQ(gpuCorners(mesh), c.corners);
+        UnloadMesh(mesh);
+    }
+    // Without a corner to share, the list goes up as it is.
+    Mesh apart = screenQuad({40, 40, 100, 80});
+    apart.vertices[3 * 3] = 41.0f;
+    apart.vertices[3 * 4] = 141.0f;
+    UploadMesh(&apart, false);
+    EXPECT_EQ(gpuCorners(apart), 6);
+    UnloadMesh(apart);
+}
+
+TEST_F(GfxMesh, RewritingAStaticListMovesOnlyTheVerticesWritten)
+{
+    // The second triangle's copy of the quad's bottom-right corner moves 100 pixels
+    // right; the first triangle, sharing that corner on the GPU, must stay.
+    Mesh mesh = screenQuad({40, 40, 100, 80});
+    UploadMesh(&mesh, false);
+    ASSERT_EQ(gpuCorners(mesh), 4);
+    Material material = LoadMaterialDefault();
+    material.maps[MATERIAL_MAP_ALBEDO].color = GREEN;
+    // The index list is the layer's own; the mesh has none to rewrite.
+    const unsigned short collapsed[6] = {0, 0, 0, 0, 0, 0};
+    UpdateMeshBuffer(mesh, 6, collapsed, sizeof collapsed, 0);
+    OwnedImage whole(captureFrame(BLACK, [&] { DrawMesh(mesh, material, MatrixIdentity()); }));
+    EXPECT_TRUE(colorIs(whole.at(45, 110), GREEN));
+    EXPECT_TRUE(colorIs(whole.at(135, 100), GREEN));
+    mesh.vertices[3 * 4] = 240.0f;
+    UpdateMeshBuffer(mesh, 0, mesh.vertices, mesh.vertexCount * 12, 0);
+    EXPECT_EQ(gpuCorners(mesh), 6);
+    OwnedImage shot(captureFrame(BLACK, [&] { DrawMesh(mesh, material, MatrixIdentity()); }));
+    EXPECT_TRUE(colorIs(shot.at(45, 110), GREEN));   // the first triangle
+    EXPECT_TRUE(colorIs(shot.at(180, 85), GREEN));   // the moved one, right of the quad
+    EXPECT_TRUE(colorIs(shot.at(135, 100), BLACK));  // where the second triangle was
+    MemFree(material.maps);
     UnloadMesh(mesh);
 }
 
