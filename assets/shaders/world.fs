@@ -16,7 +16,8 @@
 // sides of every branch): TERRAIN_ONLY for meshes whose every vertex is terrain,
 // NO_HEADLIGHTS while no vehicle lamp shines, NO_BODYWORK for draws without the
 // bodywork treatment, NO_FIRE, NO_LAMPS and NO_CONTACT for draws lying wholly beyond
-// the reach of the camp fire, of every lamp or of the contact shading, and
+// the reach of the camp fire, of every lamp or of the contact shading, NO_SUN_SHADOW
+// for draws whose every point lies off the sun's shadow map, and
 // NO_TERRAIN_KIND, NO_PATTERN_KINDS (rock, wood, fur, rust), NO_FLAME and NO_SHINE
 // (metal, glass, water and bodywork) for draws whose fragments read none of those
 // material kinds. Each gives the same pixels as the full program would.
@@ -310,10 +311,16 @@ void main()
     }
     float sunShadow = 1.0;
     if (shadowEnabled > 0.5 && diffuse > 0.0) {
+#ifdef NO_SUN_SHADOW
+        // 1, as the lookup gives off the map, but kept where the lookup's result was and
+        // unknown to the compiler: folded away, the products below round otherwise.
+        sunShadow = max(shadowEnabled, 1.0);
+#else
         // The sun map's depth is linear over the frame's whole clip range, so a fixed
         // depth bias would be metres wide: keep it at 5 cm of light-space distance.
         float depthPerMetre = 0.5 * length(vec3(lightViewProj[0][2], lightViewProj[1][2], lightViewProj[2][2]));
         sunShadow = shadowFactor(shadowMap, lightViewProj, fragPosition + normal * 0.04, 0.05 * depthPerMetre);
+#endif
     }
     // Sun and sky together stay about 1.3 at noon, so light albedos keep their hue.
     vec3 lit = mainColour * mainStrength * diffuse * sunShadow * 0.95;

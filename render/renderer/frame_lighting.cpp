@@ -457,6 +457,31 @@ bool beyondReach(const BoundingBox& box, Vector3 point, float reach)
     return dx * dx + dy * dy + dz * dz > limit * limit;
 }
 
+// Whether the shader's sun shadow lookup reads no texel for any point of box: every
+// corner, widened by the lookup's 4 cm step along the normal and the margin, lies
+// beyond one side of the map (uv outside 0..1) or past its far depth. Only for a
+// light camera without perspective, where the box's image is the corners' hull.
+bool outsideSunShadowMap(const Matrix& viewProj, const BoundingBox& box)
+{
+    if (viewProj.m3 != 0.0f || viewProj.m7 != 0.0f || viewProj.m11 != 0.0f || viewProj.m15 != 1.0f) {
+        return false;
+    }
+    const float widen = 0.04f + placeMargin(box, Vector3{0.0f, 0.0f, 0.0f});
+    const BoundingBox widened{{box.min.x - widen, box.min.y - widen, box.min.z - widen},
+                              {box.max.x + widen, box.max.y + widen, box.max.z + widen}};
+    constexpr float edge = 1.0f + 1e-4f;
+    std::array<bool, 5> allBeyond{true, true, true, true, true};  // -x, +x, -y, +y, far
+    for (const Vector3& corner : BoxCorners(widened)) {
+        const Vector3 ndc = Vector3Transform(corner, viewProj);
+        allBeyond[0] = allBeyond[0] && ndc.x < -edge;
+        allBeyond[1] = allBeyond[1] && ndc.x > edge;
+        allBeyond[2] = allBeyond[2] && ndc.y < -edge;
+        allBeyond[3] = allBeyond[3] && ndc.y > edge;
+        allBeyond[4] = allBeyond[4] && ndc.z > edge;
+    }
+    return std::find(allBeyond.begin(), allBeyond.end(), true) != allBeyond.end();
+}
+
 }  // namespace
 
 unsigned int worldPlaceVariant(const LocalLightReach& reach, const BoundingBox& box)
@@ -482,6 +507,9 @@ unsigned int worldPlaceVariant(const LocalLightReach& reach, const BoundingBox& 
     }
     if (!contactReaches) {
         mask |= worldVariantNoContact;
+    }
+    if (!reach.sunShadowRead || outsideSunShadowMap(reach.sunViewProj, box)) {
+        mask |= worldVariantNoSunShadow;
     }
     return mask;
 }
@@ -652,7 +680,8 @@ void Renderer::Impl::setFrameLightingValues(const World& world, const Camera3D& 
     setInt(shader, l.ghostPass, 0);
     setInt(shader, l.shadowQuality, quality);
     const bool shadowLight = frameSky.sunlight > 0.08f || frameSky.moonlight > 0.12f;
-    setFloat(shader, l.shadowEnabled, quality != 0 && shadowLight ? 1.0f : 0.0f);
+    frameReach.sunShadowRead = quality != 0 && shadowLight;
+    setFloat(shader, l.shadowEnabled, frameReach.sunShadowRead ? 1.0f : 0.0f);
 }
 
 void Renderer::Impl::drawSky(const World& world, const Camera3D& camera, const Vec3& cameraWorld)

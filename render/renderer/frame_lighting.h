@@ -59,11 +59,15 @@ struct LocalLightReach {
     int32_t contactCount = 0;
     std::array<Vector4, maxLampSlots> lamps{};  // (position, range)
     int32_t lampCount = 0;
+    bool sunShadowRead = false;  // the main pass samples the sun (or moon) shadow map
+    Matrix sunViewProj{};        // the map's light camera, render space to clip space
 };
 // The world shader's variant bits for a draw whose fragments all lie in box: the camp
 // fire, the lamps and the contact shading are compiled out where none of them reaches
-// (the fire ends at 14 m, a lamp at its range, a contact at 1.6 radii), with a margin
-// for the rounding between this box and the shader's interpolated positions.
+// (the fire ends at 14 m, a lamp at its range, a contact at 1.6 radii), and the sun's
+// shadow map where the shader would not sample it (every point, moved 4 cm along its
+// normal, beyond one side of the map or past its far depth), with a margin for the
+// rounding between this box and the shader's interpolated positions.
 unsigned int worldPlaceVariant(const LocalLightReach& reach, const BoundingBox& box);
 
 // Cloud drift and shape values of the sky shader.

@@ -154,7 +154,7 @@ void loadWorldAndSkyShaders(const std::string& assetsDirectory, Shader& worldSha
     worldShader = LoadShaderWithVariants(vertexFile.c_str(), fragmentFile.c_str(),
                                          {"TERRAIN_ONLY", "NO_HEADLIGHTS", "NO_BODYWORK", "NO_FIRE", "NO_LAMPS",
                                           "NO_CONTACT", "NO_TERRAIN_KIND", "NO_PATTERN_KINDS", "NO_FLAME",
-                                          "NO_SHINE"});
+                                          "NO_SHINE", "NO_SUN_SHADOW"});
     world.materialOrigin = GetShaderLocation(worldShader, "materialOrigin");
     const std::string skyFile = assetsDirectory + "/shaders/sky.fs";
     skyShader = LoadShaderWithVariants(nullptr, skyFile.c_str(), {"BELOW_HORIZON", "NO_MOON", "NO_STARS"});

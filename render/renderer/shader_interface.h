@@ -30,6 +30,7 @@ constexpr unsigned int worldVariantNoBodywork = 4;    // the bodywork treatment 
 constexpr unsigned int worldVariantNoFire = 8;      // the camp fire's light cannot reach it
 constexpr unsigned int worldVariantNoLamps = 16;    // no lamp's light can reach it
 constexpr unsigned int worldVariantNoContact = 32;  // no contact shading can reach it
+constexpr unsigned int worldVariantNoSunShadow = 1024;  // the sun's shadow map does not reach it
 // Chosen by the material kinds a draw's fragments may read.
 constexpr unsigned int worldVariantNoTerrainKind = 64;   // no terrain
 constexpr unsigned int worldVariantNoPatternKinds = 128; // no rock, wood, fur or rust

@@ -213,6 +213,7 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
     const int mainPass = 0;
     SetShaderValue(shader, l.shadowPass, &mainPass, SHADER_UNIFORM_INT);
     SetShaderValueMatrix(shader, l.lightViewProj, lightViewProj);
+    frameReach.sunViewProj = lightViewProj;
     SetShaderValueMatrix(shader, l.headlightViewProj, headlightViewProj);
     const int sunUnit = sunShadowUnit;
     const int headlightUnit = headlightShadowUnit;

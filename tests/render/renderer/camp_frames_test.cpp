@@ -263,15 +263,17 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
     ItemRecord lantern;
     lantern.kind = campLampItemKind;
     lantern.count = 1;
-    // The fire, the lamps and the contact shading are left out of draws they cannot
-    // reach, so the scenes hold surfaces on both sides of each reach: the ground at
-    // the feet, the lantern's pool and the fire's.
+    // The fire, the lamps, the contact shading and the sun's (or moon's) shadow map
+    // are left out of draws they cannot reach, so the scenes hold surfaces on both
+    // sides of each reach: the ground at the feet, the lantern's pool, the fire's and
+    // the ground beyond the shadow map's square.
     const Scene scenes[] = {
         {"noon camp", world, 12.0f, false, false, {}},
         {"camp at night, fire lit", campWithFire, 0.0f, false, false, {}},
         {"jeep at night, headlights on", jeepWorld, 0.0f, true, false, {}},
         {"the feet at noon", world, 12.0f, false, true, {}},
         {"the feet at night, fire lit, lantern held", campWithFire, 0.0f, false, true, lantern},
+        {"half past midnight, fire lit", campWithFire, 0.5f, false, false, {}},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);

@@ -209,7 +209,7 @@ TEST(WorldPlaceVariant, EachLightIsLeftOutOnlyBeyondItsReach)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(worldPlaceVariant(reach, boxFrom(c.boxStart)), c.expected);
+        EXPECT_EQ(worldPlaceVariant(reach, boxFrom(c.boxStart)) & allOut, c.expected);
     }
 
     // A fire without power, and no lamps or contacts at all, reach nothing.
@@ -217,12 +217,63 @@ TEST(WorldPlaceVariant, EachLightIsLeftOutOnlyBeyondItsReach)
     dark.firePower = 0.0f;
     dark.lampCount = 0;
     dark.contactCount = 0;
-    EXPECT_EQ(worldPlaceVariant(dark, boxFrom(0.0f)), allOut);
+    EXPECT_EQ(worldPlaceVariant(dark, boxFrom(0.0f)) & allOut, allOut);
     // Far from the render origin the margin widens: 2 km out it is 0.25 m.
     LocalLightReach far = reach;
     far.firePosition = {2000.0f, 0.0f, 0.0f};
     EXPECT_EQ(worldPlaceVariant(far, boxFrom(2000.0f + 14.2f)) & worldVariantNoFire, 0U);
     EXPECT_NE(worldPlaceVariant(far, boxFrom(2000.0f + 14.3f)) & worldVariantNoFire, 0U);
+}
+
+// The sun's shadow map is left out only of draws the shader's lookup cannot reach:
+// every point, 4 cm along its normal, off the map's square or past its far depth.
+TEST(WorldPlaceVariant, TheSunsShadowMapIsLeftOutOnlyWhereNoLookupReachesIt)
+{
+    // A light camera looking straight down over a 100 m square around the origin, its
+    // far depth 50 m below the camera at 25 m: clip x = x / 50, y = -z / 50, and depth
+    // z = (25 - y) / 25 - 1, from -1 at the camera to 1 at y = -25.
+    Matrix light = MatrixIdentity();
+    light.m0 = 1.0f / 50.0f;
+    light.m5 = 0.0f;
+    light.m9 = -1.0f / 50.0f;
+    light.m6 = -1.0f / 25.0f;
+    light.m10 = 0.0f;
+    light.m14 = 0.0f;
+    LocalLightReach reach;
+    reach.sunShadowRead = true;
+    reach.sunViewProj = light;
+    // A 2 m cube whose near face on x is at the given x, level with the ground.
+    const auto boxFrom = [](float x, float y = 0.0f) {
+        return BoundingBox{{x, y - 1.0f, -1.0f}, {x + 2.0f, y + 1.0f, 1.0f}};
+    };
+    struct Case {
+        const char* name;
+        BoundingBox box;
+        bool leftOut;
+    };
+    // The margin: 4 cm along the normal, 5 cm of rounding, a ten-thousandth of the
+    // coordinates and of the map's half width in clip space.
+    const Case cases[] = {
+        {"on the map", boxFrom(0.0f), false},
+        {"across the map's edge", boxFrom(49.0f), false},
+        {"just off the edge, inside the margin", boxFrom(50.09f), false},
+        {"just off the edge, past the margin", boxFrom(50.11f), true},
+        {"off the other edge", boxFrom(-52.2f), true},
+        {"below the far depth", boxFrom(0.0f, -26.2f), true},
+        {"level with the far depth", boxFrom(0.0f, -25.5f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((worldPlaceVariant(reach, c.box) & worldVariantNoSunShadow) != 0, c.leftOut);
+    }
+    // Without the map, or with a light camera in perspective, nothing is known: the map
+    // is left out of every draw without it, and kept in every draw with the other.
+    LocalLightReach unread = reach;
+    unread.sunShadowRead = false;
+    EXPECT_NE(worldPlaceVariant(unread, boxFrom(0.0f)) & worldVariantNoSunShadow, 0U);
+    LocalLightReach perspective = reach;
+    perspective.sunViewProj.m11 = -1.0f;
+    EXPECT_EQ(worldPlaceVariant(perspective, boxFrom(500.0f)) & worldVariantNoSunShadow, 0U);
 }
 
 // Each material kind's work stays in every draw that may show that kind.
