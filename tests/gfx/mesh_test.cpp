@@ -77,10 +77,10 @@ TEST_F(GfxMesh, EveryAttributeReachesItsShaderInput)
     UnloadMesh(mesh);
 }
 
-TEST_F(GfxMesh, IndexedMeshDrawsOnlyTheIndexedTriangles)
+// A square of corners top-left, bottom-left, bottom-right, top-right from (100, 50)
+// to (200, 150) whose one indexed triangle is the upper-right half (CPU only).
+Mesh upperRightHalf()
 {
-    // Corners top-left, bottom-left, bottom-right, top-right; only the upper-right
-    // half is indexed, where a non-indexed draw would fill the lower-left half.
     Mesh mesh{};
     mesh.vertexCount = 4;
     mesh.triangleCount = 1;
@@ -94,6 +94,13 @@ TEST_F(GfxMesh, IndexedMeshDrawsOnlyTheIndexedTriangles)
     mesh.indices[0] = 0;
     mesh.indices[1] = 2;
     mesh.indices[2] = 3;
+    return mesh;
+}
+
+TEST_F(GfxMesh, IndexedMeshDrawsOnlyTheIndexedTriangles)
+{
+    // A non-indexed draw of the first three corners would fill the lower-left half.
+    Mesh mesh = upperRightHalf();
     UploadMesh(&mesh, false);
     Material material = LoadMaterialDefault();
     material.maps[MATERIAL_MAP_ALBEDO].color = GREEN;
@@ -106,21 +113,8 @@ TEST_F(GfxMesh, IndexedMeshDrawsOnlyTheIndexedTriangles)
 
 TEST_F(GfxMesh, RewrittenIndexListDrawsTheTrianglesItNowNames)
 {
-    // Corners top-left, bottom-left, bottom-right, top-right: the upper-right half
-    // first, then the list rewritten to name the lower-left half.
-    Mesh mesh{};
-    mesh.vertexCount = 4;
-    mesh.triangleCount = 1;
-    mesh.vertices = static_cast<float*>(MemAlloc(4 * 3 * sizeof(float)));
-    const float corners[4][2] = {{100, 50}, {100, 150}, {200, 150}, {200, 50}};
-    for (int i = 0; i < 4; ++i) {
-        mesh.vertices[3 * i] = corners[i][0];
-        mesh.vertices[3 * i + 1] = corners[i][1];
-    }
-    mesh.indices = static_cast<unsigned short*>(MemAlloc(3 * sizeof(unsigned short)));
-    mesh.indices[0] = 0;
-    mesh.indices[1] = 2;
-    mesh.indices[2] = 3;
+    // The list rewritten to name the lower-left half.
+    Mesh mesh = upperRightHalf();
     UploadMesh(&mesh, true);
     mesh.indices[0] = 0;
     mesh.indices[1] = 1;
