@@ -88,24 +88,31 @@ SharedCorners sharedCorners(const Mesh& mesh)
     if (mesh.indices != nullptr || count < 3 || count % 3 != 0) {
         return shared;
     }
-    const auto sameVertex = [&mesh](int a, int b) {
-        for (int i = 0; i < 6; ++i) {
-            const auto* bytes = static_cast<const unsigned char*>(vertexArray(mesh, i));
-            const GLsizeiptr size = vertexBytes(i);
-            if (bytes != nullptr && std::memcmp(bytes + a * size, bytes + b * size, static_cast<std::size_t>(size)) != 0) {
+    // The arrays present and the bytes a vertex takes in each, looked up once.
+    struct Array {
+        const unsigned char* bytes;
+        std::size_t size;
+    };
+    std::vector<Array> arrays;
+    for (int i = 0; i < 6; ++i) {
+        if (const void* bytes = vertexArray(mesh, i)) {
+            arrays.push_back({static_cast<const unsigned char*>(bytes), static_cast<std::size_t>(vertexBytes(i))});
+        }
+    }
+    const auto sameVertex = [&arrays](int a, int b) {
+        for (const Array& array : arrays) {
+            if (std::memcmp(array.bytes + a * array.size, array.bytes + b * array.size, array.size) != 0) {
                 return false;
             }
         }
         return true;
     };
-    const auto hashOf = [&mesh](int v) {
+    const auto hashOf = [&arrays](int v) {
         std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a over every array's 4-byte words
-        for (int i = 0; i < 6; ++i) {
-            const auto* bytes = static_cast<const unsigned char*>(vertexArray(mesh, i));
-            const GLsizeiptr size = vertexBytes(i);
-            for (GLsizeiptr k = 0; bytes != nullptr && k < size; k += 4) {
+        for (const Array& array : arrays) {
+            for (std::size_t k = 0; k < array.size; k += 4) {
                 std::uint32_t word = 0;
-                std::memcpy(&word, bytes + v * size + k, sizeof word);
+                std::memcpy(&word, array.bytes + v * array.size + k, sizeof word);
                 hash = (hash ^ word) * 1099511628211ULL;
             }
         }
@@ -381,29 +388,28 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     if (index != 0 && index != indexBuffer && index != materialBuffer) {
         return;
     }
-    const auto known = record;
-    if (known == uploadedBounds().end()) {
+    if (record == uploadedBounds().end()) {
         return;
     }
     // New material numbers, or triangles made of other corners: any number may show.
-    known->second.runMaterialValues.clear();
+    record->second.runMaterialValues.clear();
     if (index != 0) {
-        known->second.materialValues = korvale::detail::anyMaterialValue;
+        record->second.materialValues = korvale::detail::anyMaterialValue;
     }
     if (index == materialBuffer) {
         return;
     }
     // Which positions make which triangle may have changed: runs are no longer known.
-    known->second.runs.clear();
+    record->second.runs.clear();
     if (index != 0) {
         return;
     }
-    BoundingBox& box = known->second.box;
+    BoundingBox& box = record->second.box;
     const auto* positions = static_cast<const float*>(data);
     const int count = dataSize / static_cast<int>(sizeof(float));
     if (offset % static_cast<int>(sizeof(float)) != 0 || dataSize % static_cast<int>(sizeof(float)) != 0) {
         // Not whole floats: the box can no longer be trusted.
-        uploadedBounds().erase(known);
+        uploadedBounds().erase(record);
     } else if (offset == 0 && static_cast<GLsizeiptr>(dataSize) == bufferSize(mesh, 0)) {
         box = pointBox(positions);
         growBox(box, positions, count, 0);
