@@ -27,6 +27,9 @@ constexpr double originCell = 256.0;   // metres
 constexpr double farClipLate = 18000.0;  // metres, terrain generation 4 and later
 constexpr double farClipLeast = 2200.0;  // metres, earlier generations
 constexpr int32_t lateGeneration = 4;
+// Height of the eye above the drawn ground from which the ground's back faces cannot
+// show: well beyond the near plane's reach even across a steep slope.
+constexpr double groundFaceClearance = 0.5;  // metres
 
 double cellCorner(double value) { return std::floor(value / originCell) * originCell; }
 
@@ -111,6 +114,11 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, const Pl
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
     r.viewCulling = r.viewCullingOn;
+    r.groundBackFacesHidden =
+        r.groundFaceCullingOn
+        && camera.position.y - r.renderedTerrainHeight(world.seed, world.generation, camera.position.x,
+                                                       camera.position.z)
+               > groundFaceClearance;
     r.drawWorld(world, false);
     r.viewCulling = false;
 

@@ -309,6 +309,10 @@ struct Renderer::Impl {
     // of a terrain mesh only its runs of triangles in that volume are sent.
     bool viewCulling = false;
     bool viewCullingOn = true;  // off: the frame passes send every draw, as if nothing were culled
+    // Whether the frame's main pass culls the ground's back faces: the eye is clear
+    // above the drawn ground, so they lie behind its front faces (a height field).
+    bool groundBackFacesHidden = false;
+    bool groundFaceCullingOn = true;  // off: the ground is drawn two-sided like everything else
     // True while the sun pass draws the world's casters (characters aside): a model
     // whose shadow cannot reach the main view (sunCasterReach) is not sent.
     bool sunCasterCulling = false;

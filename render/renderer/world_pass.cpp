@@ -12,6 +12,7 @@
 #include "gfx/shader.h"
 #include "gfx/shader_variants.h"
 #include "gfx/model.h"
+#include "gfx/rlgl.h"
 #include "render/renderer/frame_transforms.h"
 #include "render/renderer/model_library.h"
 #include "render/renderer/model_raycast.h"
@@ -112,6 +113,12 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         if (shadowMapPass) {
             SelectShaderVariant(shadowCasterShader, worldVariantsOn && layer == 0 ? shadowCasterOpaque : 0U);
         }
+        // The ground (tiles and rings) seen from above hides its own back faces; the
+        // rasterizer would still shade those not yet behind a drawn front face.
+        const bool groundFacesCulled = !shadowMapPass && groundBackFacesHidden && layer <= 1;
+        if (groundFacesCulled) {
+            rlEnableBackfaceCulling();
+        }
         for (int i = 0; i < model.meshCount; ++i) {
             const Mesh& mesh = model.meshes[i];
             const Vec3 origin = meshOrigin(mesh);
@@ -143,6 +150,9 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         }
         if (model.meshCount > 0) {
             setVec3(*this, worldLocations.materialOrigin, Vector3{0.0f, 0.0f, 0.0f});
+        }
+        if (groundFacesCulled) {
+            rlDisableBackfaceCulling();
         }
     }
     if (shadowMapPass) {

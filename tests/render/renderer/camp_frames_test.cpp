@@ -52,6 +52,20 @@ int brightnessAround(const OwnedImage& frame, Vector2 at)
     return sum / 25;
 }
 
+// Pixels whose colour differs between two frames of the fixture's size.
+int differingPixels(const OwnedImage& a, const OwnedImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Color p = a.at(x, y);
+            const Color q = b.at(x, y);
+            differing += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
 Vec3 cellCorner(const Vec3& p)
 {
     return {std::floor(p.x / 256.0) * 256.0, std::floor(p.y / 256.0) * 256.0, std::floor(p.z / 256.0) * 256.0};
@@ -297,15 +311,7 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
         const OwnedImage whole = frame(2, scene.held);
         ASSERT_EQ(withVariants.image.width, whole.image.width);
         ASSERT_EQ(withVariants.image.height, whole.image.height);
-        int differing = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const Color a = withVariants.at(x, y);
-                const Color b = whole.at(x, y);
-                differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(differingPixels(withVariants, whole), 0);
     }
     renderer->impl->worldVariantsOn = true;
     EXPECT_GE(ShaderVariantCount(renderer->impl->worldShader), 2);
@@ -363,17 +369,56 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
         renderer->impl->viewCullingOn = true;
         ASSERT_EQ(culled.image.width, whole.image.width);
         ASSERT_EQ(culled.image.height, whole.image.height);
-        int differing = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const Color a = culled.at(x, y);
-                const Color b = whole.at(x, y);
-                differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(differingPixels(culled, whole), 0);
         EXPECT_LT(culledSent.triangles, wholeSent.triangles);
         EXPECT_LT(culledSent.drawCalls, wholeSent.drawCalls);
+    }
+}
+
+// The ground is a height field: from above it its back faces lie behind its front
+// faces, so the main pass culls them. A back face can then show only through a seam
+// between ground meshes, a pixel here and there, so the frames may differ there and
+// nowhere else. With the eye under the drawn ground they are drawn as before.
+TEST_F(CampFrames, GroundBackFacesAreCulledOnlyWhileTheEyeIsAboveTheGround)
+{
+    struct Scene {
+        const char* name;
+        float timeOfDay;
+        Vec3 position;
+        Vec3 target;
+        bool eyeAbove;
+    };
+    const World camp = world;
+    const Vec3 jeep = camp.jeepPosition;
+    const Vec3 feet = onGround(camp.playerPosition.x, camp.playerPosition.z);
+    const Scene scenes[] = {
+        {"noon camp", 12.0f, jeep + Vec3{4.0, 2.5, 10.0}, jeep, true},
+        {"camp at night", 0.5f, jeep + Vec3{4.0, 2.5, 10.0}, jeep, true},
+        {"noon, across the land", 12.0f, feet + Vec3{0.0, 1.7, 0.0}, feet + Vec3{300.0, -5.0, -400.0}, true},
+        {"noon, eye under the ground", 12.0f, feet + Vec3{0.0, -1.0, 0.0}, feet + Vec3{30.0, -1.0, -40.0}, false},
+    };
+    // A few seam pixels, slivers where two meshes' edges round apart (two or three in
+    // each of these views); a ground culled from the wrong side would lose it whole.
+    constexpr int seamPixels = 16;
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        world = camp;
+        world.timeOfDay = scene.timeOfDay;
+        camera.position = scene.position;
+        camera.target = scene.target;
+        Renderer::Impl& r = *renderer->impl;
+        r.groundFaceCullingOn = true;
+        const OwnedImage culled = frame(2);
+        EXPECT_EQ(r.groundBackFacesHidden, scene.eyeAbove);
+        r.groundFaceCullingOn = false;
+        const OwnedImage whole = frame(2);
+        r.groundFaceCullingOn = true;
+        const int differing = differingPixels(culled, whole);
+        if (scene.eyeAbove) {
+            EXPECT_LE(differing, seamPixels);
+        } else {
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
