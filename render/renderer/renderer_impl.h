@@ -217,7 +217,11 @@ struct Renderer::Impl {
     ModelEntry assemblyToolModel;
     ModelEntry flaggedItemModel;
 
-    // Streamed models: tiles, rings, scenery, oases.
+    // Streamed models, by layer: tiles, rings, scenery, oases.
+    static constexpr std::size_t tilesLayer = 0;
+    static constexpr std::size_t ringsLayer = 1;
+    static constexpr std::size_t sceneryLayer = 2;
+    static constexpr std::size_t oasesLayer = 3;
     std::array<ModelEntry, 4> streamModels{};
 
     // Library, second block.

@@ -59,7 +59,7 @@ float Renderer::renderedTerrainHeight(uint32_t seed, int32_t generation, double 
 
 float Renderer::Impl::renderedTerrainHeight(uint32_t seed, int32_t generation, double x, double z) const
 {
-    const Model& tiles = streamModels[0].model;
+    const Model& tiles = streamModels[tilesLayer].model;
     for (int m = 0; m < tiles.meshCount; ++m) {
         const Mesh& mesh = tiles.meshes[m];
         if (mesh.vertices == nullptr || mesh.vertexCount < tileVertexRow * tileVertexRow) {
@@ -87,7 +87,7 @@ float Renderer::Impl::renderedTerrainHeight(uint32_t seed, int32_t generation, d
 
 void Renderer::Impl::raycastTerrain(RayCollision& hit, const Ray& ray) const
 {
-    const Model& tiles = streamModels[0].model;
+    const Model& tiles = streamModels[tilesLayer].model;
     if (tiles.meshCount <= 0) {
         return;
     }

@@ -104,18 +104,18 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
 
     // 2. Terrain chunks: tiles, rings, scenery, oases.
     for (std::size_t layer = 0; layer < streamModels.size(); ++layer) {
-        if (shadowMapPass && layer == 1) {
+        if (shadowMapPass && layer == ringsLayer) {
             continue;
         }
         const Model& model = streamModels[layer].model;
         // Tiles cast whole. (The world shader's terrain-only variant comes from the
         // material kinds each mesh holds.)
         if (shadowMapPass) {
-            SelectShaderVariant(shadowCasterShader, worldVariantsOn && layer == 0 ? shadowCasterOpaque : 0U);
+            SelectShaderVariant(shadowCasterShader, worldVariantsOn && layer == tilesLayer ? shadowCasterOpaque : 0U);
         }
         // The ground (tiles and rings) seen from above hides its own back faces; the
         // rasterizer would still shade those not yet behind a drawn front face.
-        const bool groundFacesCulled = !shadowMapPass && groundBackFacesHidden && layer <= 1;
+        const bool groundFacesCulled = !shadowMapPass && groundBackFacesHidden && (layer == tilesLayer || layer == ringsLayer);
         if (groundFacesCulled) {
             rlEnableBackfaceCulling();
         }
@@ -123,7 +123,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             const Mesh& mesh = model.meshes[i];
             const Vec3 origin = meshOrigin(mesh);
             const Vector3 local = toRender(origin);
-            if (shadowMapPass && layer == 0) {
+            if (shadowMapPass && layer == tilesLayer) {
                 const float dx = cameraPosition.x - std::clamp(cameraPosition.x, local.x, local.x + tileEdge);
                 const float dz = cameraPosition.z - std::clamp(cameraPosition.z, local.z, local.z + tileEdge);
                 if (dx * dx + dz * dz >= shadowTileReachSquared) {

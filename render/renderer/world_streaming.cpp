@@ -26,11 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t tilesLayer = 0;
-constexpr std::size_t ringsLayer = 1;
-constexpr std::size_t sceneryLayer = 2;
-constexpr std::size_t oasesLayer = 3;
-
 float millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
@@ -41,13 +36,13 @@ std::size_t modelForLayer(int32_t layer)
 {
     switch (layer) {
     case static_cast<int32_t>(StreamLayer::Tiles):
-        return tilesLayer;
+        return Renderer::Impl::tilesLayer;
     case static_cast<int32_t>(StreamLayer::Rings):
-        return ringsLayer;
+        return Renderer::Impl::ringsLayer;
     case static_cast<int32_t>(StreamLayer::Scenery):
-        return sceneryLayer;
+        return Renderer::Impl::sceneryLayer;
     default:
-        return oasesLayer;
+        return Renderer::Impl::oasesLayer;
     }
 }
 
