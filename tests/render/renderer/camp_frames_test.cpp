@@ -52,9 +52,17 @@ int brightnessAround(const OwnedImage& frame, Vector2 at)
     return sum / 25;
 }
 
-// Pixels whose colour differs between two frames of the fixture's size.
+// Pixels whose colour differs between two frames of the fixture's size; every pixel
+// when either frame has another size.
 int differingPixels(const OwnedImage& a, const OwnedImage& b)
 {
+    for (const OwnedImage* frame : {&a, &b}) {
+        EXPECT_EQ(frame->image.width, width);
+        EXPECT_EQ(frame->image.height, height);
+        if (frame->image.width != width || frame->image.height != height) {
+            return width * height;
+        }
+    }
     int differing = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -309,8 +317,6 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
         }
         renderer->impl->worldVariantsOn = false;
         const OwnedImage whole = frame(2, scene.held);
-        ASSERT_EQ(withVariants.image.width, whole.image.width);
-        ASSERT_EQ(withVariants.image.height, whole.image.height);
         EXPECT_EQ(differingPixels(withVariants, whole), 0);
     }
     renderer->impl->worldVariantsOn = true;
@@ -367,8 +373,6 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
         const OwnedImage whole = frame(2);
         const DrawStatistics wholeSent = lastSent;
         renderer->impl->viewCullingOn = true;
-        ASSERT_EQ(culled.image.width, whole.image.width);
-        ASSERT_EQ(culled.image.height, whole.image.height);
         EXPECT_EQ(differingPixels(culled, whole), 0);
         EXPECT_LT(culledSent.triangles, wholeSent.triangles);
         EXPECT_LT(culledSent.drawCalls, wholeSent.drawCalls);
