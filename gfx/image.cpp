@@ -569,7 +569,10 @@ void SetTextureWrap(Texture2D texture, int wrap)
     });
 }
 
-RenderTexture2D LoadRenderTexture(int width, int height)
+namespace {
+
+// A colour texture of the format with a 24-bit depth buffer; id 0 on failure.
+RenderTexture2D loadRenderTarget(int width, int height, int format)
 {
     RenderTexture2D target{};
     if (!korvale::detail::glCoreReady() || width <= 0 || height <= 0) {
@@ -579,8 +582,7 @@ RenderTexture2D LoadRenderTexture(int width, int height)
     rlDrawRenderBatchActive();
     GLint previousFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
-    const unsigned int color =
-        korvale::detail::loadTexture(nullptr, width, height, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8, 1);
+    const unsigned int color = korvale::detail::loadTexture(nullptr, width, height, format, 1);
     GLuint depth = 0;
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -601,9 +603,21 @@ RenderTexture2D LoadRenderTexture(int width, int height)
         return target;
     }
     target.id = fbo;
-    target.texture = {color, width, height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+    target.texture = {color, width, height, 1, format};
     target.depth = {depth, width, height, 1, 0};
     return target;
+}
+
+}  // namespace
+
+RenderTexture2D LoadRenderTexture(int width, int height)
+{
+    return loadRenderTarget(width, height, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8);
+}
+
+RenderTexture2D LoadFloatRenderTexture(int width, int height)
+{
+    return loadRenderTarget(width, height, PIXELFORMAT_UNCOMPRESSED_R32);
 }
 
 bool IsRenderTextureValid(RenderTexture2D target)

@@ -52,5 +52,9 @@ void SetTextureWrap(Texture2D texture, int wrap);
 
 // RGBA8 colour texture with a depth buffer; id 0 on failure.
 RenderTexture2D LoadRenderTexture(int width, int height);
+// The same with one 32-bit float channel of colour (PIXELFORMAT_UNCOMPRESSED_R32), for
+// depth maps: a depth is written and read whole, where eight-bit colour would need it
+// spread over four channels. Read it in shaders; LoadImageFromTexture gives no image.
+RenderTexture2D LoadFloatRenderTexture(int width, int height);
 bool IsRenderTextureValid(RenderTexture2D target);
 void UnloadRenderTexture(RenderTexture2D target);

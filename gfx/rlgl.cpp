@@ -203,6 +203,10 @@ void setPixelFormat(int format, GLint& internal, GLenum& layout)
         internal = GL_RGB8;
         layout = GL_RGB;
         break;
+    case PIXELFORMAT_UNCOMPRESSED_R32:
+        internal = GL_R32F;
+        layout = GL_RED;
+        break;
     default:
         internal = GL_RGBA8;
         layout = GL_RGBA;
@@ -658,7 +662,9 @@ int bytesPerPixel(int format)
 
 unsigned int loadTexture(const void* data, int width, int height, int format, int mipmaps)
 {
-    if (bytesPerPixel(format) == 0 || width <= 0 || height <= 0) {
+    // A float texture is only ever drawn into, so it takes no pixels.
+    const bool floats = format == PIXELFORMAT_UNCOMPRESSED_R32;
+    if ((floats ? data != nullptr : bytesPerPixel(format) == 0) || width <= 0 || height <= 0) {
         TraceLog(LOG_WARNING, "TEXTURE: Failed to load texture");
         return 0;
     }
@@ -670,7 +676,7 @@ unsigned int loadTexture(const void* data, int width, int height, int format, in
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, layout, GL_UNSIGNED_BYTE, data);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, layout, floats ? GL_FLOAT : GL_UNSIGNED_BYTE, data);
     if (format == PIXELFORMAT_UNCOMPRESSED_GRAYSCALE) {
         const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);

@@ -365,6 +365,7 @@ enum PixelFormat {
     PIXELFORMAT_UNCOMPRESSED_GRAY_ALPHA = 2,
     PIXELFORMAT_UNCOMPRESSED_R8G8B8 = 4,
     PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 7,
+    PIXELFORMAT_UNCOMPRESSED_R32 = 8,  // one 32-bit float channel: render targets only, no Image holds it
 };
 
 enum TextureFilter {

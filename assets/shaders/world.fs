@@ -2,15 +2,15 @@
 // World shader, fragment stage.
 //
 // Shadow passes ("shadowPass" 1 sun, 2 headlights) write the fragment's light-space
-// depth packed over the four 8-bit channels of a target cleared to white (white
-// unpacks beyond every depth: no shadow). The main pass lights with the sun or moon,
-// sky ambient, the camp fire, up to 32 lamps and the headlight pairs, tints by
-// material kind, weathers vehicle bodywork, fades into the fog and splits
-// level-of-detail cross-fades by an ordered dither. Where the drawing layer gives
-// the screen a reversed float depth (KORVALE_REVERSED_DEPTH) the depth is the
-// rasterizer's own, so hidden fragments are rejected before they are shaded; without
-// it, in perspective it writes a logarithmic depth: the far plane reaches 18 km, where
-// 24-bit window depth would blur everything beyond a kilometre.
+// depth to a one-channel float target cleared to white (1: beyond every depth, no
+// shadow). The main pass lights with the sun or moon, sky ambient, the camp fire,
+// up to 32 lamps and the headlight pairs, tints by material kind, weathers vehicle
+// bodywork, fades into the fog and splits level-of-detail cross-fades by an ordered
+// dither. Where the drawing layer gives the screen a reversed float depth
+// (KORVALE_REVERSED_DEPTH) the depth is the rasterizer's own, so hidden fragments are
+// rejected before they are shaded; without it, in perspective it writes a logarithmic
+// depth: the far plane reaches 18 km, where 24-bit window depth would blur everything
+// beyond a kilometre.
 //
 // Variants compile out what a draw cannot use (the software rasterizer pays for both
 // sides of every branch): TERRAIN_ONLY for meshes whose every vertex is terrain,
@@ -139,19 +139,6 @@ float fbm(vec3 p)
     return sum;
 }
 
-// Depth in [0, 1) over four 8-bit channels.
-vec4 packDepth(float depth)
-{
-    vec4 encoded = fract(clamp(depth, 0.0, 0.999999) * vec4(1.0, 255.0, 65025.0, 16581375.0));
-    encoded -= encoded.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
-    return encoded;
-}
-
-float unpackDepth(vec4 encoded)
-{
-    return dot(encoded, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
-}
-
 // 1 lit, 0 shadowed; a 3 x 3 percentage-closer filter from quality 2 on.
 float shadowFactor(sampler2D map, mat4 viewProj, vec3 position, float bias)
 {
@@ -171,7 +158,7 @@ float shadowFactor(sampler2D map, mat4 viewProj, vec3 position, float bias)
     float taps = 0.0;
     for (int y = -reach; y <= reach; ++y) {
         for (int x = -reach; x <= reach; ++x) {
-            lit += depth <= unpackDepth(texture(map, uv + vec2(x, y) * texel)) ? 1.0 : 0.0;
+            lit += depth <= texture(map, uv + vec2(x, y) * texel).r ? 1.0 : 0.0;
             taps += 1.0;
         }
     }
@@ -227,7 +214,7 @@ void main()
         if (base.a < 0.3) {
             discard;
         }
-        finalColor = packDepth(gl_FragCoord.z);
+        finalColor = vec4(gl_FragCoord.z);
 #ifndef KORVALE_REVERSED_DEPTH
         gl_FragDepth = gl_FragCoord.z;
 #endif

@@ -116,7 +116,7 @@ void Renderer::Impl::updateSunShadowTarget(int shadows)
     if (quality == 0 || side == sunShadowSize) {
         return;
     }
-    const RenderTexture2D replacement = LoadRenderTexture(side, side);
+    const RenderTexture2D replacement = LoadFloatRenderTexture(side, side);
     if (replacement.id == 0) {
         // Keep the old target: a pass into a missing one would draw nowhere.
         return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/rlgl.h"
+#include "tests/gfx/float_texels.h"
 #include "tests/gfx/window_fixture.h"
 
 namespace {
@@ -373,6 +374,36 @@ TEST_F(GfxDraw, RenderTextureDepthBufferWorks)
     OwnedImage rows(LoadImageFromTexture(target.texture));
     // Lower-left in GL rows, inside the triangle: the near (red) one wins.
     EXPECT_TRUE(colorIs(rows.at(2, 2), (Color{255, 0, 0, 255})));
+    UnloadRenderTexture(target);
+}
+
+TEST_F(GfxDraw, FloatRenderTextureKeepsAWrittenValueWhole)
+{
+    RenderTexture2D target = LoadFloatRenderTexture(8, 8);
+    ASSERT_TRUE(IsRenderTextureValid(target));
+    EXPECT_EQ(target.texture.format, PIXELFORMAT_UNCOMPRESSED_R32);
+    // A value eight bits would round to 81/255, written over the left half.
+    const Shader shader = LoadShaderFromMemory(nullptr, R"(#version 330
+out vec4 finalColor;
+void main() { finalColor = vec4(0.3183099, 0.0, 0.0, 1.0); }
+)");
+    ASSERT_NE(shader.id, 0u);
+    BeginDrawing();
+    BeginTextureMode(target);
+    ClearBackground(WHITE);
+    BeginShaderMode(shader);
+    DrawRectangle(0, 0, 4, 8, RED);
+    EndShaderMode();
+    EndTextureMode();
+    EndDrawing();
+    const std::vector<float> values = korvale::gfxtest::floatTexels(target.texture);
+    EXPECT_EQ(values[1 * 8 + 1], 0.3183099f);
+    EXPECT_EQ(values[1 * 8 + 6], 1.0f);  // white clears to 1
+    // No Image holds floats: reading it back as one gives nothing.
+    const Image image = LoadImageFromTexture(target.texture);
+    EXPECT_FALSE(IsImageValid(image));
+    UnloadImage(image);
+    UnloadShader(shader);
     UnloadRenderTexture(target);
 }
 

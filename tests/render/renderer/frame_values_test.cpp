@@ -20,6 +20,7 @@
 #include "render/renderer/shadow_passes.h"
 #include "render/renderer/world_camera.h"
 #include "sim/construction/part.h"
+#include "tests/gfx/float_texels.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
 #include "tests/support/camp_worlds.h"
@@ -52,13 +53,12 @@ bool isIdentity(const Matrix& m)
     return std::memcmp(&m, &identity, sizeof(Matrix)) == 0;
 }
 
-// The centre texel of a target's colour texture.
-Color centreTexel(const RenderTexture2D& target)
+// The depth a shadow target holds at its centre.
+float centreDepth(const RenderTexture2D& target)
 {
-    Image image = LoadImageFromTexture(target.texture);
-    const Color c = GetImageColor(image, image.width / 2, image.height / 2);
-    UnloadImage(image);
-    return c;
+    const auto width = static_cast<std::size_t>(target.texture.width);
+    const auto middleRow = static_cast<std::size_t>(target.texture.height / 2);
+    return gfxtest::floatTexels(target.texture)[middleRow * width + width / 2];
 }
 
 void paintBlack(const RenderTexture2D& target)
@@ -228,12 +228,14 @@ TEST_F(FrameValues, ShadowTargetFollowsTheQualityAndZeroRunsNoPass)
     EXPECT_EQ(r->sunShadowSize, 3072);
     EXPECT_TRUE(isIdentity(r->lightViewProj));
     EXPECT_TRUE(isIdentity(r->headlightViewProj));
-    EXPECT_TRUE(gfxtest::colorIs(centreTexel(r->sunShadowTarget), BLACK));
+    EXPECT_EQ(centreDepth(r->sunShadowTarget), 0.0f);
 
-    // The pass runs again: the target is cleared and the ground's depth written
-    // over the black paint.
+    // The pass runs again: the target is cleared to white (1, beyond every depth) and
+    // the ground's depth written over it.
     draw(3);
-    EXPECT_FALSE(gfxtest::colorIs(centreTexel(r->sunShadowTarget), BLACK));
+    const float ground = centreDepth(r->sunShadowTarget);
+    EXPECT_GT(ground, 0.0f);
+    EXPECT_LT(ground, 1.0f);
     EXPECT_EQ(intOf(r->worldShader, r->worldLocations.shadowMap), 10);
     EXPECT_EQ(intOf(r->worldShader, r->worldLocations.headlightShadowMap), 11);
     EXPECT_EQ(intOf(r->worldShader, r->worldLocations.roadMask), 12);
@@ -285,17 +287,7 @@ TEST_F(FrameValues, ShadowPassesDrawTheWorldInShadowMode)
     EXPECT_FALSE(r->shadowPassActive);
 }
 
-// Every byte of a target's colour texture.
-std::vector<unsigned char> targetBytes(const RenderTexture2D& target)
-{
-    Image image = LoadImageFromTexture(target.texture);
-    const auto* data = static_cast<const unsigned char*>(image.data);
-    std::vector<unsigned char> bytes(data, data + static_cast<std::size_t>(image.width) * image.height * 4);
-    UnloadImage(image);
-    return bytes;
-}
-
-TEST_F(FrameValues, ShadowCastersWriteTheWorldShadersBytesWithNoMapBoundForSampling)
+TEST_F(FrameValues, ShadowCastersWriteTheWorldShadersDepthsWithNoMapBoundForSampling)
 {
     world.timeOfDay = 12.0f;
     world.jeepHeadlights = true;
@@ -329,19 +321,19 @@ TEST_F(FrameValues, ShadowCastersWriteTheWorldShadersBytesWithNoMapBoundForSampl
     r->drawWatcher = nullptr;
     EXPECT_GT(shadowDraws, 0);
     EXPECT_EQ(loopedDraws, 0);
-    const std::vector<unsigned char> sunMap = targetBytes(r->sunShadowTarget);
-    const std::vector<unsigned char> beamMap = targetBytes(r->headlightShadowTarget);
-    // Something was cast: not every texel is the white of the clear.
-    EXPECT_NE(std::count(sunMap.begin(), sunMap.end(), 255), static_cast<std::ptrdiff_t>(sunMap.size()));
-    EXPECT_NE(std::count(beamMap.begin(), beamMap.end(), 255), static_cast<std::ptrdiff_t>(beamMap.size()));
+    const std::vector<float> sunMap = gfxtest::floatTexels(r->sunShadowTarget.texture);
+    const std::vector<float> beamMap = gfxtest::floatTexels(r->headlightShadowTarget.texture);
+    // Something was cast: not every texel is the white (1) of the clear.
+    EXPECT_NE(std::count(sunMap.begin(), sunMap.end(), 1.0f), static_cast<std::ptrdiff_t>(sunMap.size()));
+    EXPECT_NE(std::count(beamMap.begin(), beamMap.end(), 1.0f), static_cast<std::ptrdiff_t>(beamMap.size()));
 
     // The same frame through the world shader's own shadow mode.
     const Shader caster = r->shadowCasterShader;
     r->shadowCasterShader = Shader{};
     draw(2);
     r->shadowCasterShader = caster;
-    EXPECT_TRUE(targetBytes(r->sunShadowTarget) == sunMap);
-    EXPECT_TRUE(targetBytes(r->headlightShadowTarget) == beamMap);
+    EXPECT_TRUE(gfxtest::floatTexels(r->sunShadowTarget.texture) == sunMap);
+    EXPECT_TRUE(gfxtest::floatTexels(r->headlightShadowTarget.texture) == beamMap);
 }
 
 TEST_F(FrameValues, MoonlightTooWeakSkipsTheSunPassButNotTheHeadlights)
@@ -365,8 +357,8 @@ TEST_F(FrameValues, MoonlightTooWeakSkipsTheSunPassButNotTheHeadlights)
     r->renderShadowPasses(world, frameCamera, 2);
     EXPECT_TRUE(isIdentity(r->lightViewProj));
     EXPECT_FALSE(isIdentity(r->headlightViewProj));
-    EXPECT_TRUE(gfxtest::colorIs(centreTexel(r->sunShadowTarget), BLACK));
-    EXPECT_FALSE(gfxtest::colorIs(centreTexel(r->headlightShadowTarget), BLACK));
+    EXPECT_EQ(centreDepth(r->sunShadowTarget), 0.0f);
+    EXPECT_NE(centreDepth(r->headlightShadowTarget), 0.0f);
 
     r->frameSky.moonlight = 0.13f;
     r->renderShadowPasses(world, frameCamera, 2);

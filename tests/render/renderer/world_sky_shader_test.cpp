@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "gfx/gfx.h"
 #include "gfx/rlgl.h"
@@ -14,6 +15,7 @@
 #include "render/renderer/frame_lighting.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
+#include "tests/gfx/float_texels.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
 #include "world/world.h"
@@ -443,12 +445,14 @@ TEST_F(WorldSkyShaders, ShadowPassWritesDepthIntoTheWhiteTarget)
     EndTextureMode();
     setInt(r->worldShader, r->worldLocations.shadowPass, 0);
 
-    const OwnedImage map(LoadImageFromTexture(r->sunShadowTarget.texture));
-    ASSERT_EQ(map.image.width, 2048);
-    const Color centre = map.at(1024, 1024);
-    EXPECT_FALSE(gfxtest::sameColor(centre, WHITE, 0));
-    EXPECT_LT(centre.r, 255);
-    EXPECT_TRUE(gfxtest::colorIs(map.at(4, 4), WHITE));
+    const std::vector<float> map = gfxtest::floatTexels(r->sunShadowTarget.texture);
+    ASSERT_EQ(map.size(), 2048u * 2048u);
+    // The board's depth at the centre, nearer than the white (1) of the clear kept
+    // in a corner.
+    const float centre = map[1024u * 2048u + 1024u];
+    EXPECT_GT(centre, 0.0f);
+    EXPECT_LT(centre, 1.0f);
+    EXPECT_EQ(map[4u * 2048u + 4u], 1.0f);
     UnloadModel(near);
 }
 
