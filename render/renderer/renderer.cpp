@@ -104,14 +104,10 @@ void Renderer::load(const std::string& assetsDirectory)
     // 14. Garment models.
     loadGarmentModels(r);
 
-    // 15. Shadow targets, then the glow sprite. Their colour is one float channel: the
-    // shadow passes write a caster's depth in one write and the main pass reads it in
-    // one (a software rasterizer pays for every channel and conversion).
-    r.sunShadowTarget = LoadFloatRenderTexture(initialSunShadowSize, initialSunShadowSize);
+    // 15. Shadow targets, then the glow sprite.
+    r.sunShadowTarget = loadShadowTarget(initialSunShadowSize);
     r.sunShadowSize = initialSunShadowSize;
-    SetTextureFilter(r.sunShadowTarget.texture, TEXTURE_FILTER_POINT);
-    r.headlightShadowTarget = LoadFloatRenderTexture(headlightShadowSize, headlightShadowSize);
-    SetTextureFilter(r.headlightShadowTarget.texture, TEXTURE_FILTER_POINT);
+    r.headlightShadowTarget = loadShadowTarget(headlightShadowSize);
     r.glowTexture = r.makeGlowTexture();
 
     r.loaded = true;

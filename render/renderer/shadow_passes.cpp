@@ -109,6 +109,13 @@ Shader loadShadowCasterShader(const std::string& assetsDirectory)
     return shader;
 }
 
+RenderTexture2D loadShadowTarget(int32_t side)
+{
+    const RenderTexture2D target = LoadFloatRenderTexture(side, side);
+    SetTextureFilter(target.texture, TEXTURE_FILTER_POINT);
+    return target;
+}
+
 void Renderer::Impl::updateSunShadowTarget(int shadows)
 {
     const int quality = shadowQualityOf(shadows);
@@ -116,7 +123,7 @@ void Renderer::Impl::updateSunShadowTarget(int shadows)
     if (quality == 0 || side == sunShadowSize) {
         return;
     }
-    const RenderTexture2D replacement = LoadFloatRenderTexture(side, side);
+    const RenderTexture2D replacement = loadShadowTarget(side);
     if (replacement.id == 0) {
         // Keep the old target: a pass into a missing one would draw nowhere.
         return;
@@ -124,7 +131,6 @@ void Renderer::Impl::updateSunShadowTarget(int shadows)
     UnloadRenderTexture(sunShadowTarget);
     sunShadowTarget = replacement;
     sunShadowSize = side;
-    SetTextureFilter(sunShadowTarget.texture, TEXTURE_FILTER_POINT);
 }
 
 void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& camera, int shadows)

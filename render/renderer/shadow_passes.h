@@ -22,8 +22,12 @@ Camera3D sunShadowCamera(Vector3 focus, Vector3 light, float boxWidth, int32_t s
 // The program the shadow passes draw casters with: "/shaders/world.vs" with
 // "/shaders/shadow_caster.fs" under assetsDirectory. Shader{} when either is missing
 // or broken; the passes then draw with the world shader's shadow mode, which writes
-// the same bytes more slowly. Main thread, window open.
+// the same depths more slowly. Main thread, window open.
 Shader loadShadowCasterShader(const std::string& assetsDirectory);
+// A shadow target side x side texels: one float channel of colour, the casters'
+// depth written and read whole (a software rasterizer pays for every channel and
+// conversion), a depth buffer and point filtering. id 0 when it cannot be made.
+RenderTexture2D loadShadowTarget(int32_t side);
 // Caster variant for draws no fragment of which is cut out by its alpha.
 constexpr unsigned int shadowCasterOpaque = 1;
 

@@ -115,7 +115,8 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         }
         // The ground (tiles and rings) seen from above hides its own back faces; the
         // rasterizer would still shade those not yet behind a drawn front face.
-        const bool groundFacesCulled = !shadowMapPass && groundBackFacesHidden && (layer == tilesLayer || layer == ringsLayer);
+        const bool groundLayer = layer == tilesLayer || layer == ringsLayer;
+        const bool groundFacesCulled = !shadowMapPass && groundBackFacesHidden && groundLayer;
         if (groundFacesCulled) {
             rlEnableBackfaceCulling();
         }
