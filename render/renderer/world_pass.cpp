@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "gfx/math.h"
 #include "gfx/mesh.h"
@@ -87,6 +89,27 @@ void setFloat(const Renderer::Impl& r, int32_t location, float value)
 void setVec3(const Renderer::Impl& r, int32_t location, Vector3 value)
 {
     SetShaderValue(r.worldShader, location, &value, SHADER_UNIFORM_VEC3);
+}
+
+// The entries of a stage's list in the order the pass draws them. The main pass draws
+// them nearest first, so that the rasterizer rejects the hidden fragments of those
+// behind before shading them; entries at one distance keep the list's order. Shadow
+// passes keep the list's order.
+template <typename Entry, typename Distance>
+std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool shadowMapPass, Distance distance)
+{
+    std::vector<std::pair<float, const Entry*>> keyed;
+    keyed.reserve(list.size());
+    for (const Entry& entry : list) {
+        keyed.emplace_back(shadowMapPass ? 0.0f : distance(entry), &entry);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const Entry*> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, entry] : keyed) {
+        order.push_back(entry);
+    }
+    return order;
 }
 
 }  // namespace
@@ -310,9 +333,10 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
 
     // 14. Parts.
     const float partReach = shadowMapPass ? shadowPartReachSquared : partReachSquared;
-    for (const PartDrawItem& item : partDrawItems) {
-        if (item.part != nullptr && item.distanceSquared < partReach) {
-            drawPart(world, *item.part, white, 1, &item.transform);
+    const auto partDistance = [](const PartDrawItem& item) { return item.distanceSquared; };
+    for (const PartDrawItem* item : drawOrder(partDrawItems, shadowMapPass, partDistance)) {
+        if (item->part != nullptr && item->distanceSquared < partReach) {
+            drawPart(world, *item->part, white, 1, &item->transform);
         }
     }
 
@@ -347,8 +371,10 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
     }
 
     // 18. World items.
-    for (const WorldItem& item : nearbyItems) {
-        if (shadowMapPass && distanceTo(Vec3{item.x, item.y, item.z}) > shadowItemReach) {
+    const auto itemDistance = [&distanceTo](const WorldItem& item) { return distanceTo(Vec3{item.x, item.y, item.z}); };
+    for (const WorldItem* entry : drawOrder(nearbyItems, shadowMapPass, itemDistance)) {
+        const WorldItem& item = *entry;
+        if (shadowMapPass && itemDistance(item) > shadowItemReach) {
             continue;
         }
         const Model* base = modelForTarget(item);

@@ -135,6 +135,47 @@ TEST_F(WorldPass, ShadowPassKeepsTilesWithinReachOfTheCamera)
     r.releaseSlot(tiles);
 }
 
+// The main pass draws parts and world items nearest first, so that the rasterizer
+// rejects what the nearer ones hide before shading it; a shadow pass keeps the lists'
+// order. The draws are told apart by where they stand along x.
+TEST_F(WorldPass, MainPassDrawsPartsAndItemsNearestFirst)
+{
+    Renderer::Impl& r = impl();
+    const World world = emptyWorld();
+    const float partsAt[] = {40.0f, 8.0f, 20.0f};
+    const double itemsAt[] = {30.0, 5.0, 15.0};
+    std::vector<Part> parts(std::size(partsAt));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        parts[i].id = static_cast<int32_t>(i) + 1;
+        const Matrix at = MatrixTranslate(partsAt[i], 0.0f, 0.0f);
+        r.partDrawItems.push_back(PartDrawItem{&parts[i], at, partsAt[i] * partsAt[i], at});
+    }
+    for (const double x : itemsAt) {
+        WorldItem item;
+        item.kind = 2;  // a corrugated metal sheet
+        item.count = 1;
+        item.x = x;
+        r.nearbyItems.push_back(item);
+    }
+    const auto drawnAlongX = [this] {
+        std::vector<int> order;
+        for (const DrawRecord& d : draws) {
+            const int x = static_cast<int>(std::lround(d.transform.m12));
+            const bool placed = x == 5 || x == 8 || x == 15 || x == 20 || x == 30 || x == 40;
+            if (placed && (order.empty() || order.back() != x)) {
+                order.push_back(x);
+            }
+        }
+        return order;
+    };
+    r.drawWorld(world, false);
+    EXPECT_EQ(drawnAlongX(), (std::vector<int>{8, 20, 40, 5, 15, 30}));
+    draws.clear();
+    r.drawWorld(world, true);
+    EXPECT_EQ(drawnAlongX(), (std::vector<int>{40, 8, 20, 30, 5, 15}));
+    rendertest::expectNeutral(r);
+}
+
 TEST_F(WorldPass, ChoppedStandingTreeShowsItsCutFace)
 {
     Renderer::Impl& r = impl();
