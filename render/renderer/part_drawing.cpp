@@ -131,6 +131,28 @@ std::array<int32_t, 6> odometerDigits(double metres)
 
 float dummyRockAngle(float wobble) { return std::min(wobble * 0.065f, 0.065f) * std::sin(wobble * 21.0f); }
 
+Vector2 vehicleLampEmissions(const World& world, int32_t vehicle, float lampCondition)
+{
+    if (vehicle < 0) {
+        return {0.0f, 0.0f};
+    }
+    const uint32_t lamps = world.vehicleLampState(vehicle, lampCondition);
+    return {(lamps & 0x100u) != 0 ? litLampEmission : ((lamps & 1u) != 0 ? runningLampEmission : 0.0f),
+            (lamps & 0x10000u) != 0 ? litLampEmission : 0.0f};
+}
+
+Vector2 partLampEmissions(const World& world, const Part& part)
+{
+    return vehicleLampEmissions(world, vehicleOf(part), part.condition);
+}
+
+void Renderer::Impl::sendLampEmissions(Vector2 brakeAndReverse)
+{
+    setFloat(*this, worldLocations.brakeLampEmission, brakeAndReverse.x);
+    setFloat(*this, worldLocations.reverseLampEmission, brakeAndReverse.y);
+    lampEmissionsSent = brakeAndReverse;
+}
+
 void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, int withAxleWheels,
                               const Matrix* transform)
 {
@@ -176,16 +198,8 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
     }
 
     // Vehicle lamps.
-    float brake = 0.0f;
-    float reverse = 0.0f;
     const int32_t vehicle = vehicleOf(part);
-    if (vehicle >= 0) {
-        const uint32_t lamps = world.vehicleLampState(vehicle, part.condition);
-        brake = (lamps & 0x100u) != 0 ? litLampEmission : ((lamps & 1u) != 0 ? runningLampEmission : 0.0f);
-        reverse = (lamps & 0x10000u) != 0 ? litLampEmission : 0.0f;
-    }
-    setFloat(*this, worldLocations.brakeLampEmission, brake);
-    setFloat(*this, worldLocations.reverseLampEmission, reverse);
+    sendLampEmissions(partLampEmissions(world, part));
 
     const bool domeLit = part.kind == domeLightKind && part.condition > 0.0f && (part.flags & 1u) != 0;
     if (part.kind == steeringKind) {

@@ -6,7 +6,19 @@
 #include <array>
 #include <cstdint>
 
+#include "gfx/types.h"
+
 namespace korvale {
+
+struct Part;
+struct World;
+
+// The "brakeLampEmission" and "reverseLampEmission" (x, y) a vehicle's lamps give at a
+// lamp condition: 1.4 braking, else 0.22 with the lamps on, else 0; 1.4 reversing,
+// else 0. Vehicle 0 is the jeep, -1 none: (0, 0).
+Vector2 vehicleLampEmissions(const World& world, int32_t vehicle, float lampCondition);
+// Those its vehicle gives a part at the part's condition; (0, 0) for a part of no vehicle.
+Vector2 partLampEmissions(const World& world, const Part& part);
 
 // The needle's turn about the dial's z axis (radians) at a needle fraction: +135
 // degrees at 0 through 0 at 0.5 to -135 degrees at 1.

@@ -440,6 +440,10 @@ struct Renderer::Impl {
     // One part with its moving pieces and lamp values; transform null = its own
     // scaled model matrix.
     void drawPart(const World& world, const Part& part, Color tint, int withAxleWheels, const Matrix* transform);
+    // Sends "brakeLampEmission" and "reverseLampEmission" (x, y) and keeps them in
+    // lampEmissionsSent: draws that send none, parts of other kinds among them, take them.
+    void sendLampEmissions(Vector2 brakeAndReverse);
+    Vector2 lampEmissionsSent{0.0f, 0.0f};
     void drawPlanterPlant(const World& world, const Part& part, const Matrix& transform, Color tint);
     // Wheel hubs and the stock parts' resolved meshes, once per frame after the part
     // draw items.

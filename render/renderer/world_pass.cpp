@@ -18,6 +18,7 @@
 #include "render/renderer/frame_transforms.h"
 #include "render/renderer/model_library.h"
 #include "render/renderer/model_raycast.h"
+#include "render/renderer/part_drawing.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/shadow_passes.h"
@@ -91,17 +92,16 @@ void setVec3(const Renderer::Impl& r, int32_t location, Vector3 value)
     SetShaderValue(r.worldShader, location, &value, SHADER_UNIFORM_VEC3);
 }
 
-// The entries of a stage's list in the order the pass draws them. The main pass draws
-// them nearest first, so that the rasterizer rejects the hidden fragments of those
-// behind before shading them; entries at one distance keep the list's order. Shadow
-// passes keep the list's order.
+// The entries of a stage's list in the order the pass draws them: the list's order, or
+// nearest first, so that the rasterizer rejects the hidden fragments of those behind
+// before shading them. Entries at one distance keep the list's order.
 template <typename Entry, typename Distance>
-std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool shadowMapPass, Distance distance)
+std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool nearestFirst, Distance distance)
 {
     std::vector<std::pair<float, const Entry*>> keyed;
     keyed.reserve(list.size());
     for (const Entry& entry : list) {
-        keyed.emplace_back(shadowMapPass ? 0.0f : distance(entry), &entry);
+        keyed.emplace_back(nearestFirst ? distance(entry) : 0.0f, &entry);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const Entry*> order;
@@ -298,10 +298,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
 
     // 8. Built-in jeep.
     if (world.jeepPresent && distanceTo(world.jeepPosition) < jeepReach) {
-        const uint32_t lamps = world.vehicleLampState(0, 100.0f);
-        setFloat(*this, worldLocations.brakeLampEmission,
-                 (lamps & 0x100u) != 0 ? 1.4f : ((lamps & 1u) != 0 ? 0.22f : 0.0f));
-        setFloat(*this, worldLocations.reverseLampEmission, (lamps & 0x10000u) != 0 ? 1.4f : 0.0f);
+        sendLampEmissions(vehicleLampEmissions(world, 0, 100.0f));
         setFloat(*this, worldLocations.vehicleLampEmission,
                  world.jeepHeadlights && world.hasStarterPower(0) ? 1.0f : 0.0f);
         drawCachedModel(&jeepBodyModel.model, white, 0, unitScale,
@@ -331,10 +328,19 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
     drawCharacters(world, shadowMapPass);
     sunCasterCulling = casterCulling;
 
-    // 14. Parts.
+    // 14. Parts. The main pass draws them nearest first while every lamp value about is
+    // 0: a part's brake and reverse values stay for the draws after it that send none,
+    // so with a lamp lit their order would show.
     const float partReach = shadowMapPass ? shadowPartReachSquared : partReachSquared;
+    bool lampsDark = lampEmissionsSent.x == 0.0f && lampEmissionsSent.y == 0.0f;
+    for (const PartDrawItem& item : partDrawItems) {
+        if (lampsDark && item.part != nullptr && item.distanceSquared < partReach) {
+            const Vector2 lamps = partLampEmissions(world, *item.part);
+            lampsDark = lamps.x == 0.0f && lamps.y == 0.0f;
+        }
+    }
     const auto partDistance = [](const PartDrawItem& item) { return item.distanceSquared; };
-    for (const PartDrawItem* item : drawOrder(partDrawItems, shadowMapPass, partDistance)) {
+    for (const PartDrawItem* item : drawOrder(partDrawItems, !shadowMapPass && lampsDark, partDistance)) {
         if (item->part != nullptr && item->distanceSquared < partReach) {
             drawPart(world, *item->part, white, 1, &item->transform);
         }
@@ -372,7 +378,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
 
     // 18. World items.
     const auto itemDistance = [&distanceTo](const WorldItem& item) { return distanceTo(Vec3{item.x, item.y, item.z}); };
-    for (const WorldItem* entry : drawOrder(nearbyItems, shadowMapPass, itemDistance)) {
+    for (const WorldItem* entry : drawOrder(nearbyItems, !shadowMapPass, itemDistance)) {
         const WorldItem& item = *entry;
         if (shadowMapPass && itemDistance(item) > shadowItemReach) {
             continue;

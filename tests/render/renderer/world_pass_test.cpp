@@ -174,6 +174,29 @@ TEST_F(WorldPass, MainPassDrawsPartsAndItemsNearestFirst)
     r.drawWorld(world, true);
     EXPECT_EQ(drawnAlongX(), (std::vector<int>{40, 8, 20, 30, 5, 15}));
     rendertest::expectNeutral(r);
+
+    // A lamp value left lit by an earlier draw, or sent by a part of a vehicle with its
+    // lamps on, reaches the parts that send none in the list's order: the parts keep it.
+    r.sendLampEmissions({0.22f, 0.0f});
+    draws.clear();
+    r.drawWorld(world, false);
+    EXPECT_EQ(drawnAlongX(), (std::vector<int>{40, 8, 20, 5, 15, 30}));
+    EXPECT_EQ(r.lampEmissionsSent.x, 0.0f) << "the parts of no vehicle send dark lamps";
+
+    World lampsOn = world;
+    lampsOn.jeepPresent = true;
+    lampsOn.jeepPosition = Vec3{1000.0, 0.0, 0.0};  // beyond the jeep stage's reach
+    lampsOn.jeepControls.engineState = EngineState::Running;
+    lampsOn.jeepHeadlights = true;
+    ASSERT_TRUE(lampsOn.hasStarterPower(0));
+    r.sendLampEmissions({0.0f, 0.0f});
+    parts[2].onJeep = true;
+    parts[2].condition = 100.0f;
+    draws.clear();
+    r.drawWorld(lampsOn, false);
+    EXPECT_EQ(drawnAlongX(), (std::vector<int>{40, 8, 20, 5, 15, 30}));
+    EXPECT_NEAR(r.lampEmissionsSent.x, 0.22f, 1e-6f) << "the jeep's part, last in the list, sends its tail lamps";
+    r.sendLampEmissions({0.0f, 0.0f});
 }
 
 TEST_F(WorldPass, ChoppedStandingTreeShowsItsCutFace)
