@@ -16,6 +16,7 @@
 #include "gfx/shader_variants.h"
 #include "gfx/window.h"
 #include "render/models/avatar_model.h"
+#include "render/renderer/part_drawing.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
 #include "sim/construction/light_sources.h"
@@ -90,15 +91,6 @@ Vec3 unitOf(const Vec3& v)
 }
 
 float distanceSq(Vector3 a, Vector3 b) { return Vector3DistanceSqr(a, b); }
-
-// A build's id, 0 for the jeep, -1 for a part on neither.
-int32_t vehicleOf(const Part& part)
-{
-    if (part.assemblyId > 0) {
-        return part.assemblyId;
-    }
-    return part.onJeep ? 0 : -1;
-}
 
 bool playerSeatedIn(const World& world, int32_t vehicleId)
 {

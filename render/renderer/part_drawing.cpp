@@ -70,15 +70,6 @@ void setFloat(const Renderer::Impl& r, int32_t location, float value)
     SetShaderValue(r.worldShader, location, &value, SHADER_UNIFORM_FLOAT);
 }
 
-// Vehicle of a part: 0 the jeep, a build id, or -1 none.
-int32_t vehicleOf(const Part& part)
-{
-    if (part.assemblyId > 0) {
-        return part.assemblyId;
-    }
-    return part.onJeep ? 0 : -1;
-}
-
 // The light-switch part whose state lights this bonnet or wing; null for other kinds
 // and for parts of no vehicle.
 const Part* glowSwitch(const World& world, const Part& part)
@@ -130,6 +121,14 @@ std::array<int32_t, 6> odometerDigits(double metres)
 }
 
 float dummyRockAngle(float wobble) { return std::min(wobble * 0.065f, 0.065f) * std::sin(wobble * 21.0f); }
+
+int32_t vehicleOf(const Part& part)
+{
+    if (part.assemblyId > 0) {
+        return part.assemblyId;
+    }
+    return part.onJeep ? 0 : -1;
+}
 
 Vector2 vehicleLampEmissions(const World& world, int32_t vehicle, float lampCondition)
 {

@@ -13,6 +13,8 @@ namespace korvale {
 struct Part;
 struct World;
 
+// The vehicle a part belongs to: its build's id, 0 for the jeep, -1 for neither.
+int32_t vehicleOf(const Part& part);
 // The "brakeLampEmission" and "reverseLampEmission" (x, y) a vehicle's lamps give at a
 // lamp condition: 1.4 braking, else 0.22 with the lamps on, else 0; 1.4 reversing,
 // else 0. Vehicle 0 is the jeep, -1 none: (0, 0).
