@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "gfx/math.h"
@@ -98,16 +97,14 @@ void setVec3(const Renderer::Impl& r, int32_t location, Vector3 value)
 template <typename Entry, typename Distance>
 std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool nearestFirst, Distance distance)
 {
-    std::vector<std::pair<float, const Entry*>> keyed;
-    keyed.reserve(list.size());
-    for (const Entry& entry : list) {
-        keyed.emplace_back(nearestFirst ? distance(entry) : 0.0f, &entry);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const Entry*> order;
-    order.reserve(keyed.size());
-    for (const auto& [key, entry] : keyed) {
-        order.push_back(entry);
+    order.reserve(list.size());
+    for (const Entry& entry : list) {
+        order.push_back(&entry);
+    }
+    if (nearestFirst) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&distance](const Entry* a, const Entry* b) { return distance(*a) < distance(*b); });
     }
     return order;
 }
@@ -332,15 +329,16 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
     // 0: a part's brake and reverse values stay for the draws after it that send none,
     // so with a lamp lit their order would show.
     const float partReach = shadowMapPass ? shadowPartReachSquared : partReachSquared;
-    bool lampsDark = lampEmissionsSent.x == 0.0f && lampEmissionsSent.y == 0.0f;
-    for (const PartDrawItem& item : partDrawItems) {
-        if (lampsDark && item.part != nullptr && item.distanceSquared < partReach) {
+    bool nearestFirst = !shadowMapPass && lampEmissionsSent.x == 0.0f && lampEmissionsSent.y == 0.0f;
+    for (std::size_t i = 0; nearestFirst && i < partDrawItems.size(); ++i) {
+        const PartDrawItem& item = partDrawItems[i];
+        if (item.part != nullptr && item.distanceSquared < partReach) {
             const Vector2 lamps = partLampEmissions(world, *item.part);
-            lampsDark = lamps.x == 0.0f && lamps.y == 0.0f;
+            nearestFirst = lamps.x == 0.0f && lamps.y == 0.0f;
         }
     }
     const auto partDistance = [](const PartDrawItem& item) { return item.distanceSquared; };
-    for (const PartDrawItem* item : drawOrder(partDrawItems, !shadowMapPass && lampsDark, partDistance)) {
+    for (const PartDrawItem* item : drawOrder(partDrawItems, nearestFirst, partDistance)) {
         if (item->part != nullptr && item->distanceSquared < partReach) {
             drawPart(world, *item->part, white, 1, &item->transform);
         }

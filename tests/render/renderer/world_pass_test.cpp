@@ -191,7 +191,6 @@ TEST_F(WorldPass, MainPassDrawsPartsAndItemsNearestFirst)
     ASSERT_TRUE(lampsOn.hasStarterPower(0));
     r.sendLampEmissions({0.0f, 0.0f});
     parts[2].onJeep = true;
-    parts[2].condition = 100.0f;
     draws.clear();
     r.drawWorld(lampsOn, false);
     EXPECT_EQ(drawnAlongX(), (std::vector<int>{40, 8, 20, 5, 15, 30}));
