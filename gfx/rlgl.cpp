@@ -89,6 +89,9 @@ struct Core {
     bool reversedPass = false;  // between BeginMode3D and EndMode3D on the screen
     Matrix reversedProjection = MatrixIdentity();
     FrameTarget frame;
+    // Depth test and writes as rlBeginBackground found them.
+    bool backgroundDepthTest = false;
+    bool backgroundDepthMask = true;
 
     GLuint vao = 0;
     GLuint vbo = 0;
@@ -1042,6 +1045,40 @@ void rlDisableColorBlend()
 {
     rlDrawRenderBatchActive();
     glDisable(GL_BLEND);
+}
+
+bool rlBackgroundAvailable() { return korvale::detail::screenDepthReversed(); }
+
+bool rlBeginBackground()
+{
+    if (!rlBackgroundAvailable()) {
+        return false;
+    }
+    rlDrawRenderBatchActive();
+    Core& c = core();
+    c.backgroundDepthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    GLboolean mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    c.backgroundDepthMask = mask == GL_TRUE;
+    // Every fragment at the clear depth (0, reversed), passing only where the buffer
+    // still holds it.
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_EQUAL);
+    glDepthRange(0.0, 0.0);
+    return true;
+}
+
+void rlEndBackground()
+{
+    rlDrawRenderBatchActive();
+    const Core& c = core();
+    glDepthRange(0.0, 1.0);
+    glDepthMask(c.backgroundDepthMask ? GL_TRUE : GL_FALSE);
+    applyDepthConvention();
+    if (!c.backgroundDepthTest) {
+        glDisable(GL_DEPTH_TEST);
+    }
 }
 
 void rlEnableWireMode()

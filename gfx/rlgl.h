@@ -71,6 +71,14 @@ void rlEnableBackfaceCulling();
 void rlDisableBackfaceCulling();
 void rlEnableColorBlend();
 void rlDisableColorBlend();
+// Between begin and end, draws land only on the pixels whose depth still holds the
+// clear value (nothing drawn there since the clear) and leave the depth buffer as it
+// is: a background drawn after the scene is shaded only where it shows. Only on the
+// screen frame with reversed depth, where nothing drawn rounds to the clear value;
+// elsewhere begin changes nothing and returns false, and end is not to be called.
+bool rlBackgroundAvailable();
+bool rlBeginBackground();
+void rlEndBackground();
 // Polygons drawn as their edges until rlDisableWireMode; flushes the batch first.
 void rlEnableWireMode();
 void rlDisableWireMode();

@@ -102,17 +102,24 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, const Pl
     // 15. Shadow passes, light matrices, shadow and road-mask units.
     r.renderShadowPasses(world, frameCamera, shadows);
 
-    // 16. Sky.
-    r.drawSky(world, frameCamera, camera.position);
+    // 16. Sky; with the backdrop last, after the main pass where the screen's depth
+    // shows what the world left empty.
+    const bool skyAfterWorld = r.backdropLastOn && rlBackgroundAvailable();
+    if (!skyAfterWorld) {
+        r.drawSky(world, frameCamera, camera.position);
+    }
 
     // 17. Far clip plane.
     const double nearClip = rlGetCullDistanceNear();
     const double farClip = rlGetCullDistanceFar();
     rlSetClipPlanes(nearClip, world.generation >= lateGeneration ? farClipLate : std::max(farClipLeast, farClip));
 
-    // 18. Main pass.
+    // 18. Main pass, opaque (see backdropLastOn).
     BeginMode3D(frameCamera);
     rlDisableBackfaceCulling();
+    if (r.backdropLastOn) {
+        rlDisableColorBlend();
+    }
     r.viewCulling = r.viewCullingOn;
     r.groundBackFacesHidden =
         r.groundFaceCullingOn
@@ -121,6 +128,18 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, const Pl
                > groundFaceClearance;
     r.drawWorld(world, false);
     r.viewCulling = false;
+    if (r.backdropLastOn) {
+        rlEnableColorBlend();
+    }
+    if (skyAfterWorld) {
+        // The sky is drawn in screen space, as before the pass.
+        EndMode3D();
+        if (rlBeginBackground()) {
+            r.drawSky(world, frameCamera, camera.position);
+            rlEndBackground();
+        }
+        BeginMode3D(frameCamera);
+    }
 
     // Combat effects, after the world pass.
     r.drawCombatEffects(world, frameCamera, localCharacterId);

@@ -317,6 +317,14 @@ struct Renderer::Impl {
     // above the drawn ground, so they lie behind its front faces (a height field).
     bool groundBackFacesHidden = false;
     bool groundFaceCullingOn = true;  // off: the ground is drawn two-sided like everything else
+    // The main pass draws its backdrop last: the terrain after the world's other
+    // stages and the sky after the world, on the pixels left empty, where the screen's
+    // depth allows (rlBeginBackground). The software rasterizer tests depth before
+    // shading, so what the objects hide is then never shaded. The frame is the same:
+    // the main pass draws opaque with blending off, so only a tie in depth could show
+    // the order, and the terrain's materials take none of the lamp values the parts
+    // leave. Off: the order of the stages as listed.
+    bool backdropLastOn = true;
     // True while the sun pass draws the world's casters (characters aside): a model
     // whose shadow cannot reach the main view (sunCasterReach) is not sent.
     bool sunCasterCulling = false;
@@ -437,6 +445,9 @@ struct Renderer::Impl {
     // The world's objects into the current target; shadowMapPass cuts distances and
     // never fades.
     void drawWorld(const World& world, bool shadowMapPass);
+    // The world pass's terrain stage: tiles, rings (not in a shadow pass), scenery
+    // and oases.
+    void drawTerrainChunks(bool shadowMapPass);
     // One part with its moving pieces and lamp values; transform null = its own
     // scaled model matrix.
     void drawPart(const World& world, const Part& part, Color tint, int withAxleWheels, const Matrix* transform);

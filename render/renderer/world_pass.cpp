@@ -1,5 +1,6 @@
 // The world draw pass: terrain, structures, props, the jeep, parts, fixtures, items,
-// trees, radios and storage hardware, in that order, into the current target. A
+// trees, radios and storage hardware, in that order, into the current target (the
+// main pass draws the terrain last: backdropLastOn in renderer_impl.h). A
 // shadow pass (shadowMapPass) keeps only shadow casters near the camera and never
 // fades between models. Distances are in render-space floats: a world position
 // minus the render origin, as floats, minus the frame camera.
@@ -111,18 +112,9 @@ std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool nearest
 
 }  // namespace
 
-void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
+// Tiles, rings, scenery and oases, each mesh at its origin.
+void Renderer::Impl::drawTerrainChunks(bool shadowMapPass)
 {
-    const auto distanceTo = [this](const Vec3& p) { return Vector3Distance(toRender(p), cameraPosition); };
-
-    // 1. Pass set-up.
-    shadowPassActive = shadowMapPass;
-    if (!shadowMapPass) {
-        wildlifeDrawn = 0;
-    }
-    setVec3(*this, worldLocations.materialScale, unitScale);
-
-    // 2. Terrain chunks: tiles, rings, scenery, oases.
     for (std::size_t layer = 0; layer < streamModels.size(); ++layer) {
         if (shadowMapPass && layer == ringsLayer) {
             continue;
@@ -178,6 +170,23 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
     }
     if (shadowMapPass) {
         SelectShaderVariant(shadowCasterShader, 0U);
+    }
+}
+
+void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
+{
+    const auto distanceTo = [this](const Vec3& p) { return Vector3Distance(toRender(p), cameraPosition); };
+
+    // 1. Pass set-up.
+    shadowPassActive = shadowMapPass;
+    if (!shadowMapPass) {
+        wildlifeDrawn = 0;
+    }
+    setVec3(*this, worldLocations.materialScale, unitScale);
+
+    // 2. Terrain chunks; the main pass draws them after the last stage instead.
+    if (shadowMapPass || !backdropLastOn) {
+        drawTerrainChunks(shadowMapPass);
     }
 
     // 3. Camp shelter.
@@ -435,6 +444,11 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
                                            composeTransforms(MatrixTranslate(0.0f, 0.0f, front),
                                                              MatrixRotateX(1.57079632679489662f)));
         drawModelEntry(&chestHardwareModel.model, white, unitScale, m);
+    }
+
+    if (!shadowMapPass && backdropLastOn) {
+        setVec3(*this, worldLocations.materialScale, unitScale);
+        drawTerrainChunks(false);
     }
 }
 

@@ -145,6 +145,50 @@ TEST_F(GfxDraw3D, ModeInsideARenderTextureTakesItsAspect)
     UnloadRenderTexture(target);
 }
 
+// A background drawn after the scene lands only where nothing was drawn and leaves
+// the depth as the scene left it: a shape drawn after it is still hidden behind the
+// scene's and covers the background.
+TEST_F(GfxDraw3D, BackgroundLandsOnlyWhereNothingWasDrawnAndKeepsTheDepth)
+{
+    if (!rlBackgroundAvailable()) {
+        GTEST_SKIP() << "the screen's depth is not reversed here";
+    }
+    const Camera3D camera{{0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 45.0f, CAMERA_PERSPECTIVE};
+    const Vector3 nearBall{0.0f, 0.0f, 2.0f};
+    const Vector3 farBall{1.2f, 0.0f, -2.0f};  // behind the near one, half beside it
+    bool begun = false;
+    OwnedImage shot(captureFrame(BLACK, [&] {
+        BeginMode3D(camera);
+        DrawSphere(nearBall, 1.0f, RED);
+        EndMode3D();
+        begun = rlBeginBackground();
+        if (begun) {
+            DrawRectangle(0, 0, testWidth, testHeight, BLUE);
+            rlEndBackground();
+        }
+        BeginMode3D(camera);
+        DrawSphere(farBall, 1.5f, GREEN);
+        EndMode3D();
+        DrawRectangle(0, 0, 10, 10, YELLOW);  // 2D draws as before
+    }));
+    ASSERT_TRUE(begun);
+    EXPECT_TRUE(colorIs(pixelAt(shot, GetWorldToScreen(nearBall, camera)), RED));
+    EXPECT_TRUE(colorIs(pixelAt(shot, GetWorldToScreen({2.2f, 0.0f, -2.0f}, camera)), GREEN));
+    EXPECT_TRUE(colorIs(shot.at(testWidth - 5, testHeight - 5), BLUE));
+    EXPECT_TRUE(colorIs(shot.at(5, 5), YELLOW));
+
+    // Elsewhere than on the screen the depth is not reversed: nothing is begun.
+    RenderTexture2D target = LoadRenderTexture(64, 64);
+    ASSERT_TRUE(IsRenderTextureValid(target));
+    BeginDrawing();
+    BeginTextureMode(target);
+    EXPECT_FALSE(rlBackgroundAvailable());
+    EXPECT_FALSE(rlBeginBackground());
+    EndTextureMode();
+    EndDrawing();
+    UnloadRenderTexture(target);
+}
+
 TEST_F(GfxDraw3D, AdditiveBlendingAddsToWhatIsThere)
 {
     const Camera3D camera{{0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 45.0f, CAMERA_PERSPECTIVE};

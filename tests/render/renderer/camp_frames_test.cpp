@@ -379,6 +379,60 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
     }
 }
 
+// The main pass draws its backdrop last, the terrain after the objects and the sky
+// after the world, so that what the objects hide is not shaded: the frame must be
+// the one drawn in the order the stages are listed.
+TEST_F(CampFrames, BackdropDrawnLastGivesTheFrameOfTheListedOrder)
+{
+    struct Scene {
+        const char* name;
+        World world;
+        float timeOfDay;
+        bool lit;  // camp fire and jeep headlights
+        Vec3 position;
+        Vec3 target;
+        ItemRecord held;
+    };
+    World jeepWorld = parkedJeepWorld();
+    jeepWorld.ensureVehicleServiceParts(0);
+    const World camp = world;
+    const Vec3 jeep = camp.jeepPosition;
+    const Vec3 benchEye = jeep + Vec3{4.0, 2.5, 10.0};
+    const Vec3 feet = onGround(camp.playerPosition.x, camp.playerPosition.z);
+    ItemRecord lantern;
+    lantern.kind = campLampItemKind;
+    lantern.count = 1;
+    // Low sun, night lamps (the lamp values the parts leave for the terrain), the
+    // hills against the sky, and the ground seen from the feet.
+    const Scene scenes[] = {
+        {"noon camp", camp, 12.0f, false, benchEye, jeep, {}},
+        {"morning camp", camp, 7.0f, false, benchEye, jeep, {}},
+        {"camp at night, fire and headlights lit", camp, 0.5f, true, benchEye, jeep, {}},
+        {"jeep at night, headlights on", jeepWorld, 0.0f, true, jeepWorld.jeepPosition + Vec3{4.0, 2.5, 10.0},
+         jeepWorld.jeepPosition, {}},
+        {"noon, across the land", camp, 12.0f, false, feet + Vec3{0.0, 1.7, 0.0}, feet + Vec3{300.0, 5.0, -400.0},
+         {}},
+        {"the feet at night, lantern held", camp, 0.0f, true, feet + Vec3{0.0, 2.2, 2.5},
+         feet + Vec3{0.0, 0.0, -0.5}, lantern},
+    };
+    Renderer::Impl& r = *renderer->impl;
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        world = scene.world;
+        world.timeOfDay = scene.timeOfDay;
+        world.campfireLit = scene.lit;
+        world.jeepHeadlights = scene.lit;
+        camera.position = scene.position;
+        camera.target = scene.target;
+        r.backdropLastOn = true;
+        const OwnedImage last = frame(2, scene.held);
+        r.backdropLastOn = false;
+        const OwnedImage listed = frame(2, scene.held);
+        r.backdropLastOn = true;
+        EXPECT_EQ(differingPixels(last, listed), 0);
+    }
+}
+
 // The ground is a height field: from above it its back faces lie behind its front
 // faces, so the main pass culls them. A back face can then show only through a seam
 // between ground meshes, a pixel here and there, so the frames may differ there and

@@ -135,6 +135,49 @@ TEST_F(WorldPass, ShadowPassKeepsTilesWithinReachOfTheCamera)
     r.releaseSlot(tiles);
 }
 
+// The main pass draws the terrain after every other stage, so that the rasterizer
+// rejects the ground the objects hide before shading it; a shadow pass, and the main
+// pass with the backdrop in the listed order, draw it first.
+TEST_F(WorldPass, MainPassDrawsTheTerrainLast)
+{
+    Renderer::Impl& r = impl();
+    MeshBuilder builder;
+    builder.addBox(packColor(90, 80, 70), 1, {1.0f, 0.0f, 1.0f}, {2.0f, 0.1f, 2.0f}, MatrixIdentity());
+    ModelEntry& tiles = r.streamModels[0];
+    ASSERT_EQ(tiles.model.meshCount, 0);
+    tiles.model = builder.toModel(false);
+    r.meshOrigins[tiles.model.meshes[0].vertices] = Vec3{-10.0, 0.0, -10.0};
+    WorldItem sheet;
+    sheet.kind = 2;  // a corrugated metal sheet
+    sheet.count = 1;
+    sheet.x = 5.0;
+    r.nearbyItems.push_back(sheet);
+    const World world = emptyWorld();
+    struct Case {
+        const char* name;
+        bool shadowPass;
+        bool backdropLast;
+        bool terrainFirst;
+    };
+    const Case cases[] = {
+        {"main pass", false, true, false},
+        {"shadow pass", true, true, true},
+        {"main pass, listed order", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.backdropLastOn = c.backdropLast;
+        draws.clear();
+        r.drawWorld(world, c.shadowPass);
+        ASSERT_GT(draws.size(), 1U) << "the tile and the sheet";
+        EXPECT_EQ(draws.front().model == &tiles.model, c.terrainFirst);
+        EXPECT_EQ(draws.back().model == &tiles.model, !c.terrainFirst);
+    }
+    r.backdropLastOn = true;
+    rendertest::expectNeutral(r);
+    r.releaseSlot(tiles);
+}
+
 // The main pass draws parts and world items nearest first, so that the rasterizer
 // rejects what the nearer ones hide before shading it; a shadow pass keeps the lists'
 // order. The draws are told apart by where they stand along x.
