@@ -50,6 +50,14 @@ protected:
     bool drew(const Model* model) const { return !drawsOf(model).empty(); }
 };
 
+// A terrain tile model of one small box.
+Model oneTileModel()
+{
+    MeshBuilder builder;
+    builder.addBox(packColor(90, 80, 70), 1, {1.0f, 0.0f, 1.0f}, {2.0f, 0.1f, 2.0f}, MatrixIdentity());
+    return builder.toModel(false);
+}
+
 // A World with nothing near the camera at the origin: no camp, no jeep.
 World emptyWorld()
 {
@@ -103,11 +111,9 @@ TEST_F(WorldPass, SitesByDistanceAndPass)
 TEST_F(WorldPass, ShadowPassKeepsTilesWithinReachOfTheCamera)
 {
     Renderer::Impl& r = impl();
-    MeshBuilder builder;
-    builder.addBox(packColor(90, 80, 70), 1, {1.0f, 0.0f, 1.0f}, {2.0f, 0.1f, 2.0f}, MatrixIdentity());
     ModelEntry& tiles = r.streamModels[0];
     ASSERT_EQ(tiles.model.meshCount, 0);
-    tiles.model = builder.toModel(false);
+    tiles.model = oneTileModel();
     const World world = emptyWorld();
     struct Case {
         const char* name;
@@ -141,11 +147,9 @@ TEST_F(WorldPass, ShadowPassKeepsTilesWithinReachOfTheCamera)
 TEST_F(WorldPass, MainPassDrawsTheTerrainLast)
 {
     Renderer::Impl& r = impl();
-    MeshBuilder builder;
-    builder.addBox(packColor(90, 80, 70), 1, {1.0f, 0.0f, 1.0f}, {2.0f, 0.1f, 2.0f}, MatrixIdentity());
     ModelEntry& tiles = r.streamModels[0];
     ASSERT_EQ(tiles.model.meshCount, 0);
-    tiles.model = builder.toModel(false);
+    tiles.model = oneTileModel();
     r.meshOrigins[tiles.model.meshes[0].vertices] = Vec3{-10.0, 0.0, -10.0};
     WorldItem sheet;
     sheet.kind = 2;  // a corrugated metal sheet
