@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "gfx/math.h"
@@ -100,12 +101,21 @@ std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool nearest
 {
     std::vector<const Entry*> order;
     order.reserve(list.size());
-    for (const Entry& entry : list) {
-        order.push_back(&entry);
+    if (!nearestFirst) {
+        for (const Entry& entry : list) {
+            order.push_back(&entry);
+        }
+        return order;
     }
-    if (nearestFirst) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&distance](const Entry* a, const Entry* b) { return distance(*a) < distance(*b); });
+    // Each entry's distance once, not once per comparison.
+    std::vector<std::pair<float, const Entry*>> keyed;
+    keyed.reserve(list.size());
+    for (const Entry& entry : list) {
+        keyed.emplace_back(distance(entry), &entry);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, entry] : keyed) {
+        order.push_back(entry);
     }
     return order;
 }

@@ -38,6 +38,15 @@ constexpr int height = 720;
 constexpr int32_t campLampKind = 24;
 constexpr int32_t campLampItemKind = 46;
 
+// One camp lamp, as the player holds it.
+ItemRecord campLantern()
+{
+    ItemRecord lantern;
+    lantern.kind = campLampItemKind;
+    lantern.count = 1;
+    return lantern;
+}
+
 int brightness(Color c) { return c.r + c.g + c.b; }
 
 // Mean brightness of the 5 x 5 pixels around a point.
@@ -249,9 +258,7 @@ TEST_F(CampFrames, HeldLitLanternLightsTheGroundAtNight)
     // Behind the player in the third person, looking down past it at the ground.
     camera.position = feet + Vec3{0.0, 3.0, 4.0};
     camera.target = feet + Vec3{0.0, 0.0, -1.0};
-    ItemRecord lantern;
-    lantern.kind = campLampItemKind;
-    lantern.count = 1;
+    const ItemRecord lantern = campLantern();
     const OwnedImage held = frame(0, lantern);
     ASSERT_TRUE(renderer->impl->heldLightReport.lightEmitted);
     EXPECT_TRUE(renderer->impl->heldLightReport.handPoseDrawn);
@@ -282,9 +289,7 @@ TEST_F(CampFrames, ShaderVariantsDrawTheFrameTheWholeProgramDraws)
     jeepWorld.ensureVehicleServiceParts(0);
     World campWithFire = world;
     campWithFire.campfireLit = true;
-    ItemRecord lantern;
-    lantern.kind = campLampItemKind;
-    lantern.count = 1;
+    const ItemRecord lantern = campLantern();
     // The fire, the lamps, the contact shading and the sun's (or moon's) shadow map
     // are left out of draws they cannot reach, so the scenes hold surfaces on both
     // sides of each reach: the ground at the feet, the lantern's pool, the fire's and
@@ -399,9 +404,7 @@ TEST_F(CampFrames, BackdropDrawnLastGivesTheFrameOfTheListedOrder)
     const Vec3 jeep = camp.jeepPosition;
     const Vec3 benchEye = jeep + Vec3{4.0, 2.5, 10.0};
     const Vec3 feet = onGround(camp.playerPosition.x, camp.playerPosition.z);
-    ItemRecord lantern;
-    lantern.kind = campLampItemKind;
-    lantern.count = 1;
+    const ItemRecord lantern = campLantern();
     // Low sun, night lamps (the lamp values the parts leave for the terrain), the
     // hills against the sky, and the ground seen from the feet.
     const Scene scenes[] = {
