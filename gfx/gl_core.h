@@ -76,9 +76,10 @@ void keepShaderMatrix(unsigned int program, int location, const float* values);
 // draw lands (placedVariantBits).
 void resolveShaderVariant(unsigned int& program, const int*& locs, unsigned int placedBits = 0);
 // The bits program's place rule gives for what localBox holds, with those material
-// values, drawn under the model matrix model; 0 without a rule.
+// values and opacity (ShaderDrawPlace), drawn under the model matrix model; 0 without
+// a rule.
 unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, std::uint64_t materialValues,
-                               const Matrix& model);
+                               bool opaque, const Matrix& model);
 // Deletes the variants of program; without a context only forgets them.
 void forgetShaderVariants(unsigned int program);
 void forgetAllShaderVariants();

@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr int colorBuffer = 3;
 constexpr int materialBuffer = 5;  // texcoords2: the material numbers
 constexpr int indexBuffer = 6;
 
@@ -201,6 +202,13 @@ UploadedBounds boundsOfUpload(const Mesh& mesh, bool indexed)
     UploadedBounds bounds;
     bounds.box = GetMeshBoundingBox(mesh);
     bounds.triangles = indexed ? mesh.triangleCount : mesh.vertexCount / 3;
+    // Without the array every vertex reads the opaque white set at draw time.
+    bounds.leastAlpha = 255;
+    if (mesh.colors != nullptr) {
+        for (int vertex = 0; vertex < mesh.vertexCount; ++vertex) {
+            bounds.leastAlpha = std::min(bounds.leastAlpha, mesh.colors[4 * static_cast<std::ptrdiff_t>(vertex) + 3]);
+        }
+    }
     const auto vertexOf = [&](int corner) { return indexed ? static_cast<int>(mesh.indices[corner]) : corner; };
     // Without the array every vertex reads the constant (0, 0) set at draw time.
     const auto valuesOf = [&](int first, int last) {
@@ -385,10 +393,14 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     } else {
         glBindBuffer(target, 0);
     }
-    if (index != 0 && index != indexBuffer && index != materialBuffer) {
+    if (record == uploadedBounds().end()) {
         return;
     }
-    if (record == uploadedBounds().end()) {
+    if (index == colorBuffer) {
+        record->second.leastAlpha = 0;  // new colours: any alpha may show
+        return;
+    }
+    if (index != 0 && index != indexBuffer && index != materialBuffer) {
         return;
     }
     // New material numbers, or triangles made of other corners: any number may show.

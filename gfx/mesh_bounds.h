@@ -24,6 +24,7 @@ struct UploadedBounds {
     std::uint64_t materialValues = anyMaterialValue;  // of the whole mesh
     std::vector<std::uint64_t> runMaterialValues;     // of each run, beside runs
     bool sharedCorners = false;  // an unindexed list uploaded as its distinct corners and an index list
+    std::uint8_t leastAlpha = 0;  // least vertex colour alpha uploaded (255 without colours); 0 once rewritten
 };
 
 // The record of an uploaded mesh by its vertex array id; nullptr when none is kept.

@@ -172,6 +172,16 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Shader& shad
 
 bool isIndexed(const Mesh& mesh) { return mesh.vboId[indexBuffer] != 0; }
 
+// ShaderDrawPlace::opaque for a draw of the uploaded mesh known with material.
+bool drawOpaque(const korvale::detail::UploadedBounds& known, const Material& material)
+{
+    const MaterialMap* albedo = material.maps != nullptr ? &material.maps[MATERIAL_MAP_ALBEDO] : nullptr;
+    const bool defaultTexture =
+        albedo == nullptr || albedo->texture.id == 0 || albedo->texture.id == rlGetTextureIdDefault();
+    const bool opaqueColour = albedo == nullptr || albedo->color.a == 255;
+    return defaultTexture && opaqueColour && known.leastAlpha >= 128;
+}
+
 // Triangles first .. first + count - 1 of a bound mesh, in draw order.
 void drawTriangles(const Mesh& mesh, int first, int count)
 {
@@ -200,7 +210,8 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform)
     const Matrix model = drawModelMatrix(transform);
     const korvale::detail::UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
     const unsigned int placed =
-        known != nullptr ? korvale::detail::placedVariantBits(shader.id, known->box, known->materialValues, model)
+        known != nullptr ? korvale::detail::placedVariantBits(shader.id, known->box, known->materialValues,
+                                                              drawOpaque(*known, material), model)
                          : 0U;
     if (!bindMeshDraw(mesh, material, shader, model, placed)) {
         return;
@@ -235,6 +246,7 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
     // Visible runs go in stretches that share the variant the place rule gives them.
     const Shader shader = drawShader(material);
     const Matrix model = drawModelMatrix(transform);
+    const bool opaque = drawOpaque(*known, material);
     bool bound = false;
     unsigned int boundBits = 0;
     int pending = -1;  // first triangle of the visible runs not yet drawn; -1 = none
@@ -262,7 +274,7 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
         }
         const std::uint64_t values =
             run < known->runMaterialValues.size() ? known->runMaterialValues[run] : known->materialValues;
-        const unsigned int bits = korvale::detail::placedVariantBits(shader.id, known->runs[run], values, model);
+        const unsigned int bits = korvale::detail::placedVariantBits(shader.id, known->runs[run], values, opaque, model);
         if (pending >= 0 && bits != pendingBits) {
             flush(first);
         }

@@ -239,7 +239,7 @@ void keepShaderMatrix(unsigned int program, int location, const float* values)
 }
 
 unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, std::uint64_t materialValues,
-                               const Matrix& model)
+                               bool opaque, const Matrix& model)
 {
     if (variantSets().empty()) {
         return 0;
@@ -248,7 +248,7 @@ unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox
     if (found == variantSets().end() || !found->second.placeRule) {
         return 0;
     }
-    return found->second.placeRule(ShaderDrawPlace{TransformBoundingBox(localBox, model), materialValues});
+    return found->second.placeRule(ShaderDrawPlace{TransformBoundingBox(localBox, model), materialValues, opaque});
 }
 
 void resolveShaderVariant(unsigned int& program, const int*& locs, unsigned int placedBits)

@@ -28,6 +28,10 @@ unsigned int SelectedShaderVariant(Shader shader);
 struct ShaderDrawPlace {
     BoundingBox box{};  // what is drawn, in the space the draw's model matrix leads to
     std::uint64_t materialValues = ~std::uint64_t{0};
+    // Every fragment's texel, material colour and vertex colour alphas multiply to at
+    // least 0.5: the default texture, a material colour of alpha 255 and no vertex
+    // alpha under 128 as uploaded.
+    bool opaque = false;
 };
 // A rule that adds variant bits by what a mesh draw holds and where it lands; a mesh
 // without a known box gets no bits. Its bits join the selection for that draw, so it may

@@ -5,9 +5,10 @@
 // writes it. A program of its own, because a software rasterizer runs every branch
 // of a program for every fragment: drawn with the world shader, each shadow texel
 // paid for the whole lighting code.
-// OPAQUE_CASTER is for draws no fragment of which is cut out (the terrain tiles):
-// without the cut-out the rasterizer can also write depth before shading, so a
-// caster hidden from the sun is not shaded at all.
+// OPAQUE_CASTER is for draws no fragment of which is cut out (the default texture, an
+// opaque material colour and no vertex alpha under a half): without the cut-out the
+// rasterizer can also write depth before shading, so a caster hidden from the sun is
+// not shaded at all.
 
 in vec2 fragTexCoord;
 in vec4 fragColor;

@@ -45,6 +45,10 @@ void Renderer::load(const std::string& assetsDirectory)
                                  : 0U;
     });
     r.shadowCasterShader = loadShadowCasterShader(assetsDirectory);
+    // A caster no fragment of which can be cut out casts whole.
+    SetShaderVariantPlaceRule(r.shadowCasterShader, [&r](const ShaderDrawPlace& place) {
+        return r.worldVariantsOn && place.opaque ? shadowCasterOpaque : 0U;
+    });
 
     // 3. Built-in jeep body and the two camp shelters.
     loadJeepAndShelters(r);

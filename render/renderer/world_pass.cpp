@@ -13,7 +13,6 @@
 #include "gfx/math.h"
 #include "gfx/mesh.h"
 #include "gfx/shader.h"
-#include "gfx/shader_variants.h"
 #include "gfx/model.h"
 #include "gfx/rlgl.h"
 #include "render/renderer/frame_transforms.h"
@@ -22,7 +21,6 @@
 #include "render/renderer/part_drawing.h"
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
-#include "render/renderer/shadow_passes.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/radio_beacon.h"
@@ -130,11 +128,6 @@ void Renderer::Impl::drawTerrainChunks(bool shadowMapPass)
             continue;
         }
         const Model& model = streamModels[layer].model;
-        // Tiles cast whole. (The world shader's terrain-only variant comes from the
-        // material kinds each mesh holds.)
-        if (shadowMapPass) {
-            SelectShaderVariant(shadowCasterShader, worldVariantsOn && layer == tilesLayer ? shadowCasterOpaque : 0U);
-        }
         // The ground (tiles and rings) seen from above hides its own back faces; the
         // rasterizer would still shade those not yet behind a drawn front face.
         const bool groundLayer = layer == tilesLayer || layer == ringsLayer;
@@ -177,9 +170,6 @@ void Renderer::Impl::drawTerrainChunks(bool shadowMapPass)
         if (groundFacesCulled) {
             rlDisableBackfaceCulling();
         }
-    }
-    if (shadowMapPass) {
-        SelectShaderVariant(shadowCasterShader, 0U);
     }
 }
 

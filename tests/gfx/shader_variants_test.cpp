@@ -257,6 +257,85 @@ TEST_F(GfxShaderVariants, APlaceRuleAddsBitsByWhereEachDrawAndRunLands)
     UnloadShader(shader);
 }
 
+// The rule is told whether no fragment of a draw can be cut out by its alpha: the
+// default texture, a material colour of alpha 255 and every vertex alpha at least 128
+// as uploaded; colours rewritten since are no longer known.
+TEST_F(GfxShaderVariants, APlaceRuleIsToldWhetherADrawsAlphaIsSurelyOpaque)
+{
+    const Files files(vertexCode, fragmentCode);
+    const Shader shader = LoadShaderWithVariants(files.vs.c_str(), files.fs.c_str(), {"RED", "HALF"});
+    ASSERT_NE(shader.id, rlGetShaderIdDefault());
+    std::vector<bool> told;
+    SetShaderVariantPlaceRule(shader, [&told](const ShaderDrawPlace& place) {
+        told.push_back(place.opaque);
+        return 0U;
+    });
+    Image pixel = GenImageColor(1, 1, WHITE);
+    const Texture2D picture = LoadTextureFromImage(pixel);
+    UnloadImage(pixel);
+    struct Case {
+        const char* name;
+        unsigned char leastAlpha;     // of one corner; the others 255
+        unsigned char materialAlpha;
+        bool pictured;                // a texture of its own instead of the default one
+        bool withoutColours;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"every alpha whole", 255, 255, false, false, true},
+        {"a corner at 128", 128, 255, false, false, true},
+        {"a corner at 127", 127, 255, false, false, false},
+        {"a material alpha of 254", 255, 254, false, false, false},
+        {"a texture of its own", 255, 255, true, false, false},
+        {"no colour array", 0, 255, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh = screenQuad({0, 0, 20, 20});
+        mesh.colors[3] = c.leastAlpha;
+        if (c.withoutColours) {
+            MemFree(mesh.colors);
+            mesh.colors = nullptr;
+        }
+        UploadMesh(&mesh, false);
+        Material material = LoadMaterialDefault();
+        material.shader = shader;
+        material.maps[MATERIAL_MAP_ALBEDO].color.a = c.materialAlpha;
+        if (c.pictured) {
+            material.maps[MATERIAL_MAP_ALBEDO].texture = picture;
+        }
+        Mesh runs = twoRunMesh({0, 0, 20, 20}, 40.0f);
+        told.clear();
+        OwnedImage shot(captureFrame(BLACK, [&] {
+            DrawMesh(mesh, material, MatrixIdentity());
+            DrawMeshInView(runs, material, MatrixIdentity());
+        }));
+        ASSERT_EQ(told.size(), 3U);
+        EXPECT_EQ(told[0], c.opaque);
+        // Each run of a long mesh without colours is told what its material gives.
+        const bool materialOpaque = c.materialAlpha == 255 && !c.pictured;
+        EXPECT_EQ(told[1], materialOpaque);
+        EXPECT_EQ(told[2], materialOpaque);
+        UnloadMesh(mesh);
+        UnloadMesh(runs);
+        MemFree(material.maps);
+    }
+
+    Mesh recoloured = screenQuad({0, 0, 20, 20});
+    UploadMesh(&recoloured, true);
+    UpdateMeshBuffer(recoloured, 3, recoloured.colors, 6 * 4, 0);
+    Material material = LoadMaterialDefault();
+    material.shader = shader;
+    told.clear();
+    OwnedImage shot(captureFrame(BLACK, [&] { DrawMesh(recoloured, material, MatrixIdentity()); }));
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_FALSE(told[0]);
+    UnloadMesh(recoloured);
+    MemFree(material.maps);
+    UnloadTexture(picture);
+    UnloadShader(shader);
+}
+
 // The rule is told which material numbers a draw's fragments may read: int(x + 0.5)
 // of the interpolated second texture coordinate's x, so a triangle spanning 0 to 2
 // may give 0, 1 and 2; numbers outside 0..62 share bit 63.

@@ -334,6 +334,14 @@ TEST_F(FrameValues, ShadowCastersWriteTheWorldShadersDepthsWithNoMapBoundForSamp
     r->shadowCasterShader = caster;
     EXPECT_TRUE(gfxtest::floatTexels(r->sunShadowTarget.texture) == sunMap);
     EXPECT_TRUE(gfxtest::floatTexels(r->headlightShadowTarget.texture) == beamMap);
+
+    // And through the caster program without its variants: the casters that cannot be
+    // cut out, cast whole, give the depths the cut-out test gives.
+    r->worldVariantsOn = false;
+    draw(2);
+    r->worldVariantsOn = true;
+    EXPECT_TRUE(gfxtest::floatTexels(r->sunShadowTarget.texture) == sunMap);
+    EXPECT_TRUE(gfxtest::floatTexels(r->headlightShadowTarget.texture) == beamMap);
 }
 
 TEST_F(FrameValues, MoonlightTooWeakSkipsTheSunPassButNotTheHeadlights)
