@@ -24,6 +24,28 @@ struct OwnedImage {
     Color at(int x, int y) const { return GetImageColor(image, x, y); }
 };
 
+// Pixels whose colour differs between two frames of width x height; every pixel (and a
+// failed expectation) when either frame has another size.
+inline int differingPixels(const OwnedImage& a, const OwnedImage& b, int width, int height)
+{
+    for (const OwnedImage* frame : {&a, &b}) {
+        EXPECT_EQ(frame->image.width, width);
+        EXPECT_EQ(frame->image.height, height);
+        if (frame->image.width != width || frame->image.height != height) {
+            return width * height;
+        }
+    }
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Color p = a.at(x, y);
+            const Color q = b.at(x, y);
+            differing += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
 // The mean colour of a rectangle of pixels, channels 0..255.
 struct Average {
     double r = 0, g = 0, b = 0;
@@ -70,6 +92,19 @@ protected:
         }
     }
 };
+
+// Resizes the test window and draws two empty frames: the first frame after a resize
+// may still be drawn at the old size. False when the window did not take the size.
+inline bool resizeTestWindow(int width, int height)
+{
+    SetWindowSize(width, height);
+    for (int i = 0; i < 2; ++i) {
+        BeginDrawing();
+        ClearBackground(BLACK);
+        EndDrawing();
+    }
+    return GetScreenWidth() == width && GetScreenHeight() == height;
+}
 
 // Draws one frame with draw() and captures it after EndDrawing, as the game does.
 template <typename Fn>

@@ -61,27 +61,8 @@ int brightnessAround(const OwnedImage& frame, Vector2 at)
     return sum / 25;
 }
 
-// Pixels whose colour differs between two frames of the fixture's size; every pixel
-// when either frame has another size.
-int differingPixels(const OwnedImage& a, const OwnedImage& b)
-{
-    for (const OwnedImage* frame : {&a, &b}) {
-        EXPECT_EQ(frame->image.width, width);
-        EXPECT_EQ(frame->image.height, height);
-        if (frame->image.width != width || frame->image.height != height) {
-            return width * height;
-        }
-    }
-    int differing = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Color p = a.at(x, y);
-            const Color q = b.at(x, y);
-            differing += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
-        }
-    }
-    return differing;
-}
+// Pixels whose colour differs between two frames of the fixture's size.
+int differingPixels(const OwnedImage& a, const OwnedImage& b) { return gfxtest::differingPixels(a, b, width, height); }
 
 Vec3 cellCorner(const Vec3& p)
 {
@@ -98,14 +79,7 @@ protected:
     void SetUp() override
     {
         gfxtest::WindowTest::SetUp();
-        SetWindowSize(width, height);
-        ASSERT_EQ(GetScreenWidth(), width);
-        // The first frame after a resize may still be drawn at the old size.
-        for (int i = 0; i < 2; ++i) {
-            BeginDrawing();
-            ClearBackground(BLACK);
-            EndDrawing();
-        }
+        ASSERT_TRUE(gfxtest::resizeTestWindow(width, height));
         assets = std::make_unique<TestAssets>("camp-frames");
         renderer = std::make_unique<Renderer>();
         renderer->load(assets->directory());

@@ -1,0 +1,112 @@
+// The frame a new player gets, read back whole: App::draw at 1280 x 720 at the camp of
+// seed 1977 just after NEW JOURNEY, with every option at its default and the game's
+// start-up assets, drawn again until the terrain stream has settled. The renderer's
+// ways of drawing less (shader variants, view culling, the backdrop last, the ground's
+// hidden faces) must give the frame they stand in for.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/core/app.h"
+#include "app/core/client_entry.h"
+#include "app/core/startup_profile.h"
+#include "app/dispatch/game_screens.h"
+#include "gfx/gfx.h"
+#include "render/renderer/renderer_impl.h"
+#include "save/options.h"
+#include "tests/gfx/window_fixture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/temp_dir.h"
+
+namespace korvale {
+namespace {
+
+using gfxtest::OwnedImage;
+
+constexpr int width = 1280;
+constexpr int height = 720;
+
+// Pixels whose colour differs between two frames of the fixture's size.
+int differingPixels(const OwnedImage& a, const OwnedImage& b) { return gfxtest::differingPixels(a, b, width, height); }
+
+class PlayerCampFrame : public gfxtest::WindowTest {
+protected:
+    void SetUp() override
+    {
+        gfxtest::WindowTest::SetUp();
+        ASSERT_TRUE(gfxtest::resizeTestWindow(width, height));
+        std::filesystem::create_directories(data.path / "saves");
+        app = std::make_unique<App>(data.path / "saves", data.path.string() + "/");
+        app->screenTable = gameScreens();
+        app->options = Options{};
+        app->startupAntiAliasing = app->options.antialiasing;
+        app->assetsDirectory = test::assetsDir();
+        app->ui.audio = &app->audio;
+        StartupProfile unrecorded;
+        loadStartupAssets(*app, test::assetsDir(), unrecorded);
+        ASSERT_TRUE(app->renderer.loaded());
+        app->newWorldName = "Wanderer";
+        app->newSeedText = "1977";
+        app->startNewJourney();
+        ASSERT_EQ(app->screen, App::Screen::Playing) << app->notice;
+    }
+    void TearDown() override { app.reset(); }
+
+    // The frame App::draw leaves, drawn again until the terrain stream has nothing in
+    // flight and nothing held back.
+    OwnedImage frame()
+    {
+        Renderer::Impl& r = *app->renderer.impl;
+        bool settled = false;
+        for (int guard = 0; guard < 200 && !settled; ++guard) {
+            if (r.streamBuild.valid()) {
+                r.streamBuild.wait();
+            }
+            app->draw();
+            settled = !r.streamBuild.valid() && !r.heldBatch;
+        }
+        EXPECT_TRUE(settled) << "the terrain stream never settled";
+        app->draw();
+        return OwnedImage(LoadImageFromScreen());
+    }
+
+    test::TempDir data;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(PlayerCampFrame, ShowsSkyOverSandAndEachWayOfDrawingLessGivesTheSameFrame)
+{
+    const OwnedImage drawn = frame();
+    // Blue sky at the top of the view, and sand in the camp's ground below the tarp.
+    const Color sky = drawn.at(width / 2, 120);
+    EXPECT_GT(sky.b, sky.r + 40) << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
+    const Color ground = drawn.at(width / 2, 500);
+    EXPECT_GT(ground.r, ground.b) << int(ground.r) << "," << int(ground.g) << "," << int(ground.b);
+
+    Renderer::Impl& r = *app->renderer.impl;
+    struct Case {
+        const char* name;
+        bool Renderer::Impl::*lever;
+        int allowed;  // differing pixels the lever may leave
+    };
+    // Culling the ground's back faces may change the pixels where a seam between two
+    // ground meshes showed a back face; every other way gives the frame to the pixel.
+    const Case cases[] = {
+        {"shader variants", &Renderer::Impl::worldVariantsOn, 0},
+        {"view culling", &Renderer::Impl::viewCullingOn, 0},
+        {"the backdrop last", &Renderer::Impl::backdropLastOn, 0},
+        {"the ground's back faces culled", &Renderer::Impl::groundFaceCullingOn, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.*c.lever = false;
+        const OwnedImage whole = frame();
+        r.*c.lever = true;
+        EXPECT_LE(differingPixels(drawn, whole), c.allowed);
+    }
+}
+
+}  // namespace
+}  // namespace korvale
