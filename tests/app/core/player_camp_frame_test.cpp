@@ -11,6 +11,7 @@
 
 #include "app/core/app.h"
 #include "app/core/client_entry.h"
+#include "app/core/main_loop.h"
 #include "app/core/startup_profile.h"
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
@@ -52,7 +53,13 @@ protected:
         app->startNewJourney();
         ASSERT_EQ(app->screen, App::Screen::Playing) << app->notice;
     }
-    void TearDown() override { app.reset(); }
+    // The game's own shut-down releases what its start-up loaded; it closes the window,
+    // which the next window test opens again.
+    void TearDown() override
+    {
+        StartupProfile unrecorded;
+        shutDownClient(app, unrecorded, 0);
+    }
 
     // The frame App::draw leaves, drawn again until the terrain stream has nothing in
     // flight and nothing held back.
