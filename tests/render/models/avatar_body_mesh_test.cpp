@@ -9,7 +9,7 @@
 
 #include "render/mesh/mesh_math.h"
 #include "render/models/skinned_mesh_builder.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "render/models/skinned_mesh_builder.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

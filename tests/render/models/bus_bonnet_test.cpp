@@ -7,7 +7,7 @@
 
 #include "render/models/bus_body_panel.h"
 #include "render/models/jeep_hood_panel.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
 
 namespace korvale {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
 
 namespace korvale {

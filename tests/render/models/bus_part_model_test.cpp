@@ -16,7 +16,7 @@
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/body_panels.h"
 #include "tests/gfx/window_fixture.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
 
 namespace korvale {

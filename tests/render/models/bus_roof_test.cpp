@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
 
 namespace korvale {

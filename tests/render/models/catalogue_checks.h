@@ -8,7 +8,7 @@
 #include <string>
 
 #include "render/mesh/mesh_builder.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale::testing {
 

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "sim/construction/part_kind.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
 namespace korvale {

@@ -12,7 +12,7 @@
 #include "gfx/model.h"
 #include "sim/creatures/creature_skeleton.h"
 #include "sim/creatures/wildlife.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "render/models/skinned_mesh_builder.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "render/models/jeep_arches.h"
 #include "render/models/jeep_corrosion.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
 namespace korvale {

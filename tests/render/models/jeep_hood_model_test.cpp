@@ -10,7 +10,7 @@
 #include "render/models/jeep_hood_panel.h"
 #include "render/models/jeep_radar_screen_model.h"
 #include "render/models/jeep_roll_bar_model.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
 namespace korvale {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render/models/jeep_corrosion.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
 namespace korvale {

@@ -11,7 +11,7 @@
 #include "render/models/jeep_engine_model.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fuel_line.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
 namespace korvale {

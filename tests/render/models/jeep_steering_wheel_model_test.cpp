@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
 namespace korvale {

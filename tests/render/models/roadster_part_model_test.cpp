@@ -7,7 +7,7 @@
 #include "gfx/gfx.h"
 #include "render/models/roadster_soft_top.h"
 #include "tests/gfx/window_fixture.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
 
 namespace korvale {

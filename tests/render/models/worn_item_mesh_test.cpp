@@ -7,7 +7,7 @@
 
 #include "render/models/avatar_body_mesh.h"
 #include "render/models/skinned_mesh_builder.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

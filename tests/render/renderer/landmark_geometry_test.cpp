@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/renderer/landmark_geometry.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

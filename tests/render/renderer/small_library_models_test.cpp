@@ -12,7 +12,7 @@
 #include "sim/construction/gardens.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

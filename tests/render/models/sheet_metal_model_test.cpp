@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

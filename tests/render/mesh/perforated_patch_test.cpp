@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

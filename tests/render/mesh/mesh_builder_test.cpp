@@ -8,7 +8,7 @@
 
 #include "gfx/math.h"
 #include "render/mesh/mesh_upload.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "gfx/math.h"
 #include "render/mesh/mesh_builder.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "render/mesh/mesh_builder.h"
-#include "tests/render/mesh_checks.h"
+#include "tests/render/mesh/mesh_checks.h"
 
 namespace korvale {
 namespace {
