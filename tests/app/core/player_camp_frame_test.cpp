@@ -18,6 +18,7 @@
 #include "render/renderer/renderer_impl.h"
 #include "save/options.h"
 #include "tests/gfx/window_fixture.h"
+#include "tests/render/renderer/stream_fixtures.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,16 +66,7 @@ protected:
     // flight and nothing held back.
     OwnedImage frame()
     {
-        Renderer::Impl& r = *app->renderer.impl;
-        bool settled = false;
-        for (int guard = 0; guard < 200 && !settled; ++guard) {
-            if (r.streamBuild.valid()) {
-                r.streamBuild.wait();
-            }
-            app->draw();
-            settled = !r.streamBuild.valid() && !r.heldBatch;
-        }
-        EXPECT_TRUE(settled) << "the terrain stream never settled";
+        rendertest::drawUntilStreamSettles(*app->renderer.impl, [this] { app->draw(); });
         app->draw();
         return OwnedImage(LoadImageFromScreen());
     }

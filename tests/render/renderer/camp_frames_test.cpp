@@ -20,6 +20,7 @@
 #include "sim/construction/part.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
+#include "tests/render/renderer/stream_fixtures.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/jeep_worlds.h"
 #include "world/item.h"
@@ -106,15 +107,7 @@ protected:
             renderer->drawFrame(world, camera, &preview, 1, shadows, true, true, &remotes, 0, heldLantern);
             EndDrawing();
         };
-        bool settled = false;
-        for (int guard = 0; guard < 200 && !settled; ++guard) {
-            if (r.streamBuild.valid()) {
-                r.streamBuild.wait();
-            }
-            drawOnce();
-            settled = !r.streamBuild.valid() && !r.heldBatch;
-        }
-        EXPECT_TRUE(settled) << "the terrain stream never settled";
+        rendertest::drawUntilStreamSettles(r, drawOnce);
         EXPECT_GT(r.streamModels[0].model.meshCount, 0) << "no terrain tiles uploaded";
         ResetDrawStatistics();
         drawOnce();

@@ -29,6 +29,25 @@ inline Vec3 coarseCentre(int32_t cx, int32_t cz)
     return Vec3{384.0 * cx, 0.0, 384.0 * cz};
 }
 
+// Draws frames with drawOnce until the renderer's terrain stream has nothing in flight
+// and nothing held back, waiting on the build rather than spinning; false (and a failed
+// expectation) when it never settles.
+template <typename DrawOnce>
+bool drawUntilStreamSettles(Renderer::Impl& r, DrawOnce drawOnce)
+{
+    for (int guard = 0; guard < 200; ++guard) {
+        if (r.streamBuild.valid()) {
+            r.streamBuild.wait();
+        }
+        drawOnce();
+        if (!r.streamBuild.valid() && !r.heldBatch) {
+            return true;
+        }
+    }
+    ADD_FAILURE() << "the terrain stream never settled";
+    return false;
+}
+
 // Drives the streaming step for the tests: the clock never moves unless asked, so
 // the smoothed velocity stays as it is and the look-ahead point is the camera.
 struct StreamDriver {
