@@ -29,20 +29,31 @@ inline Vec3 coarseCentre(int32_t cx, int32_t cz)
     return Vec3{384.0 * cx, 0.0, 384.0 * cz};
 }
 
-// Draws frames with drawOnce until the renderer's terrain stream has nothing in flight
-// and nothing held back, waiting on the build rather than spinning; false (and a failed
-// expectation) when it never settles.
-template <typename DrawOnce>
-bool drawUntilStreamSettles(Renderer::Impl& r, DrawOnce drawOnce)
+// Calls once, at most tries times, until the renderer's terrain stream has nothing in
+// flight and nothing held back, waiting on the build rather than spinning; false when
+// it never settles.
+template <typename Once>
+bool untilStreamSettles(Renderer::Impl& r, Once once, int tries)
 {
-    for (int guard = 0; guard < 200; ++guard) {
+    for (int guard = 0; guard < tries; ++guard) {
         if (r.streamBuild.valid()) {
             r.streamBuild.wait();
         }
-        drawOnce();
+        once();
         if (!r.streamBuild.valid() && !r.heldBatch) {
             return true;
         }
+    }
+    return false;
+}
+
+// Draws frames with drawOnce until the terrain stream settles; false (and a failed
+// expectation) when it never does.
+template <typename DrawOnce>
+bool drawUntilStreamSettles(Renderer::Impl& r, DrawOnce drawOnce)
+{
+    if (untilStreamSettles(r, drawOnce, 200)) {
+        return true;
     }
     ADD_FAILURE() << "the terrain stream never settled";
     return false;
@@ -56,20 +67,12 @@ struct StreamDriver {
     double clock = 1.0;
 
     void step(const Vec3& camera) { r.updateWorldStream(*world, camera, clock); }
-    // Steps at the camera until the build in flight and the held batch are
-    // published, waiting on the build rather than spinning.
+    // Steps at the camera until the build in flight and the held batch are published.
     void settle(const Vec3& camera)
     {
-        for (int guard = 0; guard < 1000; ++guard) {
-            if (r.streamBuild.valid()) {
-                r.streamBuild.wait();
-            }
-            step(camera);
-            if (!r.streamBuild.valid() && !r.heldBatch) {
-                return;
-            }
+        if (!untilStreamSettles(r, [&] { step(camera); }, 1000)) {
+            ADD_FAILURE() << "the stream never settled";
         }
-        ADD_FAILURE() << "the stream never settled";
     }
     // Vertex arrays of the tiles model, in model order.
     std::vector<const float*> tileArrays() const
