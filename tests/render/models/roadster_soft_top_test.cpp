@@ -8,6 +8,7 @@
 
 #include "render/models/soft_top_bow_tubes.h"
 #include "sim/mechanics/soft_top_fold.h"
+#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
 #include "world/vec.h"
 
@@ -15,6 +16,7 @@ namespace korvale {
 namespace {
 
 using testing::Bounds;
+using testing::sameVertices;
 using testing::triangleBounds;
 using testing::triangleFaults;
 
@@ -50,19 +52,6 @@ bool onSideLink(std::size_t vertex)
            (t >= rightLinksFirst && t < rightLinksFirst + linkTriangles);
 }
 
-bool samePositions(const MeshBuilder& a, const MeshBuilder& b)
-{
-    if (a.vertices.size() != b.vertices.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.vertices.size(); ++i) {
-        if (!(a.vertices[i] == b.vertices[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TEST(RoadsterSoftTop, EveryFoldKeepsTheLayoutAndSoundTriangles)
 {
     const MeshBuilder raised = buildRoadsterTopMesh(0.0f);
@@ -85,11 +74,11 @@ TEST(RoadsterSoftTop, FractionsOutsideTheRangeClampAndRebuildsRepeat)
 {
     const MeshBuilder raised = buildRoadsterTopMesh(0.0f);
     const MeshBuilder folded = buildRoadsterTopMesh(1.0f);
-    EXPECT_TRUE(samePositions(buildRoadsterTopMesh(-0.5f), raised));
-    EXPECT_TRUE(samePositions(buildRoadsterTopMesh(std::numeric_limits<float>::quiet_NaN()), raised));
-    EXPECT_TRUE(samePositions(buildRoadsterTopMesh(1.5f), folded));
-    EXPECT_TRUE(samePositions(buildRoadsterTopMesh(0.35f), buildRoadsterTopMesh(0.35f)));
-    EXPECT_FALSE(samePositions(buildRoadsterTopMesh(0.35f), buildRoadsterTopMesh(0.4f)));
+    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(-0.5f), raised));
+    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(std::numeric_limits<float>::quiet_NaN()), raised));
+    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(1.5f), folded));
+    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(0.35f), buildRoadsterTopMesh(0.35f)));
+    EXPECT_FALSE(sameVertices(buildRoadsterTopMesh(0.35f), buildRoadsterTopMesh(0.4f)));
 }
 
 TEST(RoadsterSoftTop, RaisedItClosesTheCockpitAndFoldedItPacksLow)

@@ -18,6 +18,7 @@ namespace {
 
 using testing::normalFaults;
 using testing::Point;
+using testing::sameVertices;
 using testing::windingNumber;
 
 constexpr double corrugatedDepth = 0.125;
@@ -31,19 +32,6 @@ Finish weathered(uint32_t seed, float rust, double x0 = 0, double z0 = 0, double
     finish.cropOrigin = {x0, z0};
     finish.cropSize = {width, depth};
     return finish;
-}
-
-bool sameList(const MeshBuilder& a, const MeshBuilder& b)
-{
-    if (a.vertices.size() != b.vertices.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < a.vertices.size(); ++k) {
-        if (!(a.vertices[k] == b.vertices[k])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 double area(const MeshBuilder& mesh, double sx, double sy, double sz)
@@ -175,7 +163,7 @@ TEST(SheetMetalMesh, UnusableSizesFallBackToTheKindsDefault)
         const MeshBuilder expected = buildSheetMetalMesh(c.kind, Finish{}, c.fallback);
         for (const Vec3 size : {Vec3{0, 1, 1}, Vec3{1, -0.2, 1}, Vec3{2, 1, 0}, Vec3{nan, 1, 1}}) {
             SCOPED_TRACE(::testing::Message() << int(c.kind) << ": " << size.x << ", " << size.y << ", " << size.z);
-            EXPECT_TRUE(sameList(buildSheetMetalMesh(c.kind, Finish{}, size), expected));
+            EXPECT_TRUE(sameVertices(buildSheetMetalMesh(c.kind, Finish{}, size), expected));
         }
     }
 }
@@ -235,14 +223,14 @@ TEST(SheetMetalMesh, IsTheSameForTheSameSeedAndCrop)
     const Finish finish = weathered(4242, 0.8f, 0.1, 0.2, 0.5, 0.6);
     const MeshBuilder first = buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, finish, {0.7, 0.125, 1.2});
     const MeshBuilder second = buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, finish, {0.7, 0.125, 1.2});
-    EXPECT_TRUE(sameList(first, second));
+    EXPECT_TRUE(sameVertices(first, second));
 
     Finish otherSeed = finish;
     otherSeed.weatherSeed = 4243;
     Finish otherCrop = finish;
     otherCrop.cropOrigin.x = 0.15;
-    EXPECT_FALSE(sameList(first, buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherSeed, {0.7, 0.125, 1.2})));
-    EXPECT_FALSE(sameList(first, buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherCrop, {0.7, 0.125, 1.2})));
+    EXPECT_FALSE(sameVertices(first, buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherSeed, {0.7, 0.125, 1.2})));
+    EXPECT_FALSE(sameVertices(first, buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherCrop, {0.7, 0.125, 1.2})));
 }
 
 // A rusted uncut sheet is a closed, consistently wound shell: its metal is wrapped
