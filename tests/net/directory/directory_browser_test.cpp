@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include "net/directory/listing_json.h"
 #include "tests/net/directory/status_responder.h"
@@ -121,6 +122,17 @@ std::size_t threadCount()
         ++count;
     }
     return count;
+}
+
+// A join returns once the thread has stopped running, a moment before the kernel takes
+// it off the process's task list: counted in that moment, it is one thread too many.
+void waitUntilThreadGone(pid_t id)
+{
+    const fs::path task = fs::path("/proc/self/task") / std::to_string(id);
+    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+    while (fs::exists(task) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // One directory entry: a listing object with its host added.
@@ -307,7 +319,9 @@ TEST(DirectoryBrowser, DestroyedBrowserLeavesNoThreadBehind)
 {
     // A runtime may start a thread of its own with the program's first one (the thread
     // sanitizer does); one made and joined first puts it among the threads before.
-    std::thread([] {}).join();
+    pid_t first = 0;
+    std::thread([&first] { first = ::gettid(); }).join();
+    waitUntilThreadGone(first);
     const std::size_t threadsBefore = threadCount();
     std::vector<std::unique_ptr<SilentListener>> listeners;
     std::vector<ServerListing> entries;
