@@ -77,10 +77,4 @@ inline std::string normalFaults(const MeshBuilder& mesh)
 
 inline std::size_t triangleCount(const MeshBuilder& mesh) { return mesh.vertices.size() / 3; }
 
-// The same vertices, every field, in the same order.
-inline bool sameVertices(const MeshBuilder& a, const MeshBuilder& b)
-{
-    return std::equal(a.vertices.begin(), a.vertices.end(), b.vertices.begin(), b.vertices.end());
-}
-
 }  // namespace korvale::testing

@@ -8,7 +8,6 @@
 
 #include "render/models/soft_top_bow_tubes.h"
 #include "sim/mechanics/soft_top_fold.h"
-#include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
 #include "world/vec.h"
 
@@ -16,7 +15,6 @@ namespace korvale {
 namespace {
 
 using testing::Bounds;
-using testing::sameVertices;
 using testing::triangleBounds;
 using testing::triangleFaults;
 
@@ -74,11 +72,11 @@ TEST(RoadsterSoftTop, FractionsOutsideTheRangeClampAndRebuildsRepeat)
 {
     const MeshBuilder raised = buildRoadsterTopMesh(0.0f);
     const MeshBuilder folded = buildRoadsterTopMesh(1.0f);
-    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(-0.5f), raised));
-    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(std::numeric_limits<float>::quiet_NaN()), raised));
-    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(1.5f), folded));
-    EXPECT_TRUE(sameVertices(buildRoadsterTopMesh(0.35f), buildRoadsterTopMesh(0.35f)));
-    EXPECT_FALSE(sameVertices(buildRoadsterTopMesh(0.35f), buildRoadsterTopMesh(0.4f)));
+    EXPECT_TRUE(buildRoadsterTopMesh(-0.5f).vertices == raised.vertices);
+    EXPECT_TRUE(buildRoadsterTopMesh(std::numeric_limits<float>::quiet_NaN()).vertices == raised.vertices);
+    EXPECT_TRUE(buildRoadsterTopMesh(1.5f).vertices == folded.vertices);
+    EXPECT_TRUE(buildRoadsterTopMesh(0.35f).vertices == buildRoadsterTopMesh(0.35f).vertices);
+    EXPECT_FALSE(buildRoadsterTopMesh(0.35f).vertices == buildRoadsterTopMesh(0.4f).vertices);
 }
 
 TEST(RoadsterSoftTop, RaisedItClosesTheCockpitAndFoldedItPacksLow)

@@ -18,7 +18,6 @@ namespace {
 
 using testing::normalFaults;
 using testing::Point;
-using testing::sameVertices;
 using testing::windingNumber;
 
 constexpr double corrugatedDepth = 0.125;
@@ -163,7 +162,7 @@ TEST(SheetMetalMesh, UnusableSizesFallBackToTheKindsDefault)
         const MeshBuilder expected = buildSheetMetalMesh(c.kind, Finish{}, c.fallback);
         for (const Vec3 size : {Vec3{0, 1, 1}, Vec3{1, -0.2, 1}, Vec3{2, 1, 0}, Vec3{nan, 1, 1}}) {
             SCOPED_TRACE(::testing::Message() << int(c.kind) << ": " << size.x << ", " << size.y << ", " << size.z);
-            EXPECT_TRUE(sameVertices(buildSheetMetalMesh(c.kind, Finish{}, size), expected));
+            EXPECT_TRUE(buildSheetMetalMesh(c.kind, Finish{}, size).vertices == expected.vertices);
         }
     }
 }
@@ -223,14 +222,14 @@ TEST(SheetMetalMesh, IsTheSameForTheSameSeedAndCrop)
     const Finish finish = weathered(4242, 0.8f, 0.1, 0.2, 0.5, 0.6);
     const MeshBuilder first = buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, finish, {0.7, 0.125, 1.2});
     const MeshBuilder second = buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, finish, {0.7, 0.125, 1.2});
-    EXPECT_TRUE(sameVertices(first, second));
+    EXPECT_TRUE(first.vertices == second.vertices);
 
     Finish otherSeed = finish;
     otherSeed.weatherSeed = 4243;
     Finish otherCrop = finish;
     otherCrop.cropOrigin.x = 0.15;
-    EXPECT_FALSE(sameVertices(first, buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherSeed, {0.7, 0.125, 1.2})));
-    EXPECT_FALSE(sameVertices(first, buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherCrop, {0.7, 0.125, 1.2})));
+    EXPECT_FALSE(first.vertices == buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherSeed, {0.7, 0.125, 1.2}).vertices);
+    EXPECT_FALSE(first.vertices == buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherCrop, {0.7, 0.125, 1.2}).vertices);
 }
 
 // A rusted uncut sheet is a closed, consistently wound shell: its metal is wrapped
