@@ -91,17 +91,24 @@ constexpr std::uint32_t patientMs = 120000;
 // Guards against a hang only, long enough for a starved machine.
 constexpr auto hangGuard = std::chrono::seconds(300);
 
-// A refresh ends on its own thread; poll like the menus do. False after the hang guard.
-bool waitIdle(const DirectoryBrowser& browser)
+// Asks done every step until it holds; false once the hang guard runs out.
+template <typename Done>
+bool waitUntil(Done done, std::chrono::milliseconds step)
 {
     const auto deadline = std::chrono::steady_clock::now() + hangGuard;
-    while (browser.isBusy()) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(step);
     }
     return true;
+}
+
+// A refresh ends on its own thread; poll like the menus do. False after the hang guard.
+bool waitIdle(const DirectoryBrowser& browser)
+{
+    return waitUntil([&browser] { return !browser.isBusy(); }, std::chrono::milliseconds(2));
 }
 
 // Runs one refresh to its end and takes what it published.
@@ -129,10 +136,7 @@ std::size_t threadCount()
 void waitUntilThreadGone(pid_t id)
 {
     const fs::path task = fs::path("/proc/self/task") / std::to_string(id);
-    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
-    while (fs::exists(task) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntil([&task] { return !fs::exists(task); }, std::chrono::milliseconds(1));
 }
 
 // One directory entry: a listing object with its host added.
@@ -288,10 +292,7 @@ TEST(DirectoryBrowser, RefreshWhileOneRunsChangesNothing)
 
     // The list is published before any check ends: the saved entry, not yet known.
     DirectoryBrowser::Results results;
-    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
-    while (!browser.takeResults(results) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    waitUntil([&] { return browser.takeResults(results); }, std::chrono::milliseconds(2));
     ServerListing unchecked = saved("127.0.0.1", held.port());
     ASSERT_EQ(results.servers.size(), 1u);
     EXPECT_EQ(results.servers[0], unchecked);
@@ -340,18 +341,12 @@ TEST(DirectoryBrowser, DestroyedBrowserLeavesNoThreadBehind)
         DirectoryBrowser browser;
         ASSERT_TRUE(browser.refresh(directoryUrl, entries, false));
         // Destroy the browser while all eight workers wait on their first servers.
-        const auto deadline = std::chrono::steady_clock::now() + hangGuard;
-        while (countAsked() < 8 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntil([&] { return countAsked() >= 8; }, std::chrono::milliseconds(1));
         ASSERT_EQ(countAsked(), 8);
         EXPECT_GT(threadCount(), threadsBefore);
     }
     // Checks already running end within their time-out; then every thread is gone.
-    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
-    while (threadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntil([&] { return threadCount() <= threadsBefore; }, std::chrono::milliseconds(5));
     EXPECT_EQ(threadCount(), threadsBefore);
     // No worker took a further entry once the browser was gone.
     for (std::size_t i = 8; i < listeners.size(); ++i) {
