@@ -219,17 +219,19 @@ TEST(SheetMetalMesh, NormalsAreUnitAndAgreeWithTheWinding)
 
 TEST(SheetMetalMesh, IsTheSameForTheSameSeedAndCrop)
 {
+    const auto sheet = [](const Finish& finish) {
+        return buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, finish, {0.7, 0.125, 1.2}).vertices;
+    };
     const Finish finish = weathered(4242, 0.8f, 0.1, 0.2, 0.5, 0.6);
-    const MeshBuilder first = buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, finish, {0.7, 0.125, 1.2});
-    const MeshBuilder second = buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, finish, {0.7, 0.125, 1.2});
-    EXPECT_TRUE(first.vertices == second.vertices);
+    const auto first = sheet(finish);
+    EXPECT_TRUE(first == sheet(finish));
 
     Finish otherSeed = finish;
     otherSeed.weatherSeed = 4243;
     Finish otherCrop = finish;
     otherCrop.cropOrigin.x = 0.15;
-    EXPECT_FALSE(first.vertices == buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherSeed, {0.7, 0.125, 1.2}).vertices);
-    EXPECT_FALSE(first.vertices == buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, otherCrop, {0.7, 0.125, 1.2}).vertices);
+    EXPECT_FALSE(first == sheet(otherSeed));
+    EXPECT_FALSE(first == sheet(otherCrop));
 }
 
 // A rusted uncut sheet is a closed, consistently wound shell: its metal is wrapped
