@@ -340,6 +340,10 @@ void UploadMesh(Mesh* mesh, bool dynamic)
     UploadedBounds& bounds = uploadedBounds()[mesh->vaoId];
     bounds = boundsOfUpload(*mesh, mesh->indices != nullptr && mesh->vboId[indexBuffer] != 0);
     bounds.sharedCorners = sharing;
+    if (!dynamic) {
+        bounds.closedRuns = korvale::detail::closedSurfaceRuns(mesh->vertices, mesh->vertexCount, mesh->indices,
+                                                               mesh->triangleCount, korvale::detail::maxClosedRuns);
+    }
 }
 
 void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset)
@@ -402,6 +406,9 @@ void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int 
     }
     if (index != 0 && index != indexBuffer && index != materialBuffer) {
         return;
+    }
+    if (index != materialBuffer) {
+        record->second.closedRuns.clear();  // other triangles or corners: closure unknown
     }
     // New material numbers, or triangles made of other corners: any number may show.
     record->second.runMaterialValues.clear();
@@ -491,14 +498,13 @@ Matrix meshDrawMvp(const Matrix& transform)
     return MatrixMultiply(MatrixMultiply(model, rlGetMatrixModelview()), rlGetMatrixProjection());
 }
 
-bool pointsOutsideClip(std::span<const Vector3> points, const Matrix& m)
+namespace {
+
+// Bound of the rounding in any of points' clip coordinates x, y and z, as the GPU or this
+// code evaluates them: far above float error, from the largest terms a point can give.
+// A point counts as beyond a plane only past this margin.
+std::array<float, 3> clipMargins(std::span<const Vector3> points, const Matrix& m)
 {
-    if (points.empty()) {
-        return false;
-    }
-    // Bound of the rounding in any point's clip coordinates, as the GPU or this code
-    // evaluates them: far above float error, from the largest terms a point can give.
-    // A point counts as beyond a plane only past this margin.
     float ax = 0.0f;
     float ay = 0.0f;
     float az = 0.0f;
@@ -511,9 +517,19 @@ bool pointsOutsideClip(std::span<const Vector3> points, const Matrix& m)
         return std::fabs(a) * ax + std::fabs(b) * ay + std::fabs(c) * az + std::fabs(d);
     };
     const float reachW = reach(m.m3, m.m7, m.m11, m.m15);
-    const float margin[3] = {1e-5f * (reach(m.m0, m.m4, m.m8, m.m12) + reachW) + 1e-30f,
-                             1e-5f * (reach(m.m1, m.m5, m.m9, m.m13) + reachW) + 1e-30f,
-                             1e-5f * (reach(m.m2, m.m6, m.m10, m.m14) + reachW) + 1e-30f};
+    return {1e-5f * (reach(m.m0, m.m4, m.m8, m.m12) + reachW) + 1e-30f,
+            1e-5f * (reach(m.m1, m.m5, m.m9, m.m13) + reachW) + 1e-30f,
+            1e-5f * (reach(m.m2, m.m6, m.m10, m.m14) + reachW) + 1e-30f};
+}
+
+}  // namespace
+
+bool pointsOutsideClip(std::span<const Vector3> points, const Matrix& m)
+{
+    if (points.empty()) {
+        return false;
+    }
+    const std::array<float, 3> margin = clipMargins(points, m);
     // Counts of points beyond each plane: x < -w, x > w, y < -w, y > w, z < -w, z > w.
     std::array<std::size_t, 6> beyond{};
     for (const Vector3& p : points) {
@@ -526,6 +542,20 @@ bool pointsOutsideClip(std::span<const Vector3> points, const Matrix& m)
         }
     }
     return std::find(beyond.begin(), beyond.end(), points.size()) != beyond.end();
+}
+
+bool boxBeyondNearPlane(const BoundingBox& box, const Matrix& m)
+{
+    const auto corners = BoxCorners(box);
+    const float margin = clipMargins(corners, m)[2];
+    for (const Vector3& p : corners) {
+        const float z = m.m2 * p.x + m.m6 * p.y + m.m10 * p.z + m.m14;
+        const float w = m.m3 * p.x + m.m7 * p.y + m.m11 * p.z + m.m15;
+        if (!(z + w > margin)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool boxOutsideClip(const BoundingBox& box, const Matrix& m)

@@ -3,7 +3,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
@@ -182,6 +184,45 @@ bool drawOpaque(const korvale::detail::UploadedBounds& known, const Material& ma
     return defaultTexture && opaqueColour && known.leastAlpha >= 128;
 }
 
+std::function<bool(const ShaderDrawPlace&)> closedMeshCulling;
+
+// How a draw of the uploaded mesh known with material under model shows the outsides of
+// its closed shells of facing +1 (SetClosedMeshCulling): 1 as front faces, -1 as back
+// faces, 0 when none of its faces may be left out.
+int closedShellTurn(const korvale::detail::UploadedBounds& known, const Material& material, const Matrix& model)
+{
+    if (!closedMeshCulling || known.closedRuns.empty() || glIsEnabled(GL_CULL_FACE) == GL_TRUE) {
+        return 0;
+    }
+    // Only the usual perspective and orthographic forms, whose screen turn of a face
+    // is its turn seen from the eye times the signs of x and y.
+    const Matrix p = rlGetMatrixProjection();
+    const bool usualForm = p.m1 == 0.0f && p.m4 == 0.0f && p.m3 == 0.0f && p.m7 == 0.0f &&
+                           ((p.m11 < 0.0f && p.m15 == 0.0f) || (p.m11 == 0.0f && p.m15 > 0.0f));
+    const float flip = p.m0 * p.m5;
+    if (!usualForm || !(flip != 0.0f)) {
+        return 0;
+    }
+    const Matrix modelView = MatrixMultiply(model, rlGetMatrixModelview());
+    if (!korvale::detail::boxBeyondNearPlane(known.box, MatrixMultiply(modelView, p))) {
+        return 0;
+    }
+    const ShaderDrawPlace place{TransformBoundingBox(known.box, model), known.materialValues,
+                                drawOpaque(known, material)};
+    if (!closedMeshCulling(place)) {
+        return 0;
+    }
+    // A mirroring model-view turns every face the other way round.
+    const double m[9] = {modelView.m0, modelView.m1, modelView.m2, modelView.m4, modelView.m5,
+                         modelView.m6, modelView.m8, modelView.m9, modelView.m10};
+    const double turn = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[3] * (m[1] * m[8] - m[2] * m[7]) +
+                        m[6] * (m[1] * m[5] - m[2] * m[4]);
+    if (!(turn != 0.0) || !std::isfinite(turn)) {
+        return 0;
+    }
+    return (turn > 0.0) == (flip > 0.0f) ? 1 : -1;
+}
+
 // Triangles first .. first + count - 1 of a bound mesh, in draw order.
 void drawTriangles(const Mesh& mesh, int first, int count)
 {
@@ -204,6 +245,11 @@ void unbindMeshDraw()
 
 void SetMeshShaderOverride(Shader shader) { meshShaderOverride = shader; }
 
+void SetClosedMeshCulling(std::function<bool(const ShaderDrawPlace&)> keepsEveryFragment)
+{
+    closedMeshCulling = std::move(keepsEveryFragment);
+}
+
 void DrawMesh(Mesh mesh, Material material, Matrix transform)
 {
     const Shader shader = drawShader(material);
@@ -216,7 +262,22 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform)
     if (!bindMeshDraw(mesh, material, shader, model, placed)) {
         return;
     }
-    if (isIndexed(mesh)) {
+    const int turn = known != nullptr ? closedShellTurn(*known, material, model) : 0;
+    const int triangles = isIndexed(mesh) ? mesh.triangleCount : mesh.vertexCount / 3;
+    if (turn != 0 && triangles == known->triangles) {
+        // Run by run in draw order, each closed shell's inside left out.
+        for (const korvale::detail::ClosedRun& run : known->closedRuns) {
+            if (run.facing == 0) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(run.facing * turn > 0 ? GL_BACK : GL_FRONT);
+            }
+            drawTriangles(mesh, run.first, run.count);
+        }
+        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    } else if (isIndexed(mesh)) {
         glDrawElements(GL_TRIANGLES, mesh.triangleCount * 3, GL_UNSIGNED_SHORT, nullptr);
         korvale::detail::countDraw(mesh.triangleCount);
     } else {

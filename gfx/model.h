@@ -2,6 +2,9 @@
 // Models: meshes with their materials and a transform. Shaders and textures are
 // shared between models, so unloading a model or a material never frees them.
 
+#include <functional>
+
+#include "gfx/shader_variants.h"
 #include "gfx/types.h"
 
 // The default program, maxMaterialMaps maps, albedo = the 1x1 white texture
@@ -30,6 +33,16 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform);
 // programs give (only depth, for shadows) draws through a cheaper one this way.
 // Shader{} clears it.
 void SetMeshShaderOverride(Shader shader);
+// While a rule is set, DrawMesh of a static mesh leaves out the faces of its closed
+// shells (triangles joined by shared edges that close around an inside) turned away
+// from the eye, when the mesh's box lies wholly beyond the near plane (so the eye is
+// outside every shell) and the rule says the draw keeps every fragment it covers: none
+// discarded and none blended. A shell's faces turned towards the eye then cover every
+// pixel a left-out face would, and nearer. The mesh is then drawn in runs, in its own
+// triangle order. The rule is told the draw as a shader place rule is (box in the space
+// the draw's model matrix leads to). Culling already on is left as it is. An empty rule
+// turns this off.
+void SetClosedMeshCulling(std::function<bool(const ShaderDrawPlace&)> keepsEveryFragment);
 // Scaled, then moved to position, after model.transform; tint multiplies each
 // material's albedo colour for this draw.
 void DrawModel(Model model, Vector3 position, float scale, Color tint);

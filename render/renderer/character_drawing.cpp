@@ -126,6 +126,7 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
     // 9. The local player.
     const float clip = thirdPersonView || shadowMapPass ? 0.0f : firstPersonBodyClip;
     setFloat(worldShader, clipLocation, clip);
+    characterClipActive = clip > 0.0f;
     bool bodyDrawn = false;
     bool limbsDrawn = false;
     bool headDrawn = false;
@@ -156,14 +157,17 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         localViewReport.protectionRadius = clip;
     }
     setFloat(worldShader, clipLocation, 0.0f);
+    characterClipActive = false;
 
     // 10. The first-person rig, main pass only.
     if (mainPass) {
         const bool rigShown = firstPersonWeapon || firstPersonLamp;
         if (rigShown) {
             setFloat(worldShader, clipLocation, firstPersonArmsClip);
+            characterClipActive = true;
             drawModelEntry(&firstPersonAvatar.arms.model, WHITE, unitScale, firstPersonTransform);
             setFloat(worldShader, clipLocation, 0.0f);
+            characterClipActive = false;
             drawHeldItem(world.character, firstPersonAvatar.handWeapon, firstPersonTransform);
             if (drawCarriedLamp(heldLamp, firstPersonAvatar.lamp, firstPersonAvatar.lampHeld, firstPersonTransform)) {
                 heldLightReport.lampsDrawn += 1;

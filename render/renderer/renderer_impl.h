@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gfx/math.h"
+#include "gfx/shader_variants.h"
 #include "gfx/types.h"
 #include "render/models/avatar_model.h"
 #include "render/models/creature_rig.h"
@@ -317,6 +318,17 @@ struct Renderer::Impl {
     // above the drawn ground, so they lie behind its front faces (a height field).
     bool groundBackFacesHidden = false;
     bool groundFaceCullingOn = true;  // off: the ground is drawn two-sided like everything else
+    // Whether the world passes leave out the turned-away faces of models that close
+    // around their inside (SetClosedMeshCulling) where every fragment they cover is
+    // kept: the faces turned towards the eye hide them. Off: those are drawn two-sided.
+    bool closedFaceCullingOn = true;
+    // True while the world shader cuts away the local character near the eye
+    // ("localCharacterClipRadius" above 0): a face turned away may then show.
+    bool characterClipActive = false;
+    // The closed-mesh culling rule of the current world pass: a mesh draw keeps every
+    // fragment it covers (no cut-outs in a shadow pass, no flame sheets or character
+    // clip in the main pass, which draws with blending off).
+    bool keepsEveryFragment(const ShaderDrawPlace& place, bool shadowMapPass) const;
     // The main pass draws its backdrop last: the terrain after the world's other
     // stages and the sky after the world, on the pixels left empty, where the screen's
     // depth allows (rlBeginBackground). The software rasterizer tests depth before

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,14 @@ std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool nearest
 }
 
 }  // namespace
+
+bool Renderer::Impl::keepsEveryFragment(const ShaderDrawPlace& place, bool shadowMapPass) const
+{
+    if (shadowMapPass) {
+        return place.opaque;  // a caster's cut-out drops fragments of alpha under 0.3
+    }
+    return !characterClipActive && (place.materialValues & (std::uint64_t{1} << materialFlame)) == 0;
+}
 
 // Tiles, rings, scenery and oases, each mesh at its origin.
 void Renderer::Impl::drawTerrainChunks(bool shadowMapPass)

@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/gfx/mesh_fixture.h"
 #include "tests/gfx/window_fixture.h"
 
@@ -410,6 +412,99 @@ TEST_F(GfxModel, DrawMeshInViewSendsOnlyRunsInSightAndDrawsTheSamePicture)
         UnloadImage(reference.image);
         UnloadMesh(mesh);
     }
+    MemFree(material.maps);
+}
+
+// A unit box about the origin, each face counter-clockwise seen from outside and in one
+// colour: the face towards +z green, the one towards -z, last in the list, blue, the
+// others grey (CPU only).
+Mesh facedBox()
+{
+    const float faces[6][4][3] = {
+        {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}},
+        {{0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}},
+        {{-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}},
+        {{-0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}},
+        {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}},
+        {{-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}},
+    };
+    Mesh mesh{};
+    mesh.vertexCount = 36;
+    mesh.triangleCount = 12;
+    mesh.vertices = static_cast<float*>(MemAlloc(36 * 3 * sizeof(float)));
+    mesh.colors = static_cast<unsigned char*>(MemAlloc(36 * 4));
+    for (int f = 0; f < 6; ++f) {
+        const Color colour = f == 0 ? GREEN : f == 5 ? BLUE : GRAY;
+        const int corners[6] = {0, 1, 2, 0, 2, 3};
+        for (int k = 0; k < 6; ++k) {
+            const int v = 6 * f + k;
+            for (int axis = 0; axis < 3; ++axis) {
+                mesh.vertices[3 * v + axis] = faces[f][corners[k]][axis];
+            }
+            mesh.colors[4 * v] = colour.r;
+            mesh.colors[4 * v + 1] = colour.g;
+            mesh.colors[4 * v + 2] = colour.b;
+            mesh.colors[4 * v + 3] = 255;
+        }
+    }
+    return mesh;
+}
+
+// With depth testing off the last face drawn over a pixel shows, so the box's far face
+// shows through its near one unless the far face is left out.
+TEST_F(GfxModel, ClosedMeshCullingLeavesOutOnlyTheFacesTheEyeCannotSee)
+{
+    const Material material = LoadMaterialDefault();
+    Mesh mesh = facedBox();
+    UploadMesh(&mesh, false);
+    const auto keepAll = [](const ShaderDrawPlace&) { return true; };
+    const auto cutOut = [](const ShaderDrawPlace&) { return false; };
+    struct Case {
+        const char* name;
+        std::function<bool(const ShaderDrawPlace&)> rule;
+        Matrix transform;
+        Color centre;
+    };
+    const Matrix ahead = MatrixTranslate(0.0f, 0.0f, -5.0f);
+    const Case cases[] = {
+        {"no rule", {}, ahead, BLUE},
+        {"a rule that keeps every fragment", keepAll, ahead, GREEN},
+        {"a rule that may cut fragments out", cutOut, ahead, BLUE},
+        {"mirrored", keepAll, MatrixMultiply(MatrixScale(-1.0f, 1.0f, 1.0f), ahead), GREEN},
+        // The eye inside the box: it sees the insides, the far one ahead of it.
+        {"around the eye", keepAll, MatrixScale(20.0f, 20.0f, 20.0f), BLUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetClosedMeshCulling(c.rule);
+        OwnedImage frame(captureFrame(BLACK, [&] {
+            BeginMode3D(Camera3D{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, CAMERA_PERSPECTIVE});
+            rlDisableBackfaceCulling();
+            rlDisableDepthTest();
+            DrawMesh(mesh, material, c.transform);
+            rlEnableDepthTest();
+            EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));  // the draw leaves culling as it found it
+            rlEnableBackfaceCulling();
+            EndMode3D();
+        }));
+        SetClosedMeshCulling({});
+        EXPECT_TRUE(colorIs(frame.at(GetScreenWidth() / 2, GetScreenHeight() / 2), c.centre));
+    }
+    // Positions rewritten: nothing is known of the box any more.
+    UpdateMeshBuffer(mesh, 0, mesh.vertices, mesh.vertexCount * 3 * static_cast<int>(sizeof(float)), 0);
+    SetClosedMeshCulling(keepAll);
+    OwnedImage rewritten(captureFrame(BLACK, [&] {
+        BeginMode3D(Camera3D{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, CAMERA_PERSPECTIVE});
+        rlDisableBackfaceCulling();
+        rlDisableDepthTest();
+        DrawMesh(mesh, material, ahead);
+        rlEnableDepthTest();
+        rlEnableBackfaceCulling();
+        EndMode3D();
+    }));
+    SetClosedMeshCulling({});
+    EXPECT_TRUE(colorIs(rewritten.at(GetScreenWidth() / 2, GetScreenHeight() / 2), BLUE));
+    UnloadMesh(mesh);
     MemFree(material.maps);
 }
 

@@ -91,12 +91,16 @@ TEST_F(PlayerCampFrame, ShowsSkyOverSandAndEachWayOfDrawingLessGivesTheSameFrame
         int allowed;  // differing pixels the lever may leave
     };
     // Culling the ground's back faces may change the pixels where a seam between two
-    // ground meshes showed a back face; every other way gives the frame to the pixel.
+    // ground meshes showed a back face, and culling closed shells' insides those where
+    // an inside tied an outside in depth along the shell's outline; the backdrop drawn
+    // last is what lets the pass leave those insides out. Every other way gives the
+    // frame to the pixel.
     const Case cases[] = {
         {"shader variants", &Renderer::Impl::worldVariantsOn, 0},
         {"view culling", &Renderer::Impl::viewCullingOn, 0},
-        {"the backdrop last", &Renderer::Impl::backdropLastOn, 0},
+        {"the backdrop last", &Renderer::Impl::backdropLastOn, 16},
         {"the ground's back faces culled", &Renderer::Impl::groundFaceCullingOn, 16},
+        {"closed shells' insides culled", &Renderer::Impl::closedFaceCullingOn, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

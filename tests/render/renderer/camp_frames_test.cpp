@@ -353,8 +353,10 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
 
 // The main pass draws its backdrop last, the terrain after the objects and the sky
 // after the world, so that what the objects hide is not shaded: the frame must be
-// the one drawn in the order the stages are listed.
-TEST_F(CampFrames, BackdropDrawnLastGivesTheFrameOfTheListedOrder)
+// the one drawn in the order the stages are listed. With blending off it then also
+// leaves out the insides of closed shells, which their outsides hide: that may change
+// a pixel where an inside and an outside tie in depth along a shell's outline.
+TEST_F(CampFrames, BackdropLastAndCulledShellInsidesGiveTheListedFrame)
 {
     struct Scene {
         const char* name;
@@ -385,6 +387,8 @@ TEST_F(CampFrames, BackdropDrawnLastGivesTheFrameOfTheListedOrder)
         {"the feet at night, lantern held", camp, 0.0f, true, feet + Vec3{0.0, 2.2, 2.5},
          feet + Vec3{0.0, 0.0, -0.5}, lantern},
     };
+    // A shell's inside drawn whole would cover thousands.
+    constexpr int tiedOutlinePixels = 16;
     Renderer::Impl& r = *renderer->impl;
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
@@ -394,12 +398,16 @@ TEST_F(CampFrames, BackdropDrawnLastGivesTheFrameOfTheListedOrder)
         world.jeepHeadlights = scene.lit;
         camera.position = scene.position;
         camera.target = scene.target;
+        r.closedFaceCullingOn = false;
         r.backdropLastOn = true;
         const OwnedImage last = frame(2, scene.held);
         r.backdropLastOn = false;
         const OwnedImage listed = frame(2, scene.held);
         r.backdropLastOn = true;
         EXPECT_EQ(differingPixels(last, listed), 0);
+        r.closedFaceCullingOn = true;
+        const OwnedImage shellsCulled = frame(2, scene.held);
+        EXPECT_LE(differingPixels(shellsCulled, last), tiedOutlinePixels);
     }
 }
 

@@ -1,0 +1,279 @@
+#include "gfx/mesh_closure.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace korvale::detail {
+namespace {
+
+using Point = std::array<double, 3>;
+
+std::size_t tableSlots(std::size_t entries)
+{
+    std::size_t slots = 16;
+    while (slots < 2 * entries) {
+        slots *= 2;
+    }
+    return slots;
+}
+
+// Number of each vertex's position, equal for equal bits.
+std::vector<std::uint32_t> positionNumbers(const float* positions, int vertexCount)
+{
+    const auto bitsOf = [positions](int v) {
+        std::array<std::uint32_t, 3> bits{};
+        std::memcpy(bits.data(), positions + 3 * static_cast<std::ptrdiff_t>(v), sizeof bits);
+        return bits;
+    };
+    const std::size_t slots = tableSlots(static_cast<std::size_t>(vertexCount));
+    std::vector<int> table(slots, -1);  // first vertex of each position, open addressing
+    std::vector<std::uint32_t> numberOf(static_cast<std::size_t>(vertexCount));
+    std::vector<std::uint32_t> numberAtFirst(static_cast<std::size_t>(vertexCount));
+    std::uint32_t next = 0;
+    for (int v = 0; v < vertexCount; ++v) {
+        const std::array<std::uint32_t, 3> bits = bitsOf(v);
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const std::uint32_t word : bits) {
+            hash = (hash ^ word) * 1099511628211ULL;
+        }
+        std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (slots - 1);
+        while (table[slot] >= 0 && bitsOf(table[slot]) != bits) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (table[slot] < 0) {
+            table[slot] = v;
+            numberAtFirst[static_cast<std::size_t>(v)] = next++;
+        }
+        numberOf[static_cast<std::size_t>(v)] = numberAtFirst[static_cast<std::size_t>(table[slot])];
+    }
+    return numberOf;
+}
+
+// Directed edges still waiting for their reverse; a reverse that arrives takes one
+// away and joins its triangle's shell to the waiting one's.
+class EdgeTable {
+public:
+    explicit EdgeTable(std::size_t edges) : slots_(tableSlots(edges)) {}
+
+    // Every triangle that meets an edge in either direction joins one shell, so an edge
+    // left waiting marks the right shell open.
+    void add(std::uint32_t from, std::uint32_t to, int triangle, std::vector<int>& shellOf)
+    {
+        Slot& reverse = find(key(to, from));
+        if (reverse.key == key(to, from) && reverse.waiting > 0) {
+            --reverse.waiting;
+            join(shellOf, triangle, reverse.triangle);
+            return;
+        }
+        Slot& slot = find(key(from, to));
+        if (slot.key != key(from, to)) {
+            slot.key = key(from, to);
+            slot.triangle = triangle;
+        } else {
+            join(shellOf, triangle, slot.triangle);
+        }
+        ++slot.waiting;
+    }
+
+    // A triangle of each edge still waiting for its reverse.
+    template <typename Visit>
+    void forEachWaiting(Visit visit) const
+    {
+        for (const Slot& slot : slots_) {
+            if (slot.key != 0 && slot.waiting > 0) {
+                visit(slot.triangle);
+            }
+        }
+    }
+
+    static int root(std::vector<int>& shellOf, int t)
+    {
+        while (shellOf[static_cast<std::size_t>(t)] != t) {
+            shellOf[static_cast<std::size_t>(t)] = shellOf[static_cast<std::size_t>(shellOf[static_cast<std::size_t>(t)])];
+            t = shellOf[static_cast<std::size_t>(t)];
+        }
+        return t;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;  // 0: empty (an edge never runs from a corner to itself)
+        int waiting = 0;
+        int triangle = -1;
+    };
+
+    static std::uint64_t key(std::uint32_t from, std::uint32_t to)
+    {
+        return (static_cast<std::uint64_t>(from) << 32) | to;
+    }
+
+    Slot& find(std::uint64_t wanted)
+    {
+        std::uint64_t hash = wanted * 0x9E3779B97F4A7C15ULL;
+        std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 31)) & (slots_.size() - 1);
+        while (slots_[slot].key != 0 && slots_[slot].key != wanted) {
+            slot = (slot + 1) & (slots_.size() - 1);
+        }
+        return slots_[slot];
+    }
+
+    static void join(std::vector<int>& shellOf, int a, int b)
+    {
+        const int ra = root(shellOf, a);
+        const int rb = root(shellOf, b);
+        if (ra != rb) {
+            shellOf[static_cast<std::size_t>(ra)] = rb;
+        }
+    }
+
+    std::vector<Slot> slots_;
+};
+
+Point cross(const Point& a, const Point& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Adjacent runs of one facing made one.
+void mergeRuns(std::vector<ClosedRun>& runs)
+{
+    std::vector<ClosedRun> merged;
+    for (const ClosedRun& run : runs) {
+        if (!merged.empty() && merged.back().facing == run.facing) {
+            merged.back().count += run.count;
+        } else {
+            merged.push_back(run);
+        }
+    }
+    runs = std::move(merged);
+}
+
+}  // namespace
+
+std::vector<ClosedRun> closedSurfaceRuns(const float* positions, int vertexCount, const unsigned short* indices,
+                                         int triangleCount, int maxRuns)
+{
+    const int triangles = indices != nullptr ? triangleCount : vertexCount / 3;
+    if (positions == nullptr || vertexCount < 4 || triangles < 4 || maxRuns < 1) {
+        return {};
+    }
+    const auto vertexOf = [indices](int corner) { return indices != nullptr ? static_cast<int>(indices[corner]) : corner; };
+    if (indices != nullptr) {
+        for (int corner = 0; corner < 3 * triangles; ++corner) {
+            if (vertexOf(corner) >= vertexCount) {
+                return {};
+            }
+        }
+    }
+    const auto pointOf = [positions](int v) {
+        const float* p = positions + 3 * static_cast<std::ptrdiff_t>(v);
+        return Point{p[0], p[1], p[2]};
+    };
+    for (int v = 0; v < vertexCount; ++v) {
+        const Point p = pointOf(v);
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            return {};
+        }
+    }
+    const auto edgeCross = [&](int t) {
+        const Point a = pointOf(vertexOf(3 * t));
+        const Point b = pointOf(vertexOf(3 * t + 1));
+        const Point c = pointOf(vertexOf(3 * t + 2));
+        return cross({b[0] - a[0], b[1] - a[1], b[2] - a[2]}, {c[0] - a[0], c[1] - a[1], c[2] - a[2]});
+    };
+
+    const std::vector<std::uint32_t> numberOf = positionNumbers(positions, vertexCount);
+    std::vector<int> shellOf(static_cast<std::size_t>(triangles));
+    std::iota(shellOf.begin(), shellOf.end(), 0);
+    std::vector<bool> covers(static_cast<std::size_t>(triangles), false);
+    std::vector<int> slivers;
+    EdgeTable edges(3 * static_cast<std::size_t>(triangles));
+    for (int t = 0; t < triangles; ++t) {
+        const std::uint32_t a = numberOf[static_cast<std::size_t>(vertexOf(3 * t))];
+        const std::uint32_t b = numberOf[static_cast<std::size_t>(vertexOf(3 * t + 1))];
+        const std::uint32_t c = numberOf[static_cast<std::size_t>(vertexOf(3 * t + 2))];
+        if (a == b || b == c || c == a) {
+            continue;  // covers no pixel, and its edges pair among themselves
+        }
+        const Point n = edgeCross(t);
+        if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0) {
+            slivers.push_back(t);  // it may be stitching a crack: its shell stays open
+        }
+        covers[static_cast<std::size_t>(t)] = true;
+        edges.add(a, b, t, shellOf);
+        edges.add(b, c, t, shellOf);
+        edges.add(c, a, t, shellOf);
+    }
+    std::vector<bool> open(static_cast<std::size_t>(triangles), false);
+    edges.forEachWaiting([&](int t) { open[static_cast<std::size_t>(EdgeTable::root(shellOf, t))] = true; });
+    for (const int t : slivers) {
+        open[static_cast<std::size_t>(EdgeTable::root(shellOf, t))] = true;
+    }
+
+    // Each closed shell's signed volume (six times it), about a point of the mesh to
+    // keep the sums small, and its area (twice it) for scale.
+    const Point origin = pointOf(vertexOf(0));
+    std::vector<double> volume(static_cast<std::size_t>(triangles), 0.0);
+    std::vector<double> area(static_cast<std::size_t>(triangles), 0.0);
+    for (int t = 0; t < triangles; ++t) {
+        const auto shell = static_cast<std::size_t>(EdgeTable::root(shellOf, t));
+        if (!covers[static_cast<std::size_t>(t)] || open[shell]) {
+            continue;
+        }
+        Point p[3];
+        for (int k = 0; k < 3; ++k) {
+            const Point q = pointOf(vertexOf(3 * t + k));
+            p[k] = {q[0] - origin[0], q[1] - origin[1], q[2] - origin[2]};
+        }
+        const Point n = cross(p[1], p[2]);
+        volume[shell] += p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2];
+        const Point e = edgeCross(t);
+        area[shell] += std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    }
+    const auto facingOf = [&](std::size_t shell) -> std::int8_t {
+        const double v = volume[shell];
+        const double a = area[shell];
+        // A shell flatter than this (two faces back to back) has no inside to tell by.
+        if (open[shell] || !(std::fabs(v) > 1e-6 * a * std::sqrt(a))) {
+            return 0;
+        }
+        return v > 0.0 ? 1 : -1;
+    };
+
+    std::vector<ClosedRun> runs;
+    bool anyClosed = false;
+    for (int t = 0; t < triangles; ++t) {
+        std::int8_t facing = runs.empty() ? 0 : runs.back().facing;
+        if (covers[static_cast<std::size_t>(t)]) {
+            facing = facingOf(static_cast<std::size_t>(EdgeTable::root(shellOf, t)));
+        }
+        anyClosed = anyClosed || facing != 0;
+        if (!runs.empty() && runs.back().facing == facing) {
+            ++runs.back().count;
+        } else {
+            runs.push_back({t, 1, facing});
+        }
+    }
+    if (!anyClosed) {
+        return {};
+    }
+    // Too many runs: the shortest closed ones are drawn as they are.
+    for (int shortest = 2; static_cast<int>(runs.size()) > maxRuns; shortest *= 2) {
+        for (ClosedRun& run : runs) {
+            if (run.facing != 0 && run.count < shortest) {
+                run.facing = 0;
+            }
+        }
+        mergeRuns(runs);
+    }
+    if (runs.size() == 1 && runs[0].facing == 0) {
+        return {};
+    }
+    return runs;
+}
+
+}  // namespace korvale::detail
