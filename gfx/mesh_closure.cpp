@@ -1,8 +1,8 @@
 #include "gfx/mesh_closure.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -21,27 +21,39 @@ std::size_t tableSlots(std::size_t entries)
     return slots;
 }
 
-// Number of each vertex's position, equal for equal bits.
+// Number of each vertex's position. Positions a few float steps apart, one point
+// worked out two ways, share a number: in clip space they differ far below the
+// rasterizer's subpixel step, so they are placed together but by the rarest chance. The
+// grid cell is 2^-19 of the largest coordinate (16 float steps there); two such
+// positions either side of a cell's edge keep two numbers, which only leaves a shell
+// open.
 std::vector<std::uint32_t> positionNumbers(const float* positions, int vertexCount)
 {
-    const auto bitsOf = [positions](int v) {
-        std::array<std::uint32_t, 3> bits{};
-        std::memcpy(bits.data(), positions + 3 * static_cast<std::ptrdiff_t>(v), sizeof bits);
-        return bits;
-    };
+    double largest = 0.0;
+    for (std::ptrdiff_t k = 0; k < 3 * static_cast<std::ptrdiff_t>(vertexCount); ++k) {
+        largest = std::max(largest, std::fabs(static_cast<double>(positions[k])));
+    }
+    const double cell = largest > 0.0 ? std::ldexp(largest, -19) : 1.0;
+    std::vector<std::array<std::int64_t, 3>> cells(static_cast<std::size_t>(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) {
+        for (int k = 0; k < 3; ++k) {
+            cells[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] =
+                std::llround(static_cast<double>(positions[3 * static_cast<std::ptrdiff_t>(v) + k]) / cell);
+        }
+    }
     const std::size_t slots = tableSlots(static_cast<std::size_t>(vertexCount));
-    std::vector<int> table(slots, -1);  // first vertex of each position, open addressing
+    std::vector<int> table(slots, -1);  // first vertex of each cell, open addressing
     std::vector<std::uint32_t> numberOf(static_cast<std::size_t>(vertexCount));
     std::vector<std::uint32_t> numberAtFirst(static_cast<std::size_t>(vertexCount));
     std::uint32_t next = 0;
     for (int v = 0; v < vertexCount; ++v) {
-        const std::array<std::uint32_t, 3> bits = bitsOf(v);
+        const std::array<std::int64_t, 3>& at = cells[static_cast<std::size_t>(v)];
         std::uint64_t hash = 14695981039346656037ULL;
-        for (const std::uint32_t word : bits) {
-            hash = (hash ^ word) * 1099511628211ULL;
+        for (const std::int64_t c : at) {
+            hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
         }
         std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (slots - 1);
-        while (table[slot] >= 0 && bitsOf(table[slot]) != bits) {
+        while (table[slot] >= 0 && cells[static_cast<std::size_t>(table[slot])] != at) {
             slot = (slot + 1) & (slots - 1);
         }
         if (table[slot] < 0) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -66,8 +67,12 @@ TEST(MeshClosure, TellsClosedShellsByTheirEdgesAndFacing)
 {
     const std::vector<Corner> cube = box({0, 0, 0}, {1, 1, 1});
     const std::vector<Corner> quad = {{3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 0, 0}, {4, 1, 0}, {3, 1, 0}};
-    std::vector<Corner> nudged = cube;
-    nudged[0][0] = 1e-7f;  // one corner of one face no longer meets its neighbours
+    // One corner of one face moved: a float step is the same point worked out another
+    // way, a millimetre a gap.
+    std::vector<Corner> stepped = cube;
+    stepped[7][0] = std::nextafter(stepped[7][0], 2.0f);
+    std::vector<Corner> apart = cube;
+    apart[7][0] += 1e-3f;
     std::vector<Corner> withSliver = cube;
     withSliver.insert(withSliver.end(), {{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}});
     std::vector<Corner> withPoint = cube;
@@ -81,7 +86,8 @@ TEST(MeshClosure, TellsClosedShellsByTheirEdgesAndFacing)
         {"a box", cube, {{0, 12, 1}}},
         {"a box wound the other way", reversed(cube), {{0, 12, -1}}},
         {"a box without its last face", std::vector<Corner>(cube.begin(), cube.end() - 6), {}},
-        {"a box with a corner apart by a hair", nudged, {}},
+        {"a box with a corner a float step apart", stepped, {{0, 12, 1}}},
+        {"a box with a corner a millimetre apart", apart, {}},
         {"an open quad after a box", joined(cube, quad), {{0, 12, 1}, {12, 2, 0}}},
         {"a box after an open quad", joined(quad, cube), {{0, 2, 0}, {2, 12, 1}}},
         {"two boxes wound either way", joined(cube, reversed(box({2, 0, 0}, {3, 1, 1}))), {{0, 12, 1}, {12, 12, -1}}},

@@ -355,7 +355,8 @@ TEST_F(CampFrames, ViewCullingDrawsTheFrameEveryDrawGives)
 // after the world, so that what the objects hide is not shaded: the frame must be
 // the one drawn in the order the stages are listed. With blending off it then also
 // leaves out the insides of closed shells, which their outsides hide: that may change
-// a pixel where an inside and an outside tie in depth along a shell's outline.
+// a pixel where an inside and an outside tie in depth along a shell's outline, or
+// where two corners a few float steps apart leave a hairline between faces.
 TEST_F(CampFrames, BackdropLastAndCulledShellInsidesGiveTheListedFrame)
 {
     struct Scene {
