@@ -72,23 +72,27 @@ public:
     explicit EdgeTable(std::size_t edges) : slots_(tableSlots(edges)) {}
 
     // Every triangle that meets an edge in either direction joins one shell, so an edge
-    // left waiting marks the right shell open.
-    void add(std::uint32_t from, std::uint32_t to, int triangle, std::vector<int>& shellOf)
+    // left waiting marks the right shell open. False when the edge had already been met
+    // in this direction: more than two triangles meet there, and which of them pair is
+    // not known, so the shell they join cannot be told apart from another.
+    bool add(std::uint32_t from, std::uint32_t to, int triangle, std::vector<int>& shellOf)
     {
         Slot& reverse = find(key(to, from));
         if (reverse.key == key(to, from) && reverse.waiting > 0) {
             --reverse.waiting;
             join(shellOf, triangle, reverse.triangle);
-            return;
+            return true;
         }
         Slot& slot = find(key(from, to));
-        if (slot.key != key(from, to)) {
+        const bool first = slot.key != key(from, to);
+        if (first) {
             slot.key = key(from, to);
             slot.triangle = triangle;
         } else {
             join(shellOf, triangle, slot.triangle);
         }
         ++slot.waiting;
+        return first;
     }
 
     // A triangle of each edge still waiting for its reverse.
@@ -202,7 +206,7 @@ std::vector<ClosedRun> closedSurfaceRuns(const float* positions, int vertexCount
     std::vector<int> shellOf(static_cast<std::size_t>(triangles));
     std::iota(shellOf.begin(), shellOf.end(), 0);
     std::vector<bool> covers(static_cast<std::size_t>(triangles), false);
-    std::vector<int> slivers;
+    std::vector<int> keptOpen;  // slivers, and triangles on an edge met more than twice
     EdgeTable edges(3 * static_cast<std::size_t>(triangles));
     for (int t = 0; t < triangles; ++t) {
         const std::uint32_t a = numberOf[static_cast<std::size_t>(vertexOf(3 * t))];
@@ -213,16 +217,19 @@ std::vector<ClosedRun> closedSurfaceRuns(const float* positions, int vertexCount
         }
         const Point n = edgeCross(t);
         if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0) {
-            slivers.push_back(t);  // it may be stitching a crack: its shell stays open
+            keptOpen.push_back(t);  // it may be stitching a crack
         }
         covers[static_cast<std::size_t>(t)] = true;
-        edges.add(a, b, t, shellOf);
-        edges.add(b, c, t, shellOf);
-        edges.add(c, a, t, shellOf);
+        const bool ab = edges.add(a, b, t, shellOf);
+        const bool bc = edges.add(b, c, t, shellOf);
+        const bool ca = edges.add(c, a, t, shellOf);
+        if (!ab || !bc || !ca) {
+            keptOpen.push_back(t);
+        }
     }
     std::vector<bool> open(static_cast<std::size_t>(triangles), false);
     edges.forEachWaiting([&](int t) { open[static_cast<std::size_t>(EdgeTable::root(shellOf, t))] = true; });
-    for (const int t : slivers) {
+    for (const int t : keptOpen) {
         open[static_cast<std::size_t>(EdgeTable::root(shellOf, t))] = true;
     }
 

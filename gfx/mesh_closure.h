@@ -20,8 +20,8 @@ struct ClosedRun {
 // The runs of a triangle list by closed shells; empty when no triangle lies in one. A
 // shell is a set of triangles joined through shared edges, an edge being its two corner
 // positions (positions a few float steps apart count as one); it closes when each of
-// its edges is met once in each direction, none of its triangles is a sliver along a
-// line, and it encloses a volume. Triangles with two equal corners cover nothing and
+// its edges is met once in each direction and by no other triangle, none of its
+// triangles is a sliver along a line, and it encloses a volume. Triangles with two equal corners cover nothing and
 // join the run before them. At most maxRuns runs: the shortest closed runs are given
 // up first. Corners are positions (3 floats each); indices, when not null, pick
 // triangleCount * 3 of them, else every three corners in turn make a triangle.
