@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gfx/distinct_numbers.h"
 #include "gfx/gl_core.h"
 #include "gfx/log.h"
 #include "gfx/math.h"
@@ -117,31 +118,14 @@ SharedCorners sharedCorners(const Mesh& mesh)
                 hash = (hash ^ word) * 1099511628211ULL;
             }
         }
-        return hash ^ (hash >> 29);
+        return hash;
     };
-    std::size_t slots = 16;
-    while (slots < 2 * static_cast<std::size_t>(count)) {
-        slots *= 2;
+    const korvale::detail::DistinctNumbers numbers = korvale::detail::numberDistinct(count, hashOf, sameVertex);
+    if (numbers.firstOf.size() > 0x10000 || 10 * numbers.firstOf.size() > 9 * static_cast<std::size_t>(count)) {
+        return shared;
     }
-    std::vector<int> table(slots, -1);  // distinct corner numbers, open addressing
-    shared.indexOf.resize(static_cast<std::size_t>(count));
-    for (int v = 0; v < count; ++v) {
-        std::size_t slot = static_cast<std::size_t>(hashOf(v)) & (slots - 1);
-        while (table[slot] >= 0 && !sameVertex(shared.firstOf[static_cast<std::size_t>(table[slot])], v)) {
-            slot = (slot + 1) & (slots - 1);
-        }
-        if (table[slot] < 0) {
-            if (shared.firstOf.size() > 0xFFFF) {
-                return {};
-            }
-            table[slot] = static_cast<int>(shared.firstOf.size());
-            shared.firstOf.push_back(v);
-        }
-        shared.indexOf[static_cast<std::size_t>(v)] = static_cast<unsigned short>(table[slot]);
-    }
-    if (10 * shared.firstOf.size() > 9 * static_cast<std::size_t>(count)) {
-        return {};
-    }
+    shared.firstOf = numbers.firstOf;
+    shared.indexOf.assign(numbers.numberOf.begin(), numbers.numberOf.end());
     return shared;
 }
 

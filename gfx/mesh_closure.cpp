@@ -7,19 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/distinct_numbers.h"
+
 namespace korvale::detail {
 namespace {
 
 using Point = std::array<double, 3>;
-
-std::size_t tableSlots(std::size_t entries)
-{
-    std::size_t slots = 16;
-    while (slots < 2 * entries) {
-        slots *= 2;
-    }
-    return slots;
-}
 
 // Number of each vertex's position. Positions a few float steps apart, one point
 // worked out two ways, share a number: in clip space they differ far below the
@@ -41,35 +34,24 @@ std::vector<std::uint32_t> positionNumbers(const float* positions, int vertexCou
                 std::llround(static_cast<double>(positions[3 * static_cast<std::ptrdiff_t>(v) + k]) / cell);
         }
     }
-    const std::size_t slots = tableSlots(static_cast<std::size_t>(vertexCount));
-    std::vector<int> table(slots, -1);  // first vertex of each cell, open addressing
-    std::vector<std::uint32_t> numberOf(static_cast<std::size_t>(vertexCount));
-    std::vector<std::uint32_t> numberAtFirst(static_cast<std::size_t>(vertexCount));
-    std::uint32_t next = 0;
-    for (int v = 0; v < vertexCount; ++v) {
-        const std::array<std::int64_t, 3>& at = cells[static_cast<std::size_t>(v)];
-        std::uint64_t hash = 14695981039346656037ULL;
-        for (const std::int64_t c : at) {
+    const auto hashOf = [&cells](int v) {
+        std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a over the cell's coordinates
+        for (const std::int64_t c : cells[static_cast<std::size_t>(v)]) {
             hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
         }
-        std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (slots - 1);
-        while (table[slot] >= 0 && cells[static_cast<std::size_t>(table[slot])] != at) {
-            slot = (slot + 1) & (slots - 1);
-        }
-        if (table[slot] < 0) {
-            table[slot] = v;
-            numberAtFirst[static_cast<std::size_t>(v)] = next++;
-        }
-        numberOf[static_cast<std::size_t>(v)] = numberAtFirst[static_cast<std::size_t>(table[slot])];
-    }
-    return numberOf;
+        return hash;
+    };
+    const auto sameCell = [&cells](int a, int b) {
+        return cells[static_cast<std::size_t>(a)] == cells[static_cast<std::size_t>(b)];
+    };
+    return numberDistinct(vertexCount, hashOf, sameCell).numberOf;
 }
 
 // Directed edges still waiting for their reverse; a reverse that arrives takes one
 // away and joins its triangle's shell to the waiting one's.
 class EdgeTable {
 public:
-    explicit EdgeTable(std::size_t edges) : slots_(tableSlots(edges)) {}
+    explicit EdgeTable(std::size_t edges) : slots_(openTableSlots(edges)) {}
 
     // Every triangle that meets an edge in either direction joins one shell, so an edge
     // left waiting marks the right shell open. False when the edge had already been met
@@ -154,18 +136,14 @@ Point cross(const Point& a, const Point& b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-// Adjacent runs of one facing made one.
-void mergeRuns(std::vector<ClosedRun>& runs)
+// Adds run after the last of runs, into it when both have one facing.
+void appendRun(std::vector<ClosedRun>& runs, const ClosedRun& run)
 {
-    std::vector<ClosedRun> merged;
-    for (const ClosedRun& run : runs) {
-        if (!merged.empty() && merged.back().facing == run.facing) {
-            merged.back().count += run.count;
-        } else {
-            merged.push_back(run);
-        }
+    if (!runs.empty() && runs.back().facing == run.facing) {
+        runs.back().count += run.count;
+    } else {
+        runs.push_back(run);
     }
-    runs = std::move(merged);
 }
 
 }  // namespace
@@ -264,31 +242,25 @@ std::vector<ClosedRun> closedSurfaceRuns(const float* positions, int vertexCount
     };
 
     std::vector<ClosedRun> runs;
-    bool anyClosed = false;
     for (int t = 0; t < triangles; ++t) {
         std::int8_t facing = runs.empty() ? 0 : runs.back().facing;
         if (covers[static_cast<std::size_t>(t)]) {
             facing = facingOf(static_cast<std::size_t>(EdgeTable::root(shellOf, t)));
         }
-        anyClosed = anyClosed || facing != 0;
-        if (!runs.empty() && runs.back().facing == facing) {
-            ++runs.back().count;
-        } else {
-            runs.push_back({t, 1, facing});
-        }
-    }
-    if (!anyClosed) {
-        return {};
+        appendRun(runs, {t, 1, facing});
     }
     // Too many runs: the shortest closed ones are drawn as they are.
     for (int shortest = 2; static_cast<int>(runs.size()) > maxRuns; shortest *= 2) {
-        for (ClosedRun& run : runs) {
-            if (run.facing != 0 && run.count < shortest) {
+        std::vector<ClosedRun> kept;
+        for (ClosedRun run : runs) {
+            if (run.count < shortest) {
                 run.facing = 0;
             }
+            appendRun(kept, run);
         }
-        mergeRuns(runs);
+        runs = std::move(kept);
     }
+    // One open run: no triangle lies in a closed shell.
     if (runs.size() == 1 && runs[0].facing == 0) {
         return {};
     }

@@ -15,6 +15,8 @@ struct ClosedRun {
     int first = 0;
     int count = 0;
     std::int8_t facing = 0;
+
+    bool operator==(const ClosedRun&) const = default;
 };
 
 // The runs of a triangle list by closed shells; empty when no triangle lies in one. A

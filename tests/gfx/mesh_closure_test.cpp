@@ -7,7 +7,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
+
+namespace korvale::detail {
+
+// Runs as "first+count:facing" in failure messages.
+void PrintTo(const ClosedRun& run, std::ostream* out) { *out << run.first << "+" << run.count << ":" << int(run.facing); }
+
+}  // namespace korvale::detail
 
 namespace {
 
@@ -15,6 +23,7 @@ using korvale::detail::ClosedRun;
 using korvale::detail::closedSurfaceRuns;
 
 using Corner = std::array<float, 3>;
+using Runs = std::vector<ClosedRun>;
 
 // The twelve triangles of the box lo..hi, counter-clockwise seen from outside.
 std::vector<Corner> box(Corner lo, Corner hi)
@@ -45,22 +54,9 @@ std::vector<Corner> joined(std::vector<Corner> a, const std::vector<Corner>& b)
     return a;
 }
 
-std::vector<ClosedRun> runsOf(const std::vector<Corner>& corners, int maxRuns = 16)
+Runs runsOf(const std::vector<Corner>& corners, int maxRuns = 16)
 {
     return closedSurfaceRuns(corners.front().data(), static_cast<int>(corners.size()), nullptr, 0, maxRuns);
-}
-
-bool sameRuns(const std::vector<ClosedRun>& a, const std::vector<ClosedRun>& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].first != b[i].first || a[i].count != b[i].count || a[i].facing != b[i].facing) {
-            return false;
-        }
-    }
-    return true;
 }
 
 TEST(MeshClosure, TellsClosedShellsByTheirEdgesAndFacing)
@@ -80,7 +76,7 @@ TEST(MeshClosure, TellsClosedShellsByTheirEdgesAndFacing)
     struct Case {
         const char* name;
         std::vector<Corner> corners;
-        std::vector<ClosedRun> runs;
+        Runs runs;
     };
     const Case cases[] = {
         {"a box", cube, {{0, 12, 1}}},
@@ -97,7 +93,7 @@ TEST(MeshClosure, TellsClosedShellsByTheirEdgesAndFacing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(sameRuns(runsOf(c.corners), c.runs));
+        EXPECT_EQ(runsOf(c.corners), c.runs);
     }
 }
 
@@ -118,7 +114,7 @@ TEST(MeshClosure, ReadsIndexedListsAndGivesUpTheShortestRunsPastTheLimit)
         indices.push_back(static_cast<unsigned short>(k));
     }
     ASSERT_EQ(distinct.size(), 8u);
-    EXPECT_TRUE(sameRuns(closedSurfaceRuns(distinct.front().data(), 8, indices.data(), 12, 16), {{0, 12, 1}}));
+    EXPECT_EQ(closedSurfaceRuns(distinct.front().data(), 8, indices.data(), 12, 16), (Runs{{0, 12, 1}}));
     indices[5] = 9;  // past the corners: nothing can be told
     EXPECT_TRUE(closedSurfaceRuns(distinct.front().data(), 8, indices.data(), 12, 16).empty());
 
@@ -127,8 +123,8 @@ TEST(MeshClosure, ReadsIndexedListsAndGivesUpTheShortestRunsPastTheLimit)
     const std::vector<Corner> quad = {{9, 0, 0}, {10, 0, 0}, {10, 1, 0}, {9, 0, 0}, {10, 1, 0}, {9, 1, 0}};
     std::vector<Corner> large = joined(box({2, 0, 0}, {3, 1, 1}), box({4, 0, 0}, {5, 1, 1}));
     const std::vector<Corner> list = joined(joined(joined(cube, quad), large), quad);
-    EXPECT_TRUE(sameRuns(runsOf(list), {{0, 12, 1}, {12, 2, 0}, {14, 24, 1}, {38, 2, 0}}));
-    EXPECT_TRUE(sameRuns(runsOf(list, 3), {{0, 14, 0}, {14, 24, 1}, {38, 2, 0}}));
+    EXPECT_EQ(runsOf(list), (Runs{{0, 12, 1}, {12, 2, 0}, {14, 24, 1}, {38, 2, 0}}));
+    EXPECT_EQ(runsOf(list, 3), (Runs{{0, 14, 0}, {14, 24, 1}, {38, 2, 0}}));
 }
 
 }  // namespace
