@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/shader_variants.h"
 #include "gfx/types.h"
 
 namespace korvale::detail {
@@ -75,11 +76,8 @@ void keepShaderMatrix(unsigned int program, int location, const float* values);
 // placedBits joins the selection: bits the shader's place rule gave for where the
 // draw lands (placedVariantBits).
 void resolveShaderVariant(unsigned int& program, const int*& locs, unsigned int placedBits = 0);
-// The bits program's place rule gives for what localBox holds, with those material
-// values and opacity (ShaderDrawPlace), drawn under the model matrix model; 0 without
-// a rule.
-unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, std::uint64_t materialValues,
-                               bool opaque, const Matrix& model);
+// The bits program's place rule gives for a draw at place; 0 without a rule.
+unsigned int placedVariantBits(unsigned int program, const ShaderDrawPlace& place);
 // Deletes the variants of program; without a context only forgets them.
 void forgetShaderVariants(unsigned int program);
 void forgetAllShaderVariants();

@@ -174,6 +174,9 @@ bool bindMeshDraw(const Mesh& mesh, const Material& material, const Shader& shad
 
 bool isIndexed(const Mesh& mesh) { return mesh.vboId[indexBuffer] != 0; }
 
+// The triangles a whole draw of a bound mesh gives.
+int drawnTriangles(const Mesh& mesh) { return isIndexed(mesh) ? mesh.triangleCount : mesh.vertexCount / 3; }
+
 // ShaderDrawPlace::opaque for a draw of the uploaded mesh known with material.
 bool drawOpaque(const korvale::detail::UploadedBounds& known, const Material& material)
 {
@@ -186,10 +189,17 @@ bool drawOpaque(const korvale::detail::UploadedBounds& known, const Material& ma
 
 std::function<bool(const ShaderDrawPlace&)> closedMeshCulling;
 
-// How a draw of the uploaded mesh known with material under model shows the outsides of
-// its closed shells of facing +1 (SetClosedMeshCulling): 1 as front faces, -1 as back
-// faces, 0 when none of its faces may be left out.
-int closedShellTurn(const korvale::detail::UploadedBounds& known, const Material& material, const Matrix& model)
+// A draw of what localBox holds, with those material values and opacity, under the
+// model matrix model, as the place rules are told it.
+ShaderDrawPlace drawPlace(const BoundingBox& localBox, std::uint64_t materialValues, bool opaque, const Matrix& model)
+{
+    return ShaderDrawPlace{TransformBoundingBox(localBox, model), materialValues, opaque};
+}
+
+// How a draw of the uploaded mesh known at place under model shows the outsides of its
+// closed shells of facing +1 (SetClosedMeshCulling): 1 as front faces, -1 as back faces,
+// 0 when none of its faces may be left out.
+int closedShellTurn(const korvale::detail::UploadedBounds& known, const ShaderDrawPlace& place, const Matrix& model)
 {
     if (!closedMeshCulling || known.closedRuns.empty() || glIsEnabled(GL_CULL_FACE) == GL_TRUE) {
         return 0;
@@ -207,8 +217,6 @@ int closedShellTurn(const korvale::detail::UploadedBounds& known, const Material
     if (!korvale::detail::boxBeyondNearPlane(known.box, MatrixMultiply(modelView, p))) {
         return 0;
     }
-    const ShaderDrawPlace place{TransformBoundingBox(known.box, model), known.materialValues,
-                                drawOpaque(known, material)};
     if (!closedMeshCulling(place)) {
         return 0;
     }
@@ -255,16 +263,16 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform)
     const Shader shader = drawShader(material);
     const Matrix model = drawModelMatrix(transform);
     const korvale::detail::UploadedBounds* known = korvale::detail::uploadedBoundsOf(mesh.vaoId);
-    const unsigned int placed =
-        known != nullptr ? korvale::detail::placedVariantBits(shader.id, known->box, known->materialValues,
-                                                              drawOpaque(*known, material), model)
-                         : 0U;
+    const ShaderDrawPlace place =
+        known != nullptr ? drawPlace(known->box, known->materialValues, drawOpaque(*known, material), model)
+                         : ShaderDrawPlace{};
+    const unsigned int placed = known != nullptr ? korvale::detail::placedVariantBits(shader.id, place) : 0U;
     if (!bindMeshDraw(mesh, material, shader, model, placed)) {
         return;
     }
-    const int turn = known != nullptr ? closedShellTurn(*known, material, model) : 0;
-    const int triangles = isIndexed(mesh) ? mesh.triangleCount : mesh.vertexCount / 3;
-    if (turn != 0 && triangles == known->triangles) {
+    const int triangles = drawnTriangles(mesh);
+    const int turn = known != nullptr && triangles == known->triangles ? closedShellTurn(*known, place, model) : 0;
+    if (turn != 0) {
         // Run by run in draw order, each closed shell's inside left out.
         for (const korvale::detail::ClosedRun& run : known->closedRuns) {
             if (run.facing == 0) {
@@ -277,12 +285,8 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform)
         }
         glDisable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-    } else if (isIndexed(mesh)) {
-        glDrawElements(GL_TRIANGLES, mesh.triangleCount * 3, GL_UNSIGNED_SHORT, nullptr);
-        korvale::detail::countDraw(mesh.triangleCount);
     } else {
-        glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
-        korvale::detail::countDraw(mesh.vertexCount / 3);
+        drawTriangles(mesh, 0, triangles);
     }
     unbindMeshDraw();
 }
@@ -299,7 +303,7 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
     if (korvale::detail::boxOutsideClip(known->box, mvp)) {
         return;
     }
-    const int triangles = isIndexed(mesh) ? mesh.triangleCount : mesh.vertexCount / 3;
+    const int triangles = drawnTriangles(mesh);
     if (known->runs.empty() || triangles != known->triangles) {
         DrawMesh(mesh, material, transform);
         return;
@@ -335,7 +339,8 @@ void DrawMeshInView(Mesh mesh, Material material, Matrix transform)
         }
         const std::uint64_t values =
             run < known->runMaterialValues.size() ? known->runMaterialValues[run] : known->materialValues;
-        const unsigned int bits = korvale::detail::placedVariantBits(shader.id, known->runs[run], values, opaque, model);
+        const unsigned int bits =
+            korvale::detail::placedVariantBits(shader.id, drawPlace(known->runs[run], values, opaque, model));
         if (pending >= 0 && bits != pendingBits) {
             flush(first);
         }

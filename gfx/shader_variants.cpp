@@ -238,8 +238,7 @@ void keepShaderMatrix(unsigned int program, int location, const float* values)
     }
 }
 
-unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox, std::uint64_t materialValues,
-                               bool opaque, const Matrix& model)
+unsigned int placedVariantBits(unsigned int program, const ShaderDrawPlace& place)
 {
     if (variantSets().empty()) {
         return 0;
@@ -248,7 +247,7 @@ unsigned int placedVariantBits(unsigned int program, const BoundingBox& localBox
     if (found == variantSets().end() || !found->second.placeRule) {
         return 0;
     }
-    return found->second.placeRule(ShaderDrawPlace{TransformBoundingBox(localBox, model), materialValues, opaque});
+    return found->second.placeRule(place);
 }
 
 void resolveShaderVariant(unsigned int& program, const int*& locs, unsigned int placedBits)
