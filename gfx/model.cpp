@@ -201,7 +201,9 @@ ShaderDrawPlace drawPlace(const BoundingBox& localBox, std::uint64_t materialVal
 // 0 when none of its faces may be left out.
 int closedShellTurn(const korvale::detail::UploadedBounds& known, const ShaderDrawPlace& place, const Matrix& model)
 {
-    if (!closedMeshCulling || known.closedRuns.empty() || glIsEnabled(GL_CULL_FACE) == GL_TRUE) {
+    // A blended face shows what lies behind it, its own far side too.
+    if (!closedMeshCulling || known.closedRuns.empty() || glIsEnabled(GL_CULL_FACE) == GL_TRUE ||
+        glIsEnabled(GL_BLEND) == GL_TRUE) {
         return 0;
     }
     // Only the usual perspective and orthographic forms, whose screen turn of a face
@@ -253,9 +255,9 @@ void unbindMeshDraw()
 
 void SetMeshShaderOverride(Shader shader) { meshShaderOverride = shader; }
 
-void SetClosedMeshCulling(std::function<bool(const ShaderDrawPlace&)> keepsEveryFragment)
+void SetClosedMeshCulling(std::function<bool(const ShaderDrawPlace&)> discardsNone)
 {
-    closedMeshCulling = std::move(keepsEveryFragment);
+    closedMeshCulling = std::move(discardsNone);
 }
 
 void DrawMesh(Mesh mesh, Material material, Matrix transform)

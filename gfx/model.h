@@ -36,13 +36,13 @@ void SetMeshShaderOverride(Shader shader);
 // While a rule is set, DrawMesh of a static mesh leaves out the faces of its closed
 // shells (triangles joined by shared edges that close around an inside) turned away
 // from the eye, when the mesh's box lies wholly beyond the near plane (so the eye is
-// outside every shell) and the rule says the draw keeps every fragment it covers: none
-// discarded and none blended. A shell's faces turned towards the eye then cover every
-// pixel a left-out face would, and nearer. The mesh is then drawn in runs, in its own
-// triangle order. The rule is told the draw as a shader place rule is (box in the space
-// the draw's model matrix leads to). Culling already on is left as it is. An empty rule
+// outside every shell), blending is off and the rule says the draw discards no
+// fragment it covers. A shell's faces turned towards the eye then cover every pixel a
+// left-out face would, and nearer. The mesh is then drawn in runs, in its own triangle
+// order. The rule is told the draw as a shader place rule is (box in the space the
+// draw's model matrix leads to). Culling already on is left as it is. An empty rule
 // turns this off.
-void SetClosedMeshCulling(std::function<bool(const ShaderDrawPlace&)> keepsEveryFragment);
+void SetClosedMeshCulling(std::function<bool(const ShaderDrawPlace&)> discardsNone);
 // Scaled, then moved to position, after model.transform; tint multiplies each
 // material's albedo colour for this draw.
 void DrawModel(Model model, Vector3 position, float scale, Color tint);

@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "gfx/draw3d.h"
-#include "gfx/model.h"
 #include "gfx/rlgl.h"
 #include "gfx/window.h"
 #include "render/renderer/placement_preview.h"
@@ -127,13 +126,7 @@ void Renderer::drawFrame(const World& world, const WorldCamera& camera, const Pl
         && camera.position.y - r.renderedTerrainHeight(world.seed, world.generation, camera.position.x,
                                                        camera.position.z)
                > groundFaceClearance;
-    // Blending is off only with the backdrop last: a blended face may show what lies
-    // behind it, its own far side too.
-    if (r.backdropLastOn && r.closedFaceCullingOn) {
-        SetClosedMeshCulling([&r](const ShaderDrawPlace& place) { return r.keepsEveryFragment(place, false); });
-    }
     r.drawWorld(world, false);
-    SetClosedMeshCulling({});
     r.viewCulling = false;
     if (r.backdropLastOn) {
         rlEnableColorBlend();

@@ -319,16 +319,18 @@ struct Renderer::Impl {
     bool groundBackFacesHidden = false;
     bool groundFaceCullingOn = true;  // off: the ground is drawn two-sided like everything else
     // Whether the world passes leave out the turned-away faces of models that close
-    // around their inside (SetClosedMeshCulling) where every fragment they cover is
-    // kept: the faces turned towards the eye hide them. Off: those are drawn two-sided.
+    // around their inside (SetClosedMeshCulling) where no fragment they cover is
+    // discarded: the faces turned towards the eye hide them. The drawing layer does so
+    // only with blending off, as the shadow passes and the main pass with the backdrop
+    // last draw. Off: those are drawn two-sided.
     bool closedFaceCullingOn = true;
     // True while the world shader cuts away the local character near the eye
     // ("localCharacterClipRadius" above 0): a face turned away may then show.
     bool characterClipActive = false;
-    // The closed-mesh culling rule of the current world pass: a mesh draw keeps every
-    // fragment it covers (no cut-outs in a shadow pass, no flame sheets or character
-    // clip in the main pass, which draws with blending off).
-    bool keepsEveryFragment(const ShaderDrawPlace& place, bool shadowMapPass) const;
+    // The closed-mesh culling rule of a world pass: a mesh draw discards no fragment it
+    // covers (no cut-outs in a shadow pass, no flame sheets or character clip in the
+    // main pass).
+    bool discardsNoFragment(const ShaderDrawPlace& place, bool shadowMapPass) const;
     // The main pass draws its backdrop last: the terrain after the world's other
     // stages and the sky after the world, on the pixels left empty, where the screen's
     // depth allows (rlBeginBackground). The software rasterizer tests depth before

@@ -172,11 +172,7 @@ void Renderer::Impl::renderShadowPasses(const World& world, const Camera3D& came
         // still shades what the viewer sees.
         viewCulling = viewCullingOn;
         sunCasterCulling = viewCullingOn && pass == 1 && casterReachKnown;
-        if (closedFaceCullingOn) {
-            SetClosedMeshCulling([this](const ShaderDrawPlace& place) { return keepsEveryFragment(place, true); });
-        }
         drawWorld(world, true);
-        SetClosedMeshCulling({});
         sunCasterCulling = false;
         viewCulling = false;
         SetMeshShaderOverride(Shader{});

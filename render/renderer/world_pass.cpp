@@ -121,7 +121,7 @@ std::vector<const Entry*> drawOrder(const std::vector<Entry>& list, bool nearest
 
 }  // namespace
 
-bool Renderer::Impl::keepsEveryFragment(const ShaderDrawPlace& place, bool shadowMapPass) const
+bool Renderer::Impl::discardsNoFragment(const ShaderDrawPlace& place, bool shadowMapPass) const
 {
     if (shadowMapPass) {
         return place.opaque;  // a caster's cut-out drops fragments of alpha under 0.3
@@ -192,6 +192,11 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         wildlifeDrawn = 0;
     }
     setVec3(*this, worldLocations.materialScale, unitScale);
+    if (closedFaceCullingOn) {
+        SetClosedMeshCulling([this, shadowMapPass](const ShaderDrawPlace& place) {
+            return discardsNoFragment(place, shadowMapPass);
+        });
+    }
 
     // 2. Terrain chunks; the main pass draws them after the last stage instead.
     if (shadowMapPass || !backdropLastOn) {
@@ -459,6 +464,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         setVec3(*this, worldLocations.materialScale, unitScale);
         drawTerrainChunks(false);
     }
+    SetClosedMeshCulling({});
 }
 
 }  // namespace korvale

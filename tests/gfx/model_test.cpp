@@ -457,53 +457,54 @@ TEST_F(GfxModel, ClosedMeshCullingLeavesOutOnlyTheFacesTheEyeCannotSee)
     const Material material = LoadMaterialDefault();
     Mesh mesh = facedBox();
     UploadMesh(&mesh, false);
-    const auto keepAll = [](const ShaderDrawPlace&) { return true; };
-    const auto cutOut = [](const ShaderDrawPlace&) { return false; };
-    struct Case {
-        const char* name;
-        std::function<bool(const ShaderDrawPlace&)> rule;
-        Matrix transform;
-        Color centre;
-    };
-    const Matrix ahead = MatrixTranslate(0.0f, 0.0f, -5.0f);
-    const Case cases[] = {
-        {"no rule", {}, ahead, BLUE},
-        {"a rule that keeps every fragment", keepAll, ahead, GREEN},
-        {"a rule that may cut fragments out", cutOut, ahead, BLUE},
-        {"mirrored", keepAll, MatrixMultiply(MatrixScale(-1.0f, 1.0f, 1.0f), ahead), GREEN},
-        // The eye inside the box: it sees the insides, the far one ahead of it.
-        {"around the eye", keepAll, MatrixScale(20.0f, 20.0f, 20.0f), BLUE},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetClosedMeshCulling(c.rule);
+    using Rule = std::function<bool(const ShaderDrawPlace&)>;
+    // The colour at the middle of a frame that draws the box with rule set.
+    const auto centreOf = [&](const Rule& rule, const Matrix& transform, bool blended) {
+        SetClosedMeshCulling(rule);
         OwnedImage frame(captureFrame(BLACK, [&] {
             BeginMode3D(Camera3D{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, CAMERA_PERSPECTIVE});
             rlDisableBackfaceCulling();
             rlDisableDepthTest();
-            DrawMesh(mesh, material, c.transform);
+            if (!blended) {
+                rlDisableColorBlend();
+            }
+            DrawMesh(mesh, material, transform);
+            rlEnableColorBlend();
             rlEnableDepthTest();
             EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));  // the draw leaves culling as it found it
             rlEnableBackfaceCulling();
             EndMode3D();
         }));
         SetClosedMeshCulling({});
-        EXPECT_TRUE(colorIs(frame.at(GetScreenWidth() / 2, GetScreenHeight() / 2), c.centre));
+        return frame.at(GetScreenWidth() / 2, GetScreenHeight() / 2);
+    };
+    const Rule keepAll = [](const ShaderDrawPlace&) { return true; };
+    const Rule cutOut = [](const ShaderDrawPlace&) { return false; };
+    struct Case {
+        const char* name;
+        Rule rule;
+        Matrix transform;
+        bool blended;
+        Color centre;
+    };
+    const Matrix ahead = MatrixTranslate(0.0f, 0.0f, -5.0f);
+    const Case cases[] = {
+        {"no rule", {}, ahead, false, BLUE},
+        {"a rule that keeps every fragment", keepAll, ahead, false, GREEN},
+        {"a rule that may cut fragments out", cutOut, ahead, false, BLUE},
+        // A blended face may show its own far side.
+        {"blended", keepAll, ahead, true, BLUE},
+        {"mirrored", keepAll, MatrixMultiply(MatrixScale(-1.0f, 1.0f, 1.0f), ahead), false, GREEN},
+        // The eye inside the box: it sees the insides, the far one ahead of it.
+        {"around the eye", keepAll, MatrixScale(20.0f, 20.0f, 20.0f), false, BLUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(colorIs(centreOf(c.rule, c.transform, c.blended), c.centre));
     }
     // Positions rewritten: nothing is known of the box any more.
     UpdateMeshBuffer(mesh, 0, mesh.vertices, mesh.vertexCount * 3 * static_cast<int>(sizeof(float)), 0);
-    SetClosedMeshCulling(keepAll);
-    OwnedImage rewritten(captureFrame(BLACK, [&] {
-        BeginMode3D(Camera3D{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, CAMERA_PERSPECTIVE});
-        rlDisableBackfaceCulling();
-        rlDisableDepthTest();
-        DrawMesh(mesh, material, ahead);
-        rlEnableDepthTest();
-        rlEnableBackfaceCulling();
-        EndMode3D();
-    }));
-    SetClosedMeshCulling({});
-    EXPECT_TRUE(colorIs(rewritten.at(GetScreenWidth() / 2, GetScreenHeight() / 2), BLUE));
+    EXPECT_TRUE(colorIs(centreOf(keepAll, ahead, false), BLUE));
     UnloadMesh(mesh);
     MemFree(material.maps);
 }
