@@ -121,12 +121,15 @@ std::array<Matrix, creatureRigPartCount> rigidCreatureTransforms(
 void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
 {
     const bool mainPass = !shadowMapPass;
-    const int clipLocation = worldLocations.localCharacterClipRadius;
+    // The world shader's cut-away radius around the eye, and the renderer's note of it.
+    const auto setClip = [this](float radius) {
+        setFloat(worldShader, worldLocations.localCharacterClipRadius, radius);
+        characterClipActive = radius > 0.0f;
+    };
 
     // 9. The local player.
     const float clip = thirdPersonView || shadowMapPass ? 0.0f : firstPersonBodyClip;
-    setFloat(worldShader, clipLocation, clip);
-    characterClipActive = clip > 0.0f;
+    setClip(clip);
     bool bodyDrawn = false;
     bool limbsDrawn = false;
     bool headDrawn = false;
@@ -156,18 +159,15 @@ void Renderer::Impl::drawCharacters(const World& world, bool shadowMapPass)
         localViewReport.exteriorLimbsDrawn = limbsDrawn;
         localViewReport.protectionRadius = clip;
     }
-    setFloat(worldShader, clipLocation, 0.0f);
-    characterClipActive = false;
+    setClip(0.0f);
 
     // 10. The first-person rig, main pass only.
     if (mainPass) {
         const bool rigShown = firstPersonWeapon || firstPersonLamp;
         if (rigShown) {
-            setFloat(worldShader, clipLocation, firstPersonArmsClip);
-            characterClipActive = true;
+            setClip(firstPersonArmsClip);
             drawModelEntry(&firstPersonAvatar.arms.model, WHITE, unitScale, firstPersonTransform);
-            setFloat(worldShader, clipLocation, 0.0f);
-            characterClipActive = false;
+            setClip(0.0f);
             drawHeldItem(world.character, firstPersonAvatar.handWeapon, firstPersonTransform);
             if (drawCarriedLamp(heldLamp, firstPersonAvatar.lamp, firstPersonAvatar.lampHeld, firstPersonTransform)) {
                 heldLightReport.lampsDrawn += 1;
