@@ -46,8 +46,10 @@ endfunction()
 
 # korvale_test(FOLDER LIBS lib... [PROPERTIES key value...]): one test program per source
 # folder under tests/; PROPERTIES are added to every discovered test, soak tests too.
-# Long-running *_soak_test.cpp files go into a second program whose tests carry the
-# ctest label "soak" (select with -L soak, leave out with -LE soak).
+# Each test carries its folder's name as a ctest label (select with -L '^net$'), so that
+# a pass can run the tests of some programs only and build no others. Long-running
+# *_soak_test.cpp files go into a second program whose tests carry the label "soak"
+# instead (select with -L soak, leave out with -LE soak).
 function(korvale_test folder)
     cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
@@ -65,10 +67,10 @@ function(korvale_test folder)
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
         korvale_precompile(${target} HEADERS <gtest/gtest.h>)
         if(folder IN_LIST KORVALE_SHARDED_TEST_PROGRAMS)
-            korvale_test_shards(${target} "${environment}" ${ARG_PROPERTIES})
+            korvale_test_shards(${target} "${environment}" LABELS ${folder} ${ARG_PROPERTIES})
         else()
             gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
-                PROPERTIES ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
+                PROPERTIES LABELS ${folder} ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
         endif()
     endif()
     if(soak)
