@@ -18,6 +18,7 @@
 #include "save/world_validator.h"
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -28,9 +29,6 @@ namespace {
 
 constexpr uint64_t firstBanditId = 100;
 constexpr uint64_t raiderSite = 42;
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
-constexpr int32_t buckshotKind = 77;
 constexpr float pi = 3.14159265358979f;
 
 void standPlayerAt(World& world, double z, float pitch)
@@ -56,16 +54,16 @@ void stageWorld(App& app)
     world.playerPitch = 0.0f;
     world.hotbar = Hotbar{};
     ItemRecord machete;
-    machete.kind = macheteKind;
+    machete.kind = kindValue(ItemKind::Machete);
     machete.count = 1;
     world.hotbar[1] = machete;
     ItemRecord shotgun;
-    shotgun.kind = shotgunKind;
+    shotgun.kind = kindValue(ItemKind::PumpShotgun);
     shotgun.count = 1;
     shotgun.loadedShells = 5;
     world.hotbar[2] = shotgun;
     ItemRecord shells;
-    shells.kind = buckshotKind;
+    shells.kind = kindValue(ItemKind::BuckshotShells);
     shells.count = 30;
     world.pack.addItems(shells);
 

@@ -21,6 +21,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/stream_settle.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -30,10 +31,6 @@ namespace korvale {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-constexpr int32_t firstClothingKind = 29;
-constexpr int32_t lastClothingKind = 40;
-constexpr int32_t hammerKind = 5;
-constexpr int32_t sheetKind = 2;
 constexpr uint32_t wholeJeep = 0x7ff;
 constexpr double eyeTolerance = 1e-4;
 
@@ -62,7 +59,7 @@ Outfit outfitOf(int variant)
     Outfit outfit{};
     if (variant >= 0) {
         for (std::size_t slot = 0; slot < clothingSlotCount; ++slot) {
-            outfit[slot] = firstClothingKind + 2 * static_cast<int32_t>(slot) + variant;
+            outfit[slot] = kindValue(ItemKind::CanvasCap) + 2 * static_cast<int32_t>(slot) + variant;
         }
     }
     return outfit;
@@ -88,7 +85,8 @@ int32_t findOutfitChest(const World& world)
 {
     int32_t id = 0;
     for (const Storage& storage : world.storages) {
-        if (holdsKind(storage.contents, firstClothingKind) && holdsKind(storage.contents, lastClothingKind)) {
+        if (holdsKind(storage.contents, kindValue(ItemKind::CanvasCap)) &&
+            holdsKind(storage.contents, kindValue(ItemKind::DesertScarf))) {
             id = storage.id;
         }
     }
@@ -225,7 +223,7 @@ private:
 
         chestId = findOutfitChest(world());
         require(report, chestId != 0, "New journey has a stocked outfit chest");
-        for (int32_t kind = firstClothingKind; kind <= lastClothingKind; ++kind) {
+        for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
             require(report, owned(kind) == 1, "Outfit chest supplies exactly one of each clothing variant");
         }
         require(report, storageById(world(), chestId)->contents.cellCount >= 100,
@@ -262,10 +260,11 @@ private:
         capture("01-outfit-chest.png");
 
         const Storage* chest = storageById(world(), app.openStorageId);
-        const InventoryEntry* cap = chest != nullptr ? lastEntryOf(chest->contents, firstClothingKind) : nullptr;
+        const InventoryEntry* cap =
+            chest != nullptr ? lastEntryOf(chest->contents, kindValue(ItemKind::CanvasCap)) : nullptr;
         require(report, cap != nullptr && app.quickTransferStack(InventoryGridKind::Storage, cap->id),
                 "Clothing quick-transfers from the outfit chest into the pack");
-        if (const InventoryEntry* packed = lastEntryOf(world().pack, firstClothingKind)) {
+        if (const InventoryEntry* packed = lastEntryOf(world().pack, kindValue(ItemKind::CanvasCap))) {
             app.selectionGrid = InventoryGridKind::Pack;
             app.selectionId = packed->id;
             app.placeRotated = packed->rotated;
@@ -289,9 +288,11 @@ private:
         capture("03-base-rear.png");
         app.characterPreviewYaw = 0.0f;
 
-        require(report, app.equipClothing(firstClothingKind) && worn()[0] == firstClothingKind,
+        require(report,
+                app.equipClothing(kindValue(ItemKind::CanvasCap)) && worn()[0] == kindValue(ItemKind::CanvasCap),
                 "Wardrobe equips clothing carried in the pack");
-        require(report, owned(firstClothingKind) == 1, "Equipping from the pack neither duplicates nor loses the item");
+        require(report, owned(kindValue(ItemKind::CanvasCap)) == 1,
+                "Equipping from the pack neither duplicates nor loses the item");
         const Outfit light = outfitOf(0);
         const Outfit work = outfitOf(1);
         for (std::size_t slot = 0; slot < clothingSlotCount; ++slot) {
@@ -341,7 +342,7 @@ private:
         require(report, worn() == savedOutfit, "Loading restores all six equipped clothing items");
         require(report, world().storages.size() == storages && world().parts.size() == parts,
                 "Loading does not duplicate the outfit chest or its shell");
-        for (int32_t kind = firstClothingKind; kind <= lastClothingKind; ++kind) {
+        for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
             require(report, owned(kind) == 1, "Loading does not replenish or duplicate already removed clothing");
         }
     }
@@ -352,7 +353,7 @@ private:
         app.openStorageId = 0;
         world().pack = InventoryGrid{};
         ItemRecord hammer;
-        hammer.kind = hammerKind;
+        hammer.kind = kindValue(ItemKind::Hammer);
         hammer.count = 1;
         hammer.condition = 100.0f;
         int added = 0;
@@ -364,7 +365,7 @@ private:
         require(report, added == 30, "Full-pack fixture leaves no space for another garment");
 
         ItemRecord sheets;
-        sheets.kind = sheetKind;
+        sheets.kind = kindValue(ItemKind::CorrugatedMetalSheet);
         sheets.count = 5;
         sheets.condition = 100.0f;
         for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {

@@ -19,6 +19,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "sim/vehicles/seats.h"
 #include "world/terrain.h"
@@ -29,9 +30,6 @@ namespace korvale {
 namespace {
 
 constexpr double eyeTolerance = 1e-4;
-constexpr int32_t plywoodPanelKind = 3;
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t passengerSeatKind = 15;
 constexpr int32_t jeepPassengerSeat = -1;  // the jeep's passenger seat as a seat reference
 constexpr uint32_t wholeJeep = 0x7ff;
 
@@ -225,7 +223,7 @@ private:
     int32_t appendSeat(int32_t assemblyId, bool onJeep, const Vec3& position, float yaw)
     {
         AppendedPart seat;
-        seat.kind = passengerSeatKind;
+        seat.kind = kindValue(PartKind::PassengerSeat);
         seat.position = position;
         seat.yaw = yaw;
         seat.pitch = -0.12f;
@@ -252,7 +250,7 @@ private:
         }
         int32_t busDriver = 0;
         for (const Part& part : world().parts) {
-            if (part.kind == driverSeatKind && part.assemblyId == bus) {
+            if (part.kind == kindValue(PartKind::DriverSeat) && part.assemblyId == bus) {
                 busDriver = part.id;
             }
         }
@@ -321,7 +319,7 @@ private:
     void chaseCameraCollision()
     {
         AppendedPart panel;
-        panel.kind = plywoodPanelKind;
+        panel.kind = kindValue(PartKind::PlywoodPanel);
         panel.position = Vec3{200.0, ground.y + 3.0, 202.0};
         panel.size = Vec3{2.0, 2.0, 0.125};
         appendPart(world(), panel);

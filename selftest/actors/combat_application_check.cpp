@@ -22,6 +22,7 @@
 #include "sim/characters/combat_state.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -29,10 +30,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
-constexpr int32_t buckshotKind = 77;
-constexpr int32_t practiceDummyPartKind = 60;
 constexpr int32_t dummyPartId = 900;
 constexpr float combatStep = 0.05f;  // seconds per World::stepCombat
 constexpr float pickReach = 3.2f;    // metres
@@ -81,7 +78,7 @@ void stage(App& app)
     world.playerPosition = Vec3{0.0, terrainHeight(world.seed, world.generation, 0.0, 0.0), 0.0};
     world.timeOfDay = 11.0f;
     world.hotbar = Hotbar{};
-    world.hotbar[0] = heldItem(macheteKind, 1);
+    world.hotbar[0] = heldItem(kindValue(ItemKind::Machete), 1);
     world.character.combat = CombatState{};
 
     app.screen = App::Screen::Playing;
@@ -116,7 +113,8 @@ void sync(App& app, bool aimHeld = false)
 void meleeChecks(App& app, FixtureReport& report)
 {
     sync(app);
-    expect(report, combatOf(app).weaponKind == macheteKind, "Selecting a machete in an action slot equips it");
+    expect(report, combatOf(app).weaponKind == kindValue(ItemKind::Machete),
+           "Selecting a machete in an action slot equips it");
     expect(report, app.useWeapon(0, false), "The application begins a melee swing");
 
     app.world.stepCombat(0.12f);
@@ -147,7 +145,8 @@ void meleeChecks(App& app, FixtureReport& report)
 
     app.world.character.posture = Posture::Standing;
     sync(app);
-    expect(report, combatOf(app).weaponKind == macheteKind, "Standing again restores the selected weapon");
+    expect(report, combatOf(app).weaponKind == kindValue(ItemKind::Machete),
+           "Standing again restores the selected weapon");
 
     steps(app, 20);
     const bool stabbed = app.useWeapon(0, true);
@@ -180,13 +179,14 @@ const LooseItem* newestLooseItem(const World& world)
 void shotgunChecks(App& app, FixtureReport& report)
 {
     constexpr std::size_t shotgunSlot = 4;
-    ItemRecord shotgun = heldItem(shotgunKind, 1);
+    ItemRecord shotgun = heldItem(kindValue(ItemKind::PumpShotgun), 1);
     shotgun.loadedShells = 2;
     app.world.hotbar[shotgunSlot] = shotgun;
     app.selectedHotbarSlot = static_cast<int32_t>(shotgunSlot);
     sync(app);
     steps(app, 40);
-    expect(report, combatOf(app).weaponKind == shotgunKind, "Shotgun equips from a general toolbar slot");
+    expect(report, combatOf(app).weaponKind == kindValue(ItemKind::PumpShotgun),
+           "Shotgun equips from a general toolbar slot");
 
     const uint32_t shots = combatOf(app).shotCounter;
     sync(app, true);
@@ -202,7 +202,7 @@ void shotgunChecks(App& app, FixtureReport& report)
     expect(report, !firedAgain && loaded() == 1, "Immediate second shot cannot bypass the pump cycle");
 
     steps(app, 30);
-    app.world.pack.addItems(heldItem(buckshotKind, 3));
+    app.world.pack.addItems(heldItem(kindValue(ItemKind::BuckshotShells), 3));
     expect(report, app.useWeapon(1, false), "R action begins reloading from carried shells");
     steps(app, 90);
     expect(report, loaded() == 4, "Shell-by-shell reload transfers available ammunition");
@@ -265,7 +265,7 @@ void placementChecks(App& app, FixtureReport& report, int32_t kind)
     world.looseItems.clear();
     world.hotbar = Hotbar{};
     ItemRecord item = heldItem(kind, 1);
-    if (kind == shotgunKind) {
+    if (kind == kindValue(ItemKind::PumpShotgun)) {
         item.loadedShells = 3;
     }
     world.hotbar[0] = item;
@@ -300,7 +300,7 @@ void placementChecks(App& app, FixtureReport& report, int32_t kind)
     }
     expect(report, found && world.findPart(placedId) == nullptr,
            "E recovers placed tools without needing a second wrench");
-    if (kind == shotgunKind) {
+    if (kind == kindValue(ItemKind::PumpShotgun)) {
         expect(report, loadedShellsCarried(world) == 3, "Placed shotgun recovery preserves its loaded ammunition");
     }
 }
@@ -355,7 +355,7 @@ void audioChecks(App& app, FixtureReport& report)
 
     Part dummy;
     dummy.id = dummyPartId;
-    dummy.kind = practiceDummyPartKind;
+    dummy.kind = kindValue(PartKind::PracticeDummy);
     dummy.position = listener;
     world.parts.push_back(dummy);
     PracticeTarget target;

@@ -21,6 +21,7 @@
 #include "selftest/support/world_staging.h"
 #include "sim/characters/aim.h"
 #include "sim/characters/combat_state.h"
+#include "sim/construction/part_kind.h"
 #include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -32,8 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float pi = 3.14159265358979f;
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
 constexpr SceneFrameSettings directView{2, true, false, 1};
 const CaptureRule combatCapture{CaptureRecording::FixedSentence, "Combat visual checkpoint exports",
                                 CaptureCounting::WhenPassed};
@@ -90,15 +89,15 @@ public:
         world.playerYaw = 0.0f;
         world.playerPitch = 0.0f;
         AppendedPart dummy;
-        dummy.kind = 60;
+        dummy.kind = kindValue(PartKind::PracticeDummy);
         dummy.position = at(0.0, 0.925, -3.0);
         dummy.yaw = pi;
         appendPart(world, dummy);
         world.practiceTargets[1] = PracticeTarget{};
         combat() = CombatState{};
-        combat().weaponKind = shotgunKind;
+        combat().weaponKind = kindValue(ItemKind::PumpShotgun);
         combat().hotbarSlot = 0;
-        world.hotbar[0] = heldItem(shotgunKind);
+        world.hotbar[0] = heldItem(kindValue(ItemKind::PumpShotgun));
 
         app.screen = App::Screen::Playing;
         app.hudHidden = true;
@@ -186,8 +185,8 @@ private:
 
     void machetePoses()
     {
-        combat().weaponKind = macheteKind;
-        world.hotbar[0] = heldItem(macheteKind);
+        combat().weaponKind = kindValue(ItemKind::Machete);
+        world.hotbar[0] = heldItem(kindValue(ItemKind::Machete));
         poseAndCapture("09-machete-ready.png");
         app.hudHidden = false;
         app.draw();
@@ -272,21 +271,24 @@ private:
             directFrame(at(3.4, 1.6, -3.1), at(1.1, 1.05, -1.5), 46.0f, &remotes);
             captureScene(report, views, name, combatCapture);
         };
-        survivorView(survivor(shotgunKind, true, CombatPhase::Idle, 0.0f, 0.0f), "12-remote-shotgun-aim.png");
+        survivorView(survivor(kindValue(ItemKind::PumpShotgun), true, CombatPhase::Idle, 0.0f, 0.0f),
+                     "12-remote-shotgun-aim.png");
         expect(report, app.renderer.localViewReport().remoteActorsDrawn == 1,
                "Observer sees a complete remote armed survivor");
-        survivorView(survivor(shotgunKind, true, CombatPhase::Pump, 0.3f, 0.6f), "13-remote-shotgun-pump.png");
-        survivorView(survivor(macheteKind, true, CombatPhase::Slash, 0.25f, 0.6f), "14-remote-machete-swing.png");
+        survivorView(survivor(kindValue(ItemKind::PumpShotgun), true, CombatPhase::Pump, 0.3f, 0.6f),
+                     "13-remote-shotgun-pump.png");
+        survivorView(survivor(kindValue(ItemKind::Machete), true, CombatPhase::Slash, 0.25f, 0.6f),
+                     "14-remote-machete-swing.png");
         const MeleeAttackProfile stab = meleeAttackProfile(true);
-        survivorView(survivor(macheteKind, true, CombatPhase::Stab, stab.hitTime, stab.duration),
+        survivorView(survivor(kindValue(ItemKind::Machete), true, CombatPhase::Stab, stab.hitTime, stab.duration),
                      "18-remote-machete-stab.png");
 
         AppendedPart shotgun;
-        shotgun.kind = 59;
+        shotgun.kind = kindValue(PartKind::PumpShotgun);
         shotgun.position = at(2.0, 0.8, -4.0);
         appendPart(world, shotgun);
         AppendedPart machete;
-        machete.kind = 58;
+        machete.kind = kindValue(PartKind::Machete);
         machete.position = at(2.0, 0.52, -4.0);
         appendPart(world, machete);
         world.parts.back().roll = pi / 2.0f;
@@ -297,7 +299,7 @@ private:
     void addPlywood(double z)
     {
         AppendedPart sheet;
-        sheet.kind = 3;
+        sheet.kind = kindValue(PartKind::PlywoodPanel);
         sheet.position = at(0.0, 1.2, z);
         sheet.pitch = pi / 2.0f;
         sheet.size = Vec3{2.4, 0.035, 2.2};
@@ -329,7 +331,7 @@ private:
         world.character.posture = Posture::Standing;
         world.playerPitch = 0.0f;
         combat() = CombatState{};
-        ItemRecord loaded = heldItem(shotgunKind);
+        ItemRecord loaded = heldItem(kindValue(ItemKind::PumpShotgun));
         loaded.loadedShells = 5;
         world.hotbar[0] = loaded;
         std::string message;
@@ -363,7 +365,7 @@ private:
         world.combatEffects.clear();
         for (Part& part : world.parts) {
             if (part.id == 100) {
-                part.kind = 1;
+                part.kind = kindValue(PartKind::CorrugatedMetalSheet);
             }
         }
         expect(report, fire(), "Metal surface test fires through the real attack path");

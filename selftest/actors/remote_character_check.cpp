@@ -14,6 +14,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -22,8 +23,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plywoodPanelKind = 3;
-constexpr int32_t driverSeatKind = 14;
 constexpr uint32_t wholeJeep = 0x7ff;
 
 RemoteActor remoteAt(int32_t id, const Vec3& position)
@@ -48,13 +47,13 @@ void addTiltedSeatBuild(World& world, const Vec3& position)
 
     Part deck;
     deck.id = 1;
-    deck.kind = plywoodPanelKind;
+    deck.kind = kindValue(PartKind::PlywoodPanel);
     deck.assemblyId = 1;
     deck.position = Vec3{0.0, 0.6, 0.0};
     deck.size = Vec3{2.0, 0.125, 2.0};
     Part seat;
     seat.id = 2;
-    seat.kind = driverSeatKind;
+    seat.kind = kindValue(PartKind::DriverSeat);
     seat.assemblyId = 1;
     seat.position = Vec3{0.0, 1.45, 0.0};
     world.parts.push_back(deck);

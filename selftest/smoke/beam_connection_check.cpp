@@ -9,6 +9,7 @@
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/world.h"
 
@@ -16,7 +17,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t woodenBeamKind = 2;
 
 struct HoleView {
     double side;  // -1 below the joint, +1 above
@@ -39,7 +39,7 @@ void stage(App& app)
 
     Part lower;
     lower.id = world.nextPartId;
-    lower.kind = woodenBeamKind;
+    lower.kind = kindValue(PartKind::WoodenMbk);
     lower.position = Vec3{0.0, 1.5, 8.0};
     lower.yaw = 0.0f;
     lower.onJeep = false;

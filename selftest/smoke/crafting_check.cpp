@@ -21,7 +21,9 @@
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/attachment_faces.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
@@ -31,16 +33,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t stoneItem = 44;
-constexpr int32_t firePitItem = 45;
-constexpr int32_t trofferItem = 47;
-constexpr int32_t tubeItem = 48;
-constexpr int32_t handlebarItem = 42;
-constexpr int32_t firePitKind = 23;
-constexpr int32_t trofferKind = 25;
-constexpr int32_t switchKind = 27;
-constexpr int32_t bearingKind = 20;
-constexpr int32_t driverSeatKind = 14;
 constexpr uint32_t litBit = 1;
 constexpr int32_t steeringMode = 1;
 constexpr float reach = 5.0f;
@@ -204,7 +196,7 @@ int32_t stageBearing(App& app, const Vec3& start)
     build.id = 1;
     build.position = start;
     world.assemblies.push_back(build);
-    const int32_t bearing = appendSectionPart(world, bearingKind, Vec3{0.0, 1.1, 0.0});
+    const int32_t bearing = appendSectionPart(world, kindValue(PartKind::Bearing), Vec3{0.0, 1.1, 0.0});
     Part& part = *world.findPart(bearing);
     part.assemblyId = 1;
     part.turnAngle = 0.4f;
@@ -246,25 +238,27 @@ bool runCraftingSmokeCheck(App& app, std::ostream& stream)
     expect(report, app.screen == App::Screen::PersonalCrafting, "P menu opens personal crafting without a workbench");
 
     bool crafted = app.craftFirePit();
-    expect(report, !crafted && world.countCarried(firePitItem) == 0,
+    expect(report, !crafted && world.countCarried(kindValue(ItemKind::StoneFirePit)) == 0,
            "Personal crafting cannot create a pit without stones");
 
-    world.hotbar[4] = heldStack(stoneItem, 3);
-    world.pack.addItems(heldStack(stoneItem, 5));
+    world.hotbar[4] = heldStack(kindValue(ItemKind::Stone), 3);
+    world.pack.addItems(heldStack(kindValue(ItemKind::Stone), 5));
     crafted = app.craftFirePit();
-    expect(report, crafted && world.countCarried(stoneItem) == 0 && world.countCarried(firePitItem) == 1,
+    expect(report,
+           crafted && world.countCarried(kindValue(ItemKind::Stone)) == 0 &&
+               world.countCarried(kindValue(ItemKind::StoneFirePit)) == 1,
            "Personal recipe consumes eight carried stones across pack and held slots");
 
     captureScreen(app, report, "050-personal-crafting.png", "Personal crafting screen capture");
 
     world.pack = InventoryGrid{};
-    world.hotbar[4] = heldStack(firePitItem, 1);
+    world.hotbar[4] = heldStack(kindValue(ItemKind::StoneFirePit), 1);
     app.screen = App::Screen::Playing;
     prepareHandPlacement(app, app.gridSnap);
     aimAt(app, Vec3{s.x, s.y, s.z - 2.0});
     app.updateBuildPreview();
     app.confirmPlacement();
-    expect(report, world.parts.size() == 1 && world.parts.front().kind == firePitKind,
+    expect(report, world.parts.size() == 1 && world.parts.front().kind == kindValue(PartKind::StoneFirePit),
            "Crafted fire pit places through normal build transaction");
     if (world.parts.empty()) {
         return false;
@@ -290,10 +284,11 @@ bool runCraftingSmokeCheck(App& app, std::ostream& stream)
     expect(report, partExists(world, pit) && !lit(world, pit), "E extinguishes the player-built fire pit");
 
     app.recoverAimed();
-    expect(report, !partExists(world, pit) && world.countCarried(firePitItem) == 1,
+    expect(report, !partExists(world, pit) && world.countCarried(kindValue(ItemKind::StoneFirePit)) == 1,
            "X recovers a crafted fire pit without duplicating it");
 
-    const int32_t troffer = appendSectionPart(world, trofferKind, Vec3{s.x, s.y + 2.65, s.z - 2.0});
+    const int32_t troffer =
+        appendSectionPart(world, kindValue(PartKind::FluorescentTroffer), Vec3{s.x, s.y + 2.65, s.z - 2.0});
     {
         Part& fixture = *world.findPart(troffer);
         fixture.tubeCondition = {100.0f, -1.0f, 25.0f, -1.0f};
@@ -305,7 +300,7 @@ bool runCraftingSmokeCheck(App& app, std::ostream& stream)
     expect(report, app.screen == App::Screen::BuildingLighting && app.lightingTarget.light.partId == troffer,
            "Aimed placed troffer opens its four physical tube slots");
 
-    world.hotbar[5] = heldStack(tubeItem, 1, 70.0f);
+    world.hotbar[5] = heldStack(kindValue(ItemKind::FluorescentTube), 1, 70.0f);
     std::string message;
     const LightTarget selected = lightTargetOf(app.lightingTarget);
     const bool installed = world.installFluorescentTube(selected, 1, 5, message);
@@ -320,7 +315,8 @@ bool runCraftingSmokeCheck(App& app, std::ostream& stream)
     captureScreen(app, report, "050-tube-settings.png", "Tube management screen capture");
     app.screen = App::Screen::Playing;
 
-    const int32_t wallSwitch = appendSectionPart(world, switchKind, Vec3{s.x + 0.6, s.y + 1.4, s.z - 2.0});
+    const int32_t wallSwitch =
+        appendSectionPart(world, kindValue(PartKind::WallLightSwitch), Vec3{s.x + 0.6, s.y + 1.4, s.z - 2.0});
     aimAt(app, partCentre(world, wallSwitch));
     app.interact();
     expect(report, lit(world, wallSwitch) && lit(world, troffer), "Placed switch turns on nearby standalone fixture");
@@ -328,11 +324,11 @@ bool runCraftingSmokeCheck(App& app, std::ostream& stream)
     expect(report, partExists(world, troffer) && !lit(world, troffer), "Placed switch turns its fixture off");
 
     aimAt(app, partCentre(world, troffer));
-    const int32_t tubesBefore = world.countCarried(tubeItem);
+    const int32_t tubesBefore = world.countCarried(kindValue(ItemKind::FluorescentTube));
     app.recoverAimed();
     expect(report,
-           !partExists(world, troffer) && world.countCarried(tubeItem) == tubesBefore + 2
-               && world.countCarried(trofferItem) == 1,
+           !partExists(world, troffer) && world.countCarried(kindValue(ItemKind::FluorescentTube)) == tubesBefore + 2
+               && world.countCarried(kindValue(ItemKind::FluorescentTroffer)) == 1,
            "Recovering troffer returns its empty fixture plus every installed tube");
 
     scavengeBuildingSwitch(app, report);
@@ -349,7 +345,7 @@ bool runCraftingSmokeCheck(App& app, std::ostream& stream)
     expect(report, app.pickAimed(reach).partId == bearing,
            "Socket placement fixture aims at the bearing within normal pitch limits");
 
-    world.hotbar[4] = heldStack(handlebarItem, 1);
+    world.hotbar[4] = heldStack(kindValue(ItemKind::Handlebar), 1);
     app.selectedHotbarSlot = 4;
     prepareHandPlacement(app, true);
     app.jeepAttachment = false;
@@ -378,7 +374,7 @@ bool runCraftingSmokeCheck(App& app, std::ostream& stream)
                "Committing onto a turned bearing preserves the preview's visible socket position");
     }
 
-    const int32_t seat = appendSectionPart(world, driverSeatKind, Vec3{0.0, 1.0, 1.0});
+    const int32_t seat = appendSectionPart(world, kindValue(PartKind::DriverSeat), Vec3{0.0, 1.0, 1.0});
     world.findPart(seat)->assemblyId = 1;
     notePartListChanged(world);
     app.buildMode = false;

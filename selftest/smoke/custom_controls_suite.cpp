@@ -21,6 +21,7 @@
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/drivetrain.h"
 #include "sim/vehicles/mechanical_link.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -36,7 +37,6 @@ constexpr std::size_t handlebarRow = 4;
 constexpr std::size_t rearAxleRow = 6;
 constexpr std::size_t engineRow = 7;
 
-constexpr int32_t assemblyToolItem = 18;
 constexpr float stepSeconds = 1.0f / 60.0f;
 constexpr double eyeTolerance = 0.02;  // metres
 
@@ -179,7 +179,7 @@ bool runCustomControlsSuite(App& app, std::ostream& stream, const CustomControls
     expect(fixture, app.world.seatAssemblyId == 0 && !app.world.inDriverSeat, "E leaves custom vehicle");
 
     app.world.hotbar[0] = ItemRecord{};
-    app.world.hotbar[0].kind = assemblyToolItem;
+    app.world.hotbar[0].kind = kindValue(ItemKind::AssemblyTool);
     app.world.hotbar[0].count = 1;
     app.selectedHotbarSlot = 0;
     app.seatedChaseDistance = 0.0f;

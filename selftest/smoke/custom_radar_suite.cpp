@@ -15,7 +15,9 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
+#include "world/item_kind.h"
 #include "world/resource_history.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
@@ -25,9 +27,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t radarScreenItem = 15;
-constexpr int32_t wrenchItem = 4;
-constexpr int32_t radarScreenPart = 19;
 constexpr uint32_t jeepWithoutRadar = 0x3ff;  // components 0..9
 constexpr float beaconRange = 2500.0f;
 constexpr int32_t allPromptGroups = -1;
@@ -50,7 +49,7 @@ Part stationaryScreen(int32_t id, const Vec3& position, uint32_t channel)
 {
     Part part;
     part.id = id;
-    part.kind = radarScreenPart;
+    part.kind = kindValue(PartKind::RadarScreen);
     part.position = position;
     part.flags = channel;
     return part;
@@ -90,7 +89,7 @@ void stage(App& app)
     world.beacons = {stagedBeacon(Vec3{50.0, 0.0, -100.0}, 1)};
     world.nextBeaconId = 2;
     world.hotbar[4] = ItemRecord{};
-    world.hotbar[4].kind = radarScreenItem;
+    world.hotbar[4].kind = kindValue(ItemKind::RadarScreen);
     world.hotbar[4].count = 1;
     app.selectedHotbarSlot = 4;
     world.playerPosition = Vec3{0.0, 0.0, 3.0};
@@ -124,7 +123,8 @@ bool runCustomRadarSuite(App& app, std::ostream& stream, const CustomRadarHooks&
     app.distanceOffset = 0.0f;
     app.updateBuildPreview();
     expect(fixture,
-           app.placement.valid && app.placement.jeepSlot < 0 && app.placement.previewPart.kind == radarScreenPart,
+           app.placement.valid && app.placement.jeepSlot < 0 &&
+               app.placement.previewPart.kind == kindValue(PartKind::RadarScreen),
            "Radar uses ordinary free-placement preview");
 
     app.confirmPlacement();
@@ -207,7 +207,7 @@ bool runCustomRadarSuite(App& app, std::ostream& stream, const CustomRadarHooks&
     app.world.playerPitch = 0.0f;
     app.thirdPersonDistance = 0.0f;
     app.world.hotbar[0] = ItemRecord{};
-    app.world.hotbar[0].kind = wrenchItem;
+    app.world.hotbar[0].kind = kindValue(ItemKind::Wrench);
     app.world.hotbar[0].count = 1;
     app.selectedHotbarSlot = 0;
     const Vec3 standing = app.aimCamera().position;

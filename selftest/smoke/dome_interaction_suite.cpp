@@ -13,6 +13,7 @@
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/item_kind.h"
 #include "world/terrain.h"
@@ -21,9 +22,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t domeItemKind = 28;
-constexpr int32_t domePartKind = 11;
-constexpr int32_t plywoodPanelKind = 3;
 
 ItemRecord stack(int32_t kind, int32_t count)
 {
@@ -38,7 +36,7 @@ Part panel(World& world, const Vec3& centre, const Vec3& size)
 {
     Part part;
     part.id = world.nextPartId++;
-    part.kind = plywoodPanelKind;
+    part.kind = kindValue(PartKind::PlywoodPanel);
     part.position = centre;
     part.size = size;
     world.parts.push_back(part);
@@ -89,20 +87,20 @@ bool runDomeInteractionSuite(App& app, std::ostream& stream, const std::function
     app.jeepAttachment = false;
     app.placementAttachTarget = 0;
     app.selectedHotbarSlot = 4;
-    app.world.hotbar[4] = stack(domeItemKind, 1);
+    app.world.hotbar[4] = stack(kindValue(ItemKind::DomeLight), 1);
     app.hudHidden = false;
     if (afterStaging) {
         afterStaging(app);
     }
     app.draw();
-    expect(report, std::string(itemKindInfo(domeItemKind).name) == "Dome light",
+    expect(report, std::string(itemKindInfo(kindValue(ItemKind::DomeLight)).name) == "Dome light",
            "Dome renders with a valid visible hotbar label");
 
     app.stockDrag = App::StockDrag{};
     app.updateBuildPreview();
     app.confirmPlacement();
     expect(report,
-           app.world.parts.size() == 1 && app.world.parts.front().kind == domePartKind &&
+           app.world.parts.size() == 1 && app.world.parts.front().kind == kindValue(PartKind::DomeLight) &&
                app.world.hotbar[static_cast<std::size_t>(app.selectedHotbarSlot)].count == 0,
            "Dome light places through production build workflow");
     if (app.world.parts.empty()) {
@@ -187,11 +185,13 @@ bool runDomeInteractionSuite(App& app, std::ostream& stream, const std::function
     }
     app.world.pack = InventoryGrid{};
     app.world.hotbar = Hotbar{};
-    app.world.hotbar[0] = stack(4, 1);
+    app.world.hotbar[0] = stack(kindValue(ItemKind::Wrench), 1);
     app.selectedHotbarSlot = 0;
     app.recoverConstructionPiece(0);
     expect(report, app.world.parts.empty(), "Lit dome can be recovered");
-    expect(report, heldCount(app.world, domeItemKind) == 1 && heldCount(app.world, 6) == 0,
+    expect(report,
+           heldCount(app.world, kindValue(ItemKind::DomeLight)) == 1 &&
+               heldCount(app.world, kindValue(ItemKind::Wheel)) == 0,
            "Recovery returns exactly one lamp and no axle fittings");
 
     app.hudHidden = false;

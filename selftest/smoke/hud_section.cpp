@@ -30,6 +30,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/storage.h"
 #include "world/terrain.h"
@@ -95,7 +96,10 @@ const std::array<Panel, 6> cratePanels{{
 
 bool holdsBusSpares(const InventoryGrid& contents)
 {
-    static const std::map<int32_t, int32_t> spares{{62, 1}, {65, 1}, {66, 1}, {63, 4}, {64, 4}, {73, 2}};
+    static const std::map<int32_t, int32_t> spares{
+        {kindValue(ItemKind::DieselEngine5900), 1},    {kindValue(ItemKind::Speedometer), 1},
+        {kindValue(ItemKind::FuelGauge), 1},           {kindValue(ItemKind::BusSkirtCompartment), 4},
+        {kindValue(ItemKind::BusCompartmentDoor), 4}, {kindValue(ItemKind::BusWheelArch), 2}};
     std::map<int32_t, int32_t> counted;
     for (const InventoryEntry& entry : contents.entries) {
         counted[entry.item.kind] += entry.item.count;
@@ -184,7 +188,13 @@ private:
         world.health = 72.0f;
         world.timeOfDay = 10.4f;
         world.dayCount = 2.0f;
-        world.hotbar = Hotbar{heldItem(5), heldItem(4), heldItem(17), ItemRecord{}, heldItem(7), heldItem(6), heldItem(3)};
+        world.hotbar = Hotbar{heldItem(kindValue(ItemKind::Hammer)),
+                              heldItem(kindValue(ItemKind::Wrench)),
+                              heldItem(kindValue(ItemKind::HandSaw)),
+                              ItemRecord{},
+                              heldItem(kindValue(ItemKind::GasolineEngine1600)),
+                              heldItem(kindValue(ItemKind::Wheel)),
+                              heldItem(kindValue(ItemKind::SmallChestHardware))};
     }
 
     // Steps 3 and 4.
@@ -323,7 +333,7 @@ private:
         app.jeepAttachment = false;
         app.selectedHotbarSlot = 4;
         ItemRecord planks;
-        planks.kind = 1;
+        planks.kind = kindValue(ItemKind::WeatheredPlank);
         planks.count = 3;
         world.hotbar[4] = planks;
         world.playerPosition = standPoint();

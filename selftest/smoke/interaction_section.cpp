@@ -29,6 +29,7 @@
 #include "sim/construction/radio_beacon.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/fixed_items.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
@@ -40,14 +41,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t sheetKind = 2;
-constexpr int32_t chestHardwareKind = 3;
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t wheelKind = 6;
-constexpr int32_t driverSeatKind = 8;
-constexpr int32_t scrapAxeKind = 13;
-constexpr int32_t campRadioKind = 16;
 constexpr double pi = 3.14159265358979323846;
 constexpr uint32_t driverSeatSlot = 5;
 constexpr float frameStep = 1.0f / 60.0f;
@@ -144,7 +137,7 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
     const std::array<double, 6> box = app.renderer.worldItemBounds(world, salvage);
     aimAt(app, Vec3{(box[0] + box[3]) * 0.5, (box[1] + box[4]) * 0.5, (box[2] + box[5]) * 0.5});
     app.interact();
-    expect(report, app.world.hotbar[4].kind == plankKind && app.world.hotbar[4].count == 1 &&
+    expect(report, app.world.hotbar[4].kind == kindValue(ItemKind::WeatheredPlank) && app.world.hotbar[4].count == 1 &&
                        (app.world.collectedMask & 1u) != 0,
            "Salvage goes into an available held slot");
     app.interact();
@@ -174,7 +167,7 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
     app.world.playerYaw = 0.0f;
     app.world.playerPitch = -0.3f;
     app.selectedHotbarSlot = 4;
-    give(app.world, 4, driverSeatKind, 1);
+    give(app.world, 4, kindValue(ItemKind::DriverSeat), 1);
     app.buildMode = false;
     app.jeepAttachment = true;
     aimAt(app, seatFitting(app.world));
@@ -232,7 +225,7 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
     stand(app.world, Vec3{0.0, 0.0, 8.0});
     app.world.playerYaw = 0.0f;
     app.world.playerPitch = -0.6f;
-    give(app.world, 4, sheetKind, 2);
+    give(app.world, 4, kindValue(ItemKind::CorrugatedMetalSheet), 2);
     setBuildToggles(app, true, false, false, false);
     app.placementPitch = 0.2f;
     app.placementYaw = 0.4f;
@@ -251,7 +244,7 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
            "XYZ rotation and deliberate intersecting placements persist");
 
     // 10. Storage corners in the air, 30 m out.
-    give(app.world, 4, chestHardwareKind, 1);
+    give(app.world, 4, kindValue(ItemKind::SmallChestHardware), 1);
     app.storageFirstCorner = false;
     placeAt(app, PlacementStand::InteractionSmoke, 0, Vec3{30.0, 0.0, 30.0});
     placeAt(app, PlacementStand::InteractionSmoke, 0, Vec3{31.5, 1.5, 31.5});
@@ -283,7 +276,7 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
 
     // 12. Cargo: a full sheet stack in, recovery refused while full, an empty one recovered.
     app.openStorageId = app.world.storages.empty() ? 0 : app.world.storages.front().id;
-    give(app.world, 5, sheetKind, 5);
+    give(app.world, 5, kindValue(ItemKind::CorrugatedMetalSheet), 5);
     select(app, InventoryGridKind::Held, 5, 0, false);
     const bool intoCargo = app.moveSelectionToCell(InventoryGridKind::Storage, 0, 0);
     expect(report, intoCargo && app.world.hotbar[5].count == 0, "Cargo accepts the same sheet stack limit");
@@ -297,7 +290,8 @@ bool newJourneyToReload(App& app, FixtureReport& report, const std::function<voi
     stand(app.world, Vec3{2.0, 0.0, 5.75});
     aimAt(app, Vec3{3.75, 0.75, 5.75});
     app.recoverAimed();
-    expect(report, app.world.hotbar[4].kind == chestHardwareKind && app.world.storages.size() == 1,
+    expect(report,
+           app.world.hotbar[4].kind == kindValue(ItemKind::SmallChestHardware) && app.world.storages.size() == 1,
            "Empty storage hardware can be recovered for repositioning");
 
     // 13. The camp fire on and off.
@@ -386,7 +380,7 @@ void stacksToSnapshots(App& app, FixtureReport& report)
     // 16. Split stacks.
     app.world = World{};
     app.openStorageId = 0;
-    give(app.world, 4, plankKind, 8);
+    give(app.world, 4, kindValue(ItemKind::WeatheredPlank), 8);
     select(app, InventoryGridKind::Held, 4, 4, false);
     const bool halfIntoPack = app.moveSelectionToCell(InventoryGridKind::Pack, 0, 0);
     expect(report, halfIntoPack && app.world.hotbar[4].count == 4,
@@ -431,7 +425,7 @@ void stacksToSnapshots(App& app, FixtureReport& report)
     aimAt(app, wheel);
     expect(report, app.aimedVehicle() == 0, "Wrench targets the visible near wheel fitting");
     app.recoverAimed();
-    expect(report, !app.world.hasJeepComponent(0) && app.world.hotbar[4].kind == wheelKind,
+    expect(report, !app.world.hasJeepComponent(0) && app.world.hotbar[4].kind == kindValue(ItemKind::Wheel),
            "Wrench removal returns a usable component");
     app.selectedHotbarSlot = 4;
     app.updateBuildPreview();
@@ -439,7 +433,7 @@ void stacksToSnapshots(App& app, FixtureReport& report)
     expect(report, app.world.hasJeepComponent(0) && app.world.hotbar[4].count == 0,
            "Recovered wheel reconnects through the same placement flow");
     fillHandsWithHammersAndSheets(app.world);
-    give(app.world, 0, wrenchKind, 1);
+    give(app.world, 0, kindValue(ItemKind::Wrench), 1);
     app.selectedHotbarSlot = 0;
     app.recoverAimed();
     expect(report, app.world.hasJeepComponent(0), "No inventory room leaves the original vehicle component installed");
@@ -469,7 +463,7 @@ void stacksToSnapshots(App& app, FixtureReport& report)
     // 20. A camp radio placed, opened and heard by the jeep's radar.
     app.world = World{};
     app.selectedHotbarSlot = 4;
-    give(app.world, 4, campRadioKind, 1);
+    give(app.world, 4, kindValue(ItemKind::CampRadio), 1);
     app.buildMode = true;
     app.jeepAttachment = false;
     stand(app.world, Vec3{0.0, 0.0, 8.0});
@@ -515,7 +509,7 @@ void stacksToSnapshots(App& app, FixtureReport& report)
         stand(app.world, Vec3{tree.x, terrainHeight(app.world.seed, app.world.generation, tree.x, tree.z + 2.0),
                               tree.z + 2.0});
         app.selectedHotbarSlot = 0;
-        give(app.world, 0, scrapAxeKind, 1);
+        give(app.world, 0, kindValue(ItemKind::ScrapAxe), 1);
         aimAt(app, Vec3{tree.x, tree.y + 1.0, tree.z});
         for (int hit = 0; hit < 3; ++hit) {
             app.chopCooldown = 0.0f;
@@ -527,12 +521,12 @@ void stacksToSnapshots(App& app, FixtureReport& report)
                            !app.world.isResourceRemoved(tree.id),
                "Three axe hits retain a partially chopped tree");
         fillHandsWithHammersAndSheets(app.world);
-        give(app.world, 0, scrapAxeKind, 1);
+        give(app.world, 0, kindValue(ItemKind::ScrapAxe), 1);
         app.chopDeadTree();
         expect(report, app.world.isResourceRemoved(tree.id) && app.world.treeDamage.count(tree.id) == 0 &&
                            !app.world.parts.empty() &&
                            app.world.parts.back().kind == kindValue(PartKind::DeadwoodLog) &&
-                           app.world.hotbar[4].kind == sheetKind,
+                           app.world.hotbar[4].kind == kindValue(ItemKind::CorrugatedMetalSheet),
                "Fourth axe hit drops physical timber even with a full inventory");
         const std::size_t partsFelled = app.world.parts.size();
         app.chopCooldown = 0.0f;

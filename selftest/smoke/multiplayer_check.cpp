@@ -29,6 +29,7 @@
 #include "selftest/support/scene_captures.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/part_geometry.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
@@ -105,7 +106,7 @@ int32_t plankSlot(const World& world, bool last)
     int32_t found = -1;
     for (int32_t slot = 4; slot <= 6; ++slot) {
         const ItemRecord& item = world.hotbar[static_cast<std::size_t>(slot)];
-        if (item.kind == weatheredPlankKind && item.count > 0) {
+        if (item.kind == kindValue(ItemKind::WeatheredPlank) && item.count > 0) {
             found = slot;
             if (!last) {
                 break;
@@ -118,7 +119,7 @@ int32_t plankSlot(const World& world, bool last)
 const InventoryEntry* packPlanks(const World& world)
 {
     for (const InventoryEntry& entry : world.pack.entries) {
-        if (entry.item.kind == weatheredPlankKind) {
+        if (entry.item.kind == kindValue(ItemKind::WeatheredPlank)) {
             return &entry;
         }
     }
@@ -162,7 +163,7 @@ private:
         return cycleUntil(done, [this] { pumpCycle(pump); }, waitLimit);
     }
 
-    int32_t carried() const { return app.world.countCarried(weatheredPlankKind); }
+    int32_t carried() const { return app.world.countCarried(kindValue(ItemKind::WeatheredPlank)); }
 
     void sendInput(int32_t posture, float yaw, float pitch)
     {
@@ -231,7 +232,7 @@ private:
     {
         std::optional<WorldItem> plank;
         for (const WorldItem& item : app.world.worldItemsNear(plankSearchRadius, app.world.playerPosition)) {
-            if (item.id == plankWorldId && item.kind == weatheredPlankKind) {
+            if (item.id == plankWorldId && item.kind == kindValue(ItemKind::WeatheredPlank)) {
                 plank = item;
                 break;
             }
@@ -269,8 +270,9 @@ private:
         if (packed) {
             app.selectInventoryStack(InventoryGridKind::Pack, packPlanks(app.world)->id, false, false);
             expect(report, app.moveSelectionToHeldSlot(w), "App inventory placement submits stock back to a held slot");
-            expect(report,
-                   waitFor([&] { return slotItem().kind == weatheredPlankKind && slotItem().count == 1; }),
+            expect(report, waitFor([&] {
+                       return slotItem().kind == kindValue(ItemKind::WeatheredPlank) && slotItem().count == 1;
+                   }),
                    "Server completes backpack-to-hotbar transfer");
         }
         if (placementSteps()) {

@@ -13,13 +13,13 @@
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t engineItem = 7;  // 1.6L inline-four gasoline engine
 constexpr int32_t canopyGeneration = 4;
 
 bool capture(App& app, FixtureReport& fixture, int frames, const std::string& fileName, const std::string& sentence)
@@ -66,7 +66,7 @@ int runNewStartSuite(App& app, std::ostream& stream)
            "Hidden starter facilities cannot be interacted with");
 
     app.world.hotbar[4] = ItemRecord{};
-    app.world.hotbar[4].kind = engineItem;
+    app.world.hotbar[4].kind = kindValue(ItemKind::GasolineEngine1600);
     app.world.hotbar[4].count = 1;
     app.selectedHotbarSlot = 4;
     app.updateBuildPreview();

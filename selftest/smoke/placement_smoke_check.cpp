@@ -26,7 +26,9 @@
 #include "selftest/support/world_staging.h"
 #include "sim/construction/attachment_faces.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -37,13 +39,6 @@ constexpr double cellHalf = 0.0625;  // metres, half a 12.5 cm grid cell
 constexpr float pickReach = 5.0f;    // metres
 constexpr float targetReach = 6.0f;  // metres along a ray that misses
 constexpr std::size_t stockSlot = 4;
-constexpr int32_t plankItem = 1;
-constexpr int32_t sheetItem = 2;
-constexpr int32_t assemblyToolItem = 18;
-constexpr int32_t beamItem = 19;
-constexpr int32_t plankPart = 0;
-constexpr int32_t beamPart = 2;
-constexpr int32_t flatSheetPart = 68;
 constexpr const char* captureFolderName = "placement-views";
 
 ItemRecord stock(int32_t kind, int32_t count, float length = 0.0f, float width = 0.0f, float thickness = 0.0f)
@@ -234,11 +229,11 @@ private:
 
     void legacyStock()
     {
-        world().hotbar[stockSlot] = stock(plankItem, 2, 1.6f, 0.32f, 0.1f);
+        world().hotbar[stockSlot] = stock(kindValue(ItemKind::WeatheredPlank), 2, 1.6f, 0.32f, 0.1f);
         app.updateBuildPreview();
         check(firstCellOnPlacementPoint() && std::fabs(partSize(app.placement.previewPart).z - 1.6) <= 0.0001,
               "Legacy boards get the new anchor without changing their old measurements");
-        world().hotbar[stockSlot] = stock(sheetItem, 2, 1.5f, 1.1f, 0.036f);
+        world().hotbar[stockSlot] = stock(kindValue(ItemKind::CorrugatedMetalSheet), 2, 1.5f, 1.1f, 0.036f);
         app.updateBuildPreview();
         check(firstCellOnPlacementPoint(), "Thin legacy sheets keep the anchor centered inside their actual thickness");
     }
@@ -289,11 +284,11 @@ private:
         stage();
         World& w = world();
         AppendedPart sheet;
-        sheet.kind = flatSheetPart;
+        sheet.kind = kindValue(PartKind::FlatMetalSheet);
         sheet.position = Vec3{25.0, 3.0, 25.0};
         sheet.size = Vec3{1.0, 0.125, 1.0};
         appendPart(w, sheet);
-        w.hotbar[stockSlot] = stock(beamItem, 3);
+        w.hotbar[stockSlot] = stock(kindValue(ItemKind::WoodenMbk), 3);
         setSnapping(true, true);
         standEyeAt(Vec3{25.499, 5.0625, 25.0}, 0.0f);
         aimAt(Vec3{25.499, 3.0625, 25.0});
@@ -314,15 +309,15 @@ private:
         stage();
         World& w = world();
         const int32_t build = addBuild(w, Vec3{30.0, 2.0, 30.0}, 0.4f, 0.13f, -0.08f);
-        const int32_t memberId =
-            addMember(w, plankPart, build, Vec3{}, Vec3{0.375, 0.125, 4.0}, Vec3{0.15, 0.1, -0.1}, 0);
+        const int32_t memberId = addMember(w, kindValue(PartKind::WeatheredPlank), build, Vec3{},
+                                           Vec3{0.375, 0.125, 4.0}, Vec3{0.15, 0.1, -0.1}, 0);
         const Part member = *w.findPart(memberId);
         const Vec3 centre = w.partWorldPosition(member);
         const Vec3 xAxis = w.partVectorToWorld(member, Vec3{1.0, 0.0, 0.0});
         const Vec3 yAxis = w.partVectorToWorld(member, Vec3{0.0, 1.0, 0.0});
         const Vec3 zAxis = w.partVectorToWorld(member, Vec3{0.0, 0.0, 1.0});
         const Vec3 aimPoint = centre + xAxis * 0.07 + yAxis * 0.0625 + zAxis * 1.39;
-        w.hotbar[stockSlot] = stock(beamItem, 3);
+        w.hotbar[stockSlot] = stock(kindValue(ItemKind::WoodenMbk), 3);
         setSnapping(true, true);
         setHandRotations(0.39f, 0.21f, -0.17f);
         const Vec3 lift = yAxis * 3.0;
@@ -425,7 +420,7 @@ private:
     void holdAssemblyTool()
     {
         World& w = world();
-        w.hotbar[0] = stock(assemblyToolItem, 1);
+        w.hotbar[0] = stock(kindValue(ItemKind::AssemblyTool), 1);
         app.selectedHotbarSlot = 0;
     }
 
@@ -435,11 +430,12 @@ private:
         app.buildMode = false;
         World& w = world();
         const int32_t build = addBuild(w, Vec3{25.0, 2.0, 25.0}, 0.2f, 0.1f, -0.1f);
-        const int32_t memberId = addMember(w, plankPart, build, Vec3{}, Vec3{0.375, 0.125, 3.0}, Vec3{}, 0);
+        const int32_t memberId =
+            addMember(w, kindValue(PartKind::WeatheredPlank), build, Vec3{}, Vec3{0.375, 0.125, 3.0}, Vec3{}, 0);
         std::string message;
         must(w.addStorage(false, message, build, 0.0f, 0.0f, 0.0f, Vec3{-0.5, 0.2, 0.2}, Vec3{0.5, 1.2, 1.2}),
              "Grab fixture contains assembly-local cargo");
-        must(w.storages.back().contents.addItems(stock(beamItem, 3, 0.75f, 0.125f, 0.125f)),
+        must(w.storages.back().contents.addItems(stock(kindValue(ItemKind::WoodenMbk), 3, 0.75f, 0.125f, 0.125f)),
              "Grab fixture cargo contains measured offcuts");
         holdAssemblyTool();
         const Part member = *w.findPart(memberId);
@@ -536,10 +532,12 @@ private:
         World& w = world();
         const int32_t first = addBuild(w, Vec3{25.0, 3.0, 25.0}, 0.0f, 0.0f, 0.0f);
         const int32_t second = addBuild(w, Vec3{25.0, 3.0, 32.0}, 0.0f, 0.0f, 0.0f);
-        const int32_t beam = addMember(w, beamPart, first, Vec3{}, Vec3{0.125, 0.125, 4.0}, Vec3{}, 0);
-        const int32_t child = addMember(w, beamPart, first, Vec3{0.4, 0.0, 1.875}, Vec3{0.125, 0.125, 1.0},
-                                        Vec3{std::numbers::pi / 2.0, 0.0, 0.0}, beam);
-        const int32_t receiver = addMember(w, plankPart, second, Vec3{}, Vec3{0.375, 0.125, 2.0}, Vec3{}, 0);
+        const int32_t beam =
+            addMember(w, kindValue(PartKind::WoodenMbk), first, Vec3{}, Vec3{0.125, 0.125, 4.0}, Vec3{}, 0);
+        const int32_t child = addMember(w, kindValue(PartKind::WoodenMbk), first, Vec3{0.4, 0.0, 1.875},
+                                        Vec3{0.125, 0.125, 1.0}, Vec3{std::numbers::pi / 2.0, 0.0, 0.0}, beam);
+        const int32_t receiver =
+            addMember(w, kindValue(PartKind::WeatheredPlank), second, Vec3{}, Vec3{0.375, 0.125, 2.0}, Vec3{}, 0);
         holdAssemblyTool();
         setSnapping(true, true);
 

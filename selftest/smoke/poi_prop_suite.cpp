@@ -19,7 +19,9 @@
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -28,15 +30,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t handSawKind = 17;
-constexpr int32_t hammerKind = 5;
-constexpr int32_t barrelItemKind = 50;
-constexpr int32_t barrelPartKind = 28;
-constexpr int32_t sheetPartKind = 1;
-constexpr int32_t plankItemKind = 1;
-constexpr int32_t sheetItemKind = 2;
-constexpr int32_t hardwareItemKind = 3;
 constexpr std::size_t barrelSlot = 4;
 constexpr float propReach = 4.0f;
 
@@ -51,8 +44,9 @@ ItemRecord tool(int32_t kind)
 
 bool carriesSalvage(const World& world)
 {
-    return world.countCarried(plankItemKind) == 4 && world.countCarried(sheetItemKind) == 2 &&
-           world.countCarried(hardwareItemKind) == 1;
+    return world.countCarried(kindValue(ItemKind::WeatheredPlank)) == 4 &&
+           world.countCarried(kindValue(ItemKind::CorrugatedMetalSheet)) == 2 &&
+           world.countCarried(kindValue(ItemKind::SmallChestHardware)) == 1;
 }
 
 class PoiPropRun {
@@ -87,9 +81,9 @@ private:
     {
         loadStagedWorld(app, StagedLoad::SmokeVisual);
         world().hotbar = Hotbar{};
-        world().hotbar[0] = tool(wrenchKind);
-        world().hotbar[1] = tool(handSawKind);
-        world().hotbar[2] = tool(hammerKind);
+        world().hotbar[0] = tool(kindValue(ItemKind::Wrench));
+        world().hotbar[1] = tool(kindValue(ItemKind::HandSaw));
+        world().hotbar[2] = tool(kindValue(ItemKind::Hammer));
         app.selectedHotbarSlot = 0;
     }
 
@@ -146,7 +140,7 @@ private:
 
         const World unwalled = world();
         Part wall;
-        wall.kind = sheetPartKind;
+        wall.kind = kindValue(PartKind::CorrugatedMetalSheet);
         wall.position = Vec3{b.position.x, b.position.y + 1.0, b.position.z + 1.1f};
         wall.pitch = static_cast<float>(std::numbers::pi / 2.0);
         wall.size = Vec3{1.5, 0.125, 3.0};
@@ -156,14 +150,14 @@ private:
         world() = unwalled;
 
         app.interact();
-        require(report, world().isResourceRemoved(b.id) && world().countCarried(barrelItemKind) == 1,
+        require(report, world().isResourceRemoved(b.id) && world().countCarried(kindValue(ItemKind::SteelBarrel)) == 1,
                 "Actual E interaction recovers a single barrel");
         const AimedProp after = app.aimedSalvageProp(propReach);
         expect(report, !after.found || after.id != b.id, "Recovered barrel stops being an interactable POI object");
 
         int32_t entryId = 0;
         for (const InventoryEntry& entry : world().pack.entries) {
-            if (entry.item.kind == barrelItemKind) {
+            if (entry.item.kind == kindValue(ItemKind::SteelBarrel)) {
                 entryId = entry.id;
             }
         }
@@ -176,7 +170,7 @@ private:
         app.updateBuildPreview();
         const PlacementState& ghost = app.placement;
         require(report,
-                ghost.active && ghost.valid && ghost.previewPart.kind == barrelPartKind &&
+                ghost.active && ghost.valid && ghost.previewPart.kind == kindValue(PartKind::SteelBarrel) &&
                     ghost.previewPart.condition == recovered.condition,
                 "Production construction ghost preserves recovered barrel metadata");
 
@@ -190,7 +184,8 @@ private:
         app.confirmPlacement();
         const Part* placed = world().findPart(placedBarrel);
         require(report,
-                placed != nullptr && placed->kind == barrelPartKind && world().hotbar[barrelSlot].count == 0,
+                placed != nullptr && placed->kind == kindValue(PartKind::SteelBarrel) &&
+                    world().hotbar[barrelSlot].count == 0,
                 "Normal App build placement consumes the recovered barrel");
         expect(report, placed->condition == b.condition, "Placed barrel retains original POI condition");
 
@@ -213,7 +208,8 @@ private:
         require(report, aimedIs(l.id), "Camera ray selects the low pallet");
         expect(report, promptHas("saw / axe"), "Pallet context names appropriate tools");
         app.recoverAimed();
-        require(report, world().isResourceRemoved(l.id) && world().countCarried(plankItemKind) == 4,
+        require(report,
+                world().isResourceRemoved(l.id) && world().countCarried(kindValue(ItemKind::WeatheredPlank)) == 4,
                 "Actual X interaction dismantles a pallet into four boards");
     }
 
@@ -233,8 +229,9 @@ private:
         capture("061-poi-shelving-interaction.png");
         app.recoverAimed();
         require(report,
-                world().isResourceRemoved(s.id) && world().countCarried(sheetItemKind) == 2 &&
-                    world().countCarried(hardwareItemKind) == 1,
+                world().isResourceRemoved(s.id) &&
+                    world().countCarried(kindValue(ItemKind::CorrugatedMetalSheet)) == 2 &&
+                    world().countCarried(kindValue(ItemKind::SmallChestHardware)) == 1,
                 "Actual X interaction recovers sheets and chest hardware from shelving");
     }
 
@@ -254,7 +251,7 @@ private:
                 "Actual slot reload retains all scavenged prop removals");
         const Part* barrelPart = reloaded.findPart(placedBarrel);
         expect(report,
-               barrelPart != nullptr && barrelPart->kind == barrelPartKind &&
+               barrelPart != nullptr && barrelPart->kind == kindValue(PartKind::SteelBarrel) &&
                    barrelPart->condition == barrelProp.condition,
                "Actual slot reload preserves placed barrel condition");
         expect(report, carriesSalvage(reloaded), "Actual slot reload preserves salvaged inventory");

@@ -21,7 +21,9 @@
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
 #include "world/cell_content.h"
+#include "world/points_of_interest.h"
 #include "world/road_regions.h"
+#include "world/site_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -31,8 +33,6 @@ namespace {
 
 constexpr float sceneFovy = 55.0f;
 constexpr uint32_t ringTiles = 16;
-constexpr int32_t storeKind = 6;
-constexpr int32_t oasisKind = 9;
 
 std::string timingLine(const TerrainStreamStats& f)
 {
@@ -147,17 +147,18 @@ private:
                 continue;
             }
             seen[static_cast<std::size_t>(p.kind)] = true;
-            const float d = p.kind == oasisKind ? 40.0f : 20.0f;
+            const float d = p.kind == kindValue(SiteKind::Oasis) ? 40.0f : 20.0f;
             look(Vec3{p.x + static_cast<double>(0.75f * d), p.y + static_cast<double>(0.45f * d), p.z + d},
                  Vec3{p.x, p.y + 1.5, p.z});
             settle();
             capture("061-landmark-" + std::to_string(p.kind) + ".png");
         }
-        if (!seen[storeKind]) {
-            seen[storeKind] = searchStore();
+        if (!seen[kindValue(SiteKind::GeneralStore)]) {
+            seen[kindValue(SiteKind::GeneralStore)] = searchStore();
         }
-        expect(report, seen[storeKind], "A seeded general store is rendered using the actual world placement");
-        expect(report, seen[oasisKind], "Experimental world exposes a visible testing oasis");
+        expect(report, seen[kindValue(SiteKind::GeneralStore)],
+               "A seeded general store is rendered using the actual world placement");
+        expect(report, seen[kindValue(SiteKind::Oasis)], "Experimental world exposes a visible testing oasis");
     }
 
     // The grid search for a store farther out; true once one was drawn with a completed ring.
@@ -167,7 +168,7 @@ private:
             for (int x = -4; x <= 4; ++x) {
                 const Vec3 centre{x * 1800.0, 0.0, z * 1800.0};
                 for (const PointOfInterest& p : app.world.pointsOfInterestNear(1100.0f, centre)) {
-                    if (p.kind != storeKind) {
+                    if (p.kind != kindValue(SiteKind::GeneralStore)) {
                         continue;
                     }
                     look(Vec3{p.x + 15.0, p.y + 9.0, p.z + 20.0}, Vec3{p.x, p.y + 1.5, p.z});

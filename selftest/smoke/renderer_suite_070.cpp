@@ -20,7 +20,9 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
+#include "sim/creatures/wildlife.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 #include "world/road_regions.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -30,9 +32,6 @@ namespace korvale {
 namespace {
 
 constexpr float sceneFovy = 55.0f;
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t cannedFoodKind = 52;
-constexpr int32_t palletShackKind = 10;
 constexpr float tippedAngle = 0.2f;        // radians of pitch or roll
 constexpr double authoredHeightTolerance = 0.0001;  // metres
 
@@ -92,7 +91,7 @@ private:
 
     void thumbnails()
     {
-        for (const int32_t kind : {waterBottleKind, cannedFoodKind}) {
+        for (const int32_t kind : {kindValue(ItemKind::WaterBottle), kindValue(ItemKind::CannedFood)}) {
             expect(report, iconVisible(iconPixels(kind)),
                    "New consumable has a visible world-model inventory thumbnail");
         }
@@ -105,7 +104,7 @@ private:
         bool tipped = false;
         bool first = true;
         for (const WorldItem& pickup : app.world.pickupsNear(30.0f, app.world.campPosition)) {
-            if (pickup.kind != waterBottleKind && pickup.kind != cannedFoodKind) {
+            if (pickup.kind != kindValue(ItemKind::WaterBottle) && pickup.kind != kindValue(ItemKind::CannedFood)) {
                 continue;
             }
             const bool tippedOver = std::fabs(pickup.pitch) > tippedAngle || std::fabs(pickup.roll) > tippedAngle;
@@ -118,7 +117,7 @@ private:
                 expect(report, settle(), "Supply scene finishes background preparation");
                 capture("070-scattered-camp-supplies.png");
             }
-            (pickup.kind == cannedFoodKind ? food : water) += 1;
+            (pickup.kind == kindValue(ItemKind::CannedFood) ? food : water) += 1;
             tipped = tipped || tippedOver;
         }
         expect(report, food >= 2 && water >= 2 && tipped,
@@ -131,7 +130,7 @@ private:
         const double g = terrainHeight(app.world.seed, app.world.generation, camp.x + 25.0, camp.z + 20.0);
         WildlifeAnimal animal;
         animal.id = 1;
-        animal.kind = 0;
+        animal.kind = jackrabbitKind;
         animal.state = 3;
         animal.position = Vec3{camp.x + 25.0, g, camp.z + 20.0};
         animal.homeX = animal.position.x;
@@ -154,7 +153,7 @@ private:
         capture("070-jackrabbit.png");
 
         WildlifeAnimal& coyote = app.world.wildlife.front();
-        coyote.kind = 1;
+        coyote.kind = coyoteKind;
         coyote.state = 5;
         coyote.gaitPhase = 1.1f;
         coyote.speed = 1.3f;
@@ -174,7 +173,7 @@ private:
     {
         std::optional<PointOfInterest> shack;
         for (const PointOfInterest& p : app.world.pointsOfInterestNear(1200.0f, app.world.campPosition)) {
-            if (p.kind == palletShackKind) {
+            if (p.kind == palletShackSiteKind) {
                 shack = p;
                 break;
             }

@@ -18,6 +18,7 @@
 #include "save/save_store.h"
 #include "sim/characters/player_input.h"
 #include "world/inventory_grid.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 
@@ -98,8 +99,8 @@ std::vector<TourStop> buildTour()
          [](App& app) {
              app.world.jeepComponentMask = allJeepComponents;
              stand(app, 11.0, -0.5, 0.75f, -0.42f);
-             app.world.hotbar[4] = items(1, 4);
-             app.world.hotbar[5] = items(2, 2);
+             app.world.hotbar[4] = items(kindValue(ItemKind::WeatheredPlank), 4);
+             app.world.hotbar[5] = items(kindValue(ItemKind::CorrugatedMetalSheet), 2);
              app.buildMode = true;
              app.jeepAttachment = true;
              app.surfaceSnap = true;
@@ -139,15 +140,15 @@ std::vector<TourStop> buildTour()
         {95, [](App& app) { app.screen = App::Screen::FieldGuide; }, 103, "09-guide.png"},
         {107,
          [](App& app) {
-             app.world.pack.addItems(items(6, 1));
-             app.world.pack.addItems(items(2, 5));
-             app.world.pack.addItems(items(3, 2));
+             app.world.pack.addItems(items(kindValue(ItemKind::Wheel), 1));
+             app.world.pack.addItems(items(kindValue(ItemKind::CorrugatedMetalSheet), 5));
+             app.world.pack.addItems(items(kindValue(ItemKind::SmallChestHardware), 2));
              std::string message;
              app.world.addStorage(false, message, 0, 0.0f, 0.0f, 0.0f, Vec3{1.0, 0.0, 8.0}, Vec3{2.5, 1.5, 9.5});
              if (!app.world.storages.empty()) {
                  Storage& storage = app.world.storages.front();
-                 storage.contents.addItems(items(1, 8));
-                 storage.contents.addItems(items(2, 5));
+                 storage.contents.addItems(items(kindValue(ItemKind::WeatheredPlank), 8));
+                 storage.contents.addItems(items(kindValue(ItemKind::CorrugatedMetalSheet), 5));
                  app.openStorageId = storage.id;
              }
              app.screen = App::Screen::Inventory;
@@ -240,7 +241,7 @@ std::vector<TourStop> buildTour()
                  app.world.playerPosition = Vec3{trees.front().x + 4.0, trees.front().y, trees.front().z + 6.0};
                  app.world.playerYaw = 0.59f;
                  app.world.playerPitch = 0.1f;
-                 app.world.hotbar[0] = items(13, 1);
+                 app.world.hotbar[0] = items(kindValue(ItemKind::ScrapAxe), 1);
                  app.selectedHotbarSlot = 0;
              }
          },

@@ -17,6 +17,8 @@
 #include "selftest/support/world_staging.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -24,11 +26,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankPartKind = 0;
-constexpr int32_t workbenchPartKind = 7;
-constexpr int32_t plywoodPartKind = 3;
-constexpr int32_t plankItemKind = 1;
-constexpr int32_t plywoodItemKind = 20;
 constexpr int32_t filetCut = 1;
 constexpr std::size_t boardSlot = 4;
 constexpr float benchYaw = 1.1071488f;
@@ -133,7 +130,7 @@ private:
     void thinStock()
     {
         Part plankPart;
-        plankPart.kind = plankPartKind;
+        plankPart.kind = kindValue(PartKind::WeatheredPlank);
         plankPart.position = Vec3{20.0, h + 1.0, 0.0};
         std::string message;
         require(report, world().placePart(0, message, plankPart), "Placed plank available for the saw");
@@ -154,7 +151,8 @@ private:
         require(report, world().findPart(plank) == nullptr, "Thin stock can be recovered through the App action");
         bool quarterHeld = false;
         for (const ItemRecord& held : world().hotbar) {
-            quarterHeld = quarterHeld || (held.kind == plankItemKind && near(held.sizeZ, 0.03125));
+            quarterHeld =
+                quarterHeld || (held.kind == kindValue(ItemKind::WeatheredPlank) && near(held.sizeZ, 0.03125));
         }
         require(report, quarterHeld, "Recovered plank remains quarter-thickness in held stock");
 
@@ -169,14 +167,14 @@ private:
     {
         stageStockWorld(app);
         Part benchPart;
-        benchPart.kind = workbenchPartKind;
+        benchPart.kind = kindValue(PartKind::WorkbenchHardware);
         benchPart.position = Vec3{20.0, h + 1.0, 0.0};
         std::string message;
         require(report, world().placePart(0, message, benchPart), "Custom panel bench placed");
         const int32_t bench = world().parts.back().id;
 
         ItemRecord boards;
-        boards.kind = plankItemKind;
+        boards.kind = kindValue(ItemKind::WeatheredPlank);
         boards.count = 8;
         world().hotbar[boardSlot] = boards;
 
@@ -201,13 +199,13 @@ private:
         int32_t slot = -1;
         int32_t entryId = 0;
         for (std::size_t held = boardSlot; held < hotbarSlotCount; ++held) {
-            if (world().hotbar[held].kind == plywoodItemKind) {
+            if (world().hotbar[held].kind == kindValue(ItemKind::PlywoodPanel)) {
                 panel = world().hotbar[held];
                 slot = static_cast<int32_t>(held);
             }
         }
         for (const InventoryEntry& entry : world().pack.entries) {
-            if (entry.item.kind == plywoodItemKind) {
+            if (entry.item.kind == kindValue(ItemKind::PlywoodPanel)) {
                 panel = entry.item;
                 entryId = entry.id;
             }
@@ -233,7 +231,7 @@ private:
         app.placement.active = true;
         app.placement.valid = true;
         Part panelPart;
-        panelPart.kind = plywoodPartKind;
+        panelPart.kind = kindValue(PartKind::PlywoodPanel);
         panelPart.onJeep = false;
         panelPart.position = Vec3{24.0, h + 1.0, 0.0};
         panelPart.size = Vec3{panel.sizeY, panel.sizeZ, panel.sizeX};

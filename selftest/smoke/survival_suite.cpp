@@ -16,14 +16,13 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "sim/characters/player_input.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t cannedFoodKind = 52;
 constexpr float morningHour = 7.0f;
 
 ItemRecord consumables(int32_t kind)
@@ -117,8 +116,8 @@ private:
         world.hunger = 25.0f;
         world.thirst = 15.0f;
         world.health = 63.0f;
-        world.hotbar[4] = consumables(waterBottleKind);
-        world.hotbar[5] = consumables(cannedFoodKind);
+        world.hotbar[4] = consumables(kindValue(ItemKind::WaterBottle));
+        world.hotbar[5] = consumables(kindValue(ItemKind::CannedFood));
         app.selectHotbarSlot(4);
         app.screen = App::Screen::Playing;
         capture("070-survival-needs.png");
@@ -132,7 +131,7 @@ private:
                "Actual held-item action eats one can");
 
         app.world.pack.entries.clear();
-        const bool added = app.world.pack.addItems(consumables(cannedFoodKind));
+        const bool added = app.world.pack.addItems(consumables(kindValue(ItemKind::CannedFood)));
         expect(report, added, "Add consumable inventory fixture");
         if (!app.world.pack.entries.empty()) {
             app.selectionGrid = InventoryGridKind::Pack;

@@ -12,10 +12,12 @@
 #include "app/core/app.h"
 #include "gfx/gfx.h"
 #include "sim/characters/player_input.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 
 namespace korvale {
@@ -131,7 +133,7 @@ int32_t runVehicleInteractionSuite(App& app, std::ostream& stream)
 
     Part sheet;
     sheet.id = 1;
-    sheet.kind = 1;
+    sheet.kind = kindValue(PartKind::CorrugatedMetalSheet);
     sheet.onJeep = true;
     sheet.position = Vec3{0.0, 2.0, 0.0};
     app.world.parts.push_back(sheet);
@@ -141,7 +143,9 @@ int32_t runVehicleInteractionSuite(App& app, std::ostream& stream)
     expect(report,
            app.world.addStorage(true, message, 0, 0.0f, 0.0f, 0.0f, Vec3{-0.5, 0.4, 0.0}, Vec3{0.5, 1.4, 1.0}),
            "Recovery fixture creates mounted storage");
-    expect(report, !app.world.storages.empty() && app.world.storages.back().contents.addItems(stack(6, 1)),
+    expect(report,
+           !app.world.storages.empty() &&
+               app.world.storages.back().contents.addItems(stack(kindValue(ItemKind::Wheel), 1)),
            "Recovery fixture stores a wheel");
     expect(report, app.saveJourney(false), "Application can save an overturned jeep and its cargo");
 
@@ -149,7 +153,7 @@ int32_t runVehicleInteractionSuite(App& app, std::ostream& stream)
     expect(report, !app.world.isJeepTipped() && app.rightingHold == 0.0f, "Holding V completes upright recovery");
     const bool partKept = !app.world.parts.empty() && app.world.parts.front().position.y == 2.0;
     const bool wheelKept = !app.world.storages.empty() && !app.world.storages.back().contents.entries.empty() &&
-                           app.world.storages.back().contents.entries.front().item.kind == 6;
+                           app.world.storages.back().contents.entries.front().item.kind == kindValue(ItemKind::Wheel);
     expect(report, partKept && wheelKept, "Recovery preserves mounted parts and container contents");
 
     app.noticeTime = 0.0f;
@@ -172,14 +176,15 @@ int32_t runDropInteractionSuite(App& app, std::ostream& stream)
     app.buildMode = false;
     app.heldAssembly = 0;
     app.selectedHotbarSlot = dropSlot;
-    app.world.hotbar[dropSlot] = stack(6, 1);
+    app.world.hotbar[dropSlot] = stack(kindValue(ItemKind::Wheel), 1);
 
     app.dropSelectedItem(false);
     expect(report, app.world.looseItems.size() == 1 && dropSlotItem(app).count == 0, "Q action drops selected wheel");
     app.interact();
-    expect(report, app.world.looseItems.empty() && dropSlotItem(app).kind == 6, "E retrieves dropped wheel");
+    expect(report, app.world.looseItems.empty() && dropSlotItem(app).kind == kindValue(ItemKind::Wheel),
+           "E retrieves dropped wheel");
 
-    ItemRecord measured = stack(19, 5);
+    ItemRecord measured = stack(kindValue(ItemKind::WoodenMbk), 5);
     measured.sizeX = 0.5f;
     measured.sizeY = 0.125f;
     measured.sizeZ = 0.125f;
@@ -208,13 +213,13 @@ int32_t runDropInteractionSuite(App& app, std::ostream& stream)
 
     const std::size_t looseBefore = app.world.looseItems.size();
     // A grid refuses once full; the bound only guards against one that never does.
-    for (int32_t i = 0; i < maxGridCells && app.world.pack.addItems(stack(5, 1)); ++i) {
+    for (int32_t i = 0; i < maxGridCells && app.world.pack.addItems(stack(kindValue(ItemKind::Hammer), 1)); ++i) {
     }
     for (int32_t slot = 0; slot < 4; ++slot) {
-        app.world.hotbar[static_cast<std::size_t>(slot)] = stack(5, 1);
+        app.world.hotbar[static_cast<std::size_t>(slot)] = stack(kindValue(ItemKind::Hammer), 1);
     }
     for (int32_t slot = 4; slot < 7; ++slot) {
-        app.world.hotbar[static_cast<std::size_t>(slot)] = stack(2, 5);
+        app.world.hotbar[static_cast<std::size_t>(slot)] = stack(kindValue(ItemKind::CorrugatedMetalSheet), 5);
     }
     app.interact();
     expect(report,
@@ -224,7 +229,7 @@ int32_t runDropInteractionSuite(App& app, std::ostream& stream)
 
     app.world.pack = InventoryGrid{};
     app.world.hotbar = Hotbar{};
-    app.world.hotbar[0] = stack(4, 1);
+    app.world.hotbar[0] = stack(kindValue(ItemKind::Wrench), 1);
     app.noticeTime = 0.0f;
     captureApp(app, report, saveRootParent(app), "dropped-stock.png", AppCaptureSteps{},
                CaptureRule{CaptureRecording::FixedSentence, "Dropped stock visual exported"});

@@ -29,7 +29,6 @@ namespace {
 constexpr uint32_t hoodSlot = 7;
 constexpr uint32_t engineSlot = 4;
 constexpr std::size_t brokenWheelSlot = 3;
-constexpr int32_t stoneKind = 44;
 constexpr int32_t driveLink = 2;
 constexpr int32_t steeringLink = 0;
 constexpr int32_t customBuild = 1;
@@ -214,7 +213,7 @@ private:
         chest.contents = gridShapeForCells(storageRegionCells(chest.minCorner, chest.maxCorner));
         chest.condition = 100.0f;
         ItemRecord stone;
-        stone.kind = stoneKind;
+        stone.kind = kindValue(ItemKind::Stone);
         stone.count = 3;
         stone.condition = 100.0f;
         expect(report, chest.contents.addItems(stone), "Inspection cargo fixture contains real inventory stock");
@@ -234,7 +233,7 @@ private:
                    overview.steeringLinks == 1 &&
                    std::fabs(overview.simulatedMass - drivetrain.mass) < massTolerance,
                "Custom overview uses actual wheel topology, control links and simulated mass");
-        const double cargo = 3.0 * itemKindInfo(stoneKind).weightKg;
+        const double cargo = 3.0 * itemKindInfo(kindValue(ItemKind::Stone)).weightKg;
         expect(report,
                overview.containers == 1 && overview.occupiedStacks == 1 &&
                    std::fabs(overview.cargoMass - cargo) < massTolerance,

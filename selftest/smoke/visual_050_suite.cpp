@@ -17,6 +17,7 @@
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/attachment_faces.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -25,16 +26,7 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t checkedPartKinds = 99;  // kinds 0..98
 constexpr int newItemIconKinds[] = {46, 47, 48, 49, 45, 44};
-constexpr int32_t plywoodPanel = 3;
-constexpr int32_t woodenBeam = 2;
-constexpr int32_t firePit = 23;
-constexpr int32_t hangingLamp = 24;
-constexpr int32_t troffer = 25;
-constexpr int32_t wallSwitch = 27;
-constexpr int32_t steeringBearing = 20;
-constexpr int32_t handlebar = 21;
 constexpr uint32_t onBit = 1;
 constexpr float emptyTube = -1.0f;
 
@@ -69,11 +61,12 @@ Part& appendRoomPart(World& world, int32_t kind, const Vec3& position, const Vec
 
 void buildRoom(World& world)
 {
-    appendRoomPart(world, plywoodPanel, Vec3{0.0, 0.06, 0.0}, Vec3{4.0, 0.125, 4.0});
-    appendRoomPart(world, plywoodPanel, Vec3{0.0, 3.2, 0.0}, Vec3{4.0, 0.125, 4.0});
+    appendRoomPart(world, kindValue(PartKind::PlywoodPanel), Vec3{0.0, 0.06, 0.0}, Vec3{4.0, 0.125, 4.0});
+    appendRoomPart(world, kindValue(PartKind::PlywoodPanel), Vec3{0.0, 3.2, 0.0}, Vec3{4.0, 0.125, 4.0});
     const Vec3 corners[] = {{-1.94, 1.62, -1.94}, {-1.94, 1.62, 1.94}, {1.94, 1.62, -1.94}, {1.94, 1.62, 1.94}};
     for (const Vec3& corner : corners) {
-        appendRoomPart(world, woodenBeam, corner, Vec3{0.125, 0.125, 3.125}).pitch = std::numbers::pi_v<float> / 2.0f;
+        appendRoomPart(world, kindValue(PartKind::WoodenMbk), corner, Vec3{0.125, 0.125, 3.125}).pitch =
+            std::numbers::pi_v<float> / 2.0f;
     }
     const std::array<float, 4> tubes[] = {
         {100.0f, 100.0f, 100.0f, 100.0f},
@@ -82,20 +75,23 @@ void buildRoom(World& world)
     };
     const double trofferX[] = {-1.3, 0.0, 1.3};
     for (int i = 0; i < 3; ++i) {
-        Part& fixture = appendRoomPart(world, troffer, Vec3{trofferX[i], 3.06, -0.35}, Vec3{});
+        Part& fixture =
+            appendRoomPart(world, kindValue(PartKind::FluorescentTroffer), Vec3{trofferX[i], 3.06, -0.35}, Vec3{});
         fixture.flags |= onBit;
         fixture.tubeCondition = tubes[i];
     }
-    appendRoomPart(world, wallSwitch, Vec3{-1.92, 1.3, 1.8}, Vec3{});
-    appendRoomPart(world, hangingLamp, Vec3{1.5, 2.74, 1.55}, Vec3{}).flags |= onBit;
-    appendRoomPart(world, firePit, Vec3{-3.0, 0.175, 0.0}, Vec3{}).flags |= onBit;
+    appendRoomPart(world, kindValue(PartKind::WallLightSwitch), Vec3{-1.92, 1.3, 1.8}, Vec3{});
+    appendRoomPart(world, kindValue(PartKind::HangingCampLamp), Vec3{1.5, 2.74, 1.55}, Vec3{}).flags |= onBit;
+    appendRoomPart(world, kindValue(PartKind::StoneFirePit), Vec3{-3.0, 0.175, 0.0}, Vec3{}).flags |= onBit;
 }
 
 void switchOff(World& world, bool onlyFlames)
 {
     for (Part& part : world.parts) {
-        const bool flame = part.kind == firePit || part.kind == hangingLamp;
-        const bool light = flame || part.kind == troffer || part.kind == wallSwitch;
+        const bool flame =
+            part.kind == kindValue(PartKind::StoneFirePit) || part.kind == kindValue(PartKind::HangingCampLamp);
+        const bool light = flame || part.kind == kindValue(PartKind::FluorescentTroffer) ||
+                           part.kind == kindValue(PartKind::WallLightSwitch);
         if (onlyFlames ? flame : light) {
             part.flags &= ~onBit;
         }
@@ -157,15 +153,16 @@ int runVisual050Suite(App& app, std::ostream& stream)
         world.mechanicalLinks.clear();
         world.timeOfDay = 11.0f;
         addFirstBuild(world, buildOrigin);
-        const int32_t baseId = appendPart(world, firstBuildPart(woodenBeam, 0, Vec3{}, Vec3{0.125, 0.125, 1.25}));
+        const int32_t baseId =
+            appendPart(world, firstBuildPart(kindValue(PartKind::WoodenMbk), 0, Vec3{}, Vec3{0.125, 0.125, 1.25}));
         const int32_t bearingId =
-            appendPart(world, firstBuildPart(steeringBearing, baseId, Vec3{0.0, 1.14, 0.0}, Vec3{}));
+            appendPart(world, firstBuildPart(kindValue(PartKind::Bearing), baseId, Vec3{0.0, 1.14, 0.0}, Vec3{}));
 
         const Part bearing = *world.findPart(bearingId);
         const AttachFace socket = attachFaceAt(bearing, 1);
         const Vec3 w = world.partWorldPosition(bearing) + world.partVectorToWorld(bearing, socket.centre);
         Part stem;
-        stem.kind = handlebar;
+        stem.kind = kindValue(PartKind::Handlebar);
         stem.assemblyId = 1;
         const Vec3 stand = world.attachFacePoint(stem, 0, true, w, world.partVectorToWorld(bearing, socket.normal));
         stem.position = world.worldPointToAssembly(false, 1, stand);
@@ -194,7 +191,7 @@ int runVisual050Suite(App& app, std::ostream& stream)
         BeginDrawing();
         ClearBackground(Color{0, 0, 0, 255});
         BeginMode3D(camera);
-        for (int32_t kind = 0; kind < checkedPartKinds; ++kind) {
+        for (int32_t kind = 0; kind < partKindCount; ++kind) {
             Part part;
             part.kind = kind;
             const bool sound = partKindSound(attachFaces(part), [&app, kind] { return app.renderer.drawModelSlot(kind); });

@@ -5,7 +5,9 @@
 #include "app/core/app.h"
 #include "selftest/smoke/workshop_steps.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/workstations.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -13,13 +15,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t logKind = 21;
-constexpr int32_t benchKind = 24;
-constexpr int32_t viseKind = 25;
-constexpr int32_t sawMountKind = 26;
-constexpr int32_t plankKind = 1;
-constexpr int32_t gridbeamPart = 2;
-constexpr int32_t noPart = 99;
 constexpr int32_t beamOutput = 2;
 
 void logMill(WorkshopRun& run)
@@ -28,7 +23,8 @@ void logMill(WorkshopRun& run)
     loadWorkshopWorld(app);
     World& world = app.world;
     const int32_t log =
-        measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(logKind, 1, 3.75f, 0.375f, 0.375f), Vec3{30.0, 1.0, 10.0});
+        measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::DeadwoodLog), 1, 3.75f, 0.375f, 0.375f),
+                          Vec3{30.0, 1.0, 10.0});
     app.selectedHotbarSlot = 0;
     aimFrom(app, Vec3{30.0, 1.0, 10.0}, 1.8, 1.0, 0.0);
     const bool used = app.useAimedPart();
@@ -41,7 +37,7 @@ void logMill(WorkshopRun& run)
             "Milling a squared log produces nine separate gridbeams through the App action");
     bool beams = true;
     for (const Part& part : world.parts) {
-        beams = beams && part.kind == gridbeamPart && nearly(partSize(part).z, 3.75);
+        beams = beams && part.kind == kindValue(PartKind::WoodenMbk) && nearly(partSize(part).z, 3.75);
     }
     expect(run.report, beams && nearly(partVolume(world), volume),
            "Milled beams inherit the harvested length and conserve usable wood");
@@ -56,22 +52,23 @@ void customBench(WorkshopRun& run)
     const float pitch = 0.17f;
     const float roll = -0.13f;
     const Vec3 base{30.0, 1.0, 0.0};
-    const int32_t bench = measuredPlacement(run, 0, yaw, pitch, roll, stock(benchKind, 1), base);
+    const int32_t bench =
+        measuredPlacement(run, 0, yaw, pitch, roll, stock(kindValue(ItemKind::WorkbenchHardware), 1), base);
     aimFrom(app, base, 1.6, 1.5, 0.0);
     const bool used = app.useAimedPart();
     require(run.report, used && app.workstationPartId == bench, "A constructed hardware fitting opens its custom workbench");
 
     app.screen = App::Screen::Playing;
-    measuredPlacement(run, bench, yaw, pitch, roll, stock(viseKind, 1),
+    measuredPlacement(run, bench, yaw, pitch, roll, stock(kindValue(ItemKind::BenchVise), 1),
                       base + rotateYawPitchRoll(yaw, pitch, roll, Vec3{0.2, 0.15, 0.0}));
-    measuredPlacement(run, bench, yaw, pitch, roll, stock(sawMountKind, 1),
+    measuredPlacement(run, bench, yaw, pitch, roll, stock(kindValue(ItemKind::SawMount), 1),
                       base + rotateYawPitchRoll(yaw, pitch, roll, Vec3{-0.2, 0.15, 0.0}));
     const std::string capabilities = workbenchCapabilityText(world, bench);
     expect(run.report,
            capabilities.find("vise") != std::string::npos && capabilities.find("saw mount") != std::string::npos,
            "Connected bench equipment supplies the intended workspace capabilities");
 
-    world.hotbar[4] = stock(plankKind, 2, 1.25f, 0.375f, 0.125f);
+    world.hotbar[4] = stock(kindValue(ItemKind::WeatheredPlank), 2, 1.25f, 0.375f, 0.125f);
     app.selectedHotbarSlot = 4;
     const Part& benchPart = *world.findPart(bench);
     const Vec3 up = world.partVectorToWorld(benchPart, Vec3{0.0, 1.0, 0.0});
@@ -95,7 +92,7 @@ void customBench(WorkshopRun& run)
     world.hotbar[0] = ItemRecord{};
     app.buildMode = true;
     app.updateBuildPreview();
-    expect(run.report, app.placement.previewPart.kind == noPart && !app.placement.valid,
+    expect(run.report, app.placement.previewPart.kind == noPartKind && !app.placement.valid,
            "Build mode with empty hands cannot create a material part");
     app.draw();
     app.buildMode = false;

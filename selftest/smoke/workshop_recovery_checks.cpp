@@ -4,16 +4,13 @@
 #include "app/core/app.h"
 #include "selftest/smoke/workshop_steps.h"
 #include "selftest/support/world_staging.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t chestKind = 3;
-constexpr int32_t wheelKind = 6;
-constexpr int32_t axleKind = 22;
 
 uint32_t wheelMask(const Part& axle)
 {
@@ -25,9 +22,10 @@ void lastSupport(WorkshopRun& run)
     App& app = run.app;
     loadWorkshopWorld(app);
     World& world = app.world;
-    const int32_t frame = measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(plankKind, 1), Vec3{35.0, 1.0, 15.0});
+    const int32_t frame = measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::WeatheredPlank), 1),
+                                            Vec3{35.0, 1.0, 15.0});
     const int32_t build = world.findPart(frame)->assemblyId;
-    world.hotbar[4] = stock(chestKind, 1);
+    world.hotbar[4] = stock(kindValue(ItemKind::SmallChestHardware), 1);
     app.selectedHotbarSlot = 4;
     placeAtPoint(run, frame, Vec3{34.5625, 1.0625, 14.5});
     placeAtPoint(run, 0, Vec3{35.5625, 2.0625, 15.5});
@@ -52,9 +50,10 @@ void axleWheels(WorkshopRun& run)
     App& app = run.app;
     loadWorkshopWorld(app);
     World& world = app.world;
-    const int32_t axle = measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(axleKind, 1), Vec3{25.0, 0.58, -10.0});
+    const int32_t axle = measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::TrailerAxle), 1),
+                                           Vec3{25.0, 0.58, -10.0});
     for (const int side : {-1, 1}) {
-        world.hotbar[4] = stock(wheelKind, 1);
+        world.hotbar[4] = stock(kindValue(ItemKind::Wheel), 1);
         app.selectedHotbarSlot = 4;
         const Part& part = *world.findPart(axle);
         const Vec3 end = world.partWorldPosition(part) + world.partVectorToWorld(part, Vec3{1.1 * side, 0.0, 0.0});
@@ -75,14 +74,16 @@ void axleWheels(WorkshopRun& run)
     app.recoverConstructionPiece(0);
     const Part* kept = world.findPart(axle);
     expect(run.report,
-           kept != nullptr && wheelMask(*kept) == 3u && world.hotbar[4].count == 0 && heldCount(world, axleKind) == 0,
+           kept != nullptr && wheelMask(*kept) == 3u && world.hotbar[4].count == 0 &&
+               heldCount(world, kindValue(ItemKind::TrailerAxle)) == 0,
            "Axle recovery rolls back its initial inventory placement when fitted wheels will not fit");
 
     world.hotbar[6] = ItemRecord{};
     world.hotbar[5] = ItemRecord{};
     app.recoverConstructionPiece(0);
     expect(run.report,
-           world.findPart(axle) == nullptr && heldCount(world, axleKind) == 1 && heldCount(world, wheelKind) == 2,
+           world.findPart(axle) == nullptr && heldCount(world, kindValue(ItemKind::TrailerAxle)) == 1 &&
+               heldCount(world, kindValue(ItemKind::Wheel)) == 2,
            "Axle recovery returns its hardware and both wheels exactly once");
 }
 

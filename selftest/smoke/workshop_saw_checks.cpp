@@ -9,6 +9,8 @@
 #include "selftest/smoke/workshop_steps.h"
 #include "selftest/support/eye_placement.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -16,9 +18,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t beamKind = 19;
-constexpr int32_t gridbeamPart = 2;
 
 double lengthOf(const Part* part)
 {
@@ -30,7 +29,8 @@ void crosscutAndRip(WorkshopRun& run)
     App& app = run.app;
     loadWorkshopWorld(app);
     World& world = app.world;
-    const int32_t board = measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(plankKind, 1), Vec3{20.0, 1.0, -10.0});
+    const int32_t board = measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::WeatheredPlank), 1),
+                                            Vec3{20.0, 1.0, -10.0});
     app.selectedHotbarSlot = 0;
     aimFrom(app, Vec3{20.0, 1.0, -10.5}, 1.5, 1.0, 0.0);
     app.sawAimedStock();
@@ -57,7 +57,7 @@ void crosscutAndRip(WorkshopRun& run)
     require(run.report, world.parts.size() == 3, "Rip leaves both beam and remaining board stock");
     const Part* beam = world.findPart(board);
     expect(run.report,
-           beam != nullptr && beam->kind == gridbeamPart && nearly(partSize(*beam).x, 0.125) &&
+           beam != nullptr && beam->kind == kindValue(PartKind::WoodenMbk) && nearly(partSize(*beam).x, 0.125) &&
                nearly(partVolume(world), volume),
            "One-grid-wide rip becomes a beam without deleting wood");
 
@@ -70,29 +70,29 @@ void crosscutAndRip(WorkshopRun& run)
     at = world.partWorldPosition(*world.findPart(board));
     aimFrom(app, at, -0.8, 1.5, 0.0);
     app.recoverConstructionPiece(0);
-    expect(run.report, world.findPart(board) == nullptr && heldCount(world, beamKind) == 1,
+    expect(run.report, world.findPart(board) == nullptr && heldCount(world, kindValue(ItemKind::WoodenMbk)) == 1,
            "Recovering a cut beam removes exactly its physical piece");
     const ItemRecord* offcut = nullptr;
     for (const ItemRecord& slot : world.hotbar) {
-        if (slot.kind == beamKind) {
+        if (slot.kind == kindValue(ItemKind::WoodenMbk)) {
             offcut = &slot;
         }
     }
     require(run.report,
             offcut != nullptr && offcut->sizeX == 0.5f && offcut->sizeY == 0.125f && offcut->sizeZ == 0.125f,
             "Recovered stock carries the offcut's exact three dimensions");
-    require(run.report, app.addItemToInventory(stock(beamKind, 1)),
+    require(run.report, app.addItemToInventory(stock(kindValue(ItemKind::WoodenMbk), 1)),
             "A standard-length beam can be received alongside the offcut");
     int32_t beamSlots = 0;
     for (const ItemRecord& slot : world.hotbar) {
-        beamSlots += slot.kind == beamKind ? 1 : 0;
+        beamSlots += slot.kind == kindValue(ItemKind::WoodenMbk) ? 1 : 0;
     }
     expect(run.report, beamSlots == 2, "App receive refuses to merge beams of different lengths");
 
     int32_t offcutSlot = -1;
     for (const int32_t slot : {6, 5, 4}) {
         const ItemRecord& held = world.hotbar[static_cast<std::size_t>(slot)];
-        if (held.kind == beamKind && held.sizeX == 0.5f) {
+        if (held.kind == kindValue(ItemKind::WoodenMbk) && held.sizeX == 0.5f) {
             offcutSlot = slot;
             break;
         }
@@ -120,7 +120,7 @@ void hiddenBoard(WorkshopRun& run)
     App& app = run.app;
     loadWorkshopWorld(app);
     const Vec3 board = defaultStartPosition() + Vec3{-7.0, 1.0, -10.0};
-    measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(plankKind, 1), board);
+    measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::WeatheredPlank), 1), board);
     app.selectedHotbarSlot = 0;
     aimFrom(app, board, -3.0, 0.0, 0.0);
     app.draw();

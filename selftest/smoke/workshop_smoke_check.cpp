@@ -15,6 +15,7 @@
 #include "sim/construction/attachment_faces.h"
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -22,7 +23,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t rollBarKind = 11;
 constexpr float pickReach = 5.0f;
 
 void componentPass(WorkshopRun& run, int32_t kind)
@@ -95,7 +95,7 @@ void componentPass(WorkshopRun& run, int32_t kind)
     const Part& part = *world.findPart(partId);
     const Vec3 centre = world.partWorldPosition(part);
     aimFrom(app, centre, 0.0, 0.2, 1.5);
-    if (kind == rollBarKind) {
+    if (kind == kindValue(ItemKind::RollBar)) {
         expect(run.report, app.pickAimed(pickReach).partId != partId,
                "Rollbar opening does not act like an invisible solid selection box");
         const Part& bar = *world.findPart(partId);

@@ -8,18 +8,13 @@
 #include "selftest/smoke/workshop_steps.h"
 #include "sim/characters/player_input.h"
 #include "sim/mechanics/vehicle_controls.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t beamKind = 19;
-constexpr int32_t axleKind = 22;
-constexpr int32_t couplerKind = 23;
-constexpr int32_t chestKind = 3;
-constexpr int32_t toolKind = 18;
-constexpr int32_t plankKind = 1;
 constexpr float pickReach = 5.0f;
 constexpr float driveStep = 1.0f / 60.0f;
 constexpr int32_t driveSteps = 180;
@@ -51,13 +46,15 @@ void runTrailerChecks(WorkshopRun& run)
     loadWorkshopWorld(app);
     World& world = app.world;
     const int32_t frame =
-        measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(beamKind, 1, 4.0f, 0.125f, 0.125f), Vec3{25.0, 0.8, 25.0});
+        measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::WoodenMbk), 1, 4.0f, 0.125f, 0.125f),
+                          Vec3{25.0, 0.8, 25.0});
     const int32_t trailer = world.findPart(frame)->assemblyId;
-    const int32_t axle = measuredPlacement(run, frame, 0.0f, 0.0f, 0.0f, stock(axleKind, 1), Vec3{25.0, 0.58, 26.0});
-    const int32_t coupler =
-        measuredPlacement(run, frame, 0.0f, 0.0f, 0.0f, stock(couplerKind, 1), Vec3{25.0, 0.7, 23.0});
+    const int32_t axle = measuredPlacement(run, frame, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::TrailerAxle), 1),
+                                           Vec3{25.0, 0.58, 26.0});
+    const int32_t coupler = measuredPlacement(run, frame, 0.0f, 0.0f, 0.0f,
+                                              stock(kindValue(ItemKind::TrailerCoupler), 1), Vec3{25.0, 0.7, 23.0});
     world.findPart(axle)->flags |= 3u;
-    world.hotbar[4] = stock(chestKind, 1);
+    world.hotbar[4] = stock(kindValue(ItemKind::SmallChestHardware), 1);
     app.selectedHotbarSlot = 4;
     app.storageFirstCorner = false;
     placeAtPoint(run, frame, Vec3{24.4375, 0.8625, 25.25});
@@ -68,7 +65,7 @@ void runTrailerChecks(WorkshopRun& run)
             "Corner selection attaches real custom cargo to the trailer's frame");
 
     app.openStorageId = world.storages.front().id;
-    world.hotbar[5] = stock(beamKind, 3, 0.75f, 0.125f, 0.125f);
+    world.hotbar[5] = stock(kindValue(ItemKind::WoodenMbk), 3, 0.75f, 0.125f, 0.125f);
     app.selectionGrid = InventoryGridKind::Held;
     app.selectionId = 5;
     app.moveQuantity = 0;
@@ -77,7 +74,7 @@ void runTrailerChecks(WorkshopRun& run)
             "Offcut cargo transfers through the normal held-to-container interaction");
 
     app.openStorageId = 0;
-    world.hotbar[0] = stock(toolKind, 1);
+    world.hotbar[0] = stock(kindValue(ItemKind::AssemblyTool), 1);
     app.selectedHotbarSlot = 0;
     const Vec3 grabPoint{25.0, 0.8, 24.25};
     aimFrom(app, grabPoint, 1.5, 1.2, 0.0);
@@ -113,7 +110,8 @@ void runTrailerChecks(WorkshopRun& run)
            "Grab cancellation preserves dimensional cargo counts");
 
     const int32_t second =
-        measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(beamKind, 1, 2.0f, 0.125f, 0.125f), Vec3{28.0, 0.8, 25.0});
+        measuredPlacement(run, 0, 0.0f, 0.0f, 0.0f, stock(kindValue(ItemKind::WoodenMbk), 1, 2.0f, 0.125f, 0.125f),
+                          Vec3{28.0, 0.8, 25.0});
     app.selectedHotbarSlot = 0;
     aimFrom(app, grabPoint, 1.5, 1.2, 0.0);
     require(run.report, app.grabAssembly(), "Assembly can be grabbed again after cancellation");
@@ -188,7 +186,7 @@ void runTrailerChecks(WorkshopRun& run)
     app.toggleTrailerHitch();
     require(run.report, hitched(world, build), "Parked trailer can reconnect through the same interaction");
 
-    world.hotbar[6] = stock(plankKind, 2, 1.25f, 0.375f, 0.125f);
+    world.hotbar[6] = stock(kindValue(ItemKind::WeatheredPlank), 2, 1.25f, 0.375f, 0.125f);
     require(run.report, app.saveJourney(false), "App saves the custom frame, fittings, hitch and measured cargo");
     const std::vector<PlaythroughEntry> listing = SaveStore{app.saveRoot}.listPlaythroughs();
     const PlaythroughEntry* journey = findJourney(listing, run.journeyPath);

@@ -7,6 +7,7 @@
 #include <cassert>
 
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "world/world.h"
 
@@ -14,15 +15,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t beamKind = 2;      // "Wooden MBK"
-constexpr int32_t plywoodKind = 3;   // "Plywood panel"
-constexpr int32_t axleKind = 5;      // "Trailer axle"
-constexpr int32_t wheelKind = 12;
-constexpr int32_t engineKind = 13;   // the 1.6 L inline-four gasoline engine
-constexpr int32_t seatKind = 14;     // "Driver seat"
-constexpr int32_t bearingKind = 20;
-constexpr int32_t handlebarKind = 21;
-constexpr int32_t shaftKind = 22;
 constexpr uint32_t bothStations = 3;
 constexpr float restingSpin = 1.1f;
 
@@ -40,62 +32,69 @@ constexpr int32_t rearAxleRow = 6;
 constexpr int32_t bearingRow = 10;
 constexpr int32_t handlebarRow = 11;
 const std::array<BuildPartRow, 12> frameRows{{
-    {beamKind, -1, 0.0f, 0.0f, {-0.45, 0.79, 0.05}, rail},
-    {beamKind, railRow, 0.0f, 0.0f, {0.45, 0.79, 0.05}, rail},
-    {beamKind, railRow, quarterTurn, 0.0f, {0.0, 0.79, -1.1}, crossMember},
-    {beamKind, railRow, quarterTurn, 0.0f, {0.0, 0.79, 1.1}, crossMember},
-    {plywoodKind, railRow, 0.0f, 0.0f, {0.0, 0.9, -0.4}, deckPanel},
-    {plywoodKind, railRow, 0.0f, 0.0f, {0.0, 0.9, 0.6}, deckPanel},
-    {axleKind, railRow, 0.0f, 0.0f, {0.0, 0.592, 1.1}, defaultSize, bothStations, restingSpin},
-    {beamKind, railRow, 0.0f, quarterTurn, {-0.45, 1.075, -1.15}, headPost},
-    {beamKind, railRow, 0.0f, quarterTurn, {0.45, 1.075, -1.15}, headPost},
-    {beamKind, railRow, quarterTurn, 0.0f, {0.0, 1.225, -1.15}, crossMember},
-    {bearingKind, railRow, 0.0f, 0.0f, {0.0, 1.35, -1.15}, defaultSize},
-    {handlebarKind, bearingRow, 0.0f, 0.0f, {0.0, 1.7875, -1.15}, defaultSize},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, 0.0f, {-0.45, 0.79, 0.05}, rail},
+    {kindValue(PartKind::WoodenMbk), railRow, 0.0f, 0.0f, {0.45, 0.79, 0.05}, rail},
+    {kindValue(PartKind::WoodenMbk), railRow, quarterTurn, 0.0f, {0.0, 0.79, -1.1}, crossMember},
+    {kindValue(PartKind::WoodenMbk), railRow, quarterTurn, 0.0f, {0.0, 0.79, 1.1}, crossMember},
+    {kindValue(PartKind::PlywoodPanel), railRow, 0.0f, 0.0f, {0.0, 0.9, -0.4}, deckPanel},
+    {kindValue(PartKind::PlywoodPanel), railRow, 0.0f, 0.0f, {0.0, 0.9, 0.6}, deckPanel},
+    {kindValue(PartKind::TrailerAxle), railRow, 0.0f, 0.0f, {0.0, 0.592, 1.1}, defaultSize, bothStations, restingSpin},
+    {kindValue(PartKind::WoodenMbk), railRow, 0.0f, quarterTurn, {-0.45, 1.075, -1.15}, headPost},
+    {kindValue(PartKind::WoodenMbk), railRow, 0.0f, quarterTurn, {0.45, 1.075, -1.15}, headPost},
+    {kindValue(PartKind::WoodenMbk), railRow, quarterTurn, 0.0f, {0.0, 1.225, -1.15}, crossMember},
+    {kindValue(PartKind::Bearing), railRow, 0.0f, 0.0f, {0.0, 1.35, -1.15}, defaultSize},
+    {kindValue(PartKind::Handlebar), bearingRow, 0.0f, 0.0f, {0.0, 1.7875, -1.15}, defaultSize},
 }};
 
 const std::array<BuildPartRow, 2> fourWheelFront{{
-    {beamKind, bearingRow, 0.0f, quarterTurn, {0.0, 0.975, -1.15}, {0.125, 0.125, 0.75}},
-    {axleKind, bearingRow, 0.0f, 0.0f, {0.0, 0.592, -1.15}, defaultSize, bothStations, restingSpin},
+    {kindValue(PartKind::WoodenMbk), bearingRow, 0.0f, quarterTurn, {0.0, 0.975, -1.15}, {0.125, 0.125, 0.75}},
+    {kindValue(PartKind::TrailerAxle),
+     bearingRow,
+     0.0f,
+     0.0f,
+     {0.0, 0.592, -1.15},
+     defaultSize,
+     bothStations,
+     restingSpin},
 }};
 
 const std::array<BuildPartRow, 4> trikeFront{{
-    {beamKind, bearingRow, 0.0f, quarterTurn, {-0.3, 0.99, -1.15}, {0.125, 0.125, 0.875}},
-    {beamKind, bearingRow, 0.0f, quarterTurn, {0.3, 0.99, -1.15}, {0.125, 0.125, 0.875}},
-    {beamKind, bearingRow, quarterTurn, 0.0f, {0.0, 1.475, -1.15}, {0.125, 0.125, 0.75}},
-    {wheelKind, bearingRow, 0.0f, 0.0f, {0.0, 0.592, -1.15}, defaultSize, 0, restingSpin},
+    {kindValue(PartKind::WoodenMbk), bearingRow, 0.0f, quarterTurn, {-0.3, 0.99, -1.15}, {0.125, 0.125, 0.875}},
+    {kindValue(PartKind::WoodenMbk), bearingRow, 0.0f, quarterTurn, {0.3, 0.99, -1.15}, {0.125, 0.125, 0.875}},
+    {kindValue(PartKind::WoodenMbk), bearingRow, quarterTurn, 0.0f, {0.0, 1.475, -1.15}, {0.125, 0.125, 0.75}},
+    {kindValue(PartKind::Wheel), bearingRow, 0.0f, 0.0f, {0.0, 0.592, -1.15}, defaultSize, 0, restingSpin},
 }};
 
 // Seat S, engine E and drive shaft D are the third to fifth of these.
 const std::array<BuildPartRow, 5> seatAndDrive{{
-    {beamKind, railRow, 0.0f, quarterTurn, {-0.25, 1.05, -0.35}, seatPost},
-    {beamKind, railRow, 0.0f, quarterTurn, {0.25, 1.05, -0.35}, seatPost},
-    {seatKind, railRow, 0.0f, 0.0f, {0.0, 1.56, -0.35}, defaultSize},
-    {engineKind, railRow, 0.0f, 0.0f, {0.0, 1.1, 1.1}, defaultSize},
-    {shaftKind, railRow, 0.0f, 0.0f, {0.0, 0.61, 0.55}, defaultSize},
+    {kindValue(PartKind::WoodenMbk), railRow, 0.0f, quarterTurn, {-0.25, 1.05, -0.35}, seatPost},
+    {kindValue(PartKind::WoodenMbk), railRow, 0.0f, quarterTurn, {0.25, 1.05, -0.35}, seatPost},
+    {kindValue(PartKind::DriverSeat), railRow, 0.0f, 0.0f, {0.0, 1.56, -0.35}, defaultSize},
+    {kindValue(PartKind::GasolineEngine1600), railRow, 0.0f, 0.0f, {0.0, 1.1, 1.1}, defaultSize},
+    {kindValue(PartKind::DriveShaft), railRow, 0.0f, 0.0f, {0.0, 0.61, 0.55}, defaultSize},
 }};
 
 const std::array<BuildPartRow, 8> handlebarTrike{{
-    {beamKind, -1, 0.0f, 0.0f, {0.0, 0.0, 0.0}, {0.375, 0.25, 3.0}},
-    {seatKind, 0, 0.0f, 0.0f, {0.0, 0.65, 0.0}, defaultSize},
-    {bearingKind, 0, 0.0f, 0.0f, {0.0, 0.0, -1.2}, defaultSize},
-    {beamKind, 2, 0.0f, 0.0f, {0.0, -0.3, -1.2}, {0.125, 0.6, 0.125}},
-    {handlebarKind, 2, 0.0f, 0.0f, {0.0, 0.6, -1.2}, defaultSize},
-    {wheelKind, 3, 0.0f, 0.0f, {0.0, -0.5, -1.2}, defaultSize},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, 0.0f, {0.0, 0.0, 0.0}, {0.375, 0.25, 3.0}},
+    {kindValue(PartKind::DriverSeat), 0, 0.0f, 0.0f, {0.0, 0.65, 0.0}, defaultSize},
+    {kindValue(PartKind::Bearing), 0, 0.0f, 0.0f, {0.0, 0.0, -1.2}, defaultSize},
+    {kindValue(PartKind::WoodenMbk), 2, 0.0f, 0.0f, {0.0, -0.3, -1.2}, {0.125, 0.6, 0.125}},
+    {kindValue(PartKind::Handlebar), 2, 0.0f, 0.0f, {0.0, 0.6, -1.2}, defaultSize},
+    {kindValue(PartKind::Wheel), 3, 0.0f, 0.0f, {0.0, -0.5, -1.2}, defaultSize},
     // The suite marks both wheel stations of the rear axle in use once it is appended.
-    {axleKind, 0, 0.0f, 0.0f, {0.0, -0.5, 1.1}, defaultSize, bothStations},
-    {engineKind, 0, 0.0f, 0.0f, {0.0, 0.35, 0.0}, defaultSize},
+    {kindValue(PartKind::TrailerAxle), 0, 0.0f, 0.0f, {0.0, -0.5, 1.1}, defaultSize, bothStations},
+    {kindValue(PartKind::GasolineEngine1600), 0, 0.0f, 0.0f, {0.0, 0.35, 0.0}, defaultSize},
 }};
 
 constexpr Vec3 bayPanel{4.0, 0.125, 4.0};
 constexpr Vec3 bayPost{0.125, 0.125, 3.125};
 const std::array<BuildPartRow, 12> testBay{{
-    {plywoodKind, -1, 0.0f, 0.0f, {0.0, 0.06, 0.0}, bayPanel},
-    {plywoodKind, -1, 0.0f, 0.0f, {0.0, 3.2, 0.0}, bayPanel},
-    {beamKind, -1, 0.0f, 0.0f, {-1.94, 1.62, -1.94}, bayPost},
-    {beamKind, -1, 0.0f, 0.0f, {-1.94, 1.62, 1.94}, bayPost},
-    {beamKind, -1, 0.0f, 0.0f, {1.94, 1.62, -1.94}, bayPost},
-    {beamKind, -1, 0.0f, 0.0f, {1.94, 1.62, 1.94}, bayPost},
+    {kindValue(PartKind::PlywoodPanel), -1, 0.0f, 0.0f, {0.0, 0.06, 0.0}, bayPanel},
+    {kindValue(PartKind::PlywoodPanel), -1, 0.0f, 0.0f, {0.0, 3.2, 0.0}, bayPanel},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, 0.0f, {-1.94, 1.62, -1.94}, bayPost},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, 0.0f, {-1.94, 1.62, 1.94}, bayPost},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, 0.0f, {1.94, 1.62, -1.94}, bayPost},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, 0.0f, {1.94, 1.62, 1.94}, bayPost},
     {25, -1, 0.0f, 0.0f, {-1.3, 3.06, -0.35}, defaultSize},
     {25, -1, 0.0f, 0.0f, {0.0, 3.06, -0.35}, defaultSize},
     {25, -1, 0.0f, 0.0f, {1.3, 3.06, -0.35}, defaultSize},
@@ -119,8 +118,8 @@ std::span<const BuildPartRow> testBayRows()
 std::vector<BuildPartRow> bearingStemRows(double x, double y)
 {
     return {
-        {beamKind, -1, 0.0f, 0.0f, {x, y, 0.0}, {0.125, 0.125, 1.25}},
-        {bearingKind, 0, 0.0f, 0.0f, {0.0, 1.14, 0.0}, defaultSize},
+        {kindValue(PartKind::WoodenMbk), -1, 0.0f, 0.0f, {x, y, 0.0}, {0.125, 0.125, 1.25}},
+        {kindValue(PartKind::Bearing), 0, 0.0f, 0.0f, {0.0, 1.14, 0.0}, defaultSize},
     };
 }
 

@@ -16,6 +16,7 @@
 #include "selftest/support/world_staging.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/snapping.h"
 #include "world/rotation.h"
 #include "world/world.h"
@@ -237,7 +238,8 @@ StandSearch searchRemovalStand(App& app, int32_t partId)
 
 bool isRefitGauge(int32_t kind)
 {
-    return kind == 43 || kind == 44 || (kind >= 73 && kind <= 78);
+    return kind == kindValue(PartKind::Speedometer) || kind == kindValue(PartKind::FuelGauge) ||
+           (kind >= kindValue(PartKind::Tachometer) && kind <= kindValue(PartKind::Odometer));
 }
 
 StandSearch searchRefitStand(App& app, int32_t partId, const std::function<void()>& drawFrame)

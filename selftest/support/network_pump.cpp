@@ -13,6 +13,7 @@
 #include "net/client/game_client.h"
 #include "sim/characters/player_input.h"
 #include "net/server/game_server.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -66,7 +67,7 @@ bool cycleUntil(const std::function<bool()>& done, const std::function<void()>& 
 
 bool pickupPropagated(const World& appWorld, const World& secondWorld, int32_t looseItemId)
 {
-    if (appWorld.countCarried(weatheredPlankKind) != 1) {
+    if (appWorld.countCarried(kindValue(ItemKind::WeatheredPlank)) != 1) {
         return false;
     }
     for (const LooseItem& item : secondWorld.looseItems) {

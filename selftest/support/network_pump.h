@@ -27,7 +27,6 @@ constexpr float walkArrivalDistance = 1.1f;     // metres, horizontal only
 constexpr int32_t walkInputLimit = 480;         // walking inputs before a walk gives up
 constexpr int32_t standingCycles = 18;          // standing inputs after every walk
 constexpr int32_t pickupCycleLimit = 360;
-constexpr int32_t weatheredPlankKind = 1;
 
 // What both pump loops drive. The references belong to the fixture and outlive the pump.
 struct LoopbackPump {

@@ -5,16 +5,15 @@
 #include "app/core/app.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_link.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t bearingItemKind = 41;
-constexpr int32_t wheelItemKind = 6;
-constexpr int32_t wrenchKind = 4;
 
 bool within(const Vec3& a, const Vec3& b, double tolerance)
 {
@@ -41,7 +40,7 @@ void stageSteeringBench(App& app)
     world.campPosition = Vec3{10000.0, 0.0, 10000.0};
     world.initialStockAdded = true;
     world.hotbar = Hotbar{};
-    world.hotbar[0].kind = wrenchKind;
+    world.hotbar[0].kind = kindValue(ItemKind::Wrench);
     world.hotbar[0].count = 1;
     world.pack = InventoryGrid{};
     world.timeOfDay = 13.0f;
@@ -73,11 +72,11 @@ SteeringCorner steeringCorner(const World& world, int32_t busId, int32_t frameKi
     if (const Part* frame = firstBusPart(world, busId, frameKind)) {
         corner.frame = *frame;
     }
-    if (const Part* bearing = firstBusPart(world, busId, steeringBearingKind)) {
+    if (const Part* bearing = firstBusPart(world, busId, kindValue(PartKind::Bearing))) {
         corner.bearing = *bearing;
         corner.bearingPoint = world.partWorldPosition(*bearing);
         for (const Part& part : world.parts) {
-            if (part.kind == busWheelKind && part.parentPartId == bearing->id) {
+            if (part.kind == kindValue(PartKind::Wheel) && part.parentPartId == bearing->id) {
                 corner.wheel = part;
                 corner.wheelPoint = world.partWorldPosition(part);
                 break;
@@ -112,18 +111,19 @@ int32_t rebuildFrontSteering(App& app, FixtureReport& report, const SteeringCorn
     expect(report, app.world.findPart(corner.wheel.id) == nullptr && app.world.findPart(corner.bearing.id) == nullptr,
            "Ordinary recovery removes bus wheel and steering bearing");
 
-    expect(report, giveItemToSlotFour(app.world, bearingItemKind), "Recovered bearing is available for placement");
+    expect(report, giveItemToSlotFour(app.world, kindValue(ItemKind::Bearing)),
+           "Recovered bearing is available for placement");
     captureAimOn(app, corner.frame.id, corner.bearingPoint, Vec3{0.0, 1.0, 0.0});
     app.updateBuildPreview();
     expect(report, previewAt(app, corner.bearingPoint), "Normal App preview finds the removed bus steering mount");
     app.confirmPlacement();
     const Part bearing = app.world.parts.empty() ? Part{} : app.world.parts.back();
-    const bool bearingPlaced = bearing.kind == steeringBearingKind && bearing.parentPartId == corner.frame.id;
+    const bool bearingPlaced = bearing.kind == kindValue(PartKind::Bearing) && bearing.parentPartId == corner.frame.id;
     expect(report, bearingPlaced && app.world.hotbar[slot].count == 0,
            "Confirming fitted bearing consumes its recovered item");
     const int32_t newBearing = bearingPlaced ? bearing.id : 0;
 
-    const Part* seat = firstBusPart(app.world, corner.busId, busDriverSeatKind);
+    const Part* seat = firstBusPart(app.world, corner.busId, kindValue(PartKind::DriverSeat));
     app.linkSource = 0;
     app.linkMode = 0;
     app.connectMechanicalLink(seat != nullptr ? seat->id : 0);
@@ -132,7 +132,8 @@ int32_t rebuildFrontSteering(App& app, FixtureReport& report, const SteeringCorn
     expect(report, wired != nullptr && wired->bearingMode == 1,
            "Ordinary connection-tool controls wire the new bearing to its seat");
 
-    expect(report, giveItemToSlotFour(app.world, wheelItemKind), "Recovered measured bus tire returns to the hotbar");
+    expect(report, giveItemToSlotFour(app.world, kindValue(ItemKind::Wheel)),
+           "Recovered measured bus tire returns to the hotbar");
     const Vec3 outward = app.world.partVectorToWorld(corner.frame, Vec3{-1.0, 0.0, 0.0});
     captureAimOn(app, newBearing, corner.wheelPoint, outward);
     app.updateBuildPreview();
@@ -140,7 +141,7 @@ int32_t rebuildFrontSteering(App& app, FixtureReport& report, const SteeringCorn
            "Normal App preview finds the knuckle hub and selects its rotating side");
     app.confirmPlacement();
     const Part wheel = app.world.parts.empty() ? Part{} : app.world.parts.back();
-    expect(report, wheel.kind == busWheelKind && wheel.parentPartId == newBearing && newBearing != 0 &&
+    expect(report, wheel.kind == kindValue(PartKind::Wheel) && wheel.parentPartId == newBearing && newBearing != 0 &&
                        wheel.onRotatingFace,
            "Placed front tire belongs to the new steering bearing");
     return newBearing;

@@ -16,10 +16,6 @@ class App;
 struct FixtureReport;
 struct World;
 
-constexpr int32_t steeringBearingKind = 20;
-constexpr int32_t busWheelKind = 12;
-constexpr int32_t busDriverSeatKind = 14;
-constexpr int32_t steeringControlKind = 18;
 // Metres between a preview and the part it stands in for.
 constexpr double refitPreviewTolerance = 0.003;
 

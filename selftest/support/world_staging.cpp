@@ -10,8 +10,10 @@
 
 #include "app/core/app.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "world/finish.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -20,13 +22,7 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t hammerKind = 5;
-constexpr int32_t sheetKind = 2;
 constexpr int32_t sheetStack = 5;
-constexpr int32_t plankKind = 1;
-constexpr int32_t handSawKind = 17;
-constexpr int32_t plywoodPanelKind = 3;
 constexpr std::size_t targetSlot = 4;
 constexpr double playingDistance = 6.0;  // metres along a ray that hits nothing
 
@@ -120,7 +116,7 @@ void stageWorld(App& app, SiteStaging site, bool jeepPresent)
         // The World the kept copy belonged to is gone: nothing is put back.
         app.heldRestoreWorld.reset();
     } else {
-        world.hotbar[0] = heldItem(wrenchKind, 1);
+        world.hotbar[0] = heldItem(kindValue(ItemKind::Wrench), 1);
         world.timeOfDay = 12.0f;
         const float ground = terrainHeight(world.seed, 3, 0.0, 0.0);
         world.jeepPosition = Vec3{0.0, static_cast<double>(ground) + 5.0, 0.0};
@@ -168,7 +164,7 @@ void loadStagedWorld(App& app, StagedLoad load)
         world.outfitChestAdded = true;
         world.campLampAdded = true;
         world.weaponsCratePlaced = true;
-        world.hotbar[0] = heldItem(handSawKind, 1);
+        world.hotbar[0] = heldItem(kindValue(ItemKind::HandSaw), 1);
         setBuildToggles(app, false, false, false, false);
         app.selectedHotbarSlot = 0;
         app.sawMode = 2;
@@ -180,7 +176,7 @@ void loadStagedWorld(App& app, StagedLoad load)
     case StagedLoad::PlacementSmoke:
         world.heatSeverity = 0;
         world.jeepPosition = Vec3{100.0, 0.0, 100.0};
-        world.hotbar[targetSlot] = heldItem(plankKind, 3);
+        world.hotbar[targetSlot] = heldItem(kindValue(ItemKind::WeatheredPlank), 3);
         setBuildToggles(app, true, false, false, false);
         app.selectedHotbarSlot = 4;
         resetPlacementAdjustment(app);
@@ -200,7 +196,7 @@ void loadStagedWorld(App& app, StagedLoad load)
         world.jeepPosition = Vec3{900.0, 0.0, 900.0};
         world.timeOfDay = 11.0f;
         world.heatSeverity = 0;
-        world.hotbar[0] = heldItem(handSawKind, 1);
+        world.hotbar[0] = heldItem(kindValue(ItemKind::HandSaw), 1);
         setBuildToggles(app, false, false, false, false);
         app.selectedHotbarSlot = 0;
         app.seatedChaseDistance = 0.0f;
@@ -232,7 +228,7 @@ int32_t appendPart(World& world, const AppendedPart& appended)
 AppendedPart corrugationFloor(double groundHeight)
 {
     AppendedPart part;
-    part.kind = plywoodPanelKind;
+    part.kind = kindValue(PartKind::PlywoodPanel);
     part.position = Vec3{35.0, groundHeight - 0.1, 35.0};
     part.size = Vec3{9.0, 0.125, 8.0};
     return part;
@@ -283,7 +279,7 @@ bool giveItemToSlotFour(World& world, int32_t itemKind)
     Hotbar hotbar = world.hotbar;
     InventoryGrid pack = world.pack;
     ItemRecord& slot = hotbar[targetSlot];
-    if (slot.count > 0 || slot.kind != 0) {
+    if (slot.count > 0 || slot.kind != kindValue(ItemKind::Empty)) {
         if (slot.kind == itemKind) {
             return true;
         }
@@ -324,13 +320,13 @@ bool giveItemToSlotFour(World& world, int32_t itemKind)
 void fillHandsWithHammersAndSheets(World& world)
 {
     world.pack = InventoryGrid{};
-    while (world.pack.addItems(heldItem(hammerKind, 1))) {
+    while (world.pack.addItems(heldItem(kindValue(ItemKind::Hammer), 1))) {
     }
     for (std::size_t i = 0; i < 4; ++i) {
-        world.hotbar[i] = heldItem(hammerKind, 1);
+        world.hotbar[i] = heldItem(kindValue(ItemKind::Hammer), 1);
     }
     for (std::size_t i = 4; i < hotbarSlotCount; ++i) {
-        world.hotbar[i] = heldItem(sheetKind, sheetStack);
+        world.hotbar[i] = heldItem(kindValue(ItemKind::CorrugatedMetalSheet), sheetStack);
     }
 }
 

@@ -20,7 +20,9 @@
 #include "selftest/support/screenshot_window.h"
 #include "selftest/support/visual_checkpoints.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -30,8 +32,6 @@ namespace korvale {
 namespace {
 
 constexpr std::size_t hoodSlot = 7;
-constexpr int32_t hoodPartKind = 16;
-constexpr int32_t hoodItemKind = 10;
 constexpr int32_t jeepTriangleCeiling = 70000;
 constexpr int32_t familyBound = 48;
 
@@ -86,7 +86,7 @@ Part hoodPart(int32_t id, const Vec3& position, const Finish& finish)
 {
     Part part;
     part.id = id;
-    part.kind = hoodPartKind;
+    part.kind = kindValue(PartKind::Hood);
     part.position = position;
     part.condition = 100.0f;
     part.finish = finish;
@@ -204,7 +204,7 @@ bool runBodyworkGeometryCheck(App& app, std::ostream& stream, const BodyworkGeom
     LooseItem dropped;
     dropped.id = 1;
     dropped.position = Vec3{8.0, g, -4.0};
-    dropped.item.kind = hoodItemKind;
+    dropped.item.kind = kindValue(ItemKind::Hood);
     dropped.item.count = 1;
     dropped.item.condition = 100.0f;
     dropped.item.finish = corrodedA;

@@ -13,6 +13,7 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/world_staging.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
@@ -26,7 +27,6 @@ constexpr uint32_t testIdentity = 19360123;
 constexpr float testPaintWear = 0.83f;
 constexpr float testCorrosion = 0.72f;
 constexpr float finishTolerance = 0.00001f;
-constexpr int32_t hoodItemKind = 10;
 constexpr uint32_t hoodSlot = 7;
 constexpr int32_t testSlot = 4;
 constexpr uint32_t allComponents = 2047;
@@ -81,7 +81,7 @@ void standAt(World& world, double x, double z, float pitch)
 ItemRecord bodyworkTestHood()
 {
     ItemRecord hood;
-    hood.kind = hoodItemKind;
+    hood.kind = kindValue(ItemKind::Hood);
     hood.count = 1;
     hood.condition = 64.0f;
     hood.finish.weatherSeed = testIdentity;
@@ -119,7 +119,7 @@ bool runBodyworkTransferCheck(App& app, std::ostream& stream, const BodyworkTran
     if (!world.parts.empty()) {
         app.recoverConstructionPiece(world.parts.front().id);
     }
-    expect(report, world.parts.empty() && held().kind == hoodItemKind && carriesTestFinish(held().finish),
+    expect(report, world.parts.empty() && held().kind == kindValue(ItemKind::Hood) && carriesTestFinish(held().finish),
            "Recovering placed bodywork returns its original appearance");
 
     app.selectionGrid = InventoryGridKind::Held;
@@ -178,7 +178,7 @@ bool runBodyworkTransferCheck(App& app, std::ostream& stream, const BodyworkTran
         // E takes what the reticle is on: standing on the hood, the player looks down at it.
         world.playerPitch = -pickupPitch;
         for (const WorldItem& item : world.worldItemsNear(12.0f, world.playerPosition)) {
-            if (item.kind != hoodItemKind) {
+            if (item.kind != kindValue(ItemKind::Hood)) {
                 world.markResourceRemoved(item.id);
             }
         }

@@ -23,7 +23,9 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/body_boxes.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -51,14 +53,6 @@ std::string busAttachmentWorldName(int32_t scenario, int32_t mode)
 
 namespace {
 
-constexpr int32_t chassisKind = 31;
-constexpr int32_t bonnetKind = 32;
-constexpr int32_t sidePanelKind = 35;
-constexpr int32_t ballPartKind = 52;
-constexpr int32_t beamItemKind = 19;
-constexpr int32_t ballItemKind = 74;
-constexpr int32_t toolItemKind = 18;
-constexpr int32_t beamPartKind = 2;
 constexpr std::size_t heldSlot = 4;
 constexpr float pickReach = 5.0f;
 
@@ -85,9 +79,9 @@ ItemRecord heldItem(int32_t mode)
     item.count = 1;
     item.condition = 100.0f;
     if (mode == 2) {
-        item.kind = ballItemKind;
+        item.kind = kindValue(ItemKind::BallHitch);
     } else {
-        item.kind = beamItemKind;
+        item.kind = kindValue(ItemKind::WoodenMbk);
         item.sizeX = 0.75f;
         item.sizeY = 0.125f;
         item.sizeZ = 0.125f;
@@ -208,11 +202,11 @@ private:
             if (part.assemblyId != bus) {
                 continue;
             }
-            if (part.kind == chassisKind && chassis == 0) {
+            if (part.kind == kindValue(PartKind::BusFrame) && chassis == 0) {
                 chassis = part.id;
-            } else if (part.kind == bonnetKind && bonnet == 0) {
+            } else if (part.kind == kindValue(PartKind::BusBonnet) && bonnet == 0) {
                 bonnet = part.id;
-            } else if (part.kind == sidePanelKind && part.position.x < 0.0 &&
+            } else if (part.kind == kindValue(PartKind::BusWindowPanel) && part.position.x < 0.0 &&
                        std::fabs(part.position.z + 0.75) <= 0.01 && sidePanel == 0) {
                 sidePanel = part.id;
             }
@@ -338,7 +332,7 @@ private:
         }
         require(report,
                 slot >= 0 && world.findPart(ballId) == nullptr && world.parts.size() == partsBefore &&
-                    world.hotbar[static_cast<std::size_t>(slot)].kind == ballItemKind,
+                    world.hotbar[static_cast<std::size_t>(slot)].kind == kindValue(ItemKind::BallHitch),
                 "Recovering a freeplaced towing ball returns the ball item with its original condition");
 
         app.selectedHotbarSlot = slot;
@@ -346,7 +340,7 @@ private:
         app.updateBuildPreview();
         require(report,
                 app.placement.valid && app.placement.targetPart == target &&
-                    app.placement.previewPart.kind == ballPartKind,
+                    app.placement.previewPart.kind == kindValue(PartKind::BallHitch),
                 "The recovered ball previews as a ball on the same bus bumper");
 
         const int32_t refitId = world.nextPartId;
@@ -402,7 +396,7 @@ private:
         bus = world.spawnCompactBus(0.0f, 85.0f, Vec3{0.0, h + 5.0, 0.0});
         int32_t chassis = 0;
         for (const Part& part : world.parts) {
-            if (part.assemblyId == bus && part.kind == chassisKind) {
+            if (part.assemblyId == bus && part.kind == kindValue(PartKind::BusFrame)) {
                 chassis = part.id;
                 break;
             }
@@ -410,12 +404,12 @@ private:
         world.jeepPosition = Vec3{6.0, h + 5.0, 0.0};
         world.jeepComponentMask = maxJeepComponentMask;
         ItemRecord tool;
-        tool.kind = toolItemKind;
+        tool.kind = kindValue(ItemKind::AssemblyTool);
         tool.count = 1;
         world.hotbar[heldSlot] = tool;
 
         Part beam;
-        beam.kind = beamPartKind;
+        beam.kind = kindValue(PartKind::WoodenMbk);
         beam.size = Vec3{0.125, 0.125, 0.75};
         beam.position = Vec3{0.0, h + 5.7, -9.0};
         beam.condition = 100.0f;

@@ -24,6 +24,8 @@
 #include "selftest/support/world_staging.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -31,14 +33,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t axleKind = 5;
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t busFrameKind = 31;
-constexpr int32_t bodyPanelKind = 35;
-constexpr int32_t entryDoorKind = 37;
-constexpr int32_t wrenchItem = 4;
-constexpr int32_t wheelItem = 6;
-constexpr int32_t passengerSeatItem = 9;
 constexpr int32_t busGeneration = 1;
 constexpr float aimReach = 4.0f;
 constexpr float floorReach = 5.0f;
@@ -144,16 +138,16 @@ private:
             if (part.assemblyId != bus) {
                 continue;
             }
-            if (part.kind == busFrameKind && frame == 0) {
+            if (part.kind == kindValue(PartKind::BusFrame) && frame == 0) {
                 frame = part.id;
-            } else if (part.kind == entryDoorKind && door == 0) {
+            } else if (part.kind == kindValue(PartKind::BusEntryDoor) && door == 0) {
                 door = part.id;
-            } else if (part.kind == driverSeatKind && driverSeat == 0) {
+            } else if (part.kind == kindValue(PartKind::DriverSeat) && driverSeat == 0) {
                 driverSeat = part.id;
-            } else if (part.kind == bodyPanelKind && panel == 0 && part.position.x < 0.0 &&
+            } else if (part.kind == kindValue(PartKind::BusWindowPanel) && panel == 0 && part.position.x < 0.0 &&
                        std::fabs(part.position.z - 0.05) <= 0.01) {
                 panel = part.id;
-            } else if (part.kind == axleKind) {
+            } else if (part.kind == kindValue(PartKind::TrailerAxle)) {
                 axle = part.id;  // the last one in list order
             }
         }
@@ -236,7 +230,7 @@ private:
     int32_t placePassengerSeat(float rotation, const Vec3& stand, const Vec3& floorPoint)
     {
         app.buildMode = true;
-        app.world.hotbar[4] = heldItem(passengerSeatItem);
+        app.world.hotbar[4] = heldItem(kindValue(ItemKind::PassengerSeat));
         app.selectHotbarSlot(4);
         app.placementYaw = rotation;
         const AimHit hit = aimAt(stand.x, stand.y, stand.z, std::nullopt, floorPoint, floorReach);
@@ -303,7 +297,7 @@ private:
         require(report, crossing.hit && crossing.distance < 5.0f,
                 "Passenger's aiming ray crosses an otherwise reachable wheel fitting");
 
-        app.world.hotbar[4] = heldItem(wheelItem);
+        app.world.hotbar[4] = heldItem(kindValue(ItemKind::Wheel));
         app.selectHotbarSlot(4);
         app.updateBuildPreview();
         const AxleWheelSocket socket = app.aimedAxleWheelSocket();
@@ -343,7 +337,7 @@ private:
         const Part panelPart = *app.world.findPart(panel);
         const ItemRecord panelItem = itemFromPart(panelPart);
         const std::size_t parts = app.world.parts.size();
-        app.world.hotbar[0] = heldItem(wrenchItem);
+        app.world.hotbar[0] = heldItem(kindValue(ItemKind::Wrench));
         app.selectHotbarSlot(0);
         const AimHit hit = aimAt(-3.0, 1.65, 0.05, static_cast<float>(-std::numbers::pi / 2.0),
                                  Vec3{-1.22, h + 1.65, 0.05}, aimReach);

@@ -37,11 +37,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t couplerKind = 6;
-constexpr int32_t busFrameKind = 31;
-constexpr int32_t bonnetKind = 32;
-constexpr int32_t entryDoorKind = 37;
-constexpr int32_t ballKind = 52;
 constexpr int32_t prefabModelCount = 9;
 constexpr int32_t triangleBudget = 85000;
 constexpr int32_t expectedCaptures = 12;
@@ -211,7 +206,7 @@ private:
         captureScene("04-empty-cabin.png", perspectiveCamera(at(0.1, 2.72, -1.5), at(0, 2.05, 3.5), 75.0f));
         captureScene("05-driver-station.png", perspectiveCamera(at(0.35, 2.65, 0.1), at(-0.35, 1.85, -3.5), 70.0f));
         for (Part& part : world.parts) {
-            if (part.kind == entryDoorKind) {
+            if (part.kind == kindValue(PartKind::BusEntryDoor)) {
                 part.setOpen(false);
             }
         }
@@ -219,7 +214,7 @@ private:
         captureScene("07-trailer.png", perspectiveCamera(at(9, 3.5, -2), at(5, 0.8, 3), 46.0f));
         world.timeOfDay = 22.0f;
         for (Part& part : world.parts) {
-            if (part.kind == bonnetKind) {
+            if (part.kind == kindValue(PartKind::BusBonnet)) {
                 part.flags |= 1u;
             }
         }
@@ -228,7 +223,7 @@ private:
         weatherBus();
         captureScene("08-weathered-bus.png", cameraA);
         for (Part& part : world.parts) {
-            if (part.kind == bonnetKind) {
+            if (part.kind == kindValue(PartKind::BusBonnet)) {
                 part.position.x -= 3.5;
             }
         }
@@ -239,8 +234,8 @@ private:
     void visualHitch()
     {
         World& world = app.world;
-        const int32_t ball = partOn(world, bus, ballKind);
-        const int32_t socket = partOn(world, trailer, couplerKind);
+        const int32_t ball = partOn(world, bus, kindValue(PartKind::BallHitch));
+        const int32_t socket = partOn(world, trailer, kindValue(PartKind::TrailerCoupler));
         const bool found = ball != 0 && socket != 0;
         check(found, "Visual fixture has distinct rear bus ball and front trailer socket");
         if (!found) {
@@ -274,10 +269,10 @@ private:
         World& w = app.world;
         hitchBus = w.spawnCompactBus(0.0f, 100.0f, Vec3{0.0, 0.0, 0.0});
         hitchTrailer = w.spawnUtilityTrailer(0.0f, 100.0f, Vec3{0.0, 0.0, 7.0});
-        busFrame = partOn(w, hitchBus, busFrameKind);
-        busBall = partOn(w, hitchBus, ballKind);
-        coupler = partOn(w, hitchTrailer, couplerKind);
-        rearBall = partOn(w, hitchTrailer, ballKind);
+        busFrame = partOn(w, hitchBus, kindValue(PartKind::BusFrame));
+        busBall = partOn(w, hitchBus, kindValue(PartKind::BallHitch));
+        coupler = partOn(w, hitchTrailer, kindValue(PartKind::TrailerCoupler));
+        rearBall = partOn(w, hitchTrailer, kindValue(PartKind::BallHitch));
         moveBuild(w, hitchTrailer, hitchCentre(w, busBall) - hitchCentre(w, coupler));
         const Vec3 wanted = hitchCentre(w, coupler) + Vec3{0.05, 0.0, 0.0};
         w.jeepPosition = w.jeepPosition + (wanted - w.jeepHitchBallPosition());
@@ -302,9 +297,9 @@ private:
 
         bool otherCoupler = false;
         if (Part* ball = w.findPart(busBall)) {
-            ball->kind = couplerKind;
+            ball->kind = kindValue(PartKind::TrailerCoupler);
             otherCoupler = !choose(hitchTrailer, coupler, busBall, false).ok;
-            w.findPart(busBall)->kind = ballKind;
+            w.findPart(busBall)->kind = kindValue(PartKind::BallHitch);
         }
         check(otherCoupler, "Pointing at another coupler is rejected instead of silently choosing a nearby ball");
 
@@ -343,7 +338,7 @@ private:
               "Loaded towing hardware cannot be recovered from the bus through the application");
 
         const int32_t second = w.spawnUtilityTrailer(0.0f, 100.0f, Vec3{0.0, 0.0, 14.0});
-        const int32_t secondCoupler = partOn(w, second, couplerKind, true);
+        const int32_t secondCoupler = partOn(w, second, kindValue(PartKind::TrailerCoupler), true);
         moveBuild(w, second, hitchCentre(w, busBall) - hitchCentre(w, secondCoupler));
         check(!choose(second, secondCoupler, busBall, false).ok,
               "Application refuses to reuse an occupied target ball");

@@ -11,21 +11,14 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/terrain_waits.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t compactBusKind = 31;
-constexpr int32_t referenceBusKind = 79;
-constexpr int32_t trailerKind = 38;
-constexpr int32_t roadsterKind = 84;
-constexpr int32_t installedBenchKind = 82;
-constexpr int32_t installedFillerKind = 83;
-constexpr int32_t spareChairItem = 99;
-constexpr int32_t spareBenchItem = 100;
-constexpr int32_t spareFillerItem = 101;
 
 int partCount(const World& world, int32_t kind)
 {
@@ -81,22 +74,27 @@ bool runCampStockCheck(App& app, std::ostream& stream, const std::filesystem::pa
     expect(report, app.worldOpen && world.campEnabled && world.initialStockAdded,
            "Production Begin Journey creates and populates a fresh experimental camp");
     expect(report,
-           partCount(world, compactBusKind) == 1 && partCount(world, referenceBusKind) == 1 &&
-               partCount(world, trailerKind) == 1 && partCount(world, roadsterKind) == 1,
+           partCount(world, kindValue(PartKind::BusFrame)) == 1 &&
+               partCount(world, kindValue(PartKind::ReferenceBusFrame)) == 1 &&
+               partCount(world, kindValue(PartKind::TrailerBed)) == 1 &&
+               partCount(world, kindValue(PartKind::RoadsterFloor)) == 1,
            "Fresh camp contains both buses, the Midget roadster and trailer");
-    expect(report, partCount(world, installedBenchKind) == 18 && partCount(world, installedFillerKind) == 2,
-           "Reference bus and Midget each include a linked filler, with eighteen installed bus benches");
-    expect(report, looseAmount(world, spareBenchItem) == 18, "Eighteen spare two-person benches are available outside");
     expect(report,
-           !world.looseItems.empty() && looseAmount(world, spareChairItem) == 2 &&
-               looseAmount(world, spareFillerItem) == 2,
+           partCount(world, kindValue(PartKind::BusBench)) == 18 &&
+               partCount(world, kindValue(PartKind::RemoteFuelFiller)) == 2,
+           "Reference bus and Midget each include a linked filler, with eighteen installed bus benches");
+    expect(report, looseAmount(world, kindValue(ItemKind::BusBench)) == 18,
+           "Eighteen spare two-person benches are available outside");
+    expect(report,
+           !world.looseItems.empty() && looseAmount(world, kindValue(ItemKind::DiningChair)) == 2 &&
+               looseAmount(world, kindValue(ItemKind::RemoteFuelFiller)) == 2,
            "Two distinct dining chairs and two remote-filler spares are available");
 
     // The first frame in list order names the bus, also when there are more.
     int32_t bus = 0;
     bool busFound = false;
     for (const Part& part : world.parts) {
-        if (part.kind == referenceBusKind) {
+        if (part.kind == kindValue(PartKind::ReferenceBusFrame)) {
             bus = part.assemblyId;
             busFound = true;
             break;
@@ -157,7 +155,7 @@ bool runCampStockCheck(App& app, std::ostream& stream, const std::filesystem::pa
             b + Vec3{5.5, 0.6, -0.2});
 
     for (const LooseItem& loose : world.looseItems) {
-        if (loose.item.kind == spareFillerItem) {
+        if (loose.item.kind == kindValue(ItemKind::RemoteFuelFiller)) {
             const Vec3 f = loose.position;
             capture(app, report, reportDirectory, "0742-fresh-camp-filler-spares.png",
                     "REMOTE FUEL FILLER SPARES | Available through ordinary pickup and placement",

@@ -23,6 +23,8 @@
 #include "selftest/support/world_staging.h"
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -69,8 +71,6 @@ bool floorLitByLamp(double on, double off)
 
 namespace {
 
-constexpr int32_t lampKind = 11;
-constexpr int32_t domeLightItemKind = 28;
 constexpr float lampReach = 4.0f;
 constexpr float lightRadius = 5.0f;
 constexpr const char* currentGameLine = "\ngame 0.7.43\n";
@@ -144,7 +144,7 @@ public:
 
         const Part* found = nullptr;
         for (const Part& part : world.parts) {
-            if (part.kind == lampKind && part.assemblyId == bus) {
+            if (part.kind == kindValue(PartKind::DomeLight) && part.assemblyId == bus) {
                 found = &part;
             }
         }
@@ -200,7 +200,7 @@ public:
         const Part* now = world.findPart(lamp.id);
         expect(report,
                world.parts.size() == partCount && now != nullptr && sameFactoryLamp(*now, lamp) &&
-                   world.countCarried(domeLightItemKind) == 0,
+                   world.countCarried(kindValue(ItemKind::DomeLight)) == 0,
                "Interaction leaves factory identity, attachment, orientation and condition untouched");
 
         std::string message;

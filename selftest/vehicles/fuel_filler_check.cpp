@@ -24,8 +24,10 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/terrain_waits.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -34,14 +36,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t referenceBusFrameKind = 79;
-constexpr int32_t remoteFillerKind = 83;
-constexpr int32_t fuelTankKind = 61;
-constexpr int32_t busBenchKind = 82;
-constexpr int32_t lightSwitchKind = 27;
-constexpr int32_t trofferKind = 25;
-constexpr int32_t assemblyToolKind = 18;
-constexpr int32_t jerryCanKind = 80;
 constexpr int32_t canSlot = 4;
 constexpr int32_t tankOutletPort = 1;
 constexpr int32_t tankFillPort = 2;
@@ -137,8 +131,8 @@ int32_t freestandingBenches(const World& world, int32_t busId)
 {
     int32_t count = 0;
     for (const Part& part : world.parts) {
-        if (part.kind != busBenchKind || part.onJeep || part.parentPartId != 0 || part.assemblyId == busId
-            || part.condition < 99.99f) {
+        if (part.kind != kindValue(PartKind::BusBench) || part.onJeep || part.parentPartId != 0 ||
+            part.assemblyId == busId || part.condition < 99.99f) {
             continue;
         }
         const auto inBuild = std::count_if(world.parts.begin(), world.parts.end(), [&](const Part& other) {
@@ -154,11 +148,11 @@ int32_t freestandingBenches(const World& world, int32_t busId)
 const Part* testBaySwitch(const World& world)
 {
     for (const Part& part : world.parts) {
-        if (part.kind != lightSwitchKind) {
+        if (part.kind != kindValue(PartKind::WallLightSwitch)) {
             continue;
         }
         const auto troffers = std::count_if(world.parts.begin(), world.parts.end(), [&](const Part& other) {
-            return other.assemblyId == part.assemblyId && other.kind == trofferKind;
+            return other.assemblyId == part.assemblyId && other.kind == kindValue(PartKind::FluorescentTroffer);
         });
         if (troffers == 6) {
             return &part;
@@ -221,7 +215,7 @@ void grabAndCancel(App& app, FixtureReport& report)
     world.jeepPosition = Vec3{0.0, terrainHeight(world.seed, world.generation, 0.0, 0.0), 0.0};
     Part tank;
     tank.id = world.nextPartId++;
-    tank.kind = fuelTankKind;
+    tank.kind = kindValue(PartKind::FuelTank);
     tank.onJeep = true;
     tank.position = Vec3{4.0, 1.0, 0.0};
     tank.contents.gasoline = 10.0f;
@@ -229,7 +223,7 @@ void grabAndCancel(App& app, FixtureReport& report)
     world.parts.push_back(tank);
     Part filler;
     filler.id = world.nextPartId++;
-    filler.kind = remoteFillerKind;
+    filler.kind = kindValue(PartKind::RemoteFuelFiller);
     filler.onJeep = true;
     filler.position = Vec3{-4.0, 1.0, 0.0};
     world.parts.push_back(filler);
@@ -241,7 +235,7 @@ void grabAndCancel(App& app, FixtureReport& report)
             "Grab rollback fixture has separate mounted endpoints and both hose types");
 
     setPlayState(app);
-    holdOne(app, 0, assemblyToolKind);
+    holdOne(app, 0, kindValue(ItemKind::AssemblyTool));
     const Vec3 p = world.partWorldPosition(*world.findPart(filler.id));
     placeEyeAt(app, p, Vec3{p.x, p.y + 0.4, p.z - 1.3}, fuelFillerEye);
     require(report, app.pickAimed(5.0f).partId == filler.id, "Normal grab reticle selects the separate mounted filler endpoint");
@@ -287,8 +281,9 @@ void fillerScenario(App& app, FixtureReport& report, const std::filesystem::path
         hooks.staged(world);
     }
 
-    const auto frame = std::find_if(world.parts.begin(), world.parts.end(),
-                                    [](const Part& part) { return part.kind == referenceBusFrameKind; });
+    const auto frame = std::find_if(world.parts.begin(), world.parts.end(), [](const Part& part) {
+        return part.kind == kindValue(PartKind::ReferenceBusFrame);
+    });
     require(report, frame != world.parts.end(), "Reference bus remains present in the test world");
     const int32_t bus = frame->assemblyId;
     const int32_t filler = world.fitRemoteFuelFiller(bus);
@@ -317,7 +312,7 @@ void fillerScenario(App& app, FixtureReport& report, const std::filesystem::path
         }
     }
 
-    holdOne(app, 0, assemblyToolKind);
+    holdOne(app, 0, kindValue(ItemKind::AssemblyTool));
     const Vec3 o = opening.opening;
     const Vec3 n = opening.axis;
     const Vec3 closeEye{o.x + 1.15 * n.x, o.y + 0.48, o.z + 1.15 * n.z};
@@ -360,7 +355,7 @@ void fillerScenario(App& app, FixtureReport& report, const std::filesystem::path
     tankPart->contents = FluidMixture{};
     tankPart->contents.diesel = 20.0f;
     tankPart->contents.stored = true;
-    holdOne(app, canSlot, jerryCanKind);
+    holdOne(app, canSlot, kindValue(ItemKind::JerryCan));
     world.hotbar[canSlot].contents.diesel = 10.0f;
     world.hotbar[canSlot].contents.stored = true;
     placeEyeAt(app, o, closeEye, fuelFillerEye);

@@ -20,7 +20,9 @@
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -28,11 +30,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t assemblyToolKind = 18;
-constexpr int32_t fuelTankKind = 61;
-constexpr int32_t busEngineKind = 40;
-constexpr int32_t busBonnetKind = 32;
-constexpr int32_t customEngineKind = 13;
 constexpr uint32_t allJeepComponents = 0x7ff;
 constexpr int32_t fuelHoseLinkMode = 2;
 
@@ -62,7 +59,7 @@ void stageFuelLineWorld(App& app)
     world.timeOfDay = 10.0f;
     suppressSitesNearOrigin(world);
     world.hotbar = Hotbar{};
-    world.hotbar[0].kind = assemblyToolKind;
+    world.hotbar[0].kind = kindValue(ItemKind::AssemblyTool);
     world.hotbar[0].count = 1;
     world.hotbar[0].condition = 100.0f;
 
@@ -81,7 +78,7 @@ int32_t jeepTankId(const World& world)
 {
     int32_t id = 0;
     for (const Part& part : world.parts) {
-        if (part.kind == fuelTankKind && part.assemblyId == 0 && part.onJeep) {
+        if (part.kind == kindValue(PartKind::FuelTank) && part.assemblyId == 0 && part.onJeep) {
             id = part.id;
         }
     }
@@ -193,10 +190,10 @@ bool runFuelLineCheck(App& app, std::ostream& stream, const FuelLineCheckHooks& 
 
     const int32_t bus =
         world.spawnCompactBus(0.0f, 100.0f, Vec3{12.0, terrainHeight(world.seed, world.generation, 12.0, 0.0) + 3.0, 0.0});
-    const int32_t busEngine = lastBuildPart(world, bus, busEngineKind);
-    const int32_t busTank = lastBuildPart(world, bus, fuelTankKind);
+    const int32_t busEngine = lastBuildPart(world, bus, kindValue(PartKind::DieselEngine5900));
+    const int32_t busTank = lastBuildPart(world, bus, kindValue(PartKind::FuelTank));
     for (Part& part : world.parts) {
-        if (part.assemblyId == bus && part.kind == busBonnetKind) {
+        if (part.assemblyId == bus && part.kind == kindValue(PartKind::BusBonnet)) {
             part.setOpen(true);
         }
     }
@@ -246,11 +243,11 @@ bool runFuelLineCheck(App& app, std::ostream& stream, const FuelLineCheckHooks& 
     build.position = Vec3{22.0, terrainHeight(world.seed, world.generation, 22.0, 0.0) + 3.0, 0.0};
     world.assemblies.push_back(build);
     AppendedPart engineRecord;
-    engineRecord.kind = customEngineKind;
+    engineRecord.kind = kindValue(PartKind::GasolineEngine1600);
     engineRecord.assemblyId = build.id;
     const int32_t customEngine = appendPart(world, engineRecord);
     AppendedPart tankRecord;
-    tankRecord.kind = fuelTankKind;
+    tankRecord.kind = kindValue(PartKind::FuelTank);
     tankRecord.assemblyId = build.id;
     tankRecord.position = Vec3{0.0, 0.0, 1.5};
     tankRecord.attachPoint = tankRecord.position;

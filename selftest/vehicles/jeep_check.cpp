@@ -33,14 +33,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plywoodPanelKind = 3;
-constexpr int32_t trailerAxleKind = 5;
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t engineKind = 13;
-constexpr int32_t steeringKind = 18;
-constexpr int32_t radarKind = 19;
-constexpr int32_t woodenBeamKind = 2;
-constexpr int32_t firstStockKind = 12;
 constexpr int32_t jeepTriangleCeiling = 65000;
 constexpr const char* stockLabels[8] = {"wheel",     "engine",  "driver-seat", "passenger-seat",
                                         "hood",      "rollbar", "steering",    "radar"};
@@ -195,15 +187,16 @@ bool runJeepCheck(App& app, std::ostream& stream, const JeepCheckHooks& hooks)
     world.jeepPresent = false;
 
     const float drawnGround = app.renderer.renderedTerrainHeight(world.seed, world.generation, 8.0, -4.0);
-    for (int32_t kind = firstStockKind; kind < firstStockKind + 8; ++kind) {
-        const std::string label = stockLabels[kind - firstStockKind];
+    for (int32_t kind = kindValue(PartKind::Wheel); kind < kindValue(PartKind::Wheel) + 8; ++kind) {
+        const std::string label = stockLabels[kind - kindValue(PartKind::Wheel)];
         Part part = stockPart(kind);
         const Vec3 size = partSize(part);
         part.position = Vec3{8.0, drawnGround + 0.5 * size.y + 0.025, -4.0};
         world.parts = {part};
         notePartListChanged(world);
         capture("10-stock-" + label + ".png", stockSideCamera(part.position, size));
-        if (kind == 14 || kind == 15 || kind == 16) {
+        if (kind == kindValue(PartKind::DriverSeat) || kind == kindValue(PartKind::PassengerSeat) ||
+            kind == kindValue(PartKind::Hood)) {
             capture("10-stock-" + label + "-front.png", stockFrontCamera(part.position, size));
         }
         expect(report, app.renderer.attachFacesWithinModel(kind),
@@ -228,7 +221,7 @@ bool runJeepCheck(App& app, std::ostream& stream, const JeepCheckHooks& hooks)
         LooseItem loose;
         loose.id = i + 1;
         loose.position = Vec3{x, app.renderer.renderedTerrainHeight(world.seed, world.generation, x, z), z};
-        loose.item.kind = itemKindForPart(firstStockKind + i);
+        loose.item.kind = itemKindForPart(kindValue(PartKind::Wheel) + i);
         loose.item.count = 1;
         loose.item.condition = 100.0f;
         world.looseItems.push_back(loose);
@@ -244,19 +237,19 @@ bool runJeepCheck(App& app, std::ostream& stream, const JeepCheckHooks& hooks)
         appendPart(world, jeepCheckPart(kind, position, size));
         return &world.parts.back();
     };
-    add(plywoodPanelKind, Vec3{0.0, 0.83, 0.0}, Vec3{1.25, 0.125, 3.0});
+    add(kindValue(PartKind::PlywoodPanel), Vec3{0.0, 0.83, 0.0}, Vec3{1.25, 0.125, 3.0});
     for (const double z : {-1.1, 1.1}) {
-        Part* axle = add(trailerAxleKind, Vec3{0.0, 0.592, z}, Vec3{});
+        Part* axle = add(kindValue(PartKind::TrailerAxle), Vec3{0.0, 0.592, z}, Vec3{});
         axle->flags = 3;  // a wheel on either end
         axle->spinAngle = 0.38f;
     }
-    add(driverSeatKind, Vec3{0.0, 1.3, -0.25}, Vec3{});
-    add(engineKind, Vec3{0.0, 1.23, 1.05}, Vec3{});
-    add(steeringKind, Vec3{0.0, 1.42, -0.8}, Vec3{});
-    add(radarKind, Vec3{0.45, 1.57, -0.8}, Vec3{});
-    add(woodenBeamKind, Vec3{0.0, 1.077, -1.007}, Vec3{0.125, 0.125, 0.369})->pitch =
+    add(kindValue(PartKind::DriverSeat), Vec3{0.0, 1.3, -0.25}, Vec3{});
+    add(kindValue(PartKind::GasolineEngine1600), Vec3{0.0, 1.23, 1.05}, Vec3{});
+    add(kindValue(PartKind::SteeringAssembly), Vec3{0.0, 1.42, -0.8}, Vec3{});
+    add(kindValue(PartKind::RadarScreen), Vec3{0.45, 1.57, -0.8}, Vec3{});
+    add(kindValue(PartKind::WoodenMbk), Vec3{0.0, 1.077, -1.007}, Vec3{0.125, 0.125, 0.369})->pitch =
         static_cast<float>(std::numbers::pi / 2.0);
-    add(woodenBeamKind, Vec3{0.45, 1.127, -0.872}, Vec3{0.125, 0.125, 0.469})->pitch =
+    add(kindValue(PartKind::WoodenMbk), Vec3{0.45, 1.127, -0.872}, Vec3{0.125, 0.125, 0.469})->pitch =
         static_cast<float>(std::numbers::pi / 2.0);
     notePartListChanged(world);
     RadioBeacon radio;

@@ -27,6 +27,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/hinge_animation.h"
 #include "sim/vehicles/seats.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -34,10 +35,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t passengerSeatKind = 15;
-constexpr int32_t floorKind = 84;
-constexpr int32_t softTopKind = 98;
 constexpr int32_t hingedKinds[4] = {87, 97, 85, 89};  // right door, left door, bonnet, boot lid
 
 bool isBatteryPart(const Part& part)
@@ -49,8 +46,8 @@ bool isBatteryPart(const Part& part)
 bool seatSized(const Part& part)
 {
     const Vec3 size = partSize(part);
-    return (part.kind == driverSeatKind || part.kind == passengerSeatKind) && std::fabs(size.x - 0.46) <= 0.001 &&
-           std::fabs(size.y - 0.58) <= 0.001 && std::fabs(size.z - 0.59) <= 0.001;
+    return (part.kind == kindValue(PartKind::DriverSeat) || part.kind == kindValue(PartKind::PassengerSeat)) &&
+           std::fabs(size.x - 0.46) <= 0.001 && std::fabs(size.y - 0.58) <= 0.001 && std::fabs(size.z - 0.59) <= 0.001;
 }
 
 class MidgetRun {
@@ -72,8 +69,8 @@ public:
         exteriorViews();
         bodyOpenings();
         softTopFromOutside();
-        seat(driverSeatKind);
-        seat(passengerSeatKind);
+        seat(kindValue(PartKind::DriverSeat));
+        seat(kindValue(PartKind::PassengerSeat));
         headlights();
         recoverDriverSeat();
         expect(report, checkRoadsterPartsLayout(app, report.report, directory, hooks.layoutFactory),
@@ -143,7 +140,7 @@ private:
         }
         std::string message;
         bool seated = false;
-        if (const Part* seat = carPart(driverSeatKind)) {
+        if (const Part* seat = carPart(kindValue(PartKind::DriverSeat))) {
             const int32_t id = seat->id;
             world().playerPosition = world().partWorldPosition(*seat);
             seated = world().takeSeatByPart(id, message, -1);
@@ -290,14 +287,14 @@ private:
 
     bool aimedAtTop(const std::string& prompt)
     {
-        const int32_t top = carPartId(softTopKind);
+        const int32_t top = carPartId(kindValue(PartKind::RoadsterSoftTop));
         const AimHit hit = app.pickAimed(4.0f);
         return top != 0 && hit.partId == top && app.buildingPrompt().find(prompt) != std::string::npos;
     }
 
     bool topFolded()
     {
-        const Part* top = carPart(softTopKind);
+        const Part* top = carPart(kindValue(PartKind::RoadsterSoftTop));
         return top != nullptr && top->isOpen();
     }
 
@@ -317,7 +314,7 @@ private:
         expect(report, !world().isBodyBlocked(stand), "Outside roof operator stands on actual ground clear of the car");
         expect(report, aimedAtTop("E RAISE TOP"), "Outside player can aim at folded pack and see E RAISE TOP");
         bool used = app.useAimedPart();
-        expect(report, used && carPart(softTopKind) != nullptr && !topFolded(),
+        expect(report, used && carPart(kindValue(PartKind::RoadsterSoftTop)) != nullptr && !topFolded(),
                "Production E interaction raises the removable soft top");
         settleMovables();
         capture("0742-midget-top-raised-front.png",
@@ -335,7 +332,7 @@ private:
 
     void seat(int32_t kind)
     {
-        const bool driver = kind == driverSeatKind;
+        const bool driver = kind == kindValue(PartKind::DriverSeat);
         const std::string side = driver ? "driver" : "passenger";
         std::string message;
         const int32_t seatId = carPartId(kind);
@@ -382,7 +379,7 @@ private:
         expect(report, view.ok && view.headRoofSamples == view.headVertices && view.minClearance >= 0.01f,
                "Every actual head/hair vertex has at least 10 mm clearance beneath local cloth, bows and rear pane");
 
-        const int32_t top = carPartId(softTopKind);
+        const int32_t top = carPartId(kindValue(PartKind::RoadsterSoftTop));
         expect(report, top != 0 && world().toggleHingedPart(top), "Convertible raises with an occupant seated");
         capture("0742-midget-" + side + "-top-raised.png", localCaption("Seated occupant beneath raised soft top"), true,
                 46.0f, Vec3{2.6 * across, 1.24, -1.75}, Vec3{0.0, 0.77, 0.1});
@@ -401,7 +398,7 @@ private:
 
     void headlights()
     {
-        if (Part* floor = carPart(floorKind)) {
+        if (Part* floor = carPart(kindValue(PartKind::RoadsterFloor))) {
             floor->flags |= 1u;
         }
         world().timeOfDay = 23.0f;
@@ -425,14 +422,14 @@ private:
     void recoverDriverSeat()
     {
         ItemRecord wrench;
-        wrench.kind = 4;
+        wrench.kind = kindValue(ItemKind::Wrench);
         wrench.count = 1;
         wrench.condition = 100.0f;
         world().hotbar = Hotbar{};
         world().hotbar[0] = wrench;
         app.selectedHotbarSlot = 0;
 
-        const Part* seat = carPart(driverSeatKind);
+        const Part* seat = carPart(kindValue(PartKind::DriverSeat));
         const int32_t seatId = seat != nullptr ? seat->id : 0;
         const ItemRecord item = seat != nullptr ? itemFromPart(*seat) : ItemRecord{};
         if (seat != nullptr) {

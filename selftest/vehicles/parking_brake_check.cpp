@@ -15,6 +15,7 @@
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/parking_lever_check.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -28,7 +29,6 @@ std::string referenceBusCaptureName(bool applied)
 
 namespace {
 
-constexpr int32_t driverSeatKind = 14;
 constexpr std::size_t vehicleVolume = 0;
 constexpr std::size_t effectsVolume = 2;
 constexpr std::size_t interfaceVolume = 3;
@@ -37,7 +37,7 @@ constexpr std::size_t interfaceVolume = 3;
 int32_t firstDriverSeat(const World& world, int32_t build)
 {
     for (const Part& part : world.parts) {
-        if (part.assemblyId == build && part.kind == driverSeatKind) {
+        if (part.assemblyId == build && part.kind == kindValue(PartKind::DriverSeat)) {
             return part.id;
         }
     }

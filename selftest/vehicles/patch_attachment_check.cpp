@@ -16,6 +16,8 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -34,10 +36,8 @@ bool atPreviewSpot(const Vec3& committed, const Vec3& preview)
 namespace {
 
 constexpr int32_t heldSlot = 4;  // held slot 5
-constexpr int32_t campRadioItem = 16;
-constexpr int32_t woodenMbkItem = 19;
-constexpr int32_t plywoodPanelPart = 3;
-constexpr std::array<int32_t, 10> triedItems{campRadioItem, woodenMbkItem, 1, 20, 28, 15, 42, 7, 8, 25};
+constexpr std::array<int32_t, 10> triedItems{
+    kindValue(ItemKind::CampRadio), kindValue(ItemKind::WoodenMbk), 1, 20, 28, 15, 42, 7, 8, 25};
 
 // The App values the check changes, as they were.
 struct KeptPlacement {
@@ -170,7 +170,7 @@ void checkItem(App& app, FixtureReport& report, const World& passStart, int32_t 
     World& world = app.world;
     expect(report, world.hotbar[heldSlot].count == 0, "A confirmed attachment consumes exactly its held item");
 
-    if (itemKind == campRadioItem) {
+    if (itemKind == kindValue(ItemKind::CampRadio)) {
         if (!expect(report, world.beacons.size() == 1, "Radio placement creates one transmitter")) {
             return;
         }
@@ -198,7 +198,7 @@ void checkGroundHit(App& app, FixtureReport& report, const World& passStart)
 {
     app.world = passStart;
     app.jeepAttachment = true;
-    holdOne(app.world, woodenMbkItem);
+    holdOne(app.world, kindValue(ItemKind::WoodenMbk));
     const double g = terrainHeight(passStart.seed, passStart.generation, 20.0, 0.0);
     placeEye(app, Vec3{20.0, g + 2.0, 0.0}, Vec3{20.0, g, 0.0});
     app.updateBuildPreview();
@@ -221,7 +221,7 @@ void runPass(App& app, FixtureReport& report, int32_t pass, const PatchAttachmen
     if (pass == 2) {
         w.jeepPresent = false;
         Part deck;
-        deck.kind = plywoodPanelPart;
+        deck.kind = kindValue(PartKind::PlywoodPanel);
         deck.position = Vec3{w.jeepPosition.x, w.jeepPosition.y + 1.0, w.jeepPosition.z};
         deck.size = Vec3{2.0, 0.125, 2.0};
         std::string message;

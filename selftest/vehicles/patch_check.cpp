@@ -21,6 +21,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/parking_lever_check.h"
 #include "selftest/support/scene_captures.h"
+#include "sim/construction/part_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -44,8 +45,6 @@ bool gentleBobMatches(const Vec3& e0, const Vec3& ef, const Vec3& eg)
 
 namespace {
 
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t busBonnetKind = 32;
 constexpr uint32_t headlightBit = 1u;
 constexpr std::size_t vehicleVolume = 0;
 constexpr std::size_t effectsVolume = 2;
@@ -145,7 +144,7 @@ int32_t checkDashboards(App& app, FixtureReport& report, const std::filesystem::
     const int32_t bus = world.spawnCompactBus(0.0f, 100.0f, Vec3{8.0, h8 + 1.0, 0.0});
     int32_t seat = 0;
     for (const Part& part : world.parts) {
-        if (part.assemblyId == bus && part.kind == driverSeatKind) {
+        if (part.assemblyId == bus && part.kind == kindValue(PartKind::DriverSeat)) {
             seat = part.id;
         }
     }
@@ -169,7 +168,7 @@ void checkHeadlightsAndScreens(App& app, FixtureReport& report, const std::files
     World& world = app.world;
     world.jeepHeadlights = true;
     for (Part& part : world.parts) {
-        if (part.assemblyId == bus && part.kind == busBonnetKind) {
+        if (part.assemblyId == bus && part.kind == kindValue(PartKind::BusBonnet)) {
             part.flags |= headlightBit;
         }
     }

@@ -18,8 +18,10 @@
 #include "selftest/support/world_staging.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/reframing.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -28,17 +30,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankItem = 1;
-constexpr int32_t chestHardwareItem = 3;
-constexpr int32_t wheelItem = 6;
-constexpr int32_t mbkItem = 19;
-constexpr int32_t plywoodPanelItem = 20;
-constexpr int32_t plankPart = 0;
-constexpr int32_t mbkBeamPart = 2;
-constexpr int32_t plywoodPanelPart = 3;
-constexpr int32_t busBonnetPart = 32;
-constexpr int32_t busWindshieldPart = 33;
-constexpr int32_t trailerBedPart = 38;
 constexpr std::size_t slotFour = 4;
 constexpr float stepSeconds = 1.0f / 60.0f;
 
@@ -120,7 +111,7 @@ LooseItem ridingPlank(World& world)
 {
     LooseItem loose;
     loose.id = world.nextLooseItemId++;
-    loose.item = stack(plankItem, 1, 0.0f, 0.0f, 0.0f);
+    loose.item = stack(kindValue(ItemKind::WeatheredPlank), 1, 0.0f, 0.0f, 0.0f);
     loose.resting = true;
     loose.carrierPartId = 1;
     loose.carrierOffset = cargoOffset;
@@ -139,8 +130,8 @@ void hoodRefit(App& app, FixtureReport& report)
         build->pitch = 0.08f;
         build->roll = -0.04f;
     }
-    const Part* bonnetFound = firstOfKind(world, busBonnetPart);
-    const Part* windshieldFound = firstOfKind(world, busWindshieldPart);
+    const Part* bonnetFound = firstOfKind(world, kindValue(PartKind::BusBonnet));
+    const Part* windshieldFound = firstOfKind(world, kindValue(PartKind::BusWindshield));
     if (bonnetFound == nullptr || windshieldFound == nullptr) {
         throw std::runtime_error("The compact bus has no bonnet or windshield to refit against");
     }
@@ -161,7 +152,8 @@ void hoodRefit(App& app, FixtureReport& report)
     const Part preview = app.placement.previewPart;
     app.confirmPlacement();
     expect(report,
-           selectedSlot(app).count == 0 && !world.parts.empty() && world.parts.back().kind == busBonnetPart &&
+           selectedSlot(app).count == 0 && !world.parts.empty() &&
+               world.parts.back().kind == kindValue(PartKind::BusBonnet) &&
                positionsMatch(world.partWorldPosition(world.parts.back()), world.partWorldPosition(preview)),
            "Hood confirmation consumes one item and commits exactly the fitted preview");
 }
@@ -173,8 +165,8 @@ void foundationRemoval(App& app, FixtureReport& report)
     const float h = terrainHeight(world.seed, world.generation, 200.0, 200.0);
     world.playerPosition = Vec3{200.0, h, 202.0};
     appendBuild(world, Vec3{200.0, h, 200.0}, 0.0f, 0.0f, 0.0f);
-    world.parts.push_back(buildPart(1, mbkBeamPart, Vec3{0.0, 1.0, 0.0}, 0.0f, 1.5707964f, 0.0f));
-    Part plank = buildPart(2, plankPart, Vec3{0.0, 2.0625, 0.0}, 0.0f, 0.0f, 0.0f);
+    world.parts.push_back(buildPart(1, kindValue(PartKind::WoodenMbk), Vec3{0.0, 1.0, 0.0}, 0.0f, 1.5707964f, 0.0f));
+    Part plank = buildPart(2, kindValue(PartKind::WeatheredPlank), Vec3{0.0, 2.0625, 0.0}, 0.0f, 0.0f, 0.0f);
     plank.parentPartId = 1;
     world.parts.push_back(plank);
     world.nextPartId = 3;
@@ -204,12 +196,12 @@ void rotatedDeckStorage(App& app, FixtureReport& report, const PlacementInventor
     loadStagedWorld(app, StagedLoad::PlacementInventory);
     World& world = app.world;
     appendBuild(world, Vec3{20.0, 6.0, 20.0}, 0.6f, 0.12f, -0.08f);
-    Part deck = buildPart(1, plywoodPanelPart, Vec3{0.0, 1.0, 0.0}, 0.27f, 0.05f, -0.06f);
+    Part deck = buildPart(1, kindValue(PartKind::PlywoodPanel), Vec3{0.0, 1.0, 0.0}, 0.27f, 0.05f, -0.06f);
     deck.size = Vec3{2.0, 0.125, 2.0};
     world.parts.push_back(deck);
     world.nextPartId = 2;
     notePartListChanged(world);
-    world.hotbar[slotFour] = stack(chestHardwareItem, 1, 0.0f, 0.0f, 0.0f);
+    world.hotbar[slotFour] = stack(kindValue(ItemKind::SmallChestHardware), 1, 0.0f, 0.0f, 0.0f);
     if (hooks.deckStaged) {
         hooks.deckStaged(world);
     }
@@ -245,7 +237,7 @@ void dropDuringPlacement(App& app, FixtureReport& report)
 {
     loadStagedWorld(app, StagedLoad::PlacementInventory);
     World& world = app.world;
-    world.hotbar[slotFour] = stack(mbkItem, 3, 1.5f, 0.125f, 0.125f);
+    world.hotbar[slotFour] = stack(kindValue(ItemKind::WoodenMbk), 3, 1.5f, 0.125f, 0.125f);
     app.surfaceSnap = false;
     app.gridSnap = false;
     app.placementYaw = 0.4f;
@@ -282,7 +274,7 @@ void inventoryQuantityDrop(App& app, FixtureReport& report)
     app.buildMode = false;
     app.screen = App::Screen::Inventory;
     world.pack = InventoryGrid{};
-    const ItemRecord panel = stack(plywoodPanelItem, 3, 1.25f, 0.75f, 0.03125f);
+    const ItemRecord panel = stack(kindValue(ItemKind::PlywoodPanel), 3, 1.25f, 0.75f, 0.03125f);
     expect(report, world.pack.addItems(panel), "Measured panel inventory fixture fits");
 
     const int32_t stackId = world.pack.entries.empty() ? 0 : world.pack.entries.front().id;
@@ -308,7 +300,7 @@ void heldBuildCargo(App& app, FixtureReport& report)
 {
     World& world = app.world;
     appendBuild(world, Vec3{20.0, 15.0, 20.0}, 0.0f, 0.0f, 0.0f);
-    world.parts.push_back(buildPart(1, trailerBedPart, Vec3{}, 0.0f, 0.0f, 0.0f));
+    world.parts.push_back(buildPart(1, kindValue(PartKind::TrailerBed), Vec3{}, 0.0f, 0.0f, 0.0f));
     world.nextPartId = 2;
     notePartListChanged(world);
     app.heldAssembly = 1;
@@ -353,8 +345,8 @@ void fullLoad(App& app, FixtureReport& report)
 void thumbnailsAndCapture(App& app, FixtureReport& report)
 {
     World& world = app.world;
-    const ItemRecord shortBeam = stack(mbkItem, 1, 0.5f, 0.125f, 0.125f);
-    const ItemRecord longBeam = stack(mbkItem, 1, 4.0f, 0.125f, 0.125f);
+    const ItemRecord shortBeam = stack(kindValue(ItemKind::WoodenMbk), 1, 0.5f, 0.125f, 0.125f);
+    const ItemRecord longBeam = stack(kindValue(ItemKind::WoodenMbk), 1, 4.0f, 0.125f, 0.125f);
     const unsigned int shortId = app.renderer.renderItemThumbnail(shortBeam).texture.id;
     const unsigned int longId = app.renderer.renderItemThumbnail(longBeam).texture.id;
     bool shared = false;
@@ -366,9 +358,9 @@ void thumbnailsAndCapture(App& app, FixtureReport& report)
     expect(report, shared,
            "Model thumbnail cache distinguishes dimensions and shares the same appearance across stack counts");
 
-    world.pack.addItems(stack(mbkItem, 3, 0.5f, 0.125f, 0.125f));
-    world.pack.addItems(stack(mbkItem, 2, 4.0f, 0.125f, 0.125f));
-    world.pack.addItems(stack(wheelItem, 1, 1.18f, 0.28f, 1.18f));
+    world.pack.addItems(stack(kindValue(ItemKind::WoodenMbk), 3, 0.5f, 0.125f, 0.125f));
+    world.pack.addItems(stack(kindValue(ItemKind::WoodenMbk), 2, 4.0f, 0.125f, 0.125f));
+    world.pack.addItems(stack(kindValue(ItemKind::Wheel), 1, 1.18f, 0.28f, 1.18f));
     AppCaptureSteps steps;
     steps.frames = 2;
     steps.hideNotice = true;

@@ -35,6 +35,7 @@
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/mechanics/vehicle_catalog.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/world.h"
 
@@ -44,14 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t wheelItemKind = 112;   // the 60-spoke 13-inch road wheel
-constexpr int32_t wheelPartKind = 94;
-constexpr int32_t chassisPartKind = 84;  // the roadster's floor and sills
-constexpr int32_t bonnetPartKind = 85;
-constexpr int32_t bootLidPartKind = 89;
-constexpr int32_t panelPartKind = 3;     // plywood panel
-constexpr int32_t wrenchItemKind = 4;
-constexpr int32_t engineItemKind = 7;
 constexpr uint32_t engineSlot = 4;
 constexpr uint32_t jeepWithoutEngineOrHood = 0x76f;
 constexpr double refitTolerance = 0.002;  // metres, and for unit directions
@@ -276,15 +269,17 @@ private:
 
         const int32_t slot = userCopyWheelSlot(app.world.hotbar);
         check(slot >= 0, "Actual user copy already holds its correctly measured removed wire wheel");
-        const auto chassisAt = std::find_if(app.world.parts.begin(), app.world.parts.end(),
-                                            [](const Part& part) { return part.kind == chassisPartKind; });
+        const auto chassisAt = std::find_if(app.world.parts.begin(), app.world.parts.end(), [](const Part& part) {
+            return part.kind == kindValue(PartKind::RoadsterFloor);
+        });
         check(chassisAt != app.world.parts.end(), "Actual user copy retains the original roadster chassis");
         const Part chassis = *chassisAt;
         const FittingSlot* vacant = nullptr;
         const std::vector<FittingSlot> slots = app.world.factoryFittingSlots(chassis);
         for (const FittingSlot& candidate : slots) {
             const Vec3 local = pointInPartFrame(app.world, chassis, candidate.worldPosition);
-            if (!candidate.filled && candidate.part.kind == wheelPartKind && local.x < 0.0 && local.z < 0.0) {
+            if (!candidate.filled && candidate.part.kind == kindValue(PartKind::SpokedRoadWheel) && local.x < 0.0 &&
+                local.z < 0.0) {
                 vacant = &candidate;
                 break;
             }
@@ -397,7 +392,7 @@ private:
         const ViewCamera camera = app.aimCamera();
         const Vec3 view = camera.target - camera.position;
         Part panel;
-        panel.kind = panelPartKind;
+        panel.kind = kindValue(PartKind::PlywoodPanel);
         panel.size = Vec3{0.8, 0.8, 0.125};
         panel.condition = 100.0f;
         panel.position = (camera.position + slotPoint) * 0.5;
@@ -427,7 +422,7 @@ private:
         world.campPosition = Vec3{10000.0, 0.0, 10000.0};
         world.jeepComponentMask = jeepWithoutEngineOrHood;
         world.hotbar = Hotbar{};
-        world.hotbar[engineSlot] = singleItem(engineItemKind);
+        world.hotbar[engineSlot] = singleItem(kindValue(ItemKind::GasolineEngine1600));
         world.timeOfDay = 12.0f;
         if (hooks.jeepWorld) {
             hooks.jeepWorld(world);
@@ -487,7 +482,7 @@ private:
         world.initialStockAdded = true;
         world.timeOfDay = 12.0f;
         world.heatSeverity = 0;
-        world.hotbar[0] = singleItem(wrenchItemKind);
+        world.hotbar[0] = singleItem(kindValue(ItemKind::Wrench));
         world.pack = InventoryGrid{};
         app.world = std::move(world);
         setPlacementFlags();
@@ -507,7 +502,7 @@ private:
             hooks.scenarioWorld(world, index);
         }
         for (Part& part : world.parts) {
-            if (part.kind == bonnetPartKind || part.kind == bootLidPartKind) {
+            if (part.kind == kindValue(PartKind::RoadsterBonnet) || part.kind == kindValue(PartKind::RoadsterBootLid)) {
                 part.setOpen(true);
             }
         }
@@ -656,12 +651,12 @@ private:
 const std::array<RefitScenario, refitScenarioCount>& refitScenarios()
 {
     static const std::array<RefitScenario, refitScenarioCount> scenarios{{
-        {wheelPartKind, 1, -1, 0.0f},
-        {wheelPartKind, -1, -1, 0.0f},
-        {wheelPartKind, 1, -1, 0.35f},
-        {wheelPartKind, -1, -1, -0.35f},
-        {wheelPartKind, 1, 1, 0.0f},
-        {wheelPartKind, -1, 1, 0.0f},
+        {kindValue(PartKind::SpokedRoadWheel), 1, -1, 0.0f},
+        {kindValue(PartKind::SpokedRoadWheel), -1, -1, 0.0f},
+        {kindValue(PartKind::SpokedRoadWheel), 1, -1, 0.35f},
+        {kindValue(PartKind::SpokedRoadWheel), -1, -1, -0.35f},
+        {kindValue(PartKind::SpokedRoadWheel), 1, 1, 0.0f},
+        {kindValue(PartKind::SpokedRoadWheel), -1, 1, 0.0f},
         {69, 0, 0, 0.0f},  // compact radiator
         {71, 0, 0, 0.0f},  // 12 V battery
         {44, 0, 0, 0.0f},  // fuel gauge
@@ -691,7 +686,7 @@ int32_t userCopyWheelSlot(const Hotbar& hotbar)
 {
     for (const int32_t slot : {6, 5, 4}) {
         const ItemRecord& item = hotbar[static_cast<std::size_t>(slot)];
-        if (item.kind == wheelItemKind && item.count == 1) {
+        if (item.kind == kindValue(ItemKind::SpokedRoadWheel) && item.count == 1) {
             return slot;
         }
     }

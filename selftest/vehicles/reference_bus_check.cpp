@@ -25,8 +25,10 @@
 #include "selftest/support/terrain_waits.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/item.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -74,9 +76,6 @@ std::string naturalHillLine(double forward, double rise, double speedKmh, uint32
 
 namespace {
 
-constexpr int32_t referenceFrameKind = 79;
-constexpr int32_t bonnetKind = 32;
-constexpr int32_t referenceEngineKind = 80;
 constexpr float walkStep = 1.0f / 60.0f;
 constexpr float driveStep = 1.0f / 120.0f;
 constexpr float settleStep = 1.0f / 60.0f;
@@ -110,7 +109,8 @@ const BusView hillClimbView{"0742-reference-bus-hill-climb.png", {-11.0, 3.5, -1
 // The bus parts a bare-floor view keeps: axles, wheels, bearings and the frame.
 bool bareFloorKind(int32_t kind)
 {
-    return kind == 5 || kind == 12 || kind == 20 || kind == 79;
+    return kind == kindValue(PartKind::TrailerAxle) || kind == kindValue(PartKind::Wheel) ||
+           kind == kindValue(PartKind::Bearing) || kind == kindValue(PartKind::ReferenceBusFrame);
 }
 
 PlayerInput holdBrake()
@@ -165,19 +165,19 @@ private:
         if (hooks.staged) {
             hooks.staged(app.world);
         }
-        corner = steeringCorner(app.world, busId, referenceFrameKind);
+        corner = steeringCorner(app.world, busId, kindValue(PartKind::ReferenceBusFrame));
         app.world.playerPosition = corner.bearingPoint - Vec3{2.0, 0.0, 0.0};
     }
 
     void bonnetEngineAndNeighbours()
     {
         World& world = app.world;
-        const Part* bonnet = firstBusPart(world, busId, bonnetKind);
+        const Part* bonnet = firstBusPart(world, busId, kindValue(PartKind::BusBonnet));
         bonnetId = bonnet != nullptr ? bonnet->id : 0;
         expect(report, world.toggleHingedPart(bonnetId), "Reference bonnet opens for engine/radiator service");
         expect(report, world.toggleHingedPart(bonnetId), "Reference bonnet closes without moving its mounts");
 
-        const Part* engine = firstBusPart(world, busId, referenceEngineKind);
+        const Part* engine = firstBusPart(world, busId, kindValue(PartKind::DieselEngine7600));
         expect(report, engine != nullptr && isValidItemRecord(itemFromPart(*engine)),
                "Reference engine has recoverable independent stock identity");
 
@@ -212,12 +212,12 @@ private:
     void walks()
     {
         World& world = app.world;
-        world.hotbar[1] = heldItem(18);
-        world.hotbar[4] = heldItem(9);
-        world.hotbar[5] = heldItem(99);
-        world.hotbar[6] = heldItem(100);
-        world.pack.addItems(heldItem(65));
-        world.pack.addItems(heldItem(66));
+        world.hotbar[1] = heldItem(kindValue(ItemKind::AssemblyTool));
+        world.hotbar[4] = heldItem(kindValue(ItemKind::PassengerSeat));
+        world.hotbar[5] = heldItem(kindValue(ItemKind::DiningChair));
+        world.hotbar[6] = heldItem(kindValue(ItemKind::BusBench));
+        world.pack.addItems(heldItem(kindValue(ItemKind::Speedometer)));
+        world.pack.addItems(heldItem(kindValue(ItemKind::FuelGauge)));
         world.clearPlayerSeat();
         world.playerPosition = Vec3{14.0, static_cast<double>(groundAt(world, 14.0, 20.0)) + 0.1, 20.0};
         world.playerYaw = -1.3f;
@@ -299,7 +299,7 @@ private:
     void takeDriverSeat(const char* sentence)
     {
         World& world = app.world;
-        const Part* seat = firstBusPart(world, busId, busDriverSeatKind);
+        const Part* seat = firstBusPart(world, busId, kindValue(PartKind::DriverSeat));
         if (seat != nullptr) {
             world.playerPosition = world.partWorldPosition(*seat);
         }

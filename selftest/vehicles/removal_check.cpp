@@ -23,13 +23,7 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t wrenchKind = 4;
 constexpr uint32_t hoodSlot = 7;
-constexpr int32_t sheetPartKind = 1;
-constexpr int32_t beamPartKind = 2;
-constexpr int32_t busFramePartKind = 31;
-constexpr int32_t busBonnetPartKind = 32;
-constexpr int32_t busBonnetItemKind = 54;
 constexpr float aimReach = 5.0f;                 // metres, the X key's pick
 constexpr double beamPoseTolerance = 0.001;      // metres
 
@@ -70,7 +64,7 @@ constexpr std::array<int32_t, 5> busPartKinds{34, 35, 12, 40, 61};
 void resetInventory(World& world)
 {
     world.hotbar = Hotbar{};
-    world.hotbar[0].kind = wrenchKind;
+    world.hotbar[0].kind = kindValue(ItemKind::Wrench);
     world.hotbar[0].count = 1;
     world.pack.entries.clear();
 }
@@ -149,7 +143,7 @@ public:
         World& world = app.world;
         const Vec3 hood = world.jeepPointToWorld(jeepComponentOffset(hoodSlot));
         AppendedPart sheet;
-        sheet.kind = sheetPartKind;
+        sheet.kind = kindValue(PartKind::CorrugatedMetalSheet);
         sheet.position = world.worldPointToJeep(hood + Vec3{0.0, 0.7, 0.0});
         sheet.size = Vec3{2.0, static_cast<double>(0.08f), 2.0};
         const int32_t sheetId = appendPart(world, sheet);
@@ -171,11 +165,11 @@ public:
         busId = app.world.spawnCompactBus(0.0f, 100.0f, app.world.jeepPosition);
         frame();
         World& world = app.world;
-        const int32_t bonnetId = lastPartOfKind(world, busBonnetPartKind);
-        const int32_t frameId = lastPartOfKind(world, busFramePartKind);
+        const int32_t bonnetId = lastPartOfKind(world, kindValue(PartKind::BusBonnet));
+        const int32_t frameId = lastPartOfKind(world, kindValue(PartKind::BusFrame));
 
         AppendedPart beam;
-        beam.kind = beamPartKind;
+        beam.kind = kindValue(PartKind::WoodenMbk);
         beam.position = Vec3{static_cast<double>(0.8f), static_cast<double>(2.1f), static_cast<double>(-4.2f)};
         beam.size = Vec3{0.125, 0.125, 0.5};
         beam.assemblyId = busId;
@@ -192,7 +186,7 @@ public:
                      CaptureRule{CaptureRecording::FixedSentence, "Removal reference capture exported"});
         app.recoverAimed();
         expect(report,
-               app.world.findPart(bonnetId) == nullptr && app.world.countCarried(busBonnetItemKind) == 1,
+               app.world.findPart(bonnetId) == nullptr && app.world.countCarried(kindValue(ItemKind::BusBonnet)) == 1,
                "X recovers a matching factory bus hood even when it supports an added beam: " + app.notice);
         const Part* kept = app.world.findPart(beamId);
         expect(report,

@@ -230,8 +230,9 @@ private:
                                                 [&](const LayoutEntry& entry) { return entry.part.id == part.id; });
             require(report, carrying == 1, "Each refitted component appears once in the actual render world");
         }
-        require(report, kindCount(94) == 4, "All four actual wire-wheel and tyre assemblies are present");
-        require(report, kindCount(98) == 1,
+        require(report, kindCount(kindValue(PartKind::SpokedRoadWheel)) == 4,
+                "All four actual wire-wheel and tyre assemblies are present");
+        require(report, kindCount(kindValue(PartKind::RoadsterSoftTop)) == 1,
                 "The convertible top is one raised part, without a duplicate folded asset");
     }
 
@@ -320,29 +321,29 @@ private:
     static void orient(Part& part)
     {
         switch (part.kind) {
-        case 94:
-        case 86:
-        case 87:
-        case 88:
+        case kindValue(PartKind::SpokedRoadWheel):
+        case kindValue(PartKind::RoadsterRightFrontWing):
+        case kindValue(PartKind::RoadsterDoor):
+        case kindValue(PartKind::RoadsterRightRearQuarter):
             part.roll = quarterTurn;
             break;
-        case 95:
-        case 96:
-        case 97:
+        case kindValue(PartKind::RoadsterLeftFrontWing):
+        case kindValue(PartKind::RoadsterLeftRearQuarter):
+        case kindValue(PartKind::RoadsterLeftDoor):
             part.roll = -quarterTurn;
             break;
-        case 43:
-        case 44:
-        case 69:
-        case 73:
-        case 74:
-        case 75:
-        case 76:
-        case 77:
-        case 78:
-        case 90:
-        case 91:
-        case 92:
+        case kindValue(PartKind::Speedometer):
+        case kindValue(PartKind::FuelGauge):
+        case kindValue(PartKind::CompactRadiator):
+        case kindValue(PartKind::Tachometer):
+        case kindValue(PartKind::OilTemperatureGauge):
+        case kindValue(PartKind::OilLevelGauge):
+        case kindValue(PartKind::CoolantLevelGauge):
+        case kindValue(PartKind::BatteryChargeGauge):
+        case kindValue(PartKind::Odometer):
+        case kindValue(PartKind::RoadsterTailPanel):
+        case kindValue(PartKind::RoadsterWindshield):
+        case kindValue(PartKind::RoadsterDashboard):
             part.pitch = -quarterTurn;
             break;
         default:

@@ -20,7 +20,9 @@
 #include "selftest/support/world_staging.h"
 #include "sim/construction/attachment_faces.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/part_removal.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -44,11 +46,6 @@ void dragPlacementPress(App::StockDrag& drag, Vector2 pixels)
 
 namespace {
 
-constexpr int32_t windshieldKind = 33;
-constexpr int32_t roofKind = 34;
-constexpr int32_t windowPanelKind = 35;
-constexpr int32_t rearPanelKind = 36;
-constexpr int32_t wrenchKind = 4;
 constexpr std::size_t roofModules = 7;
 constexpr float dragPixels = 28.0f;
 
@@ -128,14 +125,14 @@ public:
         const Part* rearPanel = nullptr;
         const Part* windshield = nullptr;
         for (const Part& part : world.parts) {
-            if (part.kind == windshieldKind) {
+            if (part.kind == kindValue(PartKind::BusWindshield)) {
                 windshield = &part;
-            } else if (part.kind == roofKind) {
+            } else if (part.kind == kindValue(PartKind::BusRoofSection)) {
                 roofs.push_back(part);
-            } else if (part.kind == windowPanelKind && part.position.x < 0.0 &&
+            } else if (part.kind == kindValue(PartKind::BusWindowPanel) && part.position.x < 0.0 &&
                        std::fabs(part.position.z - 0.05) <= 0.01) {
                 leftPanel = &part;
-            } else if (part.kind == rearPanelKind) {
+            } else if (part.kind == kindValue(PartKind::BusRearPanel)) {
                 rearPanel = &part;
             }
         }
@@ -151,7 +148,7 @@ public:
         const double zr = roof.position.z;
         const double z1 = roofs[1].position.z;
 
-        world.hotbar[0].kind = wrenchKind;
+        world.hotbar[0].kind = kindValue(ItemKind::Wrench);
         world.hotbar[0].count = 1;
         world.hotbar[0].condition = 100.0f;
         app.selectedHotbarSlot = 0;

@@ -25,6 +25,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "world/item.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -34,7 +35,7 @@ int32_t seatHeldSlot(const Hotbar& hotbar, const ItemRecord& item)
 {
     for (const int32_t slot : {5, 6, 7}) {
         const ItemRecord& held = hotbar[static_cast<std::size_t>(slot - 1)];
-        if (held.count > 0 && held.kind != 0 && itemRecordsEqual(held, item)) {
+        if (held.count > 0 && held.kind != kindValue(ItemKind::Empty) && itemRecordsEqual(held, item)) {
             return slot;
         }
     }
@@ -73,11 +74,6 @@ bool iconsDifferVisibly(int32_t differingPixels)
 
 namespace {
 
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t lowSeatPartKind = 15;
-constexpr int32_t chairPartKind = 81;
-constexpr int32_t benchPartKind = 82;
-constexpr int32_t benchItemKind = 100;
 // Bus floor height above the ground under the bus origin, metres.
 constexpr double busFloorRise = 0.9861176470588237;
 
@@ -113,7 +109,7 @@ public:
         world.campPosition = Vec3{10000.0, 0.0, 10000.0};
         world.timeOfDay = 13.0f;
         world.hotbar = Hotbar{};
-        world.hotbar[0].kind = wrenchKind;
+        world.hotbar[0].kind = kindValue(ItemKind::Wrench);
         world.hotbar[0].count = 1;
         world.hotbar[0].condition = 100.0f;
         world.pack = InventoryGrid{};
@@ -134,9 +130,9 @@ public:
         app.hudHidden = false;
 
         Part lowSeatPart;
-        lowSeatPart.kind = lowSeatPartKind;
+        lowSeatPart.kind = kindValue(PartKind::PassengerSeat);
         Part chairPart;
-        chairPart.kind = chairPartKind;
+        chairPart.kind = kindValue(PartKind::DiningChair);
         app.world.hotbar[4] = itemFromPart(lowSeatPart);
         app.world.hotbar[5] = itemFromPart(chairPart);
 
@@ -149,8 +145,8 @@ public:
         lowSeat = app.world.hotbar[4];
         chair = app.world.hotbar[5];
         for (const Part& part : app.world.parts) {
-            if (part.assemblyId == bus && part.kind == benchPartKind && std::fabs(part.position.x + 0.715) <= 0.01 &&
-                std::fabs(part.position.z - 1.35) <= 0.01) {
+            if (part.assemblyId == bus && part.kind == kindValue(PartKind::BusBench) &&
+                std::fabs(part.position.x + 0.715) <= 0.01 && std::fabs(part.position.z - 1.35) <= 0.01) {
                 benchFound = true;
                 benchId = part.id;
                 benchParent = part.parentPartId;
@@ -168,7 +164,7 @@ public:
     void scenario()
     {
         require(report,
-                benchFound && bench.kind == benchItemKind && !itemRecordsEqual(bench, chair) &&
+                benchFound && bench.kind == kindValue(ItemKind::BusBench) && !itemRecordsEqual(bench, chair) &&
                     !itemRecordsEqual(bench, lowSeat) && !itemRecordsEqual(chair, lowSeat),
                 "Bench, dining chair and original low seat begin as three separate stock options");
         expect(report,
@@ -193,7 +189,7 @@ public:
         require(report, aimed.partId == benchParent && app.placement.targetPart == benchParent,
                 "Real floor ray selects the bus frame after removing the bench");
         require(report,
-                app.placement.valid && app.placement.previewPart.kind == benchPartKind &&
+                app.placement.valid && app.placement.previewPart.kind == kindValue(PartKind::BusBench) &&
                     sizesMatch(partSize(app.placement.previewPart), benchSize),
                 "Normal slot selection and placement preview preserve the full bench");
         drawFrames();
@@ -278,8 +274,9 @@ public:
         const Part* outsideLowSeat = app.world.findPart(placedLowSeat);
         require(report,
                 outsideBench != nullptr && outsideChair != nullptr && outsideLowSeat != nullptr &&
-                    outsideBench->kind == benchPartKind && outsideChair->kind == chairPartKind &&
-                    outsideLowSeat->kind == lowSeatPartKind,
+                    outsideBench->kind == kindValue(PartKind::BusBench) &&
+                    outsideChair->kind == kindValue(PartKind::DiningChair) &&
+                    outsideLowSeat->kind == kindValue(PartKind::PassengerSeat),
                 "Padded bench, dining chair and low seat coexist as different placed models");
         expect(report, sizesMatch(partSize(*outsideBench), Vec3{0.83, 0.95, 0.6}),
                "Placed bench keeps the exact width of two dining chair modules");

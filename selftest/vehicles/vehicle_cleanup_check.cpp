@@ -28,7 +28,9 @@
 #include "selftest/support/steering_rebuild.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_link.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -57,12 +59,7 @@ bool pointInsideBox(const Vec3& point, const Vec3& centre, const std::array<Vec3
 
 namespace {
 
-constexpr int32_t compactFrameKind = 31;
-constexpr int32_t batteryItemKind = 89;
-constexpr int32_t batteryPartKind = 71;
 constexpr float usedCharge = 37.0f;
-constexpr int32_t assemblyToolKind = 18;
-constexpr int32_t plywoodPanelKind = 3;
 constexpr int32_t leftAltKey = 342;
 constexpr int32_t pumpCycles = 48;
 constexpr float pumpStepSeconds = 1.0f / 60.0f;
@@ -145,11 +142,11 @@ private:
         if (hooks.staged) {
             hooks.staged(app.world);
         }
-        corner = steeringCorner(app.world, busId, compactFrameKind);
+        corner = steeringCorner(app.world, busId, kindValue(PartKind::BusFrame));
         app.world.playerPosition = corner.bearingPoint - Vec3{2.0, 0.0, 0.0};
-        const Part* control = firstBusPart(app.world, busId, steeringControlKind);
+        const Part* control = firstBusPart(app.world, busId, kindValue(PartKind::SteeringAssembly));
         controlId = control != nullptr ? control->id : 0;
-        const Part* seat = firstBusPart(app.world, busId, busDriverSeatKind);
+        const Part* seat = firstBusPart(app.world, busId, kindValue(PartKind::DriverSeat));
         seatId = seat != nullptr ? seat->id : 0;
     }
 
@@ -157,7 +154,7 @@ private:
     {
         World& world = app.world;
         ItemRecord battery;
-        battery.kind = batteryItemKind;
+        battery.kind = kindValue(ItemKind::Battery45Ah);
         battery.count = 1;
         battery.charge = usedCharge;
         world.hotbar[4] = battery;
@@ -166,7 +163,7 @@ private:
         app.updateBuildPreview();
         app.confirmPlacement();
         const Part placed = app.world.parts.empty() ? Part{} : app.world.parts.back();
-        expect(report, placed.kind == batteryPartKind && placed.batteryCharge == usedCharge,
+        expect(report, placed.kind == kindValue(PartKind::Battery45Ah) && placed.batteryCharge == usedCharge,
                "Normal single-player placement preserves used battery charge");
 
         app.world.removeConnectionsOfPart(newBearing);
@@ -201,7 +198,7 @@ private:
     {
         World& world = app.world;
         world.hotbar[1] = ItemRecord{};
-        world.hotbar[1].kind = assemblyToolKind;
+        world.hotbar[1].kind = kindValue(ItemKind::AssemblyTool);
         world.hotbar[1].count = 1;
         app.selectedHotbarSlot = 1;
         app.connectionMode = true;
@@ -212,7 +209,7 @@ private:
                    CaptureRule{CaptureRecording::FixedSentence, "Installed-wheel steering connection view exports"});
 
         AppendedPart panel;
-        panel.kind = plywoodPanelKind;
+        panel.kind = kindValue(PartKind::PlywoodPanel);
         panel.position = (wireEye + bearingPoint) * 0.5;
         panel.size = Vec3{1.0, 1.0, static_cast<double>(0.1f)};
         appendPart(app.world, panel);
@@ -225,7 +222,7 @@ private:
         standFacing(app, controlPoint + Vec3{0.0, -0.4, 1.0}, controlPoint);
         expect(report, controlId != 0 && pickNode() == controlId, "Wire reticle can select the factory steering control");
 
-        const Part* opposite = firstBusPart(app.world, busId, steeringBearingKind);
+        const Part* opposite = firstBusPart(app.world, busId, kindValue(PartKind::Bearing));
         const int32_t oppositeId = opposite != nullptr ? opposite->id : 0;
         app.world.removeConnectionsOfPart(oppositeId);
         routeFromControl(oppositeId);

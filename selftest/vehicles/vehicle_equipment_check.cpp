@@ -20,6 +20,7 @@
 #include "selftest/support/world_staging.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/hinge_animation.h"
 #include "sim/vehicles/dashboard_gauges.h"
 #include "world/terrain.h"
@@ -29,17 +30,13 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t busBonnetKind = 32;
-constexpr int32_t dieselEngineKind = 40;
-constexpr int32_t skirtCompartmentKind = 41;
-constexpr int32_t compartmentLidKind = 42;
 constexpr float pickReach = 4.0f;
 constexpr uint32_t bonnetHeadlightBit = 1u;
 
 bool isGaugeKind(int32_t kind)
 {
-    return kind == 43 || kind == 44 || (kind >= 73 && kind <= 78);
+    return kind == kindValue(PartKind::Speedometer) || kind == kindValue(PartKind::FuelGauge) ||
+           (kind >= kindValue(PartKind::Tachometer) && kind <= kindValue(PartKind::Odometer));
 }
 
 // The bus and jeep scenes: seed 1977 on the first terrain generation, no camp near,
@@ -71,18 +68,19 @@ BusParts findBusParts(const World& world, int32_t bus)
         if (part.assemblyId != bus) {
             continue;
         }
-        if (part.kind == dieselEngineKind) {
+        if (part.kind == kindValue(PartKind::DieselEngine5900)) {
             found.engine = part.id;
-        } else if (part.kind == driverSeatKind) {
+        } else if (part.kind == kindValue(PartKind::DriverSeat)) {
             found.driverSeat = part.id;
-        } else if (part.kind == busBonnetKind) {
+        } else if (part.kind == kindValue(PartKind::BusBonnet)) {
             found.bonnet = part.id;
-        } else if (part.kind == skirtCompartmentKind && part.position.x > 0.0 && part.position.z < 0.0) {
+        } else if (part.kind == kindValue(PartKind::BusSkirtCompartment) && part.position.x > 0.0 &&
+                   part.position.z < 0.0) {
             found.compartment = part.id;
         }
     }
     for (const Part& part : world.parts) {
-        if (part.assemblyId == bus && part.kind == compartmentLidKind && found.compartment != 0 &&
+        if (part.assemblyId == bus && part.kind == kindValue(PartKind::BusCompartmentDoor) && found.compartment != 0 &&
             part.parentPartId == found.compartment) {
             found.lid = part.id;
         }

@@ -44,16 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t passengerSeatKind = 15;
-constexpr int32_t steeringKind = 18;
-constexpr int32_t bearingKind = 20;
-constexpr int32_t leftDoorKind = 97;
-constexpr int32_t bonnetKind = 85;
-constexpr int32_t bootKind = 89;
-constexpr int32_t softTopKind = 98;
-constexpr int32_t wheelKind = 12;
-constexpr int32_t wireWheelKind = 94;
 constexpr std::array<int32_t, 3> gaugeKinds{43, 73, 44};  // speedometer, tachometer, fuel gauge
 constexpr float lampCondition = 100.0f;
 constexpr const char* missingComponent = "Factory immersion component missing";
@@ -246,9 +236,9 @@ private:
         if (hooks.afterSpawn) {
             hooks.afterSpawn(world(), car);
         }
-        driverSeat = carPart(driverSeatKind).id;
-        passengerSeat = carPart(passengerSeatKind).id;
-        leftDoor = carPart(leftDoorKind).id;
+        driverSeat = carPart(kindValue(PartKind::DriverSeat)).id;
+        passengerSeat = carPart(kindValue(PartKind::PassengerSeat)).id;
+        leftDoor = carPart(kindValue(PartKind::RoadsterLeftDoor)).id;
 
         require(report, enterSeat(driverSeat), "Driver enters through the normal occupancy API");
         PlayerInput brake;
@@ -281,7 +271,7 @@ private:
             world().playerYaw = 0.0f;
             world().playerPitch = -0.18f;
 
-            angles[i] = immersionWheelAngle(world(), carPart(steeringKind).id);
+            angles[i] = immersionWheelAngle(world(), carPart(kindValue(PartKind::SteeringAssembly)).id);
             const DriverControlsPose pose = computeDriverControlsPose(world(), car, driverSeat, world().seatSlot);
             expect(report, pose.valid, "Driver hand targets derive from the actual connected steering wheel");
 
@@ -419,7 +409,7 @@ private:
         motionLog.open(directory / "animation-fractions.csv", std::ios::out | std::ios::trunc);
         motionLog << "sequence,frame,fraction,real_seconds\n";
 
-        checkOpeningMotion(leftDoorKind, "0742-motion-door",
+        checkOpeningMotion(kindValue(PartKind::RoadsterLeftDoor), "0742-motion-door",
                            carCamera(Vec3{-2.3, 1.15, 0.6}, Vec3{-0.45, 0.65, 0.07}, 49.0f), true);
 
         aimSeatedAtPart(app, leftDoor);
@@ -447,11 +437,11 @@ private:
                "Open door closes through the ordinary request path after leaving");
         advanceMovables(0.6);
 
-        checkOpeningMotion(bonnetKind, "0742-motion-bonnet",
+        checkOpeningMotion(kindValue(PartKind::RoadsterBonnet), "0742-motion-bonnet",
                            carCamera(Vec3{-2.4, 1.5, -2.8}, Vec3{0.0, 0.65, -1.0}, 46.0f), false);
-        checkOpeningMotion(bootKind, "0742-motion-boot",
+        checkOpeningMotion(kindValue(PartKind::RoadsterBootLid), "0742-motion-boot",
                            carCamera(Vec3{1.9, 1.4, 2.7}, Vec3{0.0, 0.65, 1.15}, 48.0f), false);
-        checkOpeningMotion(softTopKind, "0742-motion-top",
+        checkOpeningMotion(kindValue(PartKind::RoadsterSoftTop), "0742-motion-top",
                            carCamera(Vec3{-2.8, 1.65, 0.35}, Vec3{0.0, 0.9, 0.18}, 47.0f), false);
     }
 
@@ -462,7 +452,7 @@ private:
     void rearLamps()
     {
         const WorldCamera camera = carCamera(Vec3{1.8, 1.15, 3.6}, Vec3{0.0, 0.5, 1.65}, 43.0f);
-        require(report, enterSeat(carPart(driverSeatKind).id),
+        require(report, enterSeat(carPart(kindValue(PartKind::DriverSeat)).id),
                 "Driver re-enters for the real brake/reverse input checks");
         world().timeOfDay = 22.0f;
         PlayerInput input;
@@ -528,7 +518,7 @@ private:
         PlacementPreview preview;
         preview.active = true;
         preview.allowed = true;
-        preview.part.kind = bearingKind;
+        preview.part.kind = kindValue(PartKind::Bearing);
         preview.part.assemblyId = car;
         preview.part.position = Vec3{-1.5, 0.6, 0.0};
         preview.part.size = Vec3{0.12, 0.08, 0.12};
@@ -624,7 +614,7 @@ float immersionWheelAngle(const World& world, int32_t steeringPartId)
             continue;
         }
         const Part* bearing = world.findPart(link.toPartId);
-        if (bearing == nullptr || bearing->kind != bearingKind || bearing->bearingMode != 1 ||
+        if (bearing == nullptr || bearing->kind != kindValue(PartKind::Bearing) || bearing->bearingMode != 1 ||
             !(bearing->condition > 0.0f) || bearing->assemblyId != steering->assemblyId ||
             bearing->onJeep != steering->onJeep) {
             continue;
@@ -691,7 +681,7 @@ std::string motionCaption(const std::string& sequence, float fraction)
 int32_t firstLeftBearing(const World& world, int32_t carId)
 {
     for (const Part& part : world.parts) {
-        if (part.assemblyId == carId && part.kind == bearingKind && part.position.x < 0.0) {
+        if (part.assemblyId == carId && part.kind == kindValue(PartKind::Bearing) && part.position.x < 0.0) {
             return part.id;
         }
     }
@@ -704,7 +694,8 @@ void eraseWheelsOfBearing(World& world, int32_t bearingId)
         return;
     }
     std::erase_if(world.parts, [bearingId](const Part& part) {
-        return part.parentPartId == bearingId && (part.kind == wheelKind || part.kind == wireWheelKind);
+        return part.parentPartId == bearingId &&
+               (part.kind == kindValue(PartKind::Wheel) || part.kind == kindValue(PartKind::SpokedRoadWheel));
     });
 }
 

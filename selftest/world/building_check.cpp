@@ -24,6 +24,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -32,10 +33,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankItemKind = 1;
-constexpr int32_t plywoodItemKind = 20;
-constexpr int32_t woodenBeamKind = 2;
-constexpr int32_t plywoodPanelKind = 3;
 constexpr double site = 35.0;
 constexpr double stallMs = 2000.0;
 
@@ -60,10 +57,10 @@ void stage(App& app)
     world.thirstEnabled = false;
     world.timeOfDay = 9.0f;
     world.hotbar = Hotbar{};
-    world.hotbar[0] = stock(handSawItemKind, 1, 0.0f, 0.0f, 0.0f);
-    world.hotbar[4] = stock(plankItemKind, 8, 4.0f, 0.25f, 0.125f);
-    world.hotbar[5] = stock(plywoodItemKind, 5, 4.0f, 4.0f, 0.0625f);
-    world.hotbar[6] = stock(plankItemKind, 2, 4.0f, 0.25f, 0.125f);
+    world.hotbar[0] = stock(kindValue(ItemKind::HandSaw), 1, 0.0f, 0.0f, 0.0f);
+    world.hotbar[4] = stock(kindValue(ItemKind::WeatheredPlank), 8, 4.0f, 0.25f, 0.125f);
+    world.hotbar[5] = stock(kindValue(ItemKind::PlywoodPanel), 5, 4.0f, 4.0f, 0.0625f);
+    world.hotbar[6] = stock(kindValue(ItemKind::WeatheredPlank), 2, 4.0f, 0.25f, 0.125f);
     app.world = std::move(world);
     app.screen = App::Screen::Playing;
 }
@@ -148,7 +145,7 @@ private:
         g = terrainHeight(world.seed, world.generation, site, site) + 1.0f;
         std::string message;
         Part post;
-        post.kind = woodenBeamKind;
+        post.kind = kindValue(PartKind::WoodenMbk);
         post.position = Vec3{site, g - 1.025, site};
         post.size = Vec3{0.25, 2.0, 0.25};
         const bool postPlaced = world.placePart(0, message, post);
@@ -156,7 +153,7 @@ private:
         const int32_t postId = world.parts.back().id;
 
         Part platform;
-        platform.kind = plywoodPanelKind;
+        platform.kind = kindValue(PartKind::PlywoodPanel);
         platform.position = Vec3{site, g - 0.01, site};
         platform.size = Vec3{4.0, 0.0625, 4.0};
         const bool platformPlaced = world.placePart(postId, message, platform);

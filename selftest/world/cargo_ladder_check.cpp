@@ -19,7 +19,10 @@
 #include "sim/characters/ladders.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/loose_item.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
+#include "world/site_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -28,9 +31,6 @@ namespace korvale {
 namespace {
 
 constexpr float stepSeconds = 1.0f / 60.0f;
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t engineKind = 7;
-constexpr int32_t busFramePartKind = 31;
 constexpr int32_t heldSource = 2;
 constexpr int32_t engineSlot = 4;
 
@@ -74,7 +74,7 @@ void ladderScenario(App& app, FixtureReport& report, const std::function<void(co
     Vec3 landmark;
     uint64_t landmarkId = 0;
     for (const PointOfInterest& site : fixedLandmarks(world.seed, world.generation)) {
-        if (site.kind == 0) {
+        if (site.kind == kindValue(SiteKind::FuelStation)) {
             landmark = Vec3{site.x, site.y, site.z};
             landmarkId = site.id;
             break;
@@ -121,14 +121,14 @@ void cargoScenario(App& app, FixtureReport& report, const std::function<void(con
     int32_t frameId = 0;
     Vec3 frameCentre;
     for (const Part& part : cargo.parts) {
-        if (part.assemblyId == bus && part.kind == busFramePartKind) {
+        if (part.assemblyId == bus && part.kind == kindValue(PartKind::BusFrame)) {
             frameId = part.id;
             frameCentre = cargo.partWorldPosition(part);
         }
     }
     cargo.playerPosition = frameCentre + Vec3{0.0, 2.0, 0.0};
 
-    cargo.hotbar[engineSlot] = oneItem(engineKind);
+    cargo.hotbar[engineSlot] = oneItem(kindValue(ItemKind::GasolineEngine1600));
     std::string message;
     const bool dropped =
         cargo.dropItem(heldSource, engineSlot, 0, 1, message, 0.0f, 0.0f, 0.0f, cargo.playerPosition, true);
@@ -188,7 +188,7 @@ bool runCargoLadderCheck(App& app, std::ostream& stream, const CargoLadderCheckH
     app.world = World{};
     clearStart(app.world);
     app.world.hotbar = Hotbar{};
-    app.world.hotbar[0] = oneItem(wrenchKind);
+    app.world.hotbar[0] = oneItem(kindValue(ItemKind::Wrench));
     if (hooks.staged) {
         hooks.staged(app.world);
     }

@@ -28,6 +28,7 @@
 #include "world/item.h"
 #include "world/item_kind.h"
 #include "world/points_of_interest.h"
+#include "world/site_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -35,8 +36,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t dinerKind = 1;
-constexpr int32_t junkyardKind = 3;
 
 void click(App& app, float x, float y)
 {
@@ -128,10 +127,10 @@ Sites findSites(const World& world)
         for (int j = -3; j <= 3; ++j) {
             for (const PointOfInterest& site :
                  world.pointsOfInterestNear(1100.0f, Vec3{1800.0 * i, 0.0, 1800.0 * j})) {
-                if (site.kind == dinerKind && !sites.dinerFound) {
+                if (site.kind == kindValue(SiteKind::Diner) && !sites.dinerFound) {
                     sites.diner = site;
                     sites.dinerFound = true;
-                } else if (site.kind == junkyardKind && !sites.junkyardFound) {
+                } else if (site.kind == kindValue(SiteKind::Junkyard) && !sites.junkyardFound) {
                     sites.junkyard = site;
                     sites.junkyardFound = true;
                 }
@@ -224,7 +223,7 @@ ClickPoint layoutClickPoint(const Ui& ui, float x, float y)
 
 bool boundedThematicStock(int32_t siteKind, int32_t count)
 {
-    return siteKind == junkyardKind ? count == 40 : count >= 18;
+    return siteKind == kindValue(SiteKind::Junkyard) ? count == 40 : count >= 18;
 }
 
 bool runCommunityCheck(App& app, const std::filesystem::path& reportDirectory, std::ostream& stream,

@@ -19,8 +19,10 @@
 #include "selftest/support/terrain_waits.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/saw_cuts.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -29,10 +31,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t sheetItemKind = 2;
-constexpr int32_t flatSheetItemKind = 86;
-constexpr int32_t corrugatedPartKind = 1;
-constexpr int32_t flatPartKind = 68;
 constexpr double site = 35.0;
 constexpr float envelopeTolerance = 0.0001f;
 
@@ -138,7 +136,7 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
         World drop;
         drop.playerPosition = Vec3{35.0, 3.0, 35.0};
         ItemRecord raw;
-        raw.kind = sheetItemKind;
+        raw.kind = kindValue(ItemKind::CorrugatedMetalSheet);
         raw.count = 1;
         drop.hotbar[4] = raw;
         std::string message;
@@ -148,7 +146,7 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
         const WorldItem* dropped = nullptr;
         const std::vector<WorldItem> near = drop.worldItemsNear(3.0f, at);
         for (const WorldItem& item : near) {
-            if (identityTag(item.id) == droppedItemTag && item.kind == sheetItemKind) {
+            if (identityTag(item.id) == droppedItemTag && item.kind == kindValue(ItemKind::CorrugatedMetalSheet)) {
                 dropped = &item;
                 break;
             }
@@ -167,8 +165,8 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
     }
 
     for (const float width : {0.5f, 1.0f, 3.0f}) {
-        const SheetProbeStats stats =
-            app.renderer.itemRecordModelStats(sheetRecord(sheetItemKind, 5.0f, width, 0.04f, 100.0f, Finish{}));
+        const SheetProbeStats stats = app.renderer.itemRecordModelStats(
+            sheetRecord(kindValue(ItemKind::CorrugatedMetalSheet), 5.0f, width, 0.04f, 100.0f, Finish{}));
         stream << "width=" << width << " m length=5 m, production crests=" << stats.crests
                << ", envelope=" << stats.depth << " m\n";
         expect(report, stats.crests == static_cast<int32_t>(std::lround(width * 8.0f)),
@@ -179,26 +177,27 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
                "40 mm stock keeps its depth and shares the placed/preview and loose production mesh");
     }
 
-    const SheetProbeStats narrow =
-        app.renderer.itemRecordModelStats(sheetRecord(sheetItemKind, 1.75f, 0.5f, 0.03125f, 100.0f, Finish{}));
-    const SheetProbeStats square =
-        app.renderer.itemRecordModelStats(sheetRecord(sheetItemKind, 1.0f, 1.0f, 0.125f, 100.0f, Finish{}));
+    const SheetProbeStats narrow = app.renderer.itemRecordModelStats(
+        sheetRecord(kindValue(ItemKind::CorrugatedMetalSheet), 1.75f, 0.5f, 0.03125f, 100.0f, Finish{}));
+    const SheetProbeStats square = app.renderer.itemRecordModelStats(
+        sheetRecord(kindValue(ItemKind::CorrugatedMetalSheet), 1.0f, 1.0f, 0.125f, 100.0f, Finish{}));
     expect(report,
            narrow.crests == 4 && envelopeIs(narrow.depth, 0.03125f) && square.crests == 8 &&
                envelopeIs(square.depth, 0.125f),
            "Explicit older sheet depths and dimensions survive the fixed-pitch renderer");
 
-    const SheetProbeStats offcut =
-        app.renderer.itemRecordModelStats(sheetRecord(sheetItemKind, 1.75f, 0.375f, 0.04f, 100.0f, Finish{}));
+    const SheetProbeStats offcut = app.renderer.itemRecordModelStats(
+        sheetRecord(kindValue(ItemKind::CorrugatedMetalSheet), 1.75f, 0.375f, 0.04f, 100.0f, Finish{}));
     expect(report, offcut.crests == 3 && offcut.sharedModel,
            "A 375 mm offcut has three full corrugations and the same loose/placed profile");
 
     for (int j = 0; j <= 71; ++j) {
-        app.renderer.itemRecordModelStats(
-            sheetRecord(sheetItemKind, 1.0f + 0.01f * static_cast<float>(j), 0.5f, 0.04f, 100.0f, Finish{}));
+        app.renderer.itemRecordModelStats(sheetRecord(kindValue(ItemKind::CorrugatedMetalSheet),
+                                                      1.0f + 0.01f * static_cast<float>(j), 0.5f, 0.04f, 100.0f,
+                                                      Finish{}));
     }
-    const SheetProbeStats largest =
-        app.renderer.itemRecordModelStats(sheetRecord(sheetItemKind, 5.0f, 3.0f, 0.04f, 100.0f, Finish{}));
+    const SheetProbeStats largest = app.renderer.itemRecordModelStats(
+        sheetRecord(kindValue(ItemKind::CorrugatedMetalSheet), 5.0f, 3.0f, 0.04f, 100.0f, Finish{}));
     expect(report, largest.sheetModels <= 64 && largest.sheetBytes <= 33554432u && largest.crests == 24,
            "Sheet cache remains bounded after eviction and reconstructs the maximum sheet correctly");
 
@@ -206,9 +205,12 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
     const float level = terrainHeight(scene.seed, scene.generation, site, site) + 1.2f;
     const double l = level;
     appendPart(scene, corrugationFloor(l));
-    pushPart(scene, stagedPart(corrugatedPartKind, Vec3{32.0, l, site}, Vec3{0.5, 0.04, 5.0}, 100.0f, freshSheetFinish()));
-    pushPart(scene, stagedPart(corrugatedPartKind, Vec3{33.25, l, site}, Vec3{1.0, 0.04, 5.0}, 100.0f, freshSheetFinish()));
-    pushPart(scene, stagedPart(corrugatedPartKind, Vec3{36.25, l, site}, Vec3{3.0, 0.04, 5.0}, 100.0f, freshSheetFinish()));
+    pushPart(scene, stagedPart(kindValue(PartKind::CorrugatedMetalSheet), Vec3{32.0, l, site}, Vec3{0.5, 0.04, 5.0},
+                               100.0f, freshSheetFinish()));
+    pushPart(scene, stagedPart(kindValue(PartKind::CorrugatedMetalSheet), Vec3{33.25, l, site}, Vec3{1.0, 0.04, 5.0},
+                               100.0f, freshSheetFinish()));
+    pushPart(scene, stagedPart(kindValue(PartKind::CorrugatedMetalSheet), Vec3{36.25, l, site}, Vec3{3.0, 0.04, 5.0},
+                               100.0f, freshSheetFinish()));
     capture("0742-corrugation-widths.png",
             "125 mm pitch | left: 0.5 m / 4 waves | centre: 1 m / 8 | right: 3 m / 24 | all 5 m long",
             perspectiveCamera(Vec3{38.0, l + 7.0, 41.0}, Vec3{site, l, site}, 48.0f), noPreview);
@@ -216,13 +218,13 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
     LooseItem loose;
     loose.id = scene.nextLooseItemId++;
     loose.position = Vec3{site, l, 38.3};
-    loose.item = sheetRecord(sheetItemKind, 1.25f, 1.0f, 0.04f, 100.0f, freshSheetFinish());
+    loose.item = sheetRecord(kindValue(ItemKind::CorrugatedMetalSheet), 1.25f, 1.0f, 0.04f, 100.0f, freshSheetFinish());
     scene.looseItems.push_back(loose);
     PlacementPreview sheetPreview;
     sheetPreview.active = true;
     sheetPreview.allowed = true;
-    sheetPreview.part = stagedPart(corrugatedPartKind, Vec3{33.0, l + 0.12, 38.3}, Vec3{1.0, 0.04, 1.25}, 100.0f,
-                                  freshSheetFinish());
+    sheetPreview.part = stagedPart(kindValue(PartKind::CorrugatedMetalSheet), Vec3{33.0, l + 0.12, 38.3},
+                                   Vec3{1.0, 0.04, 1.25}, 100.0f, freshSheetFinish());
     capture("0742-corrugation-preview-loose.png",
             "Same 1 m sheet / eight waves | green placement preview and loose item at the front",
             perspectiveCamera(Vec3{38.0, l + 6.0, 42.0}, Vec3{site, l, 36.0}, 48.0f), sheetPreview);
@@ -231,9 +233,10 @@ bool runCorrugationCheck(App& app, std::ostream& stream, const std::filesystem::
     notePartListChanged(scene);
     appendPart(scene, corrugationFloor(l));
 
-    for (const int32_t itemKind : {sheetItemKind, flatSheetItemKind}) {
-        const bool corrugated = itemKind == sheetItemKind;
-        const int32_t partKind = corrugated ? corrugatedPartKind : flatPartKind;
+    for (const int32_t itemKind : {kindValue(ItemKind::CorrugatedMetalSheet), kindValue(ItemKind::FlatMetalSheet)}) {
+        const bool corrugated = itemKind == kindValue(ItemKind::CorrugatedMetalSheet);
+        const int32_t partKind =
+            corrugated ? kindValue(PartKind::CorrugatedMetalSheet) : kindValue(PartKind::FlatMetalSheet);
         const float thickness = corrugated ? 0.04f : 0.01f;
         World cut;
         cut.playerPosition = Vec3{0.0, 1.0, 1.0};

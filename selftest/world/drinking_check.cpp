@@ -17,8 +17,10 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/loose_item.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -27,10 +29,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t wrenchKind = 4;
-constexpr int32_t steelBarrelKind = 28;
-constexpr int32_t fuelTankKind = 79;
-constexpr int32_t jerryCanKind = 80;
 constexpr int32_t canSlot = 4;
 constexpr double tolerance = 0.001;
 
@@ -76,7 +74,7 @@ void stageDrinkingWorld(App& app)
     world.thirst = 0.0f;
     world.timeOfDay = 10.0f;
     world.hotbar = Hotbar{};
-    world.hotbar[0] = oneItem(wrenchKind);
+    world.hotbar[0] = oneItem(kindValue(ItemKind::Wrench));
     world.pack = InventoryGrid{};
 }
 
@@ -137,7 +135,7 @@ bool runDrinkingCheck(App& app, std::ostream& stream, const DrinkingCheckHooks& 
 
     const Vec3 barrelCentre{0.0, ground + 0.52, 0.0};
     AppendedPart barrelRecord;
-    barrelRecord.kind = steelBarrelKind;
+    barrelRecord.kind = kindValue(PartKind::SteelBarrel);
     barrelRecord.position = barrelCentre;
     const int32_t barrelId = appendPart(world, barrelRecord);
     world.parts.back().condition = 100.0f;
@@ -156,7 +154,7 @@ bool runDrinkingCheck(App& app, std::ostream& stream, const DrinkingCheckHooks& 
            "Production F action drinks placed water without picking up its vessel");
     capture("0733-drink-placed-barrel.png");
 
-    ItemRecord can = oneItem(jerryCanKind);
+    ItemRecord can = oneItem(kindValue(ItemKind::JerryCan));
     can.contents = water(0.25f);
     world.hotbar[canSlot] = can;
     app.selectedHotbarSlot = canSlot;
@@ -187,7 +185,7 @@ bool runDrinkingCheck(App& app, std::ostream& stream, const DrinkingCheckHooks& 
     LooseItem tank;
     tank.id = world.nextLooseItemId++;
     tank.position = tankCentre;
-    tank.item = oneItem(fuelTankKind);
+    tank.item = oneItem(kindValue(ItemKind::FuelTank));
     tank.item.contents = water(0.5f);
     world.looseItems.push_back(tank);
 

@@ -17,9 +17,11 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/loose_item.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/snapping.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
@@ -29,12 +31,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t jerryCanKind = 80;
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t fuelTankKind = 61;
-constexpr int32_t placedCanKind = 62;
-constexpr int32_t steelBarrelKind = 28;
-constexpr int32_t bottlePartKind = 29;
 constexpr int32_t canSlot = 4;
 constexpr int32_t bottleSlot = 5;
 constexpr int32_t emptySlot = 6;
@@ -150,13 +146,13 @@ bool runFluidPourCheck(App& app, std::ostream& stream, const FluidPourCheckHooks
     app.screen = App::Screen::Playing;
     app.worldOpen = true;
     world.hotbar = Hotbar{};
-    world.hotbar[canSlot] = items(jerryCanKind, 1);
+    world.hotbar[canSlot] = items(kindValue(ItemKind::JerryCan), 1);
     world.hotbar[canSlot].contents.gasoline = 14.0f;
     world.hotbar[canSlot].contents.stored = true;
-    world.hotbar[bottleSlot] = items(waterBottleKind, 2);
+    world.hotbar[bottleSlot] = items(kindValue(ItemKind::WaterBottle), 2);
     world.pack = InventoryGrid{};
-    world.pack.addItems(items(jerryCanKind, 1));
-    const int32_t tank = addPart(world, fuelTankKind, Vec3{-4.0, ground(world, -4.0, 5.0) + 0.2, 5.0},
+    world.pack.addItems(items(kindValue(ItemKind::JerryCan), 1));
+    const int32_t tank = addPart(world, kindValue(PartKind::FuelTank), Vec3{-4.0, ground(world, -4.0, 5.0) + 0.2, 5.0},
                                  Vec3{0.8f, 0.4f, 0.5});
     world.parts.back().contents.stored = true;
     app.selectedHotbarSlot = canSlot;
@@ -227,8 +223,8 @@ bool runFluidPourCheck(App& app, std::ostream& stream, const FluidPourCheckHooks
            "Continuous pouring keeps the partially used bottle in the held slot");
     bool fullBottle = false;
     for (const InventoryEntry& entry : world.pack.entries) {
-        fullBottle = fullBottle ||
-                     (entry.item.kind == waterBottleKind && mixtureVolume(itemFluidMixture(entry.item)) == 0.5f);
+        fullBottle = fullBottle || (entry.item.kind == kindValue(ItemKind::WaterBottle) &&
+                                    mixtureVolume(itemFluidMixture(entry.item)) == 0.5f);
     }
     expect(report, fullBottle, "Untouched bottle from stack stays full in inventory");
 
@@ -245,7 +241,7 @@ bool runFluidPourCheck(App& app, std::ostream& stream, const FluidPourCheckHooks
     app.buildMode = true;
     app.connectionMode = false;
     app.updateBuildPreview();
-    expect(report, app.placement.active && app.placement.previewPart.kind == bottlePartKind,
+    expect(report, app.placement.active && app.placement.previewPart.kind == kindValue(PartKind::WaterBottle),
            "Existing placement mode also accepts a water bottle");
     app.selectedHotbarSlot = canSlot;
     app.updateBuildPreview();
@@ -260,14 +256,15 @@ bool runFluidPourCheck(App& app, std::ostream& stream, const FluidPourCheckHooks
     capture("0726-vehicle-fuel.png");
 
     world.timeOfDay = 10.0f;
-    addPart(world, placedCanKind, Vec3{-3.25, ground(world, -3.25, 5.0) + 0.24f, 5.0}, Vec3{0.34f, 0.48f, 0.22f});
+    addPart(world, kindValue(PartKind::JerryCan), Vec3{-3.25, ground(world, -3.25, 5.0) + 0.24f, 5.0},
+            Vec3{0.34f, 0.48f, 0.22f});
     const double g = ground(world, -4.0, 5.0);
     captureView("0726-tank-and-can.png", Vec3{-2.15f, g + 1.5, 7.1f}, Vec3{-3.65f, g + 0.25, 5.0}, 50.0f);
 
     const int32_t bus = world.spawnCompactBus(0.0f, 100.0f, Vec3{10.0, ground(world, 10.0, 0.0), 0.0});
     const Part* busTank = nullptr;
     for (const Part& part : world.parts) {
-        if (part.kind == fuelTankKind && part.assemblyId == bus && bus > 0) {
+        if (part.kind == kindValue(PartKind::FuelTank) && part.assemblyId == bus && bus > 0) {
             busTank = &part;
             break;
         }
@@ -306,12 +303,12 @@ bool runFluidPourCheck(App& app, std::ostream& stream, const FluidPourCheckHooks
     LooseItem looseCan;
     looseCan.id = world.nextLooseItemId++;
     looseCan.position = Vec3{-12.0, ground(world, -12.0, 5.0) + 0.24f, 5.0};
-    looseCan.item = items(jerryCanKind, 1);
+    looseCan.item = items(kindValue(ItemKind::JerryCan), 1);
     looseCan.item.contents.gasoline = 3.0f;
     looseCan.item.contents.stored = true;
     world.looseItems.push_back(looseCan);
     const uint64_t canKey = static_cast<uint64_t>(looseCan.id) | (droppedItemTag << identityTagShift);
-    world.hotbar[bottleSlot] = items(waterBottleKind, 1);
+    world.hotbar[bottleSlot] = items(kindValue(ItemKind::WaterBottle), 1);
     app.selectedHotbarSlot = bottleSlot;
     app.pourSlot = -1;
     app.draw();
@@ -368,7 +365,7 @@ bool runFluidPourCheck(App& app, std::ostream& stream, const FluidPourCheckHooks
            "Unmodified wheel remains available for hotbar selection");
 
     const Vec3 barrelCentre{-12.0, ground(world, -12.0, 3.0) + 0.52, 3.0};
-    const int32_t barrel = addPart(world, steelBarrelKind, barrelCentre, Vec3{});
+    const int32_t barrel = addPart(world, kindValue(PartKind::SteelBarrel), barrelCentre, Vec3{});
     world.playerPosition = Vec3{-12.0, ground(world, -12.0, 4.4f), 4.4f};
     app.holdOffset = 0.0f;
     aimAt(app, barrelCentre);

@@ -18,6 +18,7 @@
 #include "selftest/support/scene_frames.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "world/static_boxes.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -26,14 +27,12 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t metalShelvingKind = 66;
-constexpr int32_t storageCrateKind = 67;
 
 bool isServiceCrate(const Part& part)
 {
     const Vec3 size = partSize(part);
-    return part.kind == storageCrateKind && std::fabs(size.x - 2.0) < 0.002 && std::fabs(size.y - 1.0) < 0.002 &&
-           std::fabs(size.z - 1.0) < 0.002;
+    return part.kind == kindValue(PartKind::StorageCrate) && std::fabs(size.x - 2.0) < 0.002 &&
+           std::fabs(size.y - 1.0) < 0.002 && std::fabs(size.z - 1.0) < 0.002;
 }
 
 void stage(App& app)
@@ -85,7 +84,7 @@ bool runFurnitureCheck(App& app, std::ostream& stream, const FurnitureCheckHooks
 
     const float h = terrainHeight(app.world.seed, app.world.generation, s.x - 6.0, s.z + 5.0) + 0.925f;
     AppendedPart shelf;
-    shelf.kind = metalShelvingKind;
+    shelf.kind = kindValue(PartKind::MetalShelving);
     shelf.position = Vec3{s.x - 6.0, h, s.z + 5.0};
     const int32_t shelfId = appendPart(app.world, shelf);
     expect(report, app.world.ensureFurnitureStorage(shelfId) >= 1, "Salvaged shelf has a real inventory");

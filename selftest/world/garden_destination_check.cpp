@@ -30,21 +30,16 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/reframing.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
+#include "world/site_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t firstClothingKind = 29;
-constexpr int32_t lastClothingKind = 40;
-constexpr int32_t tomatoItem = 71;
-constexpr int32_t planterPart = 45;
-constexpr int32_t dewCollectorPart = 46;
-constexpr int32_t bedrollPart = 47;
-constexpr int32_t firstDestinationKind = 11;
 constexpr int32_t activeTilesWhenSettled = 16;
 constexpr float stepSeconds = 1.0f / 60.0f;
 
@@ -108,7 +103,7 @@ private:
         const PoseAngles turns[] = {{0.0f, 0.0f, 0.0f}, {0.7f, 0.35f, -0.2f}};
         const Vec3 centre{2.0, 3.0, 4.0};
         bool allInside = true;
-        for (int32_t kind = firstClothingKind; kind <= lastClothingKind; ++kind) {
+        for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
             for (const PoseAngles& turn : turns) {
                 WorldItem item;
                 item.id = (droppedItemTag << identityTagShift) | 1u;
@@ -155,9 +150,10 @@ private:
         w.playerPosition = Vec3{0.0, w.groundHeight(0.0, 0.0), 4.0};
         settle(mark(), "Garden fixture terrain is fully published before physical placement");
 
-        const int32_t planter = checkFurniturePlacement(app, report, planterPart, 0.0f, 0.0f);
-        const int32_t collector = checkFurniturePlacement(app, report, dewCollectorPart, 1.8f, -0.7f);
-        const int32_t bedroll = checkFurniturePlacement(app, report, bedrollPart, -1.6f, 0.0f);
+        const int32_t planter =
+            checkFurniturePlacement(app, report, kindValue(PartKind::PottedTomatoPlant), 0.0f, 0.0f);
+        const int32_t collector = checkFurniturePlacement(app, report, kindValue(PartKind::DewCollector), 1.8f, -0.7f);
+        const int32_t bedroll = checkFurniturePlacement(app, report, kindValue(PartKind::Bedroll), -1.6f, 0.0f);
 
         GardenState& garden = w.gardens[planter];
         garden.growth = 4.0f;
@@ -185,7 +181,8 @@ private:
 
         app.interact();
         require(report,
-                w.countCarried(tomatoItem) == 1 && !w.isTomatoRipe(planter, 0) && w.isTomatoRipe(planter, 1),
+                w.countCarried(kindValue(ItemKind::Tomato)) == 1 && !w.isTomatoRipe(planter, 0) &&
+                    w.isTomatoRipe(planter, 1),
                 "E picks the aimed tomato without removing its plant or other ripe fruit");
 
         aimAt(0.0, 1.8, eyeLevel, w.tomatoPosition(planterPartCopy, 5));
@@ -260,7 +257,7 @@ private:
         for (int j = -3; j <= 3 && sites.size() < 3; ++j) {
             for (int i = -3; i <= 3 && sites.size() < 3; ++i) {
                 for (const PointOfInterest& site : w.pointsOfInterestNear(1100.0f, Vec3{1800.0 * i, 0.0, 1800.0 * j})) {
-                    if (site.kind >= firstDestinationKind && sites.count(site.kind) == 0) {
+                    if (site.kind >= kindValue(SiteKind::FreightDepot) && sites.count(site.kind) == 0) {
                         sites.emplace(site.kind, site);
                     }
                 }
@@ -286,9 +283,9 @@ private:
             picture(name + ".png", "Generated destination exterior checkpoint exported after streaming");
 
             const double eyeLevel = s.y + 1.65f;
-            if (kind == 11) {
+            if (kind == kindValue(SiteKind::FreightDepot)) {
                 aimAt(s.x, s.z + 6.0, eyeLevel, Vec3{s.x - 3.0, s.y + 0.9f, s.z - 6.8f});
-            } else if (kind == 12) {
+            } else if (kind == kindValue(SiteKind::FarmSupply)) {
                 aimAt(s.x + 0.2f, s.z + 4.7f, eyeLevel, Vec3{s.x + 2.8f, s.y + 1.2f, s.z + 1.3f});
             } else {
                 aimAt(s.x, s.z + 2.5f, eyeLevel, Vec3{s.x + 2.0, s.y + 1.1f, s.z - 3.5f});
@@ -356,10 +353,10 @@ bool clothingDrawnInsideBox(const std::array<double, 6>& drawn, const Vec3& phys
 
 std::string destinationPictureName(int32_t kind)
 {
-    if (kind == 11) {
+    if (kind == kindValue(SiteKind::FreightDepot)) {
         return "freight-depot-078";
     }
-    if (kind == 12) {
+    if (kind == kindValue(SiteKind::FarmSupply)) {
         return "farm-supply-078";
     }
     return "roadhouse-078";

@@ -14,6 +14,8 @@
 #include "gfx/gfx.h"
 #include "render/renderer/aim_picking.h"
 #include "save/save_store.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -24,9 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t domeLightItemKind = 28;
-constexpr int32_t domeLightPartKind = 11;
-constexpr int32_t benchViseItemKind = 25;
 
 class GroundRun {
 public:
@@ -95,8 +94,9 @@ private:
     void recoveredLamp()
     {
         const std::vector<WorldItem> near = app.world.worldItemsNear(40.0f, Vec3{});
-        const auto lamp = std::find_if(near.begin(), near.end(),
-                                       [](const WorldItem& item) { return item.kind == domeLightItemKind; });
+        const auto lamp = std::find_if(near.begin(), near.end(), [](const WorldItem& item) {
+            return item.kind == kindValue(ItemKind::DomeLight);
+        });
         if (!check(lamp != near.end(), "uncollected lamp recovered from wardrobe exclusion")) {
             return;
         }
@@ -154,7 +154,7 @@ private:
 
         const Vec3 spot{-10.0, 0.0, static_cast<double>(16.4f)};
         for (const WorldItem& item : app.world.worldItemsNear(0.1f, Vec3{-10.0, 0.0, 16.4})) {
-            if (item.kind != benchViseItemKind) {
+            if (item.kind != kindValue(ItemKind::BenchVise)) {
                 continue;
             }
             const float rendered = app.renderer.renderedTerrainHeight(app.world.seed, 2, item.x, item.z);
@@ -166,11 +166,11 @@ private:
 
         WorldItem lamp;
         lamp.id = 1u | (droppedItemTag << identityTagShift);
-        lamp.partKind = domeLightPartKind;
+        lamp.partKind = kindValue(PartKind::DomeLight);
         lamp.x = spot.x;
         lamp.y = -20.0;
         lamp.z = spot.z;
-        lamp.kind = domeLightItemKind;
+        lamp.kind = kindValue(ItemKind::DomeLight);
         lamp.count = 1;
         lamp.condition = 100.0f;
         const float rendered = app.renderer.renderedTerrainHeight(app.world.seed, 2, -10.0, 16.4);

@@ -7,6 +7,7 @@
 
 #include "app/core/app.h"
 #include "selftest/support/fixture_report.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -44,7 +45,7 @@ Storage plankBox(const Vec3& at)
     storage.maxCorner = Vec3{at.x + 0.5, at.y + 1.0, at.z + 0.5};
     storage.contents = InventoryGrid{};
     ItemRecord plank;
-    plank.kind = 1;
+    plank.kind = kindValue(ItemKind::WeatheredPlank);
     plank.count = 1;
     plank.condition = 100.0f;
     storage.contents.addItems(plank);

@@ -13,21 +13,20 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/scene_frames.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t dieselEngineItem = 62;
-constexpr int32_t jerryCanItem = 80;
-constexpr int32_t trofferPartKind = 25;
 constexpr const char* exportSentence = "Item validation screenshot exports";
 
 ItemRecord mixedJerryCans()
 {
     ItemRecord item;
-    item.kind = jerryCanItem;
+    item.kind = kindValue(ItemKind::JerryCan);
     item.count = 2;
     item.condition = 63.0f;
     item.contents = FluidMixture{3.0f, 7.0f, 2.0f, 1.0f, true};
@@ -38,7 +37,7 @@ ItemRecord mixedJerryCans()
 Part wornTroffer()
 {
     Part part;
-    part.kind = trofferPartKind;
+    part.kind = kindValue(PartKind::FluorescentTroffer);
     part.condition = 54.0f;
     part.tubeCondition = {80.0f, 30.0f, -1.0f, 0.0f};
     return part;
@@ -58,7 +57,7 @@ const Storage* sparePartsChest(World& world)
             continue;
         }
         for (const InventoryEntry& entry : storage.contents.entries) {
-            if (entry.item.kind == dieselEngineItem) {
+            if (entry.item.kind == kindValue(ItemKind::DieselEngine5900)) {
                 return &storage;
             }
         }

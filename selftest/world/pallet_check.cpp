@@ -15,7 +15,9 @@
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -23,8 +25,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t palletItemKind = 81;
-constexpr int32_t palletPartKind = 63;
 
 // The eye h above p, offset (dx, dz) from it, looking down at p with the given yaw.
 void standAtOffset(App& app, const Vec3& p, float dx, float h, float dz, float yaw)
@@ -75,11 +75,13 @@ public:
         capture("0728-pallet-pickup.png");
 
         app.interact();
-        require(report, app.world.isResourceRemoved(pallet.id) && app.world.countCarried(palletItemKind) == 1,
+        require(report,
+                app.world.isResourceRemoved(pallet.id) &&
+                    app.world.countCarried(kindValue(ItemKind::WoodenPallet)) == 1,
                 "Actual E handler picks up a single intact pallet without tools");
         int32_t entryId = 0;
         for (const InventoryEntry& entry : app.world.pack.entries) {
-            if (entry.item.kind == palletItemKind) {
+            if (entry.item.kind == kindValue(ItemKind::WoodenPallet)) {
                 entryId = entry.id;
             }
         }
@@ -104,14 +106,16 @@ public:
         standAtOffset(app, spot, 0.0f, 1.6f, 2.2f, 0.0f);
         app.updateBuildPreview();
         require(report,
-                app.placement.active && app.placement.valid && app.placement.previewPart.kind == palletPartKind,
+                app.placement.active && app.placement.valid &&
+                    app.placement.previewPart.kind == kindValue(PartKind::WoodenPallet),
                 "Actual building preview accepts an intact pallet");
 
         app.placement.previewPart.position = Vec3{spot.x, spot.y + item.sizeZ / 2.0, spot.z};
         const int32_t placed = app.world.nextPartId;
         app.confirmPlacement();
         const Part* part = app.world.findPart(placed);
-        require(report, part != nullptr && part->kind == palletPartKind && app.world.hotbar[4].count == 0,
+        require(report,
+                part != nullptr && part->kind == kindValue(PartKind::WoodenPallet) && app.world.hotbar[4].count == 0,
                 "Actual placement consumes exactly one pallet");
         expect(report, itemRecordsEqual(itemFromPart(*part), item), "Placed pallet keeps all inventory metadata");
 
@@ -130,7 +134,7 @@ public:
         if (!app.buildMode && !app.connectionMode && !app.world.isPlayerSeated()) {
             const AimHit hit = app.pickAimed(3.2f);
             const Part* hitPart = app.world.findPart(hit.partId);
-            if (hitPart != nullptr && hitPart->kind == palletPartKind) {
+            if (hitPart != nullptr && hitPart->kind == kindValue(PartKind::WoodenPallet)) {
                 aimedPart = hit.partId;
             }
         }
@@ -139,14 +143,16 @@ public:
                 "Placed pallet exposes the same E pickup and X dismantle choices");
 
         app.interact();
-        require(report, app.world.findPart(placed) == nullptr && app.world.countCarried(palletItemKind) == 1,
+        require(report,
+                app.world.findPart(placed) == nullptr && app.world.countCarried(kindValue(ItemKind::WoodenPallet)) == 1,
                 "Actual E handler recovers the placed pallet intact without tools");
         bool kept = false;
         for (const ItemRecord& held : app.world.hotbar) {
-            kept = kept || (held.count > 0 && held.kind == palletItemKind && itemRecordsEqual(held, item));
+            kept = kept ||
+                   (held.count > 0 && held.kind == kindValue(ItemKind::WoodenPallet) && itemRecordsEqual(held, item));
         }
         for (const InventoryEntry& entry : app.world.pack.entries) {
-            kept = kept || (entry.item.kind == palletItemKind && itemRecordsEqual(entry.item, item));
+            kept = kept || (entry.item.kind == kindValue(ItemKind::WoodenPallet) && itemRecordsEqual(entry.item, item));
         }
         expect(report, kept, "Place and pick up cycle retains the pallet's dimensions and condition");
     }

@@ -15,6 +15,8 @@
 #include "gfx/gfx.h"
 #include "selftest/support/draw_timing.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
 
@@ -24,17 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t domeLightItemKind = 28;
-constexpr int32_t boardPartKind = 0;
-constexpr int32_t domeLightPartKind = 11;
 constexpr int32_t timingBoardCount = 512;
-constexpr int32_t lastItemKind = 116;
 constexpr uint32_t litFlag = 1u;
 
 ItemRecord domeLight()
 {
     ItemRecord item;
-    item.kind = domeLightItemKind;
+    item.kind = kindValue(ItemKind::DomeLight);
     item.count = 1;
     item.condition = 100.0f;
     return item;
@@ -67,8 +65,9 @@ float pitchOntoLamp(App& app, int32_t lampId)
 // False at the first failing step, its line written.
 bool pickupRegression(App& app, std::ostream& report)
 {
-    const auto lamp = std::find_if(app.world.looseItems.begin(), app.world.looseItems.end(),
-                                   [](const LooseItem& loose) { return loose.item.kind == domeLightItemKind; });
+    const auto lamp =
+        std::find_if(app.world.looseItems.begin(), app.world.looseItems.end(),
+                     [](const LooseItem& loose) { return loose.item.kind == kindValue(ItemKind::DomeLight); });
     if (lamp == app.world.looseItems.end()) {
         report << "FAIL no loose dome in copied save\n";
         return false;
@@ -93,13 +92,13 @@ bool pickupRegression(App& app, std::ostream& report)
     app.screen = App::Screen::Inventory;
     app.draw();
     report << "PASS inventory draws after pickup\n";
-    for (int32_t kind = 0; kind <= lastItemKind; ++kind) {
+    for (int32_t kind = 0; kind <= kindValue(ItemKind::RoadsterSoftTop); ++kind) {
         if (itemShortName(kind).empty()) {
             report << "FAIL item label\n";
             return false;
         }
     }
-    if (itemShortName(-1) != "Unknown" || itemShortName(lastItemKind + 1) != "Unknown") {
+    if (itemShortName(-1) != "Unknown" || itemShortName(kindValue(ItemKind::RoadsterSoftTop) + 1) != "Unknown") {
         report << "FAIL label boundary\n";
         return false;
     }
@@ -163,7 +162,7 @@ void appendTimingBoards(World& world)
 {
     for (int32_t j = 0; j < timingBoardCount; ++j) {
         AppendedPart board;
-        board.kind = boardPartKind;
+        board.kind = kindValue(PartKind::WeatheredPlank);
         board.position = widened(194.0f + 0.8f * static_cast<float>(j % 16), 0.1f + 0.3f * static_cast<float>(j / 256),
                                  194.0f + 0.8f * static_cast<float>((j / 16) % 16));
         appendPart(world, board);
@@ -173,7 +172,7 @@ void appendTimingBoards(World& world)
 void appendTimingLamp(World& world, int32_t index)
 {
     AppendedPart lamp;
-    lamp.kind = domeLightPartKind;
+    lamp.kind = kindValue(PartKind::DomeLight);
     lamp.position = widened(197.0f + 0.65f * static_cast<float>(index % 8), 2.2f,
                             204.0f + 0.8f * static_cast<float>(index / 8));
     lamp.pitch = 3.1415927f;

@@ -21,6 +21,7 @@
 #include "selftest/support/site_items.h"
 #include "world/building_layout.h"
 #include "world/points_of_interest.h"
+#include "world/site_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -59,7 +60,7 @@ bool findStation(const World& world, PointOfInterest& station)
         for (int j = -2; j <= 2; ++j) {
             for (const PointOfInterest& site :
                  world.pointsOfInterestNear(1100.0f, Vec3{1800.0 * i, 0.0, 1800.0 * j})) {
-                if (site.kind == 0) {
+                if (site.kind == kindValue(SiteKind::FuelStation)) {
                     station = site;
                     return true;
                 }

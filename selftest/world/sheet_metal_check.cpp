@@ -13,6 +13,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -21,11 +22,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t woodenBeamKind = 2;
-constexpr int32_t plywoodPanelKind = 3;
-constexpr int32_t corrugatedSheetKind = 1;
-constexpr int32_t flatSheetKind = 68;
-constexpr int32_t steelBarrelKind = 28;
 constexpr double site = 35.0;
 
 void stage(App& app)
@@ -56,27 +52,28 @@ std::vector<Part> sheetMetalScene(double g, const std::function<double(double, d
 {
     const Finish plain;
     std::vector<Part> scene;
-    scene.push_back(stagedPart(plywoodPanelKind, Vec3{site, g - 0.05, site}, Vec3{9.0, 0.0625, 5.0}, 100.0f, plain));
+    scene.push_back(stagedPart(kindValue(PartKind::PlywoodPanel), Vec3{site, g - 0.05, site}, Vec3{9.0, 0.0625, 5.0},
+                               100.0f, plain));
     for (const double dx : {-4.0, 4.0}) {
         for (const double dz : {-2.0, 2.0}) {
             const double x = site + dx;
             const double z = site + dz;
             const double h = ground(x, z);
             const double length = sheetPostLength(g, h);
-            scene.push_back(
-                stagedPart(woodenBeamKind, Vec3{x, h + length / 2.0, z}, Vec3{0.125, length, 0.125}, 100.0f, plain));
+            scene.push_back(stagedPart(kindValue(PartKind::WoodenMbk), Vec3{x, h + length / 2.0, z},
+                                       Vec3{0.125, length, 0.125}, 100.0f, plain));
         }
     }
-    scene.push_back(
-        stagedPart(plywoodPanelKind, Vec3{38.625, g + 0.11625, site}, Vec3{0.25, 0.125, 3.0}, 100.0f, plain));
-    scene.push_back(stagedPart(corrugatedSheetKind, Vec3{32.0, g + 0.08, site}, Vec3{1.5, 0.04, 3.0}, 96.0f,
-                              freshSheetFinish()));
-    scene.push_back(stagedPart(corrugatedSheetKind, Vec3{34.0, g + 0.08, site}, Vec3{1.5, 0.04, 3.0}, 43.0f,
-                              rustySheetFinish()));
-    scene.push_back(
-        stagedPart(flatSheetKind, Vec3{36.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0}, 96.0f, freshSheetFinish()));
-    scene.push_back(
-        stagedPart(flatSheetKind, Vec3{38.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0}, 43.0f, rustySheetFinish()));
+    scene.push_back(stagedPart(kindValue(PartKind::PlywoodPanel), Vec3{38.625, g + 0.11625, site},
+                               Vec3{0.25, 0.125, 3.0}, 100.0f, plain));
+    scene.push_back(stagedPart(kindValue(PartKind::CorrugatedMetalSheet), Vec3{32.0, g + 0.08, site},
+                               Vec3{1.5, 0.04, 3.0}, 96.0f, freshSheetFinish()));
+    scene.push_back(stagedPart(kindValue(PartKind::CorrugatedMetalSheet), Vec3{34.0, g + 0.08, site},
+                               Vec3{1.5, 0.04, 3.0}, 43.0f, rustySheetFinish()));
+    scene.push_back(stagedPart(kindValue(PartKind::FlatMetalSheet), Vec3{36.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0},
+                               96.0f, freshSheetFinish()));
+    scene.push_back(stagedPart(kindValue(PartKind::FlatMetalSheet), Vec3{38.0, g + 0.08, site}, Vec3{1.5, 0.01, 3.0},
+                               43.0f, rustySheetFinish()));
     return scene;
 }
 
@@ -124,7 +121,7 @@ bool runSheetMetalCheck(App& app, std::ostream& stream, const SheetMetalCheckHoo
 
     const double b = static_cast<double>(g) + 0.52;
     AppendedPart barrel;
-    barrel.kind = steelBarrelKind;
+    barrel.kind = kindValue(PartKind::SteelBarrel);
     barrel.position = Vec3{site, b, 41.0};
     appendPart(app.world, barrel);
     capture("0733-barrel-lid.png", perspectiveCamera(Vec3{36.2, b + 1.7, 42.1}, Vec3{site, b + 0.45, 41.0}, 40.0f));

@@ -12,6 +12,8 @@
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -19,9 +21,6 @@ namespace korvale {
 namespace {
 
 constexpr int32_t labelFieldId = 81;
-constexpr int32_t batteryKind = 90;
-constexpr int32_t radiatorKind = 87;
-constexpr int32_t sawMountKind = 9;
 constexpr const char* firstName = "Radiators & Batteries";
 constexpr const char* secondName = "Saw stock";
 
@@ -107,11 +106,11 @@ bool runStorageNameCheck(App& app, std::ostream& stream, const std::filesystem::
     {
         Storage& storage = world.storages.back();
         ItemRecord batteries;
-        batteries.kind = batteryKind;
+        batteries.kind = kindValue(ItemKind::Battery100Ah);
         batteries.count = 2;
         storage.contents.addItems(batteries);
         ItemRecord radiators;
-        radiators.kind = radiatorKind;
+        radiators.kind = kindValue(ItemKind::CompactRadiator);
         radiators.count = 2;
         storage.contents.addItems(radiators);
     }
@@ -142,7 +141,7 @@ bool runStorageNameCheck(App& app, std::ostream& stream, const std::filesystem::
     capture("0742-storage-named-inventory.png");
 
     Part saw;
-    saw.kind = sawMountKind;
+    saw.kind = kindValue(PartKind::SawMount);
     saw.position = Vec3{34.0, g + 0.9, 35.0};
     saw.condition = 100.0f;
     expect(report, app.world.placePart(0, message, saw), "Real nearby saw station exists");

@@ -13,7 +13,9 @@
 #include "selftest/support/world_staging.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/loose_item.h"
+#include "sim/construction/part_kind.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
 #include "world/terrain.h"
@@ -23,12 +25,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t bottleModelKind = 29;
-constexpr int32_t waterBottleItemKind = 51;
-constexpr int32_t stockModelKind = 2;
-constexpr int32_t woodenBeamItemKind = 19;
-constexpr int32_t sheetPartKind = 1;
-constexpr int32_t metalShelvingPropKind = 2;
 
 // Offsets are single-precision values widened, as a drop stores them.
 Vec3 offset(float x, float y, float z)
@@ -75,9 +71,12 @@ public:
     {
         stageOpenGround();
         const Vec3 p = app.world.playerPosition;
-        WorldItem a = candidate(1, bottleModelKind, waterBottleItemKind, p + offset(-0.24f, 0.35f, -0.65f));
-        WorldItem b = candidate(2, bottleModelKind, waterBottleItemKind, p + offset(0.24f, 0.35f, -0.65f));
-        WorldItem s = candidate(3, stockModelKind, woodenBeamItemKind, p + offset(0.0f, 0.7f, -4.1f));
+        WorldItem a = candidate(1, kindValue(PartKind::WaterBottle), kindValue(ItemKind::WaterBottle),
+                                p + offset(-0.24f, 0.35f, -0.65f));
+        WorldItem b = candidate(2, kindValue(PartKind::WaterBottle), kindValue(ItemKind::WaterBottle),
+                                p + offset(0.24f, 0.35f, -0.65f));
+        WorldItem s =
+            candidate(3, kindValue(PartKind::WoodenMbk), kindValue(ItemKind::WoodenMbk), p + offset(0.0f, 0.7f, -4.1f));
         s.measurements = Vec3f{4.0f, 0.125f, 0.125f};
         std::vector<WorldItem> pile{a, b};
 
@@ -97,7 +96,7 @@ public:
         place(pile[0], p + offset(0.0f, 0.6f, -2.0f));
         aimAtItem(pile[0]);
         AppendedPart sheet;
-        sheet.kind = sheetPartKind;
+        sheet.kind = kindValue(PartKind::CorrugatedMetalSheet);
         sheet.position = p + offset(0.0f, 1.0f, -1.0f);
         sheet.size = Vec3{2.0, 2.0, 0.06};
         appendPart(app.world, sheet);
@@ -159,7 +158,7 @@ private:
         const WorldProp* found = nullptr;
         const std::vector<WorldProp> props = app.world.propsNear(1000.0f, Vec3{300.0, 0.0, 300.0});
         for (const WorldProp& prop : props) {
-            if (prop.kind == metalShelvingPropKind) {
+            if (prop.kind == shelvingPropKind) {
                 found = &prop;
                 break;
             }

@@ -29,10 +29,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t trofferKind = kindValue(PartKind::FluorescentTroffer);
-constexpr int32_t switchKind = kindValue(PartKind::WallLightSwitch);
-constexpr int32_t plywoodKind = 3;
-constexpr int32_t beamKind = 2;
 constexpr float aimReach = 5.0f;
 constexpr float lightQueryRadius = 30.0f;
 constexpr double siteX = 60.0;
@@ -45,19 +41,19 @@ constexpr Vec3 kindDefault{};
 // Four upright posts carry the roof panel; the six troffers hang under it in two rows;
 // the switch sits on a post with nothing between it and a player 1.45 m in front of it.
 const BuildPartRow highbayRows[] = {
-    {plywoodKind, -1, 0.0f, 0.0f, {0.0, 0.06, 0.0}, bayPanel},
-    {plywoodKind, -1, 0.0f, 0.0f, {0.0, 3.2, 0.0}, bayPanel},
-    {beamKind, -1, 0.0f, quarterTurn, {-1.94, 1.62, -1.94}, bayPost},
-    {beamKind, -1, 0.0f, quarterTurn, {-1.94, 1.62, 1.94}, bayPost},
-    {beamKind, -1, 0.0f, quarterTurn, {1.94, 1.62, -1.94}, bayPost},
-    {beamKind, -1, 0.0f, quarterTurn, {1.94, 1.62, 1.94}, bayPost},
-    {trofferKind, -1, 0.0f, 0.0f, {-1.3, 3.06, -0.9}, kindDefault, 1},
-    {trofferKind, -1, 0.0f, 0.0f, {0.0, 3.06, -0.9}, kindDefault, 1},
-    {trofferKind, -1, 0.0f, 0.0f, {1.3, 3.06, -0.9}, kindDefault, 1},
-    {trofferKind, -1, 0.0f, 0.0f, {-1.3, 3.06, 0.6}, kindDefault, 1},
-    {trofferKind, -1, 0.0f, 0.0f, {0.0, 3.06, 0.6}, kindDefault, 1},
-    {trofferKind, -1, 0.0f, 0.0f, {1.3, 3.06, 0.6}, kindDefault, 1},
-    {switchKind, -1, 0.0f, 0.0f, {-1.92, 1.3, 1.8}, kindDefault, 1},
+    {kindValue(PartKind::PlywoodPanel), -1, 0.0f, 0.0f, {0.0, 0.06, 0.0}, bayPanel},
+    {kindValue(PartKind::PlywoodPanel), -1, 0.0f, 0.0f, {0.0, 3.2, 0.0}, bayPanel},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, quarterTurn, {-1.94, 1.62, -1.94}, bayPost},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, quarterTurn, {-1.94, 1.62, 1.94}, bayPost},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, quarterTurn, {1.94, 1.62, -1.94}, bayPost},
+    {kindValue(PartKind::WoodenMbk), -1, 0.0f, quarterTurn, {1.94, 1.62, 1.94}, bayPost},
+    {kindValue(PartKind::FluorescentTroffer), -1, 0.0f, 0.0f, {-1.3, 3.06, -0.9}, kindDefault, 1},
+    {kindValue(PartKind::FluorescentTroffer), -1, 0.0f, 0.0f, {0.0, 3.06, -0.9}, kindDefault, 1},
+    {kindValue(PartKind::FluorescentTroffer), -1, 0.0f, 0.0f, {1.3, 3.06, -0.9}, kindDefault, 1},
+    {kindValue(PartKind::FluorescentTroffer), -1, 0.0f, 0.0f, {-1.3, 3.06, 0.6}, kindDefault, 1},
+    {kindValue(PartKind::FluorescentTroffer), -1, 0.0f, 0.0f, {0.0, 3.06, 0.6}, kindDefault, 1},
+    {kindValue(PartKind::FluorescentTroffer), -1, 0.0f, 0.0f, {1.3, 3.06, 0.6}, kindDefault, 1},
+    {kindValue(PartKind::WallLightSwitch), -1, 0.0f, 0.0f, {-1.92, 1.3, 1.8}, kindDefault, 1},
 };
 
 bool readBytes(const std::filesystem::path& path, std::string& bytes)
@@ -170,12 +166,12 @@ void scenario(App& app, FixtureReport& report, const std::filesystem::path& fixt
 HighbaySwitch findHighbaySwitch(const World& world)
 {
     for (const Part& candidate : world.parts) {
-        if (candidate.kind != switchKind) {
+        if (candidate.kind != kindValue(PartKind::WallLightSwitch)) {
             continue;
         }
         int troffers = 0;
         for (const Part& part : world.parts) {
-            if (part.kind == trofferKind && part.assemblyId == candidate.assemblyId) {
+            if (part.kind == kindValue(PartKind::FluorescentTroffer) && part.assemblyId == candidate.assemblyId) {
                 ++troffers;
             }
         }
@@ -190,7 +186,7 @@ TrofferTally tallyTroffers(const World& world, int32_t buildId, bool lit)
 {
     TrofferTally tally;
     for (const Part& part : world.parts) {
-        if (part.kind != trofferKind || part.assemblyId != buildId) {
+        if (part.kind != kindValue(PartKind::FluorescentTroffer) || part.assemblyId != buildId) {
             continue;
         }
         if (((part.flags & 1u) != 0) != lit) {
@@ -222,7 +218,7 @@ World highbaySaveWorld()
     const int32_t build = appendBuildRecord(world, site);
     appendBuildRows(world, build, highbayRows, false);
     for (Part& part : world.parts) {
-        if (part.kind == trofferKind) {
+        if (part.kind == kindValue(PartKind::FluorescentTroffer)) {
             part.tubeCondition = {100.0f, 100.0f, 100.0f, 100.0f};
         }
     }

@@ -19,6 +19,8 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/scene_captures.h"
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -26,13 +28,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t woodenBeamKind = 2;
-constexpr int32_t plywoodPanelKind = 3;
-constexpr int32_t workbenchKind = 7;
-constexpr int32_t benchViseKind = 8;
-constexpr int32_t sawMountKind = 9;
-constexpr int32_t plankItemKind = 1;
-constexpr int32_t plywoodItemKind = 20;
 
 void stage(App& app)
 {
@@ -98,7 +93,7 @@ int32_t plywoodCount(const World& world, int32_t storageId)
     }
     int32_t count = 0;
     for (const InventoryEntry& entry : storage->contents.entries) {
-        if (entry.item.kind == plywoodItemKind) {
+        if (entry.item.kind == kindValue(ItemKind::PlywoodPanel)) {
             count += entry.item.count;
         }
     }
@@ -144,21 +139,23 @@ bool runWorkstationCheck(App& app, std::ostream& stream, const WorkstationCheckH
         const bool placed = world.placePart(support, message, part);
         return placed ? world.parts.back().id : 0;
     };
-    const int32_t bench = place(0, piece(workbenchKind, at(0.0, 0.95f, 0.0), Vec3{}));
+    const int32_t bench = place(0, piece(kindValue(PartKind::WorkbenchHardware), at(0.0, 0.95f, 0.0), Vec3{}));
     expect(report, bench != 0, "Physical workbench placed");
-    const int32_t worktop = place(bench, piece(plywoodPanelKind, at(0.0, 0.87f, 0.0), Vec3{2.0, 0.125, 1.0}));
+    const int32_t worktop =
+        place(bench, piece(kindValue(PartKind::PlywoodPanel), at(0.0, 0.87f, 0.0), Vec3{2.0, 0.125, 1.0}));
     expect(report, worktop != 0, "Reusable plywood worktop placed");
     for (const double x : {-0.8, 0.8}) {
         for (const double z : {-0.35, 0.35}) {
             const Vec3 centre{static_cast<float>(x), static_cast<double>(h0 + 0.4f), static_cast<float>(z)};
-            const Part leg = piece(woodenBeamKind, centre, Vec3{0.125, 0.125, 0.8}, std::numbers::pi_v<float> / 2.0f);
+            const Part leg = piece(kindValue(PartKind::WoodenMbk), centre, Vec3{0.125, 0.125, 0.8},
+                                   std::numbers::pi_v<float> / 2.0f);
             expect(report, place(worktop, leg) != 0, "Reusable beam table leg placed");
         }
     }
-    const int32_t saw = place(bench, piece(sawMountKind, at(0.0, 1.075f, 0.0), Vec3{}));
+    const int32_t saw = place(bench, piece(kindValue(PartKind::SawMount), at(0.0, 1.075f, 0.0), Vec3{}));
     expect(report, saw != 0, "Saw placed on platform");
     const Vec3 viseCentre{0.7f, static_cast<double>(h0 + 1.05f), 0.15f};
-    const int32_t vise = place(worktop, piece(benchViseKind, viseCentre, Vec3{}));
+    const int32_t vise = place(worktop, piece(kindValue(PartKind::BenchVise), viseCentre, Vec3{}));
     expect(report, vise != 0, "Vise placed separately");
 
     const auto addStorage = [&](double minX, double maxX) {
@@ -173,17 +170,18 @@ bool runWorkstationCheck(App& app, std::ostream& stream, const WorkstationCheckH
 
     for (const double bx : {-2.125, 2.125}) {
         const std::vector<BinPiece> bin = measuredBin(bx, h0);
-        const int32_t base = place(0, piece(plywoodPanelKind, bin[0].centre, bin[0].size));
+        const int32_t base = place(0, piece(kindValue(PartKind::PlywoodPanel), bin[0].centre, bin[0].size));
         expect(report, base != 0, "Measured bin has a real plywood base");
         for (std::size_t wall = 1; wall < bin.size(); ++wall) {
-            const bool placed = place(base, piece(plywoodPanelKind, bin[wall].centre, bin[wall].size)) != 0;
+            const bool placed =
+                place(base, piece(kindValue(PartKind::PlywoodPanel), bin[wall].centre, bin[wall].size)) != 0;
             expect(report, placed,
                    wall % 2 == 1 ? "Measured bin has a recoverable side wall" : "Measured bin has a recoverable end wall");
         }
     }
 
     ItemRecord planks;
-    planks.kind = plankItemKind;
+    planks.kind = kindValue(ItemKind::WeatheredPlank);
     planks.count = 8;
     Storage* inputStorage = world.findStorage(input);
     expect(report, inputStorage != nullptr && inputStorage->contents.addItems(planks),

@@ -9,6 +9,7 @@
 #include "app/core/app.h"
 #include "selftest/support/fixture_report.h"
 #include "tests/selftest/selftest_app.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -121,14 +122,13 @@ TEST(CameraPoseChecks, LensProtectionLimbsAndShadow)
 
 TEST(CountItemKind, HandsPackEveryStorageAndWornPieces)
 {
-    constexpr int32_t kind = 40;
     World world;
     world.hotbar = Hotbar{};
     world.pack = InventoryGrid{};
     world.storages.clear();
     world.character.clothing = {};
     ItemRecord stack;
-    stack.kind = kind;
+    stack.kind = kindValue(ItemKind::DesertScarf);
     stack.count = 2;
     world.hotbar[5] = stack;
     world.hotbar[6] = ItemRecord{};
@@ -143,15 +143,15 @@ TEST(CountItemKind, HandsPackEveryStorageAndWornPieces)
     far.maxCorner = Vec3{5001.0, 1.0, 5001.0};
     entry.item.count = 4;
     far.contents.entries.push_back(entry);
-    entry.item.kind = kind + 1;
+    entry.item.kind = kindValue(ItemKind::Bearing);
     far.contents.entries.push_back(entry);
     world.storages.push_back(far);
-    EXPECT_EQ(countItemKind(world, kind), 9);
+    EXPECT_EQ(countItemKind(world, kindValue(ItemKind::DesertScarf)), 9);
     // A worn piece counts one, whatever a stack of it would hold.
-    world.character.clothing[2] = kind;
-    EXPECT_EQ(countItemKind(world, kind), 10);
-    EXPECT_EQ(countItemKind(world, kind + 1), 4);
-    EXPECT_EQ(countItemKind(world, 0), 0);
+    world.character.clothing[2] = kindValue(ItemKind::DesertScarf);
+    EXPECT_EQ(countItemKind(world, kindValue(ItemKind::DesertScarf)), 10);
+    EXPECT_EQ(countItemKind(world, kindValue(ItemKind::Bearing)), 4);
+    EXPECT_EQ(countItemKind(world, kindValue(ItemKind::Empty)), 0);
 }
 
 TEST(CheckCameraPoses, OnFootTheLensSitsAtTheRenderedEyes)

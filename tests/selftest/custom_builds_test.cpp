@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "world/world.h"
 
@@ -50,7 +51,7 @@ TEST(CustomVehicle, BuildsFromTheWorldsCounters)
             EXPECT_EQ(part.assemblyId, spawned.buildId);
             EXPECT_EQ(part.attachPoint, part.position);
             EXPECT_EQ(part.parentPartId == 0, i == 0) << i;
-            if (part.kind == 5) {
+            if (part.kind == kindValue(PartKind::TrailerAxle)) {
                 EXPECT_EQ(part.flags, 3u) << i;
             }
         }

@@ -10,6 +10,7 @@
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_kind.h"
 #include "tests/app/core/camera_scene.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -143,7 +144,7 @@ TEST(EyePlacement, PlaceAtCreatesThePartAClickWould)
     const double ground = world.groundHeight(cameratest::openX, cameratest::openZ - 3.0);
     const Part floor = freePart(world, plywood, Vec3{cameratest::openX, ground + 0.0625, cameratest::openZ - 3.0},
                                 Vec3{2.0, 0.125, 2.0});
-    world.hotbar[4].kind = 1;
+    world.hotbar[4].kind = kindValue(ItemKind::WeatheredPlank);
     world.hotbar[4].count = 3;
     App& app = cameratest::offlineApp(world);
     app.buildMode = true;

@@ -15,6 +15,7 @@
 #include "net/server/game_server_impl.h"
 #include "tests/selftest/selftest_app.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -115,7 +116,7 @@ TEST(CycleUntil, ChecksBeforeEachCycleAndOnceAfter)
 ItemRecord planks(int32_t count)
 {
     ItemRecord item;
-    item.kind = weatheredPlankKind;
+    item.kind = kindValue(ItemKind::WeatheredPlank);
     item.count = count;
     return item;
 }

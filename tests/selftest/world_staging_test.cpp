@@ -18,6 +18,7 @@
 #include "sim/construction/part_kind.h"
 #include "tests/support/part_limit_world.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -177,7 +178,7 @@ TEST(WorldStaging, RemovalSiteWithoutJeepKeepsItsPlaceAndComponents)
     const double ground = terrainHeight(world.seed, 3, 0.0, 0.0);
     EXPECT_EQ(world.jeepPosition, (Vec3{0.0, ground + 5.0, 0.0}));
     EXPECT_EQ(world.jeepComponentMask, 2047u);
-    EXPECT_EQ(world.hotbar[0], item(4, 1));
+    EXPECT_EQ(world.hotbar[0], item(kindValue(ItemKind::Wrench), 1));
     EXPECT_FLOAT_EQ(world.timeOfDay, 12.0f);
     EXPECT_FALSE(app.buildMode);
     EXPECT_EQ(app.selectedHotbarSlot, 0);
@@ -205,7 +206,7 @@ TEST(WorldStaging, LoadsCancelTheHeldBuildAndSetTheirWorld)
     EXPECT_TRUE(app.world.parts.empty());
     EXPECT_TRUE(app.world.storages.empty());
     EXPECT_TRUE(app.world.campEnabled);
-    EXPECT_EQ(app.world.hotbar[0], item(17, 1));
+    EXPECT_EQ(app.world.hotbar[0], item(kindValue(ItemKind::HandSaw), 1));
     EXPECT_EQ(app.sawMode, 2);
     EXPECT_FALSE(app.buildMode);
     World furnished;
@@ -214,7 +215,7 @@ TEST(WorldStaging, LoadsCancelTheHeldBuildAndSetTheirWorld)
 
     dirty(app);
     loadStagedWorld(app, StagedLoad::PlacementSmoke);
-    EXPECT_EQ(app.world.hotbar[4], item(1, 3));
+    EXPECT_EQ(app.world.hotbar[4], item(kindValue(ItemKind::WeatheredPlank), 3));
     EXPECT_TRUE(app.buildMode);
     EXPECT_FALSE(app.surfaceSnap);
 
@@ -238,7 +239,7 @@ TEST(AppendPart, WritesThePartAsGivenWithTheNextId)
     const Part& part = world.parts[0];
     Part expected;
     expected.id = 40;
-    expected.kind = 2;
+    expected.kind = kindValue(PartKind::WoodenMbk);
     expected.position = Vec3{1.0, 2.0, 3.0};
     expected.yaw = 0.5f;
     expected.pitch = 0.25f;
@@ -256,7 +257,7 @@ TEST(AppendPart, DefaultSizeAndPastThePartLimit)
     const Part* part = world.findPart(troffer);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->size, Vec3{});
-    EXPECT_EQ(partSize(*part), partKindDefaultSize(25));
+    EXPECT_EQ(partSize(*part), partKindDefaultSize(kindValue(PartKind::FluorescentTroffer)));
     EXPECT_NE(partSize(*part), Vec3{});
 
     World full = test::partLimitWorld();
@@ -281,9 +282,6 @@ InventoryGrid fullPack()
 
 TEST(GiveItem, BringsTheKindIntoSlotFour)
 {
-    constexpr int32_t bearing = 41;
-    constexpr int32_t wheel = 6;
-    constexpr int32_t plank = 1;
     struct Case {
         const char* name;
         std::function<void(World&)> setup;
@@ -296,33 +294,35 @@ TEST(GiveItem, BringsTheKindIntoSlotFour)
         EXPECT_EQ(after.pack, before.pack);
     };
     const Case cases[] = {
-        {"already in slot 4", [&](World& w) { w.hotbar[4] = item(wheel, 2); }, wheel, true, unchanged},
+        {"already in slot 4", [&](World& w) { w.hotbar[4] = item(kindValue(ItemKind::Wheel), 2); },
+         kindValue(ItemKind::Wheel), true, unchanged},
         {"full pack, another item in slot 4",
          [&](World& w) {
              w.pack = fullPack();
-             w.hotbar[4] = item(plank, 1);
-             w.hotbar[6] = item(bearing, 1);
+             w.hotbar[4] = item(kindValue(ItemKind::WeatheredPlank), 1);
+             w.hotbar[6] = item(kindValue(ItemKind::Bearing), 1);
          },
-         bearing, false, unchanged},
-        {"only in slot 6",
-         [&](World& w) { w.hotbar[6] = item(wheel, 3); }, wheel, true,
+         kindValue(ItemKind::Bearing), false, unchanged},
+        {"only in slot 6", [&](World& w) { w.hotbar[6] = item(kindValue(ItemKind::Wheel), 3); },
+         kindValue(ItemKind::Wheel), true,
          [&](const World&, const World& after) {
-             EXPECT_EQ(after.hotbar[4], item(wheel, 3));
+             EXPECT_EQ(after.hotbar[4], item(kindValue(ItemKind::Wheel), 3));
              EXPECT_EQ(after.hotbar[6], ItemRecord{});
          }},
         {"from the pack",
          [&](World& w) {
-             w.hotbar[4] = item(plank, 1);
-             ASSERT_TRUE(w.pack.addItems(item(bearing, 2)));
+             w.hotbar[4] = item(kindValue(ItemKind::WeatheredPlank), 1);
+             ASSERT_TRUE(w.pack.addItems(item(kindValue(ItemKind::Bearing), 2)));
          },
-         bearing, true,
+         kindValue(ItemKind::Bearing), true,
          [&](const World&, const World& after) {
-             EXPECT_EQ(after.hotbar[4], item(bearing, 1));
+             EXPECT_EQ(after.hotbar[4], item(kindValue(ItemKind::Bearing), 1));
              EXPECT_EQ(after.pack.entries.size(), 2u);
-             EXPECT_EQ(after.countCarried(bearing), 2);
-             EXPECT_EQ(after.countCarried(plank), 1);
+             EXPECT_EQ(after.countCarried(kindValue(ItemKind::Bearing)), 2);
+             EXPECT_EQ(after.countCarried(kindValue(ItemKind::WeatheredPlank)), 1);
          }},
-        {"carried nowhere", [&](World& w) { w.hotbar[4] = item(plank, 1); }, bearing, false, unchanged},
+        {"carried nowhere", [&](World& w) { w.hotbar[4] = item(kindValue(ItemKind::WeatheredPlank), 1); },
+         kindValue(ItemKind::Bearing), false, unchanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,7 +338,7 @@ TEST(GiveItem, BringsTheKindIntoSlotFour)
 TEST(GiveItem, HammersFillThePackAndSheetsTheOtherSlots)
 {
     World world;
-    ASSERT_TRUE(world.pack.addItems(item(41, 1)));
+    ASSERT_TRUE(world.pack.addItems(item(kindValue(ItemKind::Bearing), 1)));
     fillHandsWithHammersAndSheets(world);
     int32_t hammers = 0;
     for (const InventoryEntry& entry : world.pack.entries) {
@@ -347,12 +347,12 @@ TEST(GiveItem, HammersFillThePackAndSheetsTheOtherSlots)
     }
     EXPECT_EQ(hammers, 30);
     EXPECT_EQ(world.pack.entries.front().id, 1);
-    EXPECT_FALSE(world.pack.addItems(item(5, 1)));
+    EXPECT_FALSE(world.pack.addItems(item(kindValue(ItemKind::Hammer), 1)));
     for (std::size_t slot = 0; slot < 4; ++slot) {
-        EXPECT_EQ(world.hotbar[slot], item(5, 1));
+        EXPECT_EQ(world.hotbar[slot], item(kindValue(ItemKind::Hammer), 1));
     }
     for (std::size_t slot = 4; slot < 7; ++slot) {
-        EXPECT_EQ(world.hotbar[slot], item(2, 5));
+        EXPECT_EQ(world.hotbar[slot], item(kindValue(ItemKind::CorrugatedMetalSheet), 5));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/selftest/selftest_app.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_run.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -115,7 +116,7 @@ TEST(CombatApplicationCheck, RealRunPassesEveryCheckAndPutsTheAppBack)
     app.worldOpen = false;
     app.weaponSelectionMemo = 4;
     app.placement.active = true;
-    app.world.hotbar[2].kind = 5;
+    app.world.hotbar[2].kind = kindValue(ItemKind::Hammer);
     app.world.hotbar[2].count = 1;
     const World world = app.world;
     const Options options = app.options;
@@ -152,7 +153,7 @@ TEST(CombatApplicationCheck, AHammerInTheMacheteSlotFailsTheEquipCheck)
     App& app = audibleApp();
     CombatApplicationHooks hooks;
     hooks.staged = [](App& staged) {
-        staged.world.hotbar[0].kind = 5;
+        staged.world.hotbar[0].kind = kindValue(ItemKind::Hammer);
         staged.world.hotbar[0].count = 1;
     };
     std::ostringstream report;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "tests/selftest/selftest_app.h"
 #include "tests/selftest/smoke/smoke_journey.h"
@@ -19,7 +20,6 @@ using selftesttest::linesStarting;
 using selftesttest::openJourney;
 using selftesttest::playingApp;
 
-constexpr int32_t woodenBeamKind = 2;
 
 TEST(CustomControlsSuite, WiredTrikeDrivesSavesAndKeepsItsLinksWhenCarried)
 {
@@ -61,7 +61,7 @@ TEST(CustomControlsSuite, SeatThatCannotBeTakenStopsWithItsRefusal)
     std::ostringstream report;
     CustomControlsHooks hooks;
     // The seat row becomes a plain beam: nothing to sit on.
-    hooks.staged = [](App& staged) { staged.world.parts[1].kind = woodenBeamKind; };
+    hooks.staged = [](App& staged) { staged.world.parts[1].kind = kindValue(PartKind::WoodenMbk); };
     EXPECT_FALSE(runCustomControlsSuite(app, report, hooks));
     const std::string text = report.str();
     const std::size_t refused = text.find("FAIL: Custom seat enters connected build\n");

@@ -13,6 +13,7 @@
 #include "app/core/app.h"
 #include "selftest/support/scene_captures.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -75,7 +76,7 @@ TEST(PlacementSmokeFirstCell, PointFollowsARotatedPartInARotatedBuild)
     build.yaw = 0.5f;
     world.assemblies.push_back(build);
     Part part;
-    part.kind = 0;
+    part.kind = kindValue(PartKind::WeatheredPlank);
     part.assemblyId = 1;
     part.position = Vec3{0.0, 0.0, 1.0};
     part.pitch = 0.3f;

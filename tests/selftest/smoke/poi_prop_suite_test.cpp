@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -50,16 +52,16 @@ TEST(PoiPropSuite, SelectsRecoversPlacesAndDismantlesPropsAcrossASave)
     EXPECT_TRUE(world.isResourceRemoved(barrel->id));
     int placedBarrels = 0;
     for (const Part& part : world.parts) {
-        if (part.kind == 28) {
+        if (part.kind == kindValue(PartKind::SteelBarrel)) {
             ++placedBarrels;
             EXPECT_EQ(part.condition, barrel->condition);
         }
     }
     EXPECT_EQ(placedBarrels, 1);
-    EXPECT_EQ(world.countCarried(1), 4);
-    EXPECT_EQ(world.countCarried(2), 2);
-    EXPECT_EQ(world.countCarried(3), 1);
-    EXPECT_EQ(world.countCarried(50), 0);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::WeatheredPlank)), 4);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::CorrugatedMetalSheet)), 2);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::SmallChestHardware)), 1);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::SteelBarrel)), 0);
     EXPECT_TRUE(app.worldOpen);
 }
 

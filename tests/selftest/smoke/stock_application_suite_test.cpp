@@ -9,6 +9,7 @@
 
 #include "save/save_store.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -51,8 +52,8 @@ TEST(StockApplicationSuite, FiletsRecoversMakesAndPlacesThinStockThroughTheApp)
     // The second staged World stays: the bench and the thin panel, the player on it.
     const World& world = app.world;
     const double h = terrainHeight(world.seed, world.generation, 20.0, 0.0);
-    ASSERT_NE(partOfKind(world, 7), nullptr);
-    const Part* panel = partOfKind(world, 3);
+    ASSERT_NE(partOfKind(world, kindValue(PartKind::WorkbenchHardware)), nullptr);
+    const Part* panel = partOfKind(world, kindValue(PartKind::PlywoodPanel));
     ASSERT_NE(panel, nullptr);
     EXPECT_NEAR(partSize(*panel).x, 4.0, 0.00001);
     EXPECT_NEAR(partSize(*panel).y, 0.03125, 0.00001);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/construction/attachment_faces.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 
 namespace korvale {
@@ -46,7 +47,7 @@ TEST(Visual050Suite, PhotographsTheRoomAndStemChecksEveryKindAndPutsTheWorldBack
         "PASS: 050-bearing-stem-snap.png",
         "PASS: 050-bearing-stem-turned.png",
     };
-    for (int kind = 0; kind <= 98; ++kind) {
+    for (int kind = 0; kind < partKindCount; ++kind) {
         expected.push_back("PASS: Attachment/model bounds / " + std::to_string(kind));
     }
     for (int icon = 0; icon < 6; ++icon) {

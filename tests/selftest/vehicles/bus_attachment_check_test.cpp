@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/construction/part_kind.h"
 #include "sim/construction/part_removal.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
@@ -46,7 +47,7 @@ TEST(BusAttachmentCheck, ABusWithoutItsBonnetStopsAtTheFirstCheckAndRestoresTheA
     BusAttachmentCheckHooks hooks;
     hooks.staged = [](World& world) {
         for (const Part& part : world.parts) {
-            if (part.kind == 32) {
+            if (part.kind == kindValue(PartKind::BusBonnet)) {
                 eraseRecoveredPart(world, part.id);
                 return;
             }

@@ -14,6 +14,7 @@
 #include "render/renderer/geometry_probes.h"
 #include "selftest/vehicles/bus_ui_check.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -167,7 +168,8 @@ TEST(BusVisualHitch, BrokenStagingsWriteTheirFailLines)
         World& w = a.world;
         for (const Part& part : w.parts) {
             // The coupler the staging parked the jeep's ball beside.
-            if (part.kind == 6 && length(w.hitchPointPosition(part) - w.jeepHitchBallPosition()) < 0.06) {
+            if (part.kind == kindValue(PartKind::TrailerCoupler) &&
+                length(w.hitchPointPosition(part) - w.jeepHitchBallPosition()) < 0.06) {
                 const Vec3 wanted = w.hitchPointPosition(part) + Vec3{0.3, 0.0, 0.0};
                 w.jeepPosition = w.jeepPosition + (wanted - w.jeepHitchBallPosition());
                 break;
@@ -177,7 +179,8 @@ TEST(BusVisualHitch, BrokenStagingsWriteTheirFailLines)
     hooks.coupleRecorded = [](ClientCommand& command) { command.a6 += 1; };
     hooks.cabinStaged = [](App& a) {
         std::erase_if(a.world.parts, [](const Part& part) {
-            return part.kind == 35 && part.position.x < 0.0 && std::fabs(part.position.z - 0.05) <= 0.01;
+            return part.kind == kindValue(PartKind::BusWindowPanel) && part.position.x < 0.0 &&
+                   std::fabs(part.position.z - 0.05) <= 0.01;
         });
     };
     std::ostringstream report;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -69,7 +70,7 @@ TEST(CampStockCheck, BrokenWorldsFailTheirOwnChecks)
         CampStockCheckHooks hooks;
         hooks.staged = [](World& world) {
             for (const Part& part : world.parts) {
-                if (part.kind == 79) {
+                if (part.kind == kindValue(PartKind::ReferenceBusFrame)) {
                     Part copy = part;
                     copy.id = world.nextPartId++;
                     copy.assemblyId = 0;
@@ -96,8 +97,8 @@ TEST(CampStockCheck, BrokenWorldsFailTheirOwnChecks)
         CampStockCheckHooks hooks;
         hooks.staged = [](World& world) {
             for (Part& part : world.parts) {
-                if (part.kind == 79) {
-                    part.kind = 31;
+                if (part.kind == kindValue(PartKind::ReferenceBusFrame)) {
+                    part.kind = kindValue(PartKind::BusFrame);
                 }
             }
         };

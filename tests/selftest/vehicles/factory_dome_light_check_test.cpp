@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -19,7 +20,7 @@ Part factoryLamp()
 {
     Part lamp;
     lamp.id = 40;
-    lamp.kind = 11;
+    lamp.kind = kindValue(PartKind::DomeLight);
     lamp.assemblyId = 3;
     lamp.parentPartId = 12;
     lamp.position = Vec3{0.0, 2.9, -0.25};
@@ -113,7 +114,7 @@ TEST(FactoryDomeLightCheck, ALampOnAtTheSpawnStopsAtThePoseCheckAndRestoresTheNo
     FactoryDomeLightCheckHooks hooks;
     hooks.staged = [](World& world) {
         for (Part& part : world.parts) {
-            if (part.kind == 11) {
+            if (part.kind == kindValue(PartKind::DomeLight)) {
                 part.flags |= 1u;
             }
         }

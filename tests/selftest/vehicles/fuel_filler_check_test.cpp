@@ -11,6 +11,7 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "tests/support/temp_dir.h"
 #include "world/terrain.h"
@@ -92,19 +93,19 @@ std::string campSaveText()
         int32_t build = 0;
         EXPECT_TRUE(createAssembly(world, build, message, Vec3{x, terrainHeight(world.seed, 3, x, z) + 0.3, z}));
         AppendedPart bench;
-        bench.kind = 82;
+        bench.kind = kindValue(PartKind::BusBench);
         bench.assemblyId = build;
         appendPart(world, bench);
     }
     int32_t bay = 0;
     EXPECT_TRUE(createAssembly(world, bay, message, Vec3{-20.0, terrainHeight(world.seed, 3, -20.0, 20.0) + 2.5, 20.0}));
     AppendedPart lightSwitch;
-    lightSwitch.kind = 27;
+    lightSwitch.kind = kindValue(PartKind::WallLightSwitch);
     lightSwitch.assemblyId = bay;
     appendPart(world, lightSwitch);
     for (int i = 0; i < 6; ++i) {
         AppendedPart troffer;
-        troffer.kind = 25;
+        troffer.kind = kindValue(PartKind::FluorescentTroffer);
         troffer.assemblyId = bay;
         troffer.position = Vec3{-2.5 + i, 0.5, 0.0};
         appendPart(world, troffer);

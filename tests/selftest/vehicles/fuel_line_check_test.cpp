@@ -9,6 +9,7 @@
 
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/fuel_port_diagnostics.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
@@ -55,7 +56,8 @@ TEST(FuelLineCheck, JeepWithoutItsTankFailsTheFactoryLine)
     std::ostringstream report;
     FuelLineCheckHooks hooks;
     hooks.staged = [](World& world) {
-        std::erase_if(world.parts, [](const Part& part) { return part.kind == 61 && part.onJeep; });
+        std::erase_if(world.parts,
+                      [](const Part& part) { return part.kind == kindValue(PartKind::FuelTank) && part.onJeep; });
         world.fuelLines.clear();
         notePartListChanged(world);
     };

@@ -21,7 +21,7 @@ void addForeignPart(World& world, int32_t car)
 {
     int32_t floor = 0;
     for (const Part& part : world.parts) {
-        if (part.assemblyId == car && part.kind == 84) {
+        if (part.assemblyId == car && part.kind == kindValue(PartKind::RoadsterFloor)) {
             floor = part.id;
             break;
         }

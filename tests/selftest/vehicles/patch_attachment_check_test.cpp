@@ -6,6 +6,7 @@
 #include <string>
 
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -71,7 +72,7 @@ TEST(PatchAttachmentCheck, ADeckThatCannotBePlacedSkipsItsItemsButNotTheGroundCh
             return;
         }
         AppendedPart filler;
-        filler.kind = 1;
+        filler.kind = kindValue(PartKind::CorrugatedMetalSheet);
         filler.position = Vec3{500.0, 0.0, 500.0};
         while (world.parts.size() < maxParts) {
             appendPart(world, filler);

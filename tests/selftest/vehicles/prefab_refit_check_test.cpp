@@ -12,11 +12,13 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/part_removal.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/selftest/selftest_app.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -105,7 +107,7 @@ TEST(RefitScenarioComponent, TakesTheFirstPartOfTheKindOnTheNamedSideAndEnd)
 
 TEST(RefitHeldSlots, SearchOrdersAndAcceptedSlots)
 {
-    const ItemRecord wheel = itemOf(112, 1);
+    const ItemRecord wheel = itemOf(kindValue(ItemKind::SpokedRoadWheel), 1);
     ItemRecord worn = wheel;
     worn.condition = 40.0f;
     struct Case {
@@ -127,7 +129,7 @@ TEST(RefitHeldSlots, SearchOrdersAndAcceptedSlots)
         {"wheel in 4 and 6: six first, four first, six last", hotbarWith({{4, wheel}, {6, wheel}}), 6, 4, 6},
         {"wheel in 5", hotbarWith({{5, wheel}}), 5, 5, 5},
         {"two wheels in one slot: not the user's one wheel, yet the same stock",
-         hotbarWith({{6, itemOf(112, 2)}}), -1, 6, 6},
+         hotbarWith({{6, itemOf(kindValue(ItemKind::SpokedRoadWheel), 2)}}), -1, 6, 6},
         {"a tool slot is found first but never held over", hotbarWith({{2, wheel}, {5, wheel}}), 5, 2, 5},
         {"a different wheel record is not the same stock", hotbarWith({{4, worn}}), 4, -1, -1},
     };
@@ -305,7 +307,7 @@ TEST(PrefabRefitCheck, WithoutAFixtureWorldStartsAtTheJeepAndStopsAtAMissingComp
     App& app = playingApp(640, 400);
     PrefabRefitCheckHooks hooks;
     hooks.scenarioWorld = [](World& world, int32_t) {
-        std::erase_if(world.parts, [](const Part& part) { return part.kind == 94; });
+        std::erase_if(world.parts, [](const Part& part) { return part.kind == kindValue(PartKind::SpokedRoadWheel); });
         notePartListChanged(world);
     };
     test::TempDir folder;

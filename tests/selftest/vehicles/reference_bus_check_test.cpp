@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -111,7 +112,9 @@ TEST(ReferenceBusCheck, WithoutTheBonnetOnlyTheBonnetChecksFail)
     App& app = playingApp(320, 200);
     ReferenceBusCheckHooks hooks;
     hooks.staged = [](World& world) {
-        std::erase_if(world.parts, [](const Part& part) { return part.kind == 32 && part.assemblyId > 0; });
+        std::erase_if(world.parts, [](const Part& part) {
+            return part.kind == kindValue(PartKind::BusBonnet) && part.assemblyId > 0;
+        });
     };
     std::ostringstream report;
     EXPECT_FALSE(runReferenceBusCheck(app, report, hooks));

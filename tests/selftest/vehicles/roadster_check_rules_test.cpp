@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/renderer/geometry_probes.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 namespace {
@@ -165,9 +166,9 @@ TEST(RoadsterLayout, LabelsNumberEntriesAndCountRepeatedKinds)
     EXPECT_EQ(layoutLabelText(1, "Body tub / floor", 1, 1), "1  Body tub / floor");
     EXPECT_EQ(layoutLabelText(18, "Bearing", 2, 2), "18  Bearing 2/2");
 
-    EXPECT_EQ(layoutKindLabel(84), "Body tub / floor");
-    EXPECT_EQ(layoutKindLabel(15), "Passenger");
-    EXPECT_EQ(layoutKindLabel(44), "Fuel gauge");
+    EXPECT_EQ(layoutKindLabel(kindValue(PartKind::RoadsterFloor)), "Body tub / floor");
+    EXPECT_EQ(layoutKindLabel(kindValue(PartKind::PassengerSeat)), "Passenger");
+    EXPECT_EQ(layoutKindLabel(kindValue(PartKind::FuelGauge)), "Fuel gauge");
 }
 
 TEST(RoadsterLayout, TableCoversTheFactoryComplementInGroups)

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/construction/part_kind.h"
 #include "sim/construction/part_removal.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
@@ -60,7 +61,7 @@ TEST(RoofModuleCheck, ABusMissingARoofModuleStopsAtItsFirstCheckAndRestoresTheAp
     RoofModuleCheckHooks hooks;
     hooks.staged = [](World& world) {
         for (const Part& part : world.parts) {
-            if (part.kind == 34) {
+            if (part.kind == kindValue(PartKind::BusRoofSection)) {
                 eraseRecoveredPart(world, part.id);
                 return;
             }
@@ -88,7 +89,7 @@ TEST(RoofModuleCheck, AFirstModuleThatWouldJoinItsAimedNeighbourInsteadOfTheWind
     // the slot hangs on the neighbouring module the placement ray reaches.
     hooks.staged = [](World& world) {
         for (Part& part : world.parts) {
-            if (part.kind == 33) {
+            if (part.kind == kindValue(PartKind::BusWindshield)) {
                 part.position.z -= 0.05;
             }
         }

@@ -7,6 +7,7 @@
 
 #include "gfx/gfx.h"
 #include "tests/selftest/selftest_app.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -100,7 +101,7 @@ TEST(SeatVariantCheck, BrokenStagingStopsAtItsRequiredCheck)
          "Seat Variant App checks=1; failures=2\n"},
         {"held slot 7 taken, so the bench goes to the pack",
          [](World& world) {
-             world.hotbar[6].kind = 4;
+             world.hotbar[6].kind = kindValue(ItemKind::Wrench);
              world.hotbar[6].count = 1;
          },
          "FAIL: Normal recovery retains one complete bench beside the dining chair and low seat\n",

@@ -9,6 +9,7 @@
 #include "net/protocol/random_hex.h"
 #include "net/server/checkpoint_files.h"
 #include "save/save_text_writer.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "tests/support/temp_dir.h"
 #include "world/world.h"
@@ -124,7 +125,9 @@ TEST(VehicleCleanupCheck, BrokenWorldsAndServersFailTheirOwnChecks)
         App& app = playingApp(320, 200);
         VehicleCleanupCheckHooks hooks;
         hooks.staged = [](World& world) {
-            std::erase_if(world.parts, [](const Part& part) { return part.kind == 14 && part.assemblyId > 0; });
+            std::erase_if(world.parts, [](const Part& part) {
+                return part.kind == kindValue(PartKind::DriverSeat) && part.assemblyId > 0;
+            });
         };
         std::ostringstream report;
         EXPECT_FALSE(runVehicleCleanupCheck(app, report, hooks));

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -48,10 +49,10 @@ TEST(VehicleEquipmentCheck, AThirdJeepGaugeFailsTheViewportCheck)
     VehicleEquipmentCheckHooks hooks;
     hooks.jeepStaged = [](World& world) {
         for (const Part& part : world.parts) {
-            if (part.kind == 43) {
+            if (part.kind == kindValue(PartKind::Speedometer)) {
                 Part extra = part;
                 extra.id = world.nextPartId++;
-                extra.kind = 73;
+                extra.kind = kindValue(PartKind::Tachometer);
                 world.parts.push_back(extra);
                 break;
             }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "world/world.h"
 
@@ -95,12 +96,12 @@ TEST(ImmersionWheelAngle, AveragesTheWorkingSteeringBearings)
         SCOPED_TRACE(c.name);
         World world;
         AppendedPart steering;
-        steering.kind = 18;
+        steering.kind = kindValue(PartKind::SteeringAssembly);
         steering.assemblyId = 1;
         const int32_t steeringId = appendPart(world, steering);
         for (const Bearing& b : c.bearings) {
             AppendedPart part;
-            part.kind = 20;
+            part.kind = kindValue(PartKind::Bearing);
             part.assemblyId = b.assembly;
             const int32_t id = appendPart(world, part);
             Part& bearing = *world.findPart(id);
@@ -216,12 +217,12 @@ TEST(ImmersionServiceView, OnlyTheFirstLeftBearingLosesItsWheels)
     // No left bearing: nothing is erased.
     World rightOnly;
     AppendedPart bearing;
-    bearing.kind = 20;
+    bearing.kind = kindValue(PartKind::Bearing);
     bearing.assemblyId = 1;
     bearing.position = Vec3{0.6, 0.3, -1.0};
     const int32_t only = appendPart(rightOnly, bearing);
     AppendedPart wheel;
-    wheel.kind = 12;
+    wheel.kind = kindValue(PartKind::Wheel);
     wheel.assemblyId = 1;
     wheel.parentPartId = only;
     appendPart(rightOnly, wheel);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
@@ -18,7 +19,9 @@ using selftesttest::playingApp;
 
 void deleteLeftDoor(World& world, int32_t car)
 {
-    std::erase_if(world.parts, [car](const Part& part) { return part.assemblyId == car && part.kind == 97; });
+    std::erase_if(world.parts, [car](const Part& part) {
+        return part.assemblyId == car && part.kind == kindValue(PartKind::RoadsterLeftDoor);
+    });
 }
 
 void removeSteeringLinks(World& world, int32_t)

@@ -11,6 +11,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/world_staging.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -113,7 +114,7 @@ TEST(BuildingCheck, AFullPartListStopsTheRunAtTheFoundationPost)
     hooks.staged = [](World& world) {
         while (world.parts.size() < maxParts) {
             AppendedPart filler;
-            filler.kind = 2;
+            filler.kind = kindValue(PartKind::WoodenMbk);
             filler.position = Vec3{500.0, 0.0, 500.0};
             appendPart(world, filler);
         }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
@@ -22,7 +23,7 @@ TEST(FluidPourCheck, FullTankFailsTheTimedPour)
     FluidPourCheckHooks hooks;
     hooks.staged = [](World& world) {
         for (Part& part : world.parts) {
-            if (part.kind == 61) {
+            if (part.kind == kindValue(PartKind::FuelTank)) {
                 part.contents.gasoline = partLiquidCapacity(part);
             }
         }

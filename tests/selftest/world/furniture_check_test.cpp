@@ -8,6 +8,7 @@
 #include <string>
 
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -23,17 +24,22 @@ TEST(CampFurnitureCount, CountsTheFourPiecesButNotTheServiceCrate)
 {
     World camp;
     camp.setUpNewWorld(true);
-    ASSERT_EQ(std::count_if(camp.parts.begin(), camp.parts.end(), [](const Part& part) { return part.kind >= 64 && part.kind <= 67; }), 5);
+    ASSERT_EQ(std::count_if(camp.parts.begin(), camp.parts.end(),
+                            [](const Part& part) {
+                                return part.kind >= kindValue(PartKind::CampCot) &&
+                                       part.kind <= kindValue(PartKind::StorageCrate);
+                            }),
+              5);
 
     const auto withExtraCrate = [](World world) {
         AppendedPart crate;
-        crate.kind = 67;
+        crate.kind = kindValue(PartKind::StorageCrate);
         crate.position = world.campPosition + Vec3{3.0, 0.5, 3.0};
         appendPart(world, crate);
         return world;
     };
     const auto withoutCot = [](World world) {
-        std::erase_if(world.parts, [](const Part& part) { return part.kind == 64; });
+        std::erase_if(world.parts, [](const Part& part) { return part.kind == kindValue(PartKind::CampCot); });
         return world;
     };
     struct Case { const char* name; World world; int32_t count; };
@@ -76,7 +82,7 @@ TEST(FurnitureCheck, AFifthPieceOfCampFurnitureFailsTheStockCheck)
     FurnitureCheckHooks hooks;
     hooks.staged = [](World& world) {
         AppendedPart crate;
-        crate.kind = 67;
+        crate.kind = kindValue(PartKind::StorageCrate);
         crate.position = world.campPosition + Vec3{3.0, 0.5, 3.0};
         appendPart(world, crate);
     };

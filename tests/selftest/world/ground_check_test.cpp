@@ -11,6 +11,7 @@
 #include "tests/selftest/selftest_app.h"
 #include "tests/selftest/world/copied_journey.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -60,7 +61,8 @@ TEST(GroundCheck, CopiedJourneyIsAnOldWorldWithALooseDomeLight)
     EXPECT_EQ(world.generation, 2);
     int domes = 0;
     for (const LooseItem& loose : world.looseItems) {
-        if (loose.item.kind == 28 && std::hypot(loose.position.x, loose.position.z) < 40.0) {
+        if (loose.item.kind == kindValue(ItemKind::DomeLight) &&
+            std::hypot(loose.position.x, loose.position.z) < 40.0) {
             ++domes;
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/selftest/selftest_app.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -24,7 +25,7 @@ TEST(PalletCheck, PicksUpPlacesAndRecoversThePallet)
     EXPECT_EQ(countOf(text, "PASS: "), 20) << text;
     EXPECT_EQ(countOf(text, "FAIL"), 0) << text;
     EXPECT_NE(text.find("0.7.28 pallet application checks=20; failures=0\n"), std::string::npos) << text;
-    EXPECT_EQ(app.world.countCarried(81), 1);
+    EXPECT_EQ(app.world.countCarried(kindValue(ItemKind::WoodenPallet)), 1);
 }
 
 // An exception that is no failed check still fails the run, with one failure.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "selftest/support/world_staging.h"
+#include "sim/construction/part_kind.h"
 #include "tests/selftest/selftest_app.h"
 #include "world/world.h"
 
@@ -39,7 +40,7 @@ TEST(TargetingCheck, SheetBeforeTheBottlesFailsTheFirstPick)
     TargetingCheckHooks hooks;
     hooks.staged = [](World& world) {
         AppendedPart sheet;
-        sheet.kind = 1;
+        sheet.kind = kindValue(PartKind::CorrugatedMetalSheet);
         sheet.position = world.playerPosition + Vec3{0.0, 1.0, -0.4};
         sheet.size = Vec3{2.0, 2.0, 0.06};
         appendPart(world, sheet);

@@ -23,7 +23,6 @@ namespace {
 using selftesttest::countOf;
 using selftesttest::playingApp;
 
-constexpr int32_t trofferKind = kindValue(PartKind::FluorescentTroffer);
 
 // The test bay's save as committed beside the tests.
 std::filesystem::path highbaySave()
@@ -40,7 +39,7 @@ std::string committedSave()
 Part* nthTroffer(World& world, int n)
 {
     for (Part& part : world.parts) {
-        if (part.kind == trofferKind && n-- == 0) {
+        if (part.kind == kindValue(PartKind::FluorescentTroffer) && n-- == 0) {
             return &part;
         }
     }
@@ -70,7 +69,7 @@ TEST(HighbaySwitchSearch, NeedsExactlySixTroffersInTheSwitchBuild)
     struct Case { const char* name; std::function<void(World&)> change; bool found; };
     const Case cases[] = {
         {"as built", [](World&) {}, true},
-        {"five troffers", [](World& w) { nthTroffer(w, 0)->kind = 2; }, false},
+        {"five troffers", [](World& w) { nthTroffer(w, 0)->kind = kindValue(PartKind::WoodenMbk); }, false},
         {"seven troffers",
          [](World& w) {
              Part extra = *nthTroffer(w, 0);
