@@ -6,13 +6,12 @@
 
 #include "net/server/game_server.h"
 #include "net/server/game_server_impl.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale::net {
 namespace {
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t cannedFoodKind = 52;
 
 // A running camp's state: the new camp world of seed 1977 and 100 characters, each with
 // a few stacks in the pack, spread around the camp.
@@ -30,10 +29,10 @@ void fillServer(GameServer::Impl& s)
         r.captureFrom(s.world);
         r.position.x += 0.5 * id;
         ItemRecord planks;
-        planks.kind = plankKind;
+        planks.kind = kindValue(ItemKind::WeatheredPlank);
         planks.count = 1 + id % 8;
         ItemRecord food;
-        food.kind = cannedFoodKind;
+        food.kind = kindValue(ItemKind::CannedFood);
         food.count = 1 + id % 5;
         r.pack.addItems(planks);
         r.pack.addItems(food);

@@ -4,17 +4,17 @@
 #include <utility>
 
 #include "save/world_validator.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 namespace {
 
-constexpr int32_t stoneKind = 44;  // one cell, up to 16 a stack
 
 ItemRecord stones()
 {
     ItemRecord item;
-    item.kind = stoneKind;
+    item.kind = kindValue(ItemKind::Stone);
     item.count = 16;
     return item;
 }

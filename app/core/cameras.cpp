@@ -13,6 +13,7 @@
 #include "app/core/app.h"
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "world/building_layout.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
@@ -24,7 +25,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t remoteFuelFillerKind = 83;
 constexpr float reticleReach = 4.5f;       // metres
 constexpr float reticleSlack = 0.015f;     // metres a target may lie behind the scene hit
 constexpr float reticleItemRadius = 12.0f; // metres around the player
@@ -253,7 +253,8 @@ VesselTarget App::pickReticleTarget()
     if (hit.hit && partId != 0) {
         const Part* part = world.findPart(partId);
         LiquidEndpoint key;
-        key.kind = part != nullptr && part->kind == remoteFuelFillerKind ? endpointRemoteFiller : endpointPlacedPart;
+        key.kind = part != nullptr
+            && part->kind == kindValue(PartKind::RemoteFuelFiller) ? endpointRemoteFiller : endpointPlacedPart;
         key.id = partId;
         result = resolved(key);
     }

@@ -9,6 +9,7 @@
 #include "gfx/rlgl.h"
 #include "render/renderer/render_origin.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fuel_line.h"
 #include "world/item.h"
 
@@ -43,7 +44,8 @@ Camera3D relativeCamera(const WorldCamera& camera)
 
 bool isEngineKind(int32_t kind)
 {
-    return kind == 13 || kind == 40 || kind == 80 || kind == 93;
+    return kind == kindValue(PartKind::GasolineEngine1600) || kind == kindValue(PartKind::DieselEngine5900)
+           || kind == kindValue(PartKind::DieselEngine7600) || kind == kindValue(PartKind::RoadsterEngine1275);
 }
 
 // The point 3 m along the aim camera's view, or its position for a zero direction.
@@ -99,10 +101,10 @@ std::vector<FuelPortCandidate> fuelPortCandidates(const World& world)
     for (const Part& part : world.parts) {
         if (isEngineKind(part.kind)) {
             ports.push_back({part.id, 0});
-        } else if (part.kind == 61) {
+        } else if (part.kind == kindValue(PartKind::FuelTank)) {
             ports.push_back({part.id, 1});
             ports.push_back({part.id, 2});
-        } else if (part.kind == 83) {
+        } else if (part.kind == kindValue(PartKind::RemoteFuelFiller)) {
             ports.push_back({part.id, 3});
         }
     }

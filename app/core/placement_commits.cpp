@@ -10,14 +10,13 @@
 #include <algorithm>
 
 #include "net/protocol/command_type.h"
+#include "world/item_kind.h"
 #include "world/storage.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t wheelItemKind = 6;
-constexpr int32_t campRadioItemKind = 16;
 
 Storage previewRegion(const PlacementState& placement)
 {
@@ -66,7 +65,7 @@ void App::confirmPlacement()
         } else if (placement.jeepSlot >= 0) {
             command.type = commandNumber(CommandType::FitJeepComponent);
             command.a0 = placement.jeepSlot;
-        } else if (item.kind == campRadioItemKind) {
+        } else if (item.kind == kindValue(ItemKind::CampRadio)) {
             command.type = commandNumber(CommandType::PlaceRadio);
         } else if (placement.storageRegion && !storageFirstCorner) {
             storageFirstCorner = true;
@@ -108,7 +107,7 @@ void App::confirmPlacement()
     }
     if (placement.axleSocketPart != 0) {
         Part* axle = world.findPart(placement.axleSocketPart);
-        if (axle == nullptr || item.kind != wheelItemKind) {
+        if (axle == nullptr || item.kind != kindValue(ItemKind::Wheel)) {
             return;
         }
         const std::size_t side = placement.axleSocketSide < 0 ? 0 : 1;
@@ -122,7 +121,7 @@ void App::confirmPlacement()
         showNotice("Wheel fitted to the trailer axle.");
         return;
     }
-    if (item.kind == campRadioItemKind) {
+    if (item.kind == kindValue(ItemKind::CampRadio)) {
         if (!world.placeRadio(attachTarget, message, item.condition, preview)) {
             showNotice(message);
             return;

@@ -36,10 +36,6 @@ constexpr uint32_t jeepDriverSeatSlot = 5;
 constexpr uint32_t jeepPassengerSeatSlot = 6;
 constexpr uint32_t jeepHoodSlot = 7;
 constexpr uint32_t jeepRadarSlot = 10;
-constexpr int32_t switchPartKind = 27;
-constexpr int32_t domeLightKind = 11;
-constexpr int32_t radarPartKind = 19;
-constexpr int32_t planterKind = 45;
 constexpr int32_t tomatoSlots = 6;
 constexpr float parkingLeverTurn = 0.65f;  // radians while the brake is set
 
@@ -174,7 +170,9 @@ int32_t App::aimedHingedPart(bool requireOwnVehicle)
 
 int32_t App::headlightPart()
 {
-    const auto isHeadlight = [](int32_t kind) { return kind == 32 || kind == kindValue(PartKind::RoadsterFloor); };
+    const auto isHeadlight = [](int32_t kind) {
+        return kind == kindValue(PartKind::BusBonnet) || kind == kindValue(PartKind::RoadsterFloor);
+    };
     const int32_t vehicle = world.isPlayerSeated() ? world.seatAssemblyId : world.platformOwner;
     if (vehicle > 0) {
         for (const Part& part : world.parts) {
@@ -195,7 +193,7 @@ int32_t App::aimedRadarScreen()
     }
     const AimHit hit = pickAimed(3.2f);
     if (const Part* part = hit.partId != 0 ? world.findPart(hit.partId) : nullptr) {
-        if (part->kind == radarPartKind) {
+        if (part->kind == kindValue(PartKind::RadarScreen)) {
             return part->id;
         }
     }
@@ -382,7 +380,7 @@ AimedFurnishing App::aimedFurnishing()
     const ViewRay ray = centreRay(aimCamera());
     float nearest = 4.0f;
     for (const Part& planter : world.parts) {
-        if (planter.kind != planterKind) {
+        if (planter.kind != kindValue(PartKind::PottedTomatoPlant)) {
             continue;
         }
         const GardenState* garden = world.findPlanterState(planter.id);
@@ -463,7 +461,7 @@ AimedLight App::aimedLight(float reach)
     float nearest = reach;
     const float gather = reach + 2.0f;
     for (const LightSource& light : world.lightSourcesNear(gather, ray.origin)) {
-        if (light.lightKind == domeLightKind || light.carried) {
+        if (light.lightKind == kindValue(PartKind::DomeLight) || light.carried) {
             continue;
         }
         const Part* part = light.partId > 0 ? world.findPart(light.partId) : nullptr;
@@ -499,7 +497,7 @@ AimedLight App::aimedLight(float reach)
         }
     }
     for (const Part& part : world.parts) {
-        if (part.kind != switchPartKind) {
+        if (part.kind != kindValue(PartKind::WallLightSwitch)) {
             continue;
         }
         const OrientedBox box = partBox(world, part, partSize(part));
@@ -569,10 +567,14 @@ AimedMechanicalPart App::aimedMechanicalPart(int32_t linkKind)
 {
     const auto eligible = [linkKind](int32_t kind) {
         if (linkKind == 2) {
-            return kind == 5 || kind == 12 || kind == 13 || kind == 20 || kind == 22 || kind == 40 || kind == 80 ||
-                   kind == 93;
+            return kind == kindValue(PartKind::TrailerAxle) || kind == kindValue(PartKind::Wheel)
+                   || kind == kindValue(PartKind::GasolineEngine1600) || kind == kindValue(PartKind::Bearing)
+                   || kind == kindValue(PartKind::DriveShaft) || kind == kindValue(PartKind::DieselEngine5900)
+                   || kind == kindValue(PartKind::DieselEngine7600) ||
+                   kind == kindValue(PartKind::RoadsterEngine1275);
         }
-        return kind == 14 || kind == 18 || kind == 20 || kind == 21;
+        return kind == kindValue(PartKind::DriverSeat) || kind == kindValue(PartKind::SteeringAssembly)
+               || kind == kindValue(PartKind::Bearing) || kind == kindValue(PartKind::Handlebar);
     };
     const ViewCamera aim = aimCamera();
     const ViewRay ray = centreRay(aim);

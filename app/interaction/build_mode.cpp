@@ -16,6 +16,7 @@
 #include "sim/construction/loose_items.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/storage.h"
 
@@ -23,9 +24,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t bearingKind = 20;
-constexpr int32_t storageHardwareKind = 3;
-constexpr int32_t campRadioKind = 16;
 constexpr uint32_t fittableJeepSlots = 10;  // the radar screen (10) is never fitted from the hand
 constexpr double previewReach = 14.0;       // metres from the player, horizontally
 constexpr double jeepReach = 7.0;           // metres from the jeep, horizontally
@@ -33,7 +31,9 @@ constexpr double jeepFrameReach = 12.0;     // metres from the jeep's origin
 
 bool isWoodItemKind(int32_t kind)
 {
-    return kind == 1 || kind == 14 || kind == 19 || kind == 20 || kind == 21 || kind == 24;
+    return kind == kindValue(ItemKind::WeatheredPlank) || kind == kindValue(ItemKind::DryWood)
+           || kind == kindValue(ItemKind::WoodenMbk) || kind == kindValue(ItemKind::PlywoodPanel)
+           || kind == kindValue(ItemKind::DeadwoodLog) || kind == kindValue(ItemKind::WorkbenchHardware);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void App::updateBuildPreview()
     part.contents = held.contents;
     part.loadedShells = held.loadedShells;
     part.batteryCharge = held.charge;
-    if (part.kind == bearingKind) {
+    if (part.kind == kindValue(PartKind::Bearing)) {
         part.bearingMode = 0;
     }
     const Part* targetPart = target.partId != 0 ? world.findPart(target.partId) : nullptr;
@@ -120,7 +120,7 @@ void App::updateBuildPreview()
     } else if (world.jeepPresent) {
         part.onJeep = target.hitJeep || (!target.hitSurface && jeepAttachment);
     }
-    if (held.kind == storageHardwareKind && storageFirstCorner) {
+    if (held.kind == kindValue(ItemKind::SmallChestHardware) && storageFirstCorner) {
         part.onJeep = storageFirstCornerOnJeep;
         part.assemblyId = storageFirstCornerAssembly;
     }
@@ -283,13 +283,13 @@ void App::updateBuildPreview()
         placement.markerVisible = true;
     }
 
-    if (held.kind == campRadioKind) {
+    if (held.kind == kindValue(ItemKind::CampRadio)) {
         placement.valid = world.beacons.size() < placementRadioLimit && held.count > 0;
         placement.markerPoint = final;
         placement.aimPoint = aim;
     }
 
-    if (held.kind == storageHardwareKind) {
+    if (held.kind == kindValue(ItemKind::SmallChestHardware)) {
         placement.storageRegion = true;
         if (!storageFirstCorner) {
             storageFrame = world.gridFrameOnPart(targetPart, part.onJeep, part.assemblyId, target.point, target.normal);

@@ -5,14 +5,12 @@
 #include "app/core/app.h"
 #include "gfx/input.h"
 #include "net/protocol/client_command.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t steeringAssemblyKind = 18;
-constexpr int32_t bearingKind = 20;
-constexpr int32_t handlebarKind = 21;
 
 }  // namespace
 
@@ -52,8 +50,9 @@ void App::connectMechanicalLink(int32_t partId)
     int32_t kind = linkMode;
     const Part* sourcePart = world.findPart(source);
     if (kind == 0 && sourcePart != nullptr) {
-        const bool steeringControl = sourcePart->kind == steeringAssemblyKind || sourcePart->kind == handlebarKind;
-        kind = steeringControl && destination->kind == bearingKind ? 1 : 0;
+        const bool steeringControl = sourcePart->kind == kindValue(PartKind::SteeringAssembly)
+                                     || sourcePart->kind == kindValue(PartKind::Handlebar);
+        kind = steeringControl && destination->kind == kindValue(PartKind::Bearing) ? 1 : 0;
     }
     if (online) {
         ClientCommand link;
@@ -65,7 +64,7 @@ void App::connectMechanicalLink(int32_t partId)
         linkSource = 0;
         return;
     }
-    const bool toBearing = destination->kind == bearingKind;
+    const bool toBearing = destination->kind == kindValue(PartKind::Bearing);
     std::string message;
     if (!world.connectMechanical(source, partId, kind, message)) {
         showNotice(message);

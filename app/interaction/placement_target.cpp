@@ -20,6 +20,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/snapping.h"
 #include "sim/mechanics/vehicle_catalog.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -30,8 +31,6 @@ constexpr float slotReach = 12.0f;       // metres along the aim ray
 constexpr double slotBuildRadius = 18.0; // metres from the player, horizontally
 constexpr double slotPlayerReach = 14.0; // metres from the player, horizontally
 constexpr float degreesHalfToRadians = 0.008726646f;  // half a degree per pixel
-constexpr int32_t trailerAxleKind = 5;
-constexpr int32_t wheelItemKind = 6;
 constexpr float axleEndRadius = 0.65f;   // metres
 constexpr float axleReach = 5.0f;        // metres
 
@@ -76,7 +75,7 @@ float placementMetresPerPixel(double distance, float fovyDegrees, int32_t screen
 
 bool isWheelPartKind(int32_t kind)
 {
-    return kind == 12 || kind == 94;
+    return kind == kindValue(PartKind::Wheel) || kind == kindValue(PartKind::SpokedRoadWheel);
 }
 
 bool slotKindsMatch(int32_t slotKind, int32_t candidateKind)
@@ -238,7 +237,7 @@ AxleWheelSocket App::aimedAxleWheelSocket()
 {
     AxleWheelSocket socket;
     const int32_t slot = std::clamp(selectedHotbarSlot, 0, static_cast<int32_t>(world.hotbar.size()) - 1);
-    if (world.hotbar[static_cast<std::size_t>(slot)].kind != wheelItemKind || world.isPlayerSeated()) {
+    if (world.hotbar[static_cast<std::size_t>(slot)].kind != kindValue(ItemKind::Wheel) || world.isPlayerSeated()) {
         return socket;
     }
     const ViewCamera camera = aimCamera();
@@ -247,7 +246,7 @@ AxleWheelSocket App::aimedAxleWheelSocket()
     const Ray ray{{0.0f, 0.0f, 0.0f}, {static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z)}};
     float best = axleReach;
     for (const Part& part : world.parts) {
-        if (part.kind != trailerAxleKind) {
+        if (part.kind != kindValue(PartKind::TrailerAxle)) {
             continue;
         }
         const Vec3 xAxis = world.partVectorToWorld(part, Vec3{1.0, 0.0, 0.0});

@@ -9,6 +9,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/part_removal.h"
 #include "sim/construction/radio_beacon.h"
+#include "world/item_kind.h"
 
 // The recover key takes built and found things back into the carried inventory: a
 // fixed chain in which the first test that finds its target acts and ends the press.
@@ -19,9 +20,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t chestHardwareKind = 3;
-constexpr int32_t campRadioKind = 16;
-constexpr int32_t switchPartKind = 27;
 
 ItemRecord hardwareItem(int32_t kind, float condition)
 {
@@ -79,7 +77,7 @@ bool App::recoverAimedFixture()
         return false;
     }
     const Part* switchPart = light.switchPartId != 0 ? world.findPart(light.switchPartId) : nullptr;
-    if (switchPart != nullptr && switchPart->kind == switchPartKind) {
+    if (switchPart != nullptr && switchPart->kind == kindValue(PartKind::WallLightSwitch)) {
         recoverConstructionPiece(switchPart->id);
         return true;
     }
@@ -142,7 +140,7 @@ void App::recoverAimed()
     if (radioId != 0) {
         const auto radio = std::find_if(world.beacons.begin(), world.beacons.end(),
                                         [radioId](const RadioBeacon& r) { return r.id == radioId; });
-        if (addItemToInventory(hardwareItem(campRadioKind, radio->condition))) {
+        if (addItemToInventory(hardwareItem(kindValue(ItemKind::CampRadio), radio->condition))) {
             world.beacons.erase(radio);
             showNotice("Camp radio recovered");
         } else {
@@ -172,7 +170,7 @@ void App::recoverAimed()
             showNotice("Empty this storage before recovering its hardware.");
             return;
         }
-        if (!addItemToInventory(hardwareItem(chestHardwareKind, storage->condition))) {
+        if (!addItemToInventory(hardwareItem(kindValue(ItemKind::SmallChestHardware), storage->condition))) {
             showNotice("No room for the recovered chest hardware.");
             return;
         }

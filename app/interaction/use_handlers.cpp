@@ -6,6 +6,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/vehicles/hinged_parts.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 
 // The small actions the use key, the recover key, L and the seated controls share.
 // Online each only sends its command: the result comes with the next snapshot, a
@@ -15,19 +16,16 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t softTopKind = 98;
-constexpr int32_t trofferLightKind = 25;
-constexpr int32_t tubeItemKind = 48;
-constexpr int32_t sawMountKind = 9;
 
 bool isSeatPartKind(int32_t kind)
 {
-    return kind == 14 || kind == 15 || kind == 81 || kind == 82;
+    return kind == kindValue(PartKind::DriverSeat) || kind == kindValue(PartKind::PassengerSeat)
+           || kind == kindValue(PartKind::DiningChair) || kind == kindValue(PartKind::BusBench);
 }
 
 bool isHeadlightKind(int32_t kind)
 {
-    return kind == 32 || kind == kindValue(PartKind::RoadsterFloor);
+    return kind == kindValue(PartKind::BusBonnet) || kind == kindValue(PartKind::RoadsterFloor);
 }
 
 double groundDistance(const Vec3& a, const Vec3& b)
@@ -61,7 +59,7 @@ bool App::toggleAimedOpening(bool requireOwnVehicle)
     }
     const Part* part = world.findPart(target);
     const bool open = part != nullptr && part->isOpen();
-    if (part != nullptr && part->kind == softTopKind) {
+    if (part != nullptr && part->kind == kindValue(PartKind::RoadsterSoftTop)) {
         showNotice(open ? "Folding top." : "Raising top.");
     } else {
         showNotice(open ? "Opening." : "Closing.");
@@ -108,7 +106,7 @@ bool App::toggleAimedLight()
     if (!light.found) {
         return false;
     }
-    if (!light.isSwitch && light.light.lightKind == trofferLightKind) {
+    if (!light.isSwitch && light.light.lightKind == kindValue(PartKind::FluorescentTroffer)) {
         // Tubes are fitted and taken out on the lighting screen, on- and offline alike.
         lightingTarget = light;
         setScreen(Screen::BuildingLighting);
@@ -187,7 +185,7 @@ bool App::useAimedPart()
                           world.hotbar[static_cast<std::size_t>(selectedHotbarSlot)].kind == handSawItemKind;
     if (part.kind == kindValue(PartKind::Bearing) || isWorkstationPartKind(part.kind) || sawAtLog) {
         workstationPartId = part.id;
-        plywoodPageOpen = part.kind == sawMountKind;
+        plywoodPageOpen = part.kind == kindValue(PartKind::SawMount);
         storagePageOpen = false;
         setScreen(Screen::Workbench);
         return true;
@@ -251,7 +249,7 @@ bool App::useAimedProp(bool dismantle)
 void App::sendLightCommand(int32_t type, const AimedLight& light, int32_t value2, int32_t value4)
 {
     const std::size_t held = static_cast<std::size_t>(selectedHotbarSlot);
-    const int32_t slot = world.hotbar[held].kind == tubeItemKind ? selectedHotbarSlot : -1;
+    const int32_t slot = world.hotbar[held].kind == kindValue(ItemKind::FluorescentTube) ? selectedHotbarSlot : -1;
     sendCommand(lightCommand(type, light, slot, value2, value4));
 }
 

@@ -12,6 +12,7 @@
 #include "gfx/input.h"
 #include "sim/characters/clothing.h"
 #include "sim/collision/posture_tables.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -45,7 +46,7 @@ std::vector<std::string> characterInspectionLines(const DashboardPlayer& player,
     if (tab == 0) {
         for (std::size_t slot = 0; slot < player.hotbar.size(); ++slot) {
             const ItemRecord& item = player.hotbar[slot];
-            if (item.count > 0 && item.kind != 0) {
+            if (item.count > 0 && item.kind != kindValue(ItemKind::Empty)) {
                 lines.push_back("Hotbar " + std::to_string(slot + 1) + ": " + itemLine(item));
             }
         }
@@ -57,7 +58,7 @@ std::vector<std::string> characterInspectionLines(const DashboardPlayer& player,
     for (std::size_t slot = 0; slot < clothingSlotCount; ++slot) {
         const int32_t kind = player.character.clothing[slot];
         std::string line = std::string(clothingSlotName(static_cast<uint32_t>(slot))) + ": ";
-        if (kind == 0) {
+        if (kind == kindValue(ItemKind::Empty)) {
             line += "None";
         } else {
             line += itemShortName(kind) + "  (" + formatFixed(player.character.clothingCondition[slot], 0) + "%)";

@@ -26,6 +26,7 @@
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/drivetrain.h"
 #include "world/item.h"
+#include "world/item_kind.h"
 #include "world/storage.h"
 #include "world/world.h"
 
@@ -33,9 +34,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t assemblyToolKind = 18;
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
 
 struct HintList {
     std::vector<HudHint>& hints;
@@ -212,10 +210,10 @@ void onFootHints(HintList& out, const World& world, const ItemRecord& selected, 
         out.add("Space", "Let go of ladder");
     }
     if (isWeaponKind(selected.kind)) {
-        const bool machete = selected.kind == macheteKind;
+        const bool machete = selected.kind == kindValue(ItemKind::Machete);
         out.add("", machete ? "Slash" : "Fire", mouseGlyphLeft);
         out.add("", machete ? "Stab" : "Aim", mouseGlyphRight);
-        if (selected.kind == shotgunKind) {
+        if (selected.kind == kindValue(ItemKind::PumpShotgun)) {
             out.add("R", "Reload");
             out.add("", "12 GA / " + std::to_string(selected.loadedShells) + " loaded");
         }
@@ -255,7 +253,7 @@ void onFootHints(HintList& out, const World& world, const ItemRecord& selected, 
 void closingHints(HintList& out, const World& world, const ItemRecord& selected, const HudHintState& s)
 {
     const bool seated = world.isPlayerSeated();
-    if (!seated && !s.buildMode && !s.connectionMode && selected.kind == assemblyToolKind) {
+    if (!seated && !s.buildMode && !s.connectionMode && selected.kind == kindValue(ItemKind::AssemblyTool)) {
         out.add("F", "Wire mode");
     }
     if (s.rightingHold > 0.0f) {
@@ -371,9 +369,6 @@ std::vector<HudHint> buildHudHints(const World& world, int32_t selectedSlot, con
 
 namespace {
 
-constexpr int32_t fuelFillerKind = 83;
-constexpr int32_t bearingKind = 20;
-constexpr int32_t logKind = 4;
 
 int32_t partKindOf(const World& world, int32_t partId)
 {
@@ -405,7 +400,7 @@ int32_t App::aimedFuelFiller()
         return 0;
     }
     const AimHit hit = pickAimed(3.5f);
-    return hit.partId != 0 && partKindOf(world, hit.partId) == fuelFillerKind ? hit.partId : 0;
+    return hit.partId != 0 && partKindOf(world, hit.partId) == kindValue(PartKind::RemoteFuelFiller) ? hit.partId : 0;
 }
 
 void App::drawHud()
@@ -437,7 +432,7 @@ void App::drawHud()
         state.anchorFaceName = attachFaceAt(placement.previewPart, attachFaceIndex).name;
     }
     state.targetPart = placement.targetPart;
-    state.targetIsBearing = partKindOf(world, placement.targetPart) == bearingKind;
+    state.targetIsBearing = partKindOf(world, placement.targetPart) == kindValue(PartKind::Bearing);
     state.previewPivot = placement.previewPart.onRotatingFace;
     state.gridSnap = gridSnap;
     state.surfaceSnap = surfaceSnap;
@@ -446,7 +441,7 @@ void App::drawHud()
     state.sawPreview = placement.sawPreview;
     state.sawMode = sawMode;
     state.sawCutPosition = placement.sawCutPosition;
-    state.sawStockIsLog = placement.previewPart.kind == logKind;
+    state.sawStockIsLog = placement.previewPart.kind == kindValue(PartKind::DeadwoodLog);
     state.activePad = activePad;
     state.rightingHold = rightingHold;
     state.notice = notice;

@@ -31,7 +31,6 @@ namespace {
 constexpr float aimedCardReach = 3.2f;     // metres
 constexpr float propSearchRadius = 6.2f;   // metres around the ray's origin
 constexpr float itemSearchRadius = 12.0f;  // metres around the player
-constexpr int32_t odometerKind = 78;
 
 }  // namespace
 
@@ -199,7 +198,7 @@ void App::runHudInformationPhase(int32_t phase)
                 const GaugeReading reading = world.dashboardReadout(part);
                 search.card.lines.push_back(reading.valid ? formatFixed(reading.value, 2) + " " + reading.unit
                                                           : std::string("Disconnected"));
-                if (part.kind == odometerKind) {
+                if (part.kind == kindValue(PartKind::Odometer)) {
                     if (const VehicleControls* controls = world.constVehicleControls(part.assemblyId)) {
                         // The trip line reads the distance since the trip reset: the
                         // odometer itself is already the gauge's own line above.

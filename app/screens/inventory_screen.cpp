@@ -14,6 +14,7 @@
 #include "gfx/collision.h"
 #include "gfx/draw2d.h"
 #include "gfx/input.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -41,7 +42,9 @@ bool ctrlHeld()
 
 bool isFoodOrDrink(const ItemRecord& item)
 {
-    return item.kind == 51 || item.kind == 52 || item.kind == 71 || item.kind == 72 || itemLiquidCapacity(item) > 0.0f;
+    return item.kind == kindValue(ItemKind::WaterBottle) || item.kind == kindValue(ItemKind::CannedFood)
+           || item.kind == kindValue(ItemKind::Tomato) || item.kind == kindValue(ItemKind::Jerky)
+           || itemLiquidCapacity(item) > 0.0f;
 }
 
 }  // namespace

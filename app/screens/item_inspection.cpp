@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t battery45ItemKind = 89;
 constexpr int32_t battery100ItemKind = 90;
-constexpr int32_t pumpShotgunItemKind = 76;
 constexpr float noLiquid = 0.00001f;  // litres below which a vessel reads as empty
 
 std::string fmt0(float value)
@@ -34,7 +33,7 @@ std::string fmt2(float value)
 TextPanel describeItemForInspection(ItemRecord item)
 {
     TextPanel panel;
-    if (item.count <= 0 || item.kind == 0) {
+    if (item.count <= 0 || item.kind == kindValue(ItemKind::Empty)) {
         return panel;
     }
     panel.title = itemDisplayName(item);
@@ -66,7 +65,7 @@ TextPanel describeItemForInspection(ItemRecord item)
     if (item.kind == battery45ItemKind || item.kind == battery100ItemKind) {
         panel.lines.push_back("Charge: " + fmt0(item.charge) + "%");
     }
-    if (item.kind == pumpShotgunItemKind) {
+    if (item.kind == kindValue(ItemKind::PumpShotgun)) {
         panel.lines.push_back("Loaded: " + std::to_string(item.loadedShells) + " shells");
     }
 

@@ -11,6 +11,7 @@
 #include "app/state/ui.h"
 #include "sim/construction/fire_pit.h"
 #include "sim/construction/radio_beacon.h"
+#include "world/item_kind.h"
 #include "world/resource_history.h"
 #include "world/world.h"
 
@@ -25,7 +26,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t tubeItemKind = 48;  // T8 tube
 constexpr Color tubeCardFlat{30, 42, 39, 255};
 
 RadioBeacon* findRadio(World& world, int32_t id)
@@ -213,7 +213,7 @@ void App::drawBuildingLightingScreen()
 
     ui.text("Fixture condition: " + formatFixed(fixture->condition, 0) + "%", 100.0f, 248.0f, 22.0f, uiSage, false);
     ui.text("Output: " + formatFixed(fixture->intensity * 100.0f, 0) + "%", 420.0f, 248.0f, 22.0f, uiSage, false);
-    const int32_t tubes = world.countCarried(tubeItemKind);
+    const int32_t tubes = world.countCarried(kindValue(ItemKind::FluorescentTube));
     ui.text("Carried tubes: " + std::to_string(tubes), 640.0f, 248.0f, 22.0f, uiMuted, false);
 
     for (int32_t i = 0; i < static_cast<int32_t>(tubeSlotCount); ++i) {
@@ -230,7 +230,8 @@ void App::drawBuildingLightingScreen()
             } else {
                 const std::size_t held = static_cast<std::size_t>(selectedHotbarSlot);
                 const int32_t slot =
-                    held < world.hotbar.size() && world.hotbar[held].kind == tubeItemKind ? selectedHotbarSlot : -1;
+                    held < world.hotbar.size()
+                        && world.hotbar[held].kind == kindValue(ItemKind::FluorescentTube) ? selectedHotbarSlot : -1;
                 std::string message;
                 showNotice(world.installFluorescentTube(worldTarget, i, slot, message)
                                ? "Tube installed. Removed tubes return to carried storage."

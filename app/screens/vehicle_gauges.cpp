@@ -12,6 +12,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/dashboard_gauges.h"
 #include "world/world.h"
@@ -36,7 +37,6 @@ constexpr std::array<GaugeKind, 8> gaugeKinds{{
     {77, "Battery ", 0},  // battery charge
     {78, "ODO ", 2},      // odometer and trip
 }};
-constexpr int32_t odometerKind = 78;
 
 constexpr float columnWidth = 180.0f;  // reference units of the 1920 x 1080 screen
 constexpr float rowHeight = 33.0f;
@@ -72,7 +72,7 @@ VehicleGaugeStrip vehicleGaugeStrip(const World& world)
         }
         strip.lines.push_back(kind->prefix + formatFixed(reading.value, kind->decimals) + " " + reading.unit);
         strip.lit = strip.lit || reading.lit;
-        if (part.kind == odometerKind) {
+        if (part.kind == kindValue(PartKind::Odometer)) {
             if (const VehicleControls* controls = world.constVehicleControls(part.assemblyId)) {
                 // The distance since the trip reset: the odometer is the line above.
                 strip.lines.push_back("Trip " + formatFixed(static_cast<float>(controls->tripDistance / 1000.0), 2) +

@@ -28,10 +28,6 @@ constexpr std::array<const char*, jeepComponentSlots> jeepSlotNames{
     "Passenger seat",   "Hood",              "Rollbar",         "Steering",         "Radar"};
 constexpr uint32_t jeepEngineSlot = 4;
 constexpr float jeepBodyMass = 420.0f;  // kg of the bare jeep
-constexpr int32_t odometerKind = 78;
-constexpr int32_t trailerAxleKind = 5;
-constexpr int32_t fuelTankKind = 61;
-constexpr int32_t bearingKind = 20;
 
 bool belongsTo(int32_t assemblyId, bool onJeep, int32_t vehicleId)
 {
@@ -83,10 +79,11 @@ std::string partState(const World& world, const Part& part, int32_t vehicleId)
     if (isGaugePartKind(part.kind)) {
         const GaugeReading reading = world.dashboardReadout(part);
         state = reading.valid
-                    ? formatFixed(reading.value, part.kind == odometerKind ? 2 : 0) + " " + reading.unit
+                    ? formatFixed(reading.value,
+                        part.kind == kindValue(PartKind::Odometer) ? 2 : 0) + " " + reading.unit
                     : std::string("Disconnected");
     }
-    if (part.kind == bearingKind) {
+    if (part.kind == kindValue(PartKind::Bearing)) {
         state = part.bearingMode == 0 ? "Free bearing" : part.bearingMode == 1 ? "Steering bearing" : "Powered bearing";
     }
     if (itemKind == 89 || itemKind == 90) {
@@ -95,7 +92,7 @@ std::string partState(const World& world, const Part& part, int32_t vehicleId)
     if (itemKind == 87 || itemKind == 88) {
         state = formatFixed(partFluidMixture(part).water, 1) + " L water";
     }
-    if (part.kind == fuelTankKind) {
+    if (part.kind == kindValue(PartKind::FuelTank)) {
         state = hoseState(fuelLineAtTank(world, part.id));
     } else if (isEnginePartKind(part.kind)) {
         const bool connected = fuelLineAtEngine(world, part.id);
@@ -167,7 +164,7 @@ VehicleInspection buildVehicleInspectionRows(const World& world, int32_t vehicle
         }
         out.rows.push_back(InspectionRow{itemDisplayName(itemFromPart(part)) + " #" + std::to_string(part.id),
                                          part.condition, partState(world, part, vehicleId)});
-        if (part.kind == trailerAxleKind) {
+        if (part.kind == kindValue(PartKind::TrailerAxle)) {
             for (uint32_t side = 0; side < 2; ++side) {
                 if ((part.flags & (1u << side)) == 0) {
                     continue;

@@ -8,10 +8,13 @@
 #include "net/protocol/wire_messages.h"
 #include "net/protocol/wire_text.h"
 #include "save/save_text_reader.h"
+#include "sim/characters/combat_effect.h"
 #include "sim/characters/combat_effects.h"
+#include "sim/characters/combat_state.h"
 #include "sim/construction/light_sources.h"
 #include "sim/vehicles/seat.h"
 #include "sim/vehicles/seats.h"
+#include "world/item_kind.h"
 
 // A body is read in the order the server writes it: the receiver's header line, the
 // quoted save text, the other characters, then the combat-effect and vehicle-crash
@@ -24,11 +27,9 @@ namespace korvale::net {
 namespace {
 
 constexpr double maxMagnitude = 1e7;
-constexpr std::int32_t itemKindCount = 117;
 constexpr std::int32_t maxPostureValue = 6;
 constexpr std::int32_t maxCombatPhase = 5;
 constexpr std::int32_t maxCombatAction = 6;
-constexpr std::int32_t maxSurfaceKind = 7;
 constexpr std::uint64_t maxImpacts = 9;
 // A remote player's record takes far more than this many bytes of body text, so a
 // count above the save text's length over it cannot be honest.
@@ -172,8 +173,11 @@ bool readCombatEffects(WireReader& r, World& world)
         r.read(effect.id).read(effect.ownerId).read(effect.kind).read(effect.age);
         readVec(r, effect.position);
         r.read(impacts);
-        if (r.failed || effect.ownerId <= 0 || (effect.kind != 1 && effect.kind != 2 && effect.kind != 6)
-            || impacts < 1 || impacts > maxImpacts) {
+        // Only a slash, a shot or a stab leaves an effect.
+        const bool madeByStrike = effect.kind == static_cast<std::int32_t>(CombatAction::Slash)
+                                  || effect.kind == static_cast<std::int32_t>(CombatAction::Shot)
+                                  || effect.kind == static_cast<std::int32_t>(CombatAction::Stab);
+        if (r.failed || effect.ownerId <= 0 || !madeByStrike || impacts < 1 || impacts > maxImpacts) {
             return false;
         }
         effect.impacts.resize(impacts);
@@ -184,7 +188,8 @@ bool readCombatEffects(WireReader& r, World& world)
             r.read(surface).read(impact.partId);
             readVec(r, impact.localPoint);
             readVec(r, impact.localNormal);
-            if (r.failed || surface < 0 || surface > maxSurfaceKind || !finiteAsFloat(impact.point)
+            if (r.failed || surface < 0 || surface > static_cast<std::int32_t>(SurfaceKind::Stone)
+                || !finiteAsFloat(impact.point)
                 || !finiteAsFloat(impact.normal) || !finiteAsFloat(impact.localPoint)
                 || !finiteAsFloat(impact.localNormal)) {
                 return false;

@@ -23,7 +23,6 @@ namespace korvale::net {
 
 namespace {
 
-constexpr int32_t wheelKind = 6;
 constexpr float propReach = 4.0f;
 
 bool allowedWhileSeated(CommandType type)
@@ -372,7 +371,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
         if (wheel == nullptr || axle == nullptr || !canEditPart(s, actor, c.a0, message)) {
             return false;
         }
-        if (wheel->kind != wheelKind || axle->kind != kindValue(PartKind::TrailerAxle)) {
+        if (wheel->kind != kindValue(ItemKind::Wheel) || axle->kind != kindValue(PartKind::TrailerAxle)) {
             message.clear();
             return false;
         }
@@ -463,7 +462,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
         if (radar == nullptr) {
             return false;
         }
-        if (radar->kind != 19) {
+        if (radar->kind != kindValue(PartKind::RadarScreen)) {
             message.clear();
             return false;
         }

@@ -6,6 +6,7 @@
 #include "net/server/game_server_impl.h"
 #include "net/protocol/wire_messages.h"
 #include "save/world_validator.h"
+#include "world/item_kind.h"
 #include "world/storage.h"
 
 // Input frames only store controls and apply what cannot wait for a tick. A command is
@@ -169,7 +170,7 @@ void GameServer::handleCommandFrame(ServerConnection& connection, const std::str
     }
 
     player.captureFrom(s.world);
-    if (carriedLampOf(player).kind == 0 || type == CommandType::GrabBuild) {
+    if (carriedLampOf(player).kind == kindValue(ItemKind::Empty) || type == CommandType::GrabBuild) {
         player.carriedLampSlot = -1;
     }
     if (type == CommandType::GrabBuild || player.driver || player.passenger || player.health <= 0.0f) {

@@ -26,8 +26,6 @@ namespace korvale::net::procedures {
 
 namespace {
 
-constexpr int32_t chestHardwareKind = 3;
-constexpr int32_t campRadioKind = 16;
 constexpr double selectionSeconds = 45.0;
 constexpr uint64_t portTypeShift = 32;
 
@@ -219,7 +217,7 @@ bool recoverPart(GameServer::Impl& s, int32_t actor, const ClientCommand& c, std
         return false;
     }
     if (part.kind == kindValue(PartKind::DomeLight) || part.kind == kindValue(PartKind::HangingCampLamp) ||
-        part.kind == 25) {
+        part.kind == kindValue(PartKind::FluorescentTroffer)) {
         LightTarget target;
         target.partId = c.a0;
         return w.removeLightFixture(target, message);
@@ -419,7 +417,7 @@ bool buildStorage(GameServer::Impl& s, int32_t actor, const ClientCommand& c, st
 {
     World& w = s.world;
     const ItemRecord* held = selectedHeldItem(w, c.a2, message);
-    if (held == nullptr || held->kind != chestHardwareKind) {
+    if (held == nullptr || held->kind != kindValue(ItemKind::SmallChestHardware)) {
         message.clear();
         return false;
     }
@@ -475,7 +473,7 @@ bool recoverStorage(GameServer::Impl& s, const ClientCommand& c, std::string& me
         return false;
     }
     ItemRecord hardware;
-    hardware.kind = chestHardwareKind;
+    hardware.kind = kindValue(ItemKind::SmallChestHardware);
     hardware.count = 1;
     hardware.condition = storage->condition;
     if (!giveItemToActingPlayer(w, hardware)) {
@@ -492,7 +490,7 @@ bool placeRadio(GameServer::Impl& s, int32_t actor, const ClientCommand& c, std:
 {
     World& w = s.world;
     const ItemRecord* held = selectedHeldItem(w, c.a2, message);
-    if (held == nullptr || held->kind != campRadioKind) {
+    if (held == nullptr || held->kind != kindValue(ItemKind::CampRadio)) {
         message.clear();
         return false;
     }
@@ -555,7 +553,7 @@ bool tuneOrRecoverRadio(GameServer::Impl& s, const ClientCommand& c, std::string
         return false;
     }
     ItemRecord item;
-    item.kind = campRadioKind;
+    item.kind = kindValue(ItemKind::CampRadio);
     item.count = 1;
     item.condition = radio->condition;
     if (!giveItemToActingPlayer(w, item)) {
@@ -680,7 +678,8 @@ bool toggleHeadlamps(GameServer::Impl& s, const ClientCommand& c, std::string& m
         return true;
     }
     Part* part = w.findPart(c.a0);
-    if (part == nullptr || (part->kind != 32 && part->kind != kindValue(PartKind::RoadsterFloor))) {
+    if (part == nullptr || (part->kind != kindValue(PartKind::BusBonnet)
+        && part->kind != kindValue(PartKind::RoadsterFloor))) {
         message = "No vehicle headlamp assembly is selected.";
         return false;
     }
@@ -886,19 +885,22 @@ bool drink(GameServer::Impl& s, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
     const int32_t kind = c.a5;
-    const bool shape = kind == 4 ? (c.worldId != 0 && c.a0 == 0 && c.a1 == 0)
-                                 : (kind >= 0 && c.worldId == 0 && (kind == 3 || c.a1 == 0));
-    if (kind > 4 || !shape) {
+    const bool shape = kind == endpointWorldItem
+                           ? (c.worldId != 0 && c.a0 == 0 && c.a1 == 0)
+                           : (kind >= endpointHotbarSlot && c.worldId == 0 && (kind == endpointStorageEntry
+                               || c.a1 == 0));
+    if (kind > endpointWorldItem || !shape) {
         message = "Invalid drinking request.";
         return false;
     }
-    if (kind == 3) {
-        return storageInReach(s, c.a1, message) != nullptr && w.drinkFrom(message, LiquidEndpoint{3, c.a0, c.a1, 0});
+    if (kind == endpointStorageEntry) {
+        return storageInReach(s, c.a1, message) != nullptr
+               && w.drinkFrom(message, LiquidEndpoint{endpointStorageEntry, c.a0, c.a1, 0});
     }
-    if (kind == 0 || kind == 1) {
+    if (kind == endpointHotbarSlot || kind == endpointPackEntry) {
         return w.drinkFrom(message, LiquidEndpoint{kind, c.a0, 0, 0});
     }
-    const LiquidEndpoint vessel{kind, kind == 2 ? c.a0 : 0, 0, c.worldId};
+    const LiquidEndpoint vessel{kind, kind == endpointPlacedPart ? c.a0 : 0, 0, c.worldId};
     ItemRecord item;
     Part proxy;
     int32_t id = 0;

@@ -24,6 +24,7 @@
 #include "sim/mechanics/hinge_animation.h"
 #include "sim/vehicles/awake_builds.h"
 #include "sim/vehicles/towing.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 #include "world/world_step.h"
 
@@ -41,7 +42,6 @@ constexpr float nightStepSeconds = 10.0f;
 constexpr float morningHour = 7.0f;
 constexpr float pickupRadius = 24.0f;
 constexpr float gunshotMemorySeconds = 0.25f;
-constexpr int32_t shotgunKind = 76;
 constexpr double worldHorizontalLimit = 1'000'000.0;  // the validator's bounds of a body
 constexpr double worldVerticalLimit = 10'000.0;
 
@@ -362,7 +362,7 @@ void GameServer::tick(float dt)
     for (const int32_t id : joined) {
         const PlayerState& r = s.roster.at(id);
         targets.push_back(BanditTarget{id, r.position, r.health > 0.0f, r.driver || r.passenger, 0.0f,
-                                       r.body.combat.weaponKind == shotgunKind});
+                                       r.body.combat.weaponKind == kindValue(ItemKind::PumpShotgun)});
     }
     world.stepBandits(targets, dt);
     for (const BanditTarget& t : targets) {

@@ -22,6 +22,7 @@
 #include "render/models/raider_pose.h"
 #include "render/models/worn_item_mesh.h"
 #include "sim/creatures/bandit.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -48,7 +49,11 @@ constexpr ContactPoint contactPoints[28] = {
 // Posed vertices at most this far above the lifted ground count as touching it.
 constexpr float contactHeight = 0.022f;
 
-bool isWornItemKind(int32_t kind) { return kind == 29 || kind == 30 || kind == 39 || kind == 40; }
+bool isWornItemKind(int32_t kind)
+{
+    return kind == kindValue(ItemKind::CanvasCap) || kind == kindValue(ItemKind::WideBrimHat)
+           || kind == kindValue(ItemKind::Goggles) || kind == kindValue(ItemKind::DesertScarf);
+}
 
 // Head, face and hair onto the head mesh.
 void headAndHairStep(SkinnedMeshBuilder& head, const CharacterState& state) { addAvatarHead(head, state); }

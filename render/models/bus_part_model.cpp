@@ -8,12 +8,17 @@
 #include "render/models/bus_walls.h"
 #include "render/models/roadster_part_model.h"
 #include "render/models/utility_trailer.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 
 namespace {
 
-bool isRoadsterKind(int kind) { return (kind >= 84 && kind <= 92) || (kind >= 95 && kind <= 98); }
+bool isRoadsterKind(int kind)
+{
+    return (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterDashboard))
+           || (kind >= kindValue(PartKind::RoadsterLeftFrontWing) && kind <= kindValue(PartKind::RoadsterSoftTop));
+}
 
 }  // namespace
 
@@ -22,45 +27,45 @@ MeshBuilder buildBusPartMesh(int kind, uint32_t variant, const Finish& finish)
     if (isRoadsterKind(kind)) {
         return buildRoadsterPartMesh(kind);
     }
-    if (kind == 37) {
+    if (kind == kindValue(PartKind::BusEntryDoor)) {
         return buildOpeningPartMesh(kind, (variant & 1u) != 0 ? 1.0f : 0.0f, finish);
     }
     MeshBuilder mesh;
     switch (kind) {
-    case 31:
+    case kindValue(PartKind::BusFrame):
         addConventionalBusFrame(mesh, finish);
         break;
-    case 32:
+    case kindValue(PartKind::BusBonnet):
         addBusBonnet(mesh, finish);
         break;
-    case 33:
+    case kindValue(PartKind::BusWindshield):
         addBusWindshield(mesh, finish);
         break;
-    case 34:
+    case kindValue(PartKind::BusRoofSection):
         addBusRoofSection(mesh);
         break;
-    case 35:
+    case kindValue(PartKind::BusWindowPanel):
         addBusWindowPanel(mesh, finish);
         break;
-    case 36:
+    case kindValue(PartKind::BusRearPanel):
         addBusRearPanel(mesh, finish);
         break;
-    case 38:
+    case kindValue(PartKind::TrailerBed):
         addUtilityTrailerBed(mesh);
         break;
-    case 39:
+    case kindValue(PartKind::TrailerTailgate):
         addUtilityTrailerTailgate(mesh);
         break;
-    case 41:
+    case kindValue(PartKind::BusSkirtCompartment):
         addBusSkirtCompartment(mesh);
         break;
-    case 42:
+    case kindValue(PartKind::BusCompartmentDoor):
         addBusCompartmentDoor(mesh, finish);
         break;
-    case 51:
+    case kindValue(PartKind::BusWheelArch):
         addBusWheelArchPanel(mesh);
         break;
-    case 79:
+    case kindValue(PartKind::ReferenceBusFrame):
         addReferenceBusFrame(mesh, finish);
         break;
     default:
@@ -74,7 +79,7 @@ Model buildBusPartModel(int kind, uint32_t variant, const Finish& finish)
     if (isRoadsterKind(kind)) {
         return buildRoadsterPartModel(kind);
     }
-    if (kind == 37) {
+    if (kind == kindValue(PartKind::BusEntryDoor)) {
         return buildOpeningPartModel(kind, (variant & 1u) != 0 ? 1.0f : 0.0f, finish);
     }
     return buildBusPartMesh(kind, variant, finish).toModel(false);

@@ -15,6 +15,7 @@
 #include "render/models/bone_segment_matrix.h"
 #include "render/models/character_pose.h"
 #include "sim/characters/character_state.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -26,8 +27,6 @@ using detail::scale;
 using detail::sub;
 using detail::transformPoint;
 
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
 constexpr float pi = 3.14159265f;
 constexpr Vector3 restEye{0.0f, 1.616f, -0.094f};
 // The look pitch the weapon follows, radians either way.
@@ -234,8 +233,8 @@ void computeHandWeaponPose(HandWeaponPose& pose, PosedSkeleton& skeleton, const 
     pose = HandWeaponPose{};
     const CombatState& combat = state.combat;
     const bool upright = state.posture == Posture::Standing || state.posture == Posture::Crouching;
-    const bool isShotgun = combat.weaponKind == shotgunKind;
-    if (seated || !upright || (combat.weaponKind != macheteKind && !isShotgun)) {
+    const bool isShotgun = combat.weaponKind == kindValue(ItemKind::PumpShotgun);
+    if (seated || !upright || (combat.weaponKind != kindValue(ItemKind::Machete) && !isShotgun)) {
         return;
     }
     pose.handsClosed = true;

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int32_t engineComponent = 4;
 constexpr int32_t lastComponent = 10;
-constexpr int32_t enginePartKind = 13;
 
 void localise(MeshBuilder& builder, const Vec3& mount)
 {
@@ -67,12 +66,12 @@ void fit(MeshBuilder& builder, const Vec3& size)
 // The engine's fuel inlet pipe and collar at the fitted engine's port.
 void addFuelInlet(MeshBuilder& builder, const Vec3& size)
 {
-    const Vec3 port = fuelPortLocalOffset(enginePartKind, size);
+    const Vec3 port = fuelPortLocalOffset(kindValue(PartKind::GasolineEngine1600), size);
     const Vector3 p{static_cast<float>(port.x), static_cast<float>(port.y), static_cast<float>(port.z)};
     float s = 1.0f;
     float length = 0.18f;
     if (size.x > 0) {
-        s = static_cast<float>(size.x / partKindDefaultSize(enginePartKind).x);
+        s = static_cast<float>(size.x / partKindDefaultSize(kindValue(PartKind::GasolineEngine1600)).x);
         length = 0.5f * s;
     }
     builder.addTube(packColor(159, 125, 71), 21, 10, true, true, {p.x + length, p.y, p.z}, p, 0.022f, 0.022f);

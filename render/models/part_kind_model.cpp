@@ -41,6 +41,9 @@ using namespace detail;
 
 namespace {
 
+// A part kind as the unsigned value this file dispatches on.
+constexpr uint32_t slotOf(PartKind kind) { return static_cast<uint32_t>(kindValue(kind)); }
+
 // Which builder makes a kind.
 enum class Road {
     Roadster,
@@ -60,43 +63,49 @@ enum class Road {
 
 Road roadOf(uint32_t kind)
 {
-    if (kind >= 84 && kind <= 98) {
+    if (kind >= slotOf(PartKind::RoadsterFloor) && kind <= slotOf(PartKind::RoadsterSoftTop)) {
         return Road::Roadster;
     }
-    if (kind >= 54 && kind <= 57) {
+    if (kind >= slotOf(PartKind::Hammer) && kind <= slotOf(PartKind::AssemblyTool)) {
         return Road::HandTool;
     }
-    if (kind >= 58 && kind <= 60) {
+    if (kind >= slotOf(PartKind::Machete) && kind <= slotOf(PartKind::PracticeDummy)) {
         return Road::Combat;
     }
-    if (kind == 63) {
+    if (kind == slotOf(PartKind::WoodenPallet)) {
         return Road::Pallet;
     }
-    if (kind == 81) {
+    if (kind == slotOf(PartKind::DiningChair)) {
         return Road::DiningChair;
     }
-    if (kind == 53 || kind == 82 || kind == 83) {
+    if (kind == slotOf(PartKind::Wrench) || kind == slotOf(PartKind::BusBench)
+        || kind == slotOf(PartKind::RemoteFuelFiller)) {
         return Road::Built;
     }
-    if ((kind >= 31 && kind <= 39) || kind == 41 || kind == 42 || kind == 51 || kind == 79) {
+    if ((kind >= slotOf(PartKind::BusFrame) && kind <= slotOf(PartKind::TrailerTailgate))
+        || kind == slotOf(PartKind::BusSkirtCompartment) || kind == slotOf(PartKind::BusCompartmentDoor)
+        || kind == slotOf(PartKind::BusWheelArch) || kind == slotOf(PartKind::ReferenceBusFrame)) {
         return Road::BusPart;
     }
-    if (kind == 40 || kind == 43 || kind == 44 || kind == 61 || kind == 62 || kind > 68) {
+    if (kind == slotOf(PartKind::DieselEngine5900) || kind == slotOf(PartKind::Speedometer)
+        || kind == slotOf(PartKind::FuelGauge) || kind == slotOf(PartKind::FuelTank)
+        || kind == slotOf(PartKind::JerryCan) || kind > slotOf(PartKind::FlatMetalSheet)) {
         return Road::Lettered;
     }
-    if ((kind >= 45 && kind <= 50) || (kind >= 64 && kind <= 67)) {
+    if ((kind >= slotOf(PartKind::PottedTomatoPlant) && kind <= slotOf(PartKind::Jerky))
+        || (kind >= slotOf(PartKind::CampCot) && kind <= slotOf(PartKind::StorageCrate))) {
         return Road::Furniture;
     }
-    if (kind == 29 || kind == 30) {
+    if (kind == slotOf(PartKind::WaterBottle) || kind == slotOf(PartKind::CannedFood)) {
         return Road::Provision;
     }
-    if (kind >= 12 && kind <= 19) {
+    if (kind >= slotOf(PartKind::Wheel) && kind <= slotOf(PartKind::RadarScreen)) {
         return Road::JeepComponent;
     }
-    if (kind == 1 || kind == 68) {
+    if (kind == slotOf(PartKind::CorrugatedMetalSheet) || kind == slotOf(PartKind::FlatMetalSheet)) {
         return Road::SheetMetal;
     }
-    if (kind == 28) {
+    if (kind == slotOf(PartKind::SteelBarrel)) {
         return Road::Barrel;
     }
     return Road::Built;
@@ -106,7 +115,7 @@ Road roadOf(uint32_t kind)
 int32_t jeepComponentOf(uint32_t kind)
 {
     constexpr int32_t slots[8] = {0, 4, 5, 6, 7, 8, 9, 10};
-    return slots[kind - 12];
+    return slots[kind - slotOf(PartKind::Wheel)];
 }
 
 Vec3 defaultSize(uint32_t kind)
@@ -119,11 +128,11 @@ Vec3 defaultSize(uint32_t kind)
 Model handToolModel(uint32_t kind)
 {
     switch (kind) {
-    case 54:
+    case slotOf(PartKind::Hammer):
         return buildHammerModel();
-    case 55:
+    case slotOf(PartKind::ScrapAxe):
         return buildScrapAxeModel();
-    case 56:
+    case slotOf(PartKind::HandSaw):
         return buildHandSawModel();
     default:
         return buildAssemblyToolModel();
@@ -133,11 +142,11 @@ Model handToolModel(uint32_t kind)
 MeshBuilder handToolMesh(uint32_t kind)
 {
     switch (kind) {
-    case 54:
+    case slotOf(PartKind::Hammer):
         return buildHammerMesh();
-    case 55:
+    case slotOf(PartKind::ScrapAxe):
         return buildScrapAxeMesh();
-    case 56:
+    case slotOf(PartKind::HandSaw):
         return buildHandSawMesh();
     default:
         return buildAssemblyToolMesh();
@@ -458,49 +467,49 @@ MeshBuilder builtMesh(uint32_t kind, int32_t variant)
     Pen p{builder};
     const uint32_t timber = packColor(154, 116, 68);
     switch (kind) {
-    case 0:
+    case slotOf(PartKind::WeatheredPlank):
         p.slab(timber, 2, {0, 0, 0}, {0.375f, 0.125f, 2.0f}, 0.01f);
         break;
-    case 2:
+    case slotOf(PartKind::WoodenMbk):
         p.slab(timber, 11, {0, 0, 0}, {0.125f, 0.125f, 4.0f}, 0.004f);
         break;
-    case 3:
+    case slotOf(PartKind::PlywoodPanel):
         buildPlywoodPanelModel(builder, packColor(175, 143, 90), packColor(105, 78, 42));
         break;
-    case 4:
+    case slotOf(PartKind::DeadwoodLog):
         addDeadwoodLog(p);
         break;
-    case 5:
+    case slotOf(PartKind::TrailerAxle):
         addTrailerAxle(p);
         break;
-    case 6:
+    case slotOf(PartKind::TrailerCoupler):
         addTrailerCoupler(p);
         break;
-    case 7:
+    case slotOf(PartKind::WorkbenchHardware):
         addWorkbenchHardware(p);
         break;
-    case 8:
+    case slotOf(PartKind::BenchVise):
         addBenchVise(p);
         break;
-    case 9:
+    case slotOf(PartKind::SawMount):
         addSawMount(p);
         break;
-    case 10:
+    case slotOf(PartKind::ResearchEquipment):
         addResearchEquipment(p);
         break;
-    case 11:
+    case slotOf(PartKind::DomeLight):
         addDomeLight(p);
         break;
-    case 52:
+    case slotOf(PartKind::BallHitch):
         addBallHitch(p);
         break;
-    case 53:
+    case slotOf(PartKind::Wrench):
         addWrench(p);
         break;
-    case 82:
+    case slotOf(PartKind::BusBench):
         addBusBench(p);
         break;
-    case 83:
+    case slotOf(PartKind::RemoteFuelFiller):
         addRemoteFuelFiller(p);
         break;
     default:
@@ -509,13 +518,14 @@ MeshBuilder builtMesh(uint32_t kind, int32_t variant)
     const int32_t partKind = static_cast<int32_t>(kind);
     addMechanicalPartModel(builder, partKind);
     addFixtureModel(builder, partKind);
-    if ((kind >= 5 && kind <= 22) || kind == 53) {
+    if ((kind >= slotOf(PartKind::TrailerAxle) && kind <= slotOf(PartKind::DriveShaft))
+        || kind == slotOf(PartKind::Wrench)) {
         fitMeshToPartSize(builder, partKind);
     }
     // The bearing's halves: the collar-coloured rotor turns, the rest stays.
-    if (kind == 20 && variant == 1) {
+    if (kind == slotOf(PartKind::Bearing) && variant == 1) {
         splitBearingModel(builder, 2);
-    } else if (kind == 20 && variant == 2) {
+    } else if (kind == slotOf(PartKind::Bearing) && variant == 2) {
         splitBearingModel(builder, 1);
     }
     return builder;

@@ -4,12 +4,14 @@
 
 #include "gfx/math.h"
 #include "render/mesh/mesh_math.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 
 float roadsterSideSign(int kind)
 {
-    return (kind == 95 || kind == 96 || kind == 97) ? -1.0f : 1.0f;
+    return (kind == kindValue(PartKind::RoadsterLeftFrontWing) || kind == kindValue(PartKind::RoadsterLeftRearQuarter)
+           || kind == kindValue(PartKind::RoadsterLeftDoor)) ? -1.0f : 1.0f;
 }
 
 float roadsterClamp01(float v)

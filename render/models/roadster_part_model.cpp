@@ -7,51 +7,52 @@
 #include "render/models/roadster_soft_top.h"
 #include "render/models/roadster_wings.h"
 #include "render/models/roadster_wire_wheel.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 
 MeshBuilder buildRoadsterPartMesh(int kind)
 {
-    if (kind == 98) {
+    if (kind == kindValue(PartKind::RoadsterSoftTop)) {
         return buildRoadsterTopMesh(0.0f);
     }
     MeshBuilder mesh;
     const float side = roadsterSideSign(kind);
     switch (kind) {
-    case 84:
+    case kindValue(PartKind::RoadsterFloor):
         addRoadsterBodyTub(mesh);
         break;
-    case 85:
+    case kindValue(PartKind::RoadsterBonnet):
         addRoadsterBonnet(mesh);
         break;
-    case 86:
-    case 95:
+    case kindValue(PartKind::RoadsterRightFrontWing):
+    case kindValue(PartKind::RoadsterLeftFrontWing):
         addRoadsterFrontWing(mesh, side);
         break;
-    case 87:
-    case 97:
+    case kindValue(PartKind::RoadsterDoor):
+    case kindValue(PartKind::RoadsterLeftDoor):
         addRoadsterDoor(mesh, side);
         break;
-    case 88:
-    case 96:
+    case kindValue(PartKind::RoadsterRightRearQuarter):
+    case kindValue(PartKind::RoadsterLeftRearQuarter):
         addRoadsterRearQuarter(mesh, side);
         break;
-    case 89:
+    case kindValue(PartKind::RoadsterBootLid):
         addRoadsterBootLid(mesh);
         break;
-    case 90:
+    case kindValue(PartKind::RoadsterTailPanel):
         addRoadsterTailPanel(mesh);
         break;
-    case 91:
+    case kindValue(PartKind::RoadsterWindshield):
         addRoadsterWindscreen(mesh);
         break;
-    case 92:
+    case kindValue(PartKind::RoadsterDashboard):
         addRoadsterDashboard(mesh);
         break;
-    case 93:
+    case kindValue(PartKind::RoadsterEngine1275):
         addRoadsterEngine(mesh);
         break;
-    case 94:
+    case kindValue(PartKind::SpokedRoadWheel):
         addRoadsterWireWheel(mesh);
         break;
     default:
@@ -62,7 +63,7 @@ MeshBuilder buildRoadsterPartMesh(int kind)
 
 Model buildRoadsterPartModel(int kind)
 {
-    if (kind == 98) {
+    if (kind == kindValue(PartKind::RoadsterSoftTop)) {
         return buildRoadsterTopModel(0.0f);
     }
     return buildRoadsterPartMesh(kind).toModel(false);

@@ -27,6 +27,7 @@
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/new_world.h"
@@ -39,11 +40,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t trailerAxleKind = 5;
-constexpr int32_t steeringKind = 18;
-constexpr int32_t wallSwitchKind = 27;
-constexpr int32_t busDoorKind = 37;
-constexpr int32_t softTopKind = 98;
 constexpr int32_t jeepSteeringSlot = 9;
 constexpr int32_t lateContentRevision = 5;
 constexpr float memoReach = 6.0f;  // metres: the farthest prompt of a HUD draw
@@ -234,7 +230,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
             continue;
         }
         const float before = best.distance;
-        if (part.kind == steeringKind) {
+        if (part.kind == kindValue(PartKind::SteeringAssembly)) {
             const Matrix base = partRenderTransform(world, part);
             const SteeringColumnPose column = steeringColumnPose(world, part);
             const Matrix wheel = composeTransforms(
@@ -261,13 +257,13 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
                                                 itemRenderExtents(part));
             const Matrix matrix = composeTransforms(frame, placed);
             const Model* model = nullptr;
-            if (part.kind == busDoorKind || part.kind == softTopKind) {
+            if (part.kind == kindValue(PartKind::BusEntryDoor) || part.kind == kindValue(PartKind::RoadsterSoftTop)) {
                 model = r.animatedPartModel(part);
             } else {
                 model = r.cachedModel(r.modelForPart(part), part.finish);
             }
             castModel(r, model, best, matrix, ray);
-            if (part.kind == trailerAxleKind) {
+            if (part.kind == kindValue(PartKind::TrailerAxle)) {
                 if ((part.flags & 1u) != 0) {
                     castModel(r, &r.jeepComponentModels[0].model, best, wheelPartTransform(world, part, -1), ray);
                 }
@@ -293,7 +289,7 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
 
     // 9. Wall switches.
     for (const LightSwitch& wallSwitch : world.lightSwitchesNear(reach + 3.0f, origin)) {
-        castModel(r, &r.partKindModels[wallSwitchKind].model, best,
+        castModel(r, &r.partKindModels[kindValue(PartKind::WallLightSwitch)].model, best,
                        poseTransform(wallSwitch.yaw, 0.0f, 0.0f, wallSwitch.position), ray);
     }
 

@@ -23,6 +23,7 @@
 #include "sim/construction/light_sources.h"
 #include "sim/creatures/bandit.h"
 #include "sim/creatures/bandit_avatar.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -30,8 +31,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
 constexpr Vector3 restEye{0.0f, 1.616f, -0.094f};
 constexpr float airborneSpeed = 0.05f;      // m/s of vertical speed that counts as moving
 constexpr float airborneAmount = 0.1f;
@@ -89,7 +88,7 @@ Vector3 shotgunAimOffset()
 {
     static const Vector3 offset = [] {
         CharacterState state;
-        state.combat.weaponKind = shotgunKind;
+        state.combat.weaponKind = kindValue(ItemKind::PumpShotgun);
         state.combat.hotbarSlot = 0;
         state.combat.aiming = true;
         PosedSkeleton skeleton;
@@ -131,7 +130,8 @@ void Renderer::Impl::updateLocalAvatar(const World& world, const PlacementPrevie
     const bool previewActive = preview != nullptr && preview->active;
     const int32_t weapon = state.combat.weaponKind;
     const int posture = static_cast<int>(state.posture);
-    firstPersonWeapon = !lampLit && !thirdPersonView && !seated && (weapon == macheteKind || weapon == shotgunKind) &&
+    firstPersonWeapon = !lampLit && !thirdPersonView && !seated && (weapon == kindValue(ItemKind::Machete)
+        || weapon == kindValue(ItemKind::PumpShotgun)) &&
                         posture < 2 && !previewActive;
     firstPersonLamp = lampLit && !thirdPersonView;
     if (!firstPersonWeapon && !firstPersonLamp) {
@@ -148,7 +148,7 @@ void Renderer::Impl::updateLocalAvatar(const World& world, const PlacementPrevie
     const Vector3 f = normalisedOrSame(Vector3Subtract(frameCamera.target, frameCamera.position));
     const Vector3 r = normalisedOrSame(Vector3CrossProduct(f, frameCamera.up));
     const Vector3 u = normalisedOrSame(Vector3CrossProduct(r, f));
-    const bool shotgun = rig.combat.weaponKind == shotgunKind;
+    const bool shotgun = rig.combat.weaponKind == kindValue(ItemKind::PumpShotgun);
     Vector3 eye = Vector3Add(frameCamera.position, Vector3Scale(f, shotgun ? shotgunRigForward : 0.0f));
     if (shotgun && rig.combat.aiming) {
         const Vector3 a = shotgunAimOffset();

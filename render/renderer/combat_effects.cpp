@@ -21,6 +21,8 @@
 #include "render/renderer/render_origin.h"
 #include "render/renderer/renderer_impl.h"
 #include "sim/characters/combat_effect.h"
+#include "sim/characters/combat_state.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -29,8 +31,6 @@ namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 constexpr float effectLifetime = 0.7f;     // seconds an effect is kept
-constexpr int32_t shotKind = 2;
-constexpr int32_t shotgunKind = 76;
 constexpr std::size_t maxEffectsDrawn = 24;
 constexpr std::size_t maxImpactsDrawn = 9;
 constexpr std::size_t maxTrails = 24;
@@ -156,16 +156,16 @@ void Renderer::Impl::drawCombatEffects(const World& world, const Camera3D& camer
         if (!std::isfinite(age) || age < 0.0f || age >= effectLifetime) {
             continue;
         }
-        const bool shot = effect.kind == shotKind;
+        const bool shot = effect.kind == static_cast<int32_t>(CombatAction::Shot);
 
         Vector3 source = renderSpace(effect.position);
         if (shot && age < 0.1f) {
             const auto remote = remoteActors.find(effect.ownerId);
             if (effect.ownerId == localCharacterId && holder.handWeapon.handsClosed &&
-                world.character.combat.weaponKind == shotgunKind) {
+                world.character.combat.weaponKind == kindValue(ItemKind::PumpShotgun)) {
                 source = renderSpace(tipPoint);
             } else if (remote != remoteActors.end() && remote->second.seen &&
-                       remote->second.state.combat.weaponKind == shotgunKind) {
+                       remote->second.state.combat.weaponKind == kindValue(ItemKind::PumpShotgun)) {
                 const RemoteActorView& view = remote->second;
                 source = Vector3Transform(heldTip, composeTransforms(view.transform, view.avatar.handWeapon.weapon));
             }

@@ -20,6 +20,7 @@
 #include "sim/characters/aim.h"
 #include "sim/construction/part.h"
 #include "sim/vehicles/seats.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
 #include "world/world.h"
@@ -33,8 +34,6 @@ constexpr Vector3 restPelvisReference{0.0f, 0.9f, 0.0f};
 constexpr Vector3 jeepSeatLift{0.0f, 0.02f, 0.01f};  // metres from the driver seat slot to the seated body
 constexpr float passengerShift = 0.86f;              // metres from the jeep's driver seat to its passenger seat
 constexpr int32_t jeepDriverSeatSlot = 5;
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
 Vector3 toFloats(const Vec3& v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
@@ -148,7 +147,8 @@ Vec3 Renderer::characterEyePoint(const World& world, float headBob) const
     const CharacterState& state = world.character;
     const int32_t weapon = state.combat.weaponKind;
     const int posture = static_cast<int>(state.posture);
-    if (!world.isPlayerSeated() && (weapon == macheteKind || weapon == shotgunKind) && (posture == 0 || posture == 1)) {
+    if (!world.isPlayerSeated() && (weapon == kindValue(ItemKind::Machete)
+        || weapon == kindValue(ItemKind::PumpShotgun)) && (posture == 0 || posture == 1)) {
         return characterHeadPoint(world);
     }
     const Vec3 feet = impl->playerRenderPosition(world);

@@ -43,16 +43,6 @@ constexpr uint32_t brakingBit = 1u << 8;
 constexpr uint32_t reversingBit = 1u << 16;
 constexpr int32_t jeepHoodSlot = 7;
 
-constexpr int32_t domeLightKind = 11;
-constexpr int32_t firePitKind = 23;
-constexpr int32_t trofferKind = 25;
-constexpr int32_t busRearPanelKind = 36;
-constexpr int32_t trailerBedKind = 38;
-constexpr int32_t roadsterTailKind = 90;
-constexpr int32_t roadsterFloorKind = 84;
-constexpr int32_t busBonnetKind = 32;
-constexpr int32_t roadsterLeftWingKind = 95;
-constexpr int32_t roadsterRightWingKind = 86;
 
 struct LampKind {
     float offset;  // metres along the light's y axis
@@ -65,11 +55,11 @@ struct LampKind {
 LampKind lampKind(int32_t lightKind)
 {
     switch (lightKind) {
-    case domeLightKind:
+    case kindValue(PartKind::DomeLight):
         return {0.036f, 3.0f, 4.0f, 1.0f, {1.0f, 0.83f, 0.55f}};
-    case firePitKind:
+    case kindValue(PartKind::StoneFirePit):
         return {0.55f, 5.8f, 14.0f, 0.0f, {1.0f, 0.43f, 0.105f}};
-    case trofferKind:
+    case kindValue(PartKind::FluorescentTroffer):
         return {-0.085f, 6.0f, 14.0f, 1.0f, {0.84f, 0.93f, 1.0f}};
     default:
         return {-0.045f, 5.0f, 6.0f, 0.0f, {1.0f, 0.83f, 0.55f}};
@@ -233,7 +223,8 @@ LampSlots gatherLampSlots(const World& world, const std::vector<LightSource>& li
                         [&](const Vec3& p) { return world.jeepPointToWorld(p); });
     }
     for (const Part& part : world.parts) {
-        if (part.kind != busRearPanelKind && part.kind != trailerBedKind && part.kind != roadsterTailKind) {
+        if (part.kind != kindValue(PartKind::BusRearPanel) && part.kind != kindValue(PartKind::TrailerBed)
+            && part.kind != kindValue(PartKind::RoadsterTailPanel)) {
             continue;
         }
         const int32_t vehicle = vehicleOf(part);
@@ -243,10 +234,10 @@ LampSlots gatherLampSlots(const World& world, const std::vector<LightSource>& li
         const uint32_t state = world.vehicleLampState(vehicle, part.condition);
         VehicleLampPoints points;
         Vec3 defaults;
-        if (part.kind == busRearPanelKind) {
+        if (part.kind == kindValue(PartKind::BusRearPanel)) {
             points = {{0.95, -0.45, 0.14}, {0.72, -0.72, 0.14}};
             defaults = bodyPanelSize(part.kind);
-        } else if (part.kind == trailerBedKind) {
+        } else if (part.kind == kindValue(PartKind::TrailerBed)) {
             points = {{1.05, -0.13, 2.05}, {0.8, -0.13, 2.05}};
             defaults = bodyPanelSize(part.kind);
         } else {
@@ -283,7 +274,8 @@ std::vector<HeadlightProjection> gatherHeadlightProjections(const World& world, 
     }
 
     for (const Part& part : world.parts) {
-        if ((part.kind != roadsterFloorKind && part.kind != busBonnetKind) || (part.flags & 1u) == 0 ||
+        if ((part.kind != kindValue(PartKind::RoadsterFloor) && part.kind != kindValue(PartKind::BusBonnet))
+            || (part.flags & 1u) == 0 ||
             !(part.condition > 0.0f)) {
             continue;
         }
@@ -298,7 +290,7 @@ std::vector<HeadlightProjection> gatherHeadlightProjections(const World& world, 
         }
         HeadlightProjection p;
         p.priority = playerSeatedIn(world, vehicle) && vehicle > 0 ? -2.0f : centreSq;
-        if (part.kind == busBonnetKind) {
+        if (part.kind == kindValue(PartKind::BusBonnet)) {
             const Vec3 s = sizeRatio(part, bodyPanelSize(part.kind));
             p.left = toRender(partPoint(world, part, Vec3{-0.72 * s.x, 0.07 * s.y, -1.015 * s.z}));
             p.right = toRender(partPoint(world, part, Vec3{0.72 * s.x, 0.07 * s.y, -1.015 * s.z}));
@@ -307,8 +299,10 @@ std::vector<HeadlightProjection> gatherHeadlightProjections(const World& world, 
         } else {
             // The roadster's lamps sit in its front wings; a missing wing lends its lamp
             // place to the other one.
-            const Part* left = part.assemblyId > 0 ? frontWing(world, part.assemblyId, roadsterLeftWingKind) : nullptr;
-            const Part* right = part.assemblyId > 0 ? frontWing(world, part.assemblyId, roadsterRightWingKind) : nullptr;
+            const Part* left = part.assemblyId > 0 ? frontWing(world, part.assemblyId,
+                kindValue(PartKind::RoadsterLeftFrontWing)) : nullptr;
+            const Part* right = part.assemblyId > 0 ? frontWing(world, part.assemblyId,
+                kindValue(PartKind::RoadsterRightFrontWing)) : nullptr;
             if (left == nullptr && right == nullptr) {
                 continue;
             }
@@ -630,7 +624,7 @@ void Renderer::Impl::setFrameLightingValues(const World& world, const Camera3D& 
                 heldLightReport.heldLampLightsUsed += 1;
             }
             direction = toFloats(slot.source->axisY);
-            if (slot.source->lightKind == trofferKind) {
+            if (slot.source->lightKind == kindValue(PartKind::FluorescentTroffer)) {
                 direction = Vector3Scale(direction, -1.0f);
             }
         }

@@ -16,6 +16,7 @@
 #include "render/models/dashboard_controls.h"
 #include "sim/construction/loose_item.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_pose.h"
 #include "world/rotation.h"
 #include "world/world.h"
@@ -28,8 +29,6 @@ constexpr float lightRadius = 100.0f;
 constexpr float controlRadiusSquared = 6400.0f;  // 80 m
 constexpr float switchRadius = 100.0f;
 constexpr float siteRadius = 650.0f;
-constexpr int32_t roadsterFloorKind = 84;
-constexpr int32_t busBonnetKind = 32;
 constexpr float keyCranking = -0.9f;
 constexpr float keyRunning = -0.5f;
 constexpr float knobOn = -0.4f;
@@ -87,7 +86,8 @@ float knobAngle(const World& world, int32_t vehicle)
         return world.jeepHeadlights ? knobOn : knobOff;
     }
     for (const Part& part : world.parts) {
-        if (part.assemblyId == vehicle && (part.kind == roadsterFloorKind || part.kind == busBonnetKind)
+        if (part.assemblyId == vehicle && (part.kind == kindValue(PartKind::RoadsterFloor)
+            || part.kind == kindValue(PartKind::BusBonnet))
             && (part.flags & 1u) != 0) {
             return knobOn;
         }

@@ -23,8 +23,10 @@
 #include "render/renderer/renderer_impl.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/snapping.h"
 #include "sim/mechanics/vehicle_catalog.h"
+#include "world/item_kind.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
 #include "world/storage.h"
@@ -51,13 +53,6 @@ constexpr Color jointColour{137, 130, 100, 255};
 
 constexpr int32_t jeepComponentGhostAlpha = 45;
 constexpr int32_t jeepComponentWireAlpha = 170;
-constexpr int32_t campRadioItemKind = 16;
-constexpr int32_t noFittingKind = 99;
-constexpr int32_t wheelKind = 12;
-constexpr int32_t roadWheelKind = 94;
-constexpr int32_t driveShaftKind = 22;
-constexpr int32_t bearingKind = 20;
-constexpr int32_t firePitKind = 23;
 constexpr float fittingReachSq = 64.0f;      // 8 m
 constexpr double storageOutlineReach = 3.5;  // metres
 constexpr float hoseReachSq = 32400.0f;      // 180 m
@@ -189,7 +184,7 @@ void Renderer::Impl::drawGlows(const World& world)
         glowing([&] { drawModelAt(glow, WHITE, 0.0f, campOrigin(world)); });
     }
     for (const LightSource& light : nearbyLights) {
-        if (light.lightKind != firePitKind || !light.on || !(light.intensity > 0.0f)) {
+        if (light.lightKind != kindValue(PartKind::StoneFirePit) || !light.on || !(light.intensity > 0.0f)) {
             continue;
         }
         const Matrix placed =
@@ -241,7 +236,7 @@ void Renderer::Impl::drawPlacementAids(const World& world, const PlacementPrevie
             item.loadedShells = preview.item.loadedShells;
             const Model* model = modelForTarget(item);
             drawModelEntry(model, c, unitScale, worldItemTransform(world, item, model));
-        } else if (preview.itemKind == campRadioItemKind) {
+        } else if (preview.itemKind == kindValue(ItemKind::CampRadio)) {
             drawModelEntry(&campRadioModel.model, c, unitScale, partRenderTransform(world, preview.part));
         } else if (preview.heldAssembly) {
             for (const Part& part : world.parts) {
@@ -267,7 +262,7 @@ void Renderer::Impl::drawPlacementAids(const World& world, const PlacementPrevie
     }
 
     // Factory fitting slots.
-    if (preview.active && preview.fittingSlots && preview.part.kind != noFittingKind) {
+    if (preview.active && preview.fittingSlots && preview.part.kind != noPartKind) {
         const FittingMarkerContext context{&preview, &world, cameraPosition, c};
         const std::vector<BuiltInVehicle>& catalog = builtInVehicleCatalog();
         std::set<int32_t> hostKinds;
@@ -322,11 +317,11 @@ void Renderer::Impl::drawPlacementAids(const World& world, const PlacementPrevie
         const int32_t kind = preview.part.kind;
         Vec3 axis;
         bool indicator = true;
-        if (kind == wheelKind || kind == roadWheelKind) {
+        if (kind == kindValue(PartKind::Wheel) || kind == kindValue(PartKind::SpokedRoadWheel)) {
             axis = {1.0, 0.0, 0.0};
-        } else if (kind == driveShaftKind) {
+        } else if (kind == kindValue(PartKind::DriveShaft)) {
             axis = {0.0, 0.0, 1.0};
-        } else if (kind == bearingKind) {
+        } else if (kind == kindValue(PartKind::Bearing)) {
             axis = {0.0, 1.0, 0.0};
         } else {
             indicator = false;
@@ -343,7 +338,7 @@ void Renderer::Impl::drawPlacementAids(const World& world, const PlacementPrevie
             const Vector3 w = std::fabs(a.y) < 0.9f ? Vector3{0.0f, 1.0f, 0.0f} : Vector3{1.0f, 0.0f, 0.0f};
             const Vector3 u = Vector3Normalize(Vector3CrossProduct(a, w));
             const Vector3 v = Vector3CrossProduct(u, a);
-            const float s = kind == bearingKind && bearingTurnsBack(preview.part) ? -1.0f : 1.0f;
+            const float s = kind == kindValue(PartKind::Bearing) && bearingTurnsBack(preview.part) ? -1.0f : 1.0f;
             for (int i = 1; i <= 15; ++i) {
                 DrawLine3D(ringPoint(static_cast<float>(i - 1) * 0.12f * s, centre, u, v),
                            ringPoint(static_cast<float>(i) * 0.12f * s, centre, u, v), axisPositive);

@@ -10,12 +10,12 @@
 #include "render/models/skinned_mesh_builder.h"
 #include "render/models/worn_item_mesh.h"
 #include "sim/characters/character_state.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t sandals = 35, workBoots = 36, fingerlessGloves = 37, workGloves = 38;
 constexpr std::size_t feetSlot = 3, handsSlot = 4;
 constexpr float skinKind = 14.0f;
 
@@ -24,7 +24,7 @@ constexpr float skinKind = 14.0f;
 void addCutGarment(SkinnedMeshBuilder& garment, int32_t kind)
 {
     std::array<int32_t, clothingSlotCount> clothing{};
-    const bool gloves = kind != workBoots;
+    const bool gloves = kind != kindValue(ItemKind::WorkBoots);
     clothing[gloves ? handsSlot : feetSlot] = kind;
     SkinnedMeshBuilder body;
     SkinnedMeshBuilder head;
@@ -52,12 +52,13 @@ void addCutGarment(SkinnedMeshBuilder& garment, int32_t kind)
 MeshBuilder buildGarmentMesh(int32_t itemKind)
 {
     SkinnedMeshBuilder garment;
-    if (itemKind < firstGarmentKind || itemKind > lastGarmentKind) {
+    if (itemKind < kindValue(ItemKind::CanvasCap) || itemKind > kindValue(ItemKind::DesertScarf)) {
         return garment.mesh;
     }
-    if (itemKind == workBoots || itemKind == fingerlessGloves || itemKind == workGloves) {
+    if (itemKind == kindValue(ItemKind::WorkBoots) || itemKind == kindValue(ItemKind::FingerlessGloves)
+        || itemKind == kindValue(ItemKind::WorkGloves)) {
         addCutGarment(garment, itemKind);
-    } else if (itemKind != sandals) {
+    } else if (itemKind != kindValue(ItemKind::Sandals)) {
         addWornItemMesh(garment, itemKind);
     }
     addGarmentDetails(garment, itemKind);

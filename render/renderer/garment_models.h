@@ -8,9 +8,6 @@
 
 namespace korvale {
 
-constexpr int32_t firstGarmentKind = 29;
-constexpr int32_t lastGarmentKind = 40;
-
 // The garment on its own in the avatar's rest frame: boots and gloves are cut out of
 // a body wearing only them (no skin; gloves where |x| > 0.27 m below 0.837 m, boots
 // below 0.26 m, judged by each triangle's centroid); the other kinds are the worn

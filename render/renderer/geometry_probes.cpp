@@ -24,29 +24,16 @@
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/points_of_interest.h"
 
 namespace korvale {
 namespace {
 
-constexpr std::size_t firstLodPartKind = 12;
-constexpr std::size_t lastLodPartKind = 19;
-constexpr std::size_t firstPrefabKind = 31;
-constexpr std::size_t lastPrefabKind = 39;
-constexpr int32_t corrugatedSheetItem = 2;
-constexpr int32_t flatSheetItem = 86;
-constexpr int32_t corrugatedSheetKind = 1;
-constexpr int32_t flatSheetKind = 68;
-constexpr int32_t hoodKind = 16;
-constexpr int32_t barrelKind = 28;
 constexpr std::size_t jeepHoodSlot = 7;
 constexpr std::size_t jeepHoodGroupIndex = jeepHoodSlot + 1;
 constexpr int32_t flatSheetCacheKey = 2001;
-constexpr int32_t firstRoadsterKind = 84;
-constexpr int32_t lastRoadsterKind = 98;
-constexpr int32_t roadsterWheelKind = 94;
-constexpr int32_t softTopKind = 98;
 constexpr float listBestStart = 3.0f;
 constexpr float degenerateCross = 1e-10f;
 constexpr float topHeightLift = 0.98f;
@@ -105,7 +92,10 @@ int32_t meshTriangles(const Model& model)
 }
 
 
-bool isSheetItem(int32_t kind) { return kind == corrugatedSheetItem || kind == flatSheetItem; }
+bool isSheetItem(int32_t kind)
+{
+    return kind == kindValue(ItemKind::CorrugatedMetalSheet) || kind == kindValue(ItemKind::FlatMetalSheet);
+}
 
 // A newly placed part of the kind, sized from an item's (length, width, thickness).
 Part sheetPart(int32_t partKind, const ItemRecord& item)
@@ -247,7 +237,9 @@ MeshGroupStats Renderer::meshGroupStats() const
         stats.perModelTriangles[i] = foldModel(model, true, stats.finite, stats.unitNormals);
         stats.triangles += stats.perModelTriangles[i];
     }
-    for (std::size_t kind = firstLodPartKind; kind <= lastLodPartKind; ++kind) {
+    // The wheel through the radar screen.
+    for (auto kind = static_cast<std::size_t>(kindValue(PartKind::Wheel));
+         kind <= static_cast<std::size_t>(kindValue(PartKind::RadarScreen)); ++kind) {
         if (r.lodPairs.count(&r.partKindModels[kind].model) != 0) {
             ++stats.modelSetsWithLod;
         }
@@ -259,7 +251,9 @@ PrefabModelStats Renderer::prefabModelStats() const
 {
     const Impl& r = *impl;
     PrefabModelStats stats;
-    for (std::size_t kind = firstPrefabKind; kind <= lastPrefabKind; ++kind) {
+    // The bus frame through the trailer tailgate.
+    for (auto kind = static_cast<std::size_t>(kindValue(PartKind::BusFrame));
+         kind <= static_cast<std::size_t>(kindValue(PartKind::TrailerTailgate)); ++kind) {
         const Model& model = r.partKindModels[kind].model;
         const auto pair = r.lodPairs.find(&model);
         if (pair != r.lodPairs.end()) {
@@ -482,10 +476,11 @@ SheetFinishStats Renderer::modelStatsForKey(int32_t partId, const Finish& finish
 
     int32_t resolvedSamples = 0;
     bool keepsHoles = true;
-    for (const int32_t kind : {corrugatedSheetKind, flatSheetKind}) {
+    for (const int32_t kind : {kindValue(PartKind::CorrugatedMetalSheet), kindValue(PartKind::FlatMetalSheet)}) {
         const Model& slot = r.partKindModels[static_cast<std::size_t>(kind)].model;
         const Model& finished = *r.cachedModel(&slot, finish);
-        (kind == corrugatedSheetKind ? stats.corrugatedTriangles : stats.flatTriangles) = meshTriangles(finished);
+        (kind == kindValue(PartKind::CorrugatedMetalSheet) ? stats.corrugatedTriangles : stats.flatTriangles) =
+            meshTriangles(finished);
         for (int m = 0; m < finished.meshCount; ++m) {
             const Mesh& mesh = finished.meshes[m];
             for (int v = 0; v < mesh.vertexCount; ++v) {
@@ -512,7 +507,7 @@ SheetFinishStats Renderer::modelStatsForKey(int32_t partId, const Finish& finish
                     continue;
                 }
                 ++stats.perforations;
-                if (kind == flatSheetKind && stats.resolvedFound) {
+                if (kind == kindValue(PartKind::FlatMetalSheet) && stats.resolvedFound) {
                     ++resolvedSamples;
                     if (nearestMeshHit(resolved->second.model, ray, 1e30f).hit) {
                         keepsHoles = false;
@@ -523,7 +518,7 @@ SheetFinishStats Renderer::modelStatsForKey(int32_t partId, const Finish& finish
     }
     stats.resolvedKeepsHoles = resolvedSamples > 4 && keepsHoles;
 
-    const Model& barrel = r.partKindModels[barrelKind].model;
+    const Model& barrel = r.partKindModels[kindValue(PartKind::SteelBarrel)].model;
     stats.barrelCaps = trianglesAtHeight(barrel, 0.49f) == 24 && trianglesAtHeight(barrel, 0.46f) == 20;
     return stats;
 }
@@ -571,8 +566,8 @@ GeometryReport Renderer::geometryReport(const Finish& finish)
     }
 
     Part hood;
-    hood.kind = hoodKind;
-    const ModelEntry hoodPart{*r.cachedModel(&r.partKindModels[hoodKind].model, finish)};
+    hood.kind = kindValue(PartKind::Hood);
+    const ModelEntry hoodPart{*r.cachedModel(&r.partKindModels[kindValue(PartKind::Hood)].model, finish)};
     foldWeathered(hoodPart.model, report);
     report.mountsSurvive = true;
     for (const AttachFace& face : attachFaces(hood)) {
@@ -597,7 +592,7 @@ RoadsterModelReport Renderer::roadsterModelReport()
     RoadsterModelReport report;
 
     Part raisedTop;
-    raisedTop.kind = softTopKind;
+    raisedTop.kind = kindValue(PartKind::RoadsterSoftTop);
     Part foldedTop = raisedTop;
     foldedTop.flags |= 1u;
     const Model* raisedModel = r.modelForPart(raisedTop);
@@ -605,11 +600,12 @@ RoadsterModelReport Renderer::roadsterModelReport()
     report.foldedTopDistinct = raisedModel != foldedModel;
 
     // The fifteen slots, then the folded top (index 15).
-    for (int32_t index = 0; index <= lastRoadsterKind - firstRoadsterKind + 1; ++index) {
-        const bool folded = index > lastRoadsterKind - firstRoadsterKind;
-        const int32_t kind = firstRoadsterKind + index;
+    constexpr int32_t roadsterSlots = kindValue(PartKind::RoadsterSoftTop) - kindValue(PartKind::RoadsterFloor) + 1;
+    for (int32_t index = 0; index <= roadsterSlots; ++index) {
+        const bool folded = index == roadsterSlots;
+        const int32_t kind = kindValue(PartKind::RoadsterFloor) + index;
         const Model& model = folded ? *foldedModel : r.partKindModels[static_cast<std::size_t>(kind)].model;
-        const bool top = folded || kind == softTopKind;
+        const bool top = folded || kind == kindValue(PartKind::RoadsterSoftTop);
         const std::size_t topIndex = folded ? 1 : 0;
         if (!folded) {
             ++report.models;
@@ -621,9 +617,9 @@ RoadsterModelReport Renderer::roadsterModelReport()
                 report.foldedTopTriangles += triangles;
             } else {
                 report.triangles += triangles;
-                if (kind == roadsterWheelKind) {
+                if (kind == kindValue(PartKind::SpokedRoadWheel)) {
                     report.wheelTriangles += triangles;
-                } else if (kind == softTopKind) {
+                } else if (kind == kindValue(PartKind::RoadsterSoftTop)) {
                     report.topTriangles += triangles;
                 }
             }

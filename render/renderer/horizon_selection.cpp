@@ -10,6 +10,7 @@
 
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/terrain_queries.h"
+#include "sim/construction/timber_house_sites.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -18,11 +19,10 @@ namespace korvale {
 namespace {
 
 constexpr int32_t buildingSiteKind = 10;
-constexpr int32_t timberHouseKind = 14;
 
 float nearLimit(int32_t kind, int32_t detailLevel)
 {
-    if (kind == timberHouseKind) {
+    if (kind == timberHouseSiteKind) {
         return 300.0f;
     }
     if (kind == buildingSiteKind) {
@@ -64,9 +64,9 @@ void selectHorizonStructure(const PointOfInterest& site, std::unordered_set<uint
     }
 
     BoundingBox box{};
-    if (site.kind == buildingSiteKind || site.kind == timberHouseKind) {
+    if (site.kind == buildingSiteKind || site.kind == timberHouseSiteKind) {
         box.min = {-2.0f, -0.5f, -2.0f};
-        box.max = {2.0f, site.kind == timberHouseKind ? 3.2f : 2.5f, 2.0f};
+        box.max = {2.0f, site.kind == timberHouseSiteKind ? 3.2f : 2.5f, 2.0f};
     } else {
         if (site.kind < 0 || site.kind >= siteKindSlotCount) {
             return;

@@ -21,14 +21,13 @@
 #include "sim/construction/attachment_faces.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
 namespace {
 
 constexpr int pictureSize = 128;
-constexpr int firstGarmentKind = 29;
-constexpr int domeLightItemKind = 28;
 
 // Squared distance from p to the segment a..b.
 float segmentDistanceSqr(Vector3 p, Vector3 a, Vector3 b)
@@ -148,9 +147,9 @@ float pointModelDistance(const ModelEntry& entry, float x, float y, float z)
 const Model* Renderer::Impl::iconModel(int32_t itemKind) const
 {
     if (isClothingKind(itemKind)) {
-        return &garmentModels[static_cast<std::size_t>(itemKind - firstGarmentKind)].model;
+        return &garmentModels[static_cast<std::size_t>(itemKind - kindValue(ItemKind::CanvasCap))].model;
     }
-    if (itemKind == domeLightItemKind) {
+    if (itemKind == kindValue(ItemKind::DomeLight)) {
         return nullptr;  // a dome light's picture is its light, which an icon cannot show
     }
     const int32_t partKind = partKindForItem(itemKind);

@@ -44,7 +44,7 @@ void Renderer::Impl::trimThumbnails(std::size_t keep)
 RenderTexture2D Renderer::renderItemThumbnail(ItemRecord item)
 {
     Renderer::Impl& r = *impl;
-    if (item.kind == 0 || !isValidItemRecord(item)) {
+    if (item.kind == kindValue(ItemKind::Empty) || !isValidItemRecord(item)) {
         return RenderTexture2D{};
     }
     item.count = 1;  // stacks of any size share one picture

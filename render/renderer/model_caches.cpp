@@ -25,15 +25,12 @@
 #include "render/renderer/renderer_impl.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t corrugatedSheetKind = 1;
-constexpr int32_t flatSheetKind = 68;
-constexpr int32_t hoodKind = 16;
-constexpr int32_t busEntryDoorKind = 37;
 constexpr int32_t jeepHoodSlot = 7;
 constexpr int32_t jeepBodyKey = 1;
 constexpr int32_t jeepHoodKey = 2;
@@ -48,17 +45,23 @@ constexpr uint64_t indexedTriangleBytes = 6;
 // The key of a part-kind slot with weathered geometry; 0 for the others.
 int32_t partKindKey(int32_t kind)
 {
-    if (kind == hoodKind) {
+    if (kind == kindValue(PartKind::Hood)) {
         return hoodPartKey;
     }
-    if (kind == corrugatedSheetKind) {
+    if (kind == kindValue(PartKind::CorrugatedMetalSheet)) {
         return corrugatedSheetKey;
     }
-    if (kind == flatSheetKind) {
+    if (kind == kindValue(PartKind::FlatMetalSheet)) {
         return flatSheetKey;
     }
-    const bool busKind = (kind >= 31 && kind <= 39) || kind == 41 || kind == 42 || kind == 51 || kind == 79
-                         || (kind >= 84 && kind <= 92) || (kind >= 95 && kind <= 98);
+    const bool busKind = (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::TrailerTailgate))
+                         || kind == kindValue(PartKind::BusSkirtCompartment)
+                         || kind == kindValue(PartKind::BusCompartmentDoor) || kind == kindValue(PartKind::BusWheelArch)
+                         || kind == kindValue(PartKind::ReferenceBusFrame)
+                         || (kind >= kindValue(PartKind::RoadsterFloor)
+                         && kind <= kindValue(PartKind::RoadsterDashboard))
+                         || (kind >= kindValue(PartKind::RoadsterLeftFrontWing)
+                             && kind <= kindValue(PartKind::RoadsterSoftTop));
     return busKind ? kind - busPartKeyOffset : 0;
 }
 
@@ -71,11 +74,11 @@ Model buildWeathered(int32_t key, const Finish& finish)
         return buildJeepModel(jeepHoodSlot, Vec3{}, finish);
     case hoodPartKey: {
         Part hood;
-        hood.kind = hoodKind;
+        hood.kind = kindValue(PartKind::Hood);
         return buildJeepModel(jeepHoodSlot, partSize(hood), finish);
     }
     case flaggedDoorKey:
-        return buildBusPartModel(busEntryDoorKind, 1, finish);
+        return buildBusPartModel(kindValue(PartKind::BusEntryDoor), 1, finish);
     case corrugatedSheetKey:
         return buildSheetMetalModel(PartKind::CorrugatedMetalSheet, finish, Vec3{});
     case flatSheetKey:
@@ -285,7 +288,7 @@ const Model* Renderer::Impl::sheetModel(int32_t partKind, const Vec3& size, cons
     entry->wear = wear;
     entry->variant = variant;
     entry->lastUse = ++sheetClock;
-    entry->model = buildSheetMetalModel(partKind == flatSheetKind ? PartKind::FlatMetalSheet
+    entry->model = buildSheetMetalModel(partKind == kindValue(PartKind::FlatMetalSheet) ? PartKind::FlatMetalSheet
                                                                   : PartKind::CorrugatedMetalSheet,
                                         finish, size);
     LodPair pair = makeLodPair(entry->model, worldShader);
@@ -329,7 +332,7 @@ const Model* Renderer::Impl::animatedPartModel(const Part& part)
     AnimatedPartRecord& record = *found->second;
     record.lastUse = ++animatedClock;
     const float f = part.openFraction();
-    const bool door = part.kind == busEntryDoorKind;
+    const bool door = part.kind == kindValue(PartKind::BusEntryDoor);
     const auto buildModel = [&]() {
         Model model = door ? buildOpeningPartModel(part.kind, f, part.finish) : buildRoadsterTopModel(f);
         useShader(model, worldShader);

@@ -23,6 +23,8 @@
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 
 namespace korvale {
@@ -45,12 +47,6 @@ constexpr int32_t flaggedDoorKey = 1000;
 constexpr int32_t corrugatedSheetKey = 2000;
 constexpr int32_t flatSheetKey = 2001;
 constexpr int32_t jeepHoodSlot = 7;
-constexpr int32_t hoodKind = 16;
-constexpr int32_t machetePartKind = 58;
-constexpr int32_t shotgunItemKind = 76;
-constexpr int32_t hangingLampKind = 24;
-constexpr int32_t trofferKind = 25;
-constexpr int32_t tubeKind = 26;
 
 // Level-of-detail bands, scaled metres.
 constexpr float fullDetailLimit = 65.0f;
@@ -62,8 +58,15 @@ constexpr Vector3 unitScale{1.0f, 1.0f, 1.0f};
 
 int32_t bodyworkKindKey(int32_t kind)
 {
-    const bool bodywork = (kind >= 31 && kind <= 39) || kind == 41 || kind == 42 || kind == 51 || kind == 79
-                          || (kind >= 84 && kind <= 92) || (kind >= 95 && kind <= 98);
+    const bool bodywork = (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::TrailerTailgate))
+                          || kind == kindValue(PartKind::BusSkirtCompartment)
+                          || kind == kindValue(PartKind::BusCompartmentDoor)
+                          || kind == kindValue(PartKind::BusWheelArch)
+                          || kind == kindValue(PartKind::ReferenceBusFrame)
+                          || (kind >= kindValue(PartKind::RoadsterFloor)
+                          && kind <= kindValue(PartKind::RoadsterDashboard))
+                          || (kind >= kindValue(PartKind::RoadsterLeftFrontWing)
+                              && kind <= kindValue(PartKind::RoadsterSoftTop));
     return bodywork ? kind - 27 : 0;
 }
 
@@ -77,7 +80,7 @@ int32_t bodyworkModelKey(const Renderer::Impl& r, const Model* model)
     if (model == &r.jeepComponentModels[jeepHoodSlot].model) {
         return jeepHoodKey;
     }
-    if (model == &r.partKindModels[hoodKind].model) {
+    if (model == &r.partKindModels[kindValue(PartKind::Hood)].model) {
         return hoodPartKey;
     }
     if (model == &r.flaggedBusDoorModel.model) {
@@ -85,18 +88,19 @@ int32_t bodyworkModelKey(const Renderer::Impl& r, const Model* model)
     }
     for (const auto& sheet : r.sheetModels) {
         if (&sheet->model == model) {
-            return sheet->partKind == 1 ? corrugatedSheetKey : flatSheetKey;
+            return sheet->partKind == kindValue(PartKind::CorrugatedMetalSheet) ? corrugatedSheetKey : flatSheetKey;
         }
     }
-    for (std::size_t kind = 0; kind < r.partKindModels.size(); ++kind) {
-        if (model == &r.partKindModels[kind].model) {
-            if (kind == 1) {
+    for (std::size_t slot = 0; slot < r.partKindModels.size(); ++slot) {
+        if (model == &r.partKindModels[slot].model) {
+            const auto kind = static_cast<int32_t>(slot);
+            if (kind == kindValue(PartKind::CorrugatedMetalSheet)) {
                 return corrugatedSheetKey;
             }
-            if (kind == 68) {
+            if (kind == kindValue(PartKind::FlatMetalSheet)) {
                 return flatSheetKey;
             }
-            return bodyworkKindKey(static_cast<int32_t>(kind));
+            return bodyworkKindKey(kind);
         }
     }
     return 0;
@@ -279,7 +283,7 @@ void Renderer::Impl::drawCachedModel(const Model* model, Color tint, int32_t key
     } else if (k == hoodPartKey) {
         const BoundingBox b = modelBoundsOf(&jeepComponentModels[jeepHoodSlot].model);
         Part hood;
-        hood.kind = hoodKind;
+        hood.kind = kindValue(PartKind::Hood);
         const Vector3 size = toFloats(partSize(hood));
         coordinateScale = {(b.max.x - b.min.x) / size.x, (b.max.y - b.min.y) / size.y, (b.max.z - b.min.z) / size.z};
         const Vector3 offset = toFloats(jeepComponentOffset(jeepHoodSlot));
@@ -335,7 +339,7 @@ void Renderer::Impl::drawHeldItem(const CharacterState& character, const HandWea
         return;
     }
     const Matrix a = composeTransforms(transform, pose.weapon);
-    if (character.combat.weaponKind == shotgunItemKind) {
+    if (character.combat.weaponKind == kindValue(ItemKind::PumpShotgun)) {
         drawModelEntry(&shotgunReceiverModel.model, opaqueWhite, unitScale, a);
         drawModelEntry(&shotgunPumpModel.model, opaqueWhite, unitScale,
                        composeTransforms(a, MatrixTranslate(0.0f, 0.0f, pose.pumpTravel)));
@@ -344,7 +348,7 @@ void Renderer::Impl::drawHeldItem(const CharacterState& character, const HandWea
         }
         return;
     }
-    drawModelEntry(&partKindModels[machetePartKind].model, opaqueWhite, unitScale, a);
+    drawModelEntry(&partKindModels[kindValue(PartKind::Machete)].model, opaqueWhite, unitScale, a);
 }
 
 bool Renderer::Impl::drawCarriedLamp(const ItemRecord& lamp, const Matrix& lampPose, bool shown, const Matrix& transform)
@@ -354,7 +358,8 @@ bool Renderer::Impl::drawCarriedLamp(const ItemRecord& lamp, const Matrix& lampP
     }
     const LightSource light = carriedLampLight(lamp, LampPose{});
     setFloat(*this, worldLocations.domeEmission, 2.5f * light.intensity);
-    drawModelEntry(&partKindModels[hangingLampKind].model, opaqueWhite, unitScale, composeTransforms(transform, lampPose));
+    drawModelEntry(&partKindModels[kindValue(PartKind::HangingCampLamp)].model, opaqueWhite, unitScale,
+        composeTransforms(transform, lampPose));
     setFloat(*this, worldLocations.domeEmission, 0.0f);
     return true;
 }
@@ -365,10 +370,11 @@ void Renderer::Impl::drawLightFixture(int32_t lightKind, const std::array<float,
     if (lightKind < 0 || lightKind >= partKindSlotCount) {
         return;
     }
-    setFloat(*this, worldLocations.domeEmission, lit && lightKind == hangingLampKind ? 2.5f * intensity : 0.0f);
+    setFloat(*this, worldLocations.domeEmission, lit
+        && lightKind == kindValue(PartKind::HangingCampLamp) ? 2.5f * intensity : 0.0f);
     drawModelEntry(&partKindModels[static_cast<std::size_t>(lightKind)].model, tint, unitScale, transform);
     setFloat(*this, worldLocations.domeEmission, 0.0f);
-    if (lightKind != trofferKind) {
+    if (lightKind != kindValue(PartKind::FluorescentTroffer)) {
         return;
     }
     const float f = std::clamp(tubes[0] / 100.0f, 0.0f, 1.0f);
@@ -389,7 +395,8 @@ void Renderer::Impl::drawLightFixture(int32_t lightKind, const std::array<float,
         setFloat(*this, worldLocations.domeEmission, emission);
         const Matrix at = composeTransforms(
             transform, MatrixTranslate(-0.215f + 0.1433333f * static_cast<float>(i), -0.026f, 0.0f));
-        drawModelEntry(&partKindModels[tubeKind].model, c > 0.0f ? tint : dimmed, unitScale, at);
+        drawModelEntry(&partKindModels[kindValue(PartKind::FluorescentTube)].model, c > 0.0f ? tint : dimmed,
+            unitScale, at);
     }
     setFloat(*this, worldLocations.domeEmission, 0.0f);
 }

@@ -28,7 +28,9 @@
 #include "render/renderer/landmark_geometry.h"
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/small_library_models.h"
+#include "sim/construction/part_kind.h"
 #include "world/finish.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -36,8 +38,6 @@ namespace {
 
 constexpr int32_t landmarkKindCount = 4;  // site kinds 0..3 have hand-built landmarks
 constexpr int32_t lastSiteKind = 13;      // 14, the timber house, is drawn from its pieces
-constexpr int32_t bearingKind = 20;
-constexpr int32_t busEntryDoorKind = 37;
 constexpr float odometerDigitHeight = 0.016f;
 
 ModelEntry entryOf(Model model) { return ModelEntry{model}; }
@@ -113,8 +113,8 @@ void loadPartKindLibrary(Renderer::Impl& r)
     r.dummyStandModel = entryOf(buildCombatModel(60, 1));
     r.dummyBodyModel = entryOf(buildCombatModel(60, 2));
     r.hitMarkModel = upload(buildDummyHitMarkMesh());
-    r.bearingHousingModel = entryOf(buildPartKindModel(bearingKind, 1));
-    r.bearingRotorModel = entryOf(buildPartKindModel(bearingKind, 2));
+    r.bearingHousingModel = entryOf(buildPartKindModel(kindValue(PartKind::Bearing), 1));
+    r.bearingRotorModel = entryOf(buildPartKindModel(kindValue(PartKind::Bearing), 2));
     r.wideDriverBenchModel = entryOf(buildDiningChairModel(1));
     r.compactSeatModel = upload(buildCompactSeatMesh());
     r.foldedSoftTopModel = entryOf(buildRoadsterTopModel(1.0f));
@@ -134,7 +134,7 @@ void loadPartKindLibrary(Renderer::Impl& r)
     r.busHubModels[1] = entryOf(buildPivotKnuckleModel(1));
     r.roadsterHubModels[0] = entryOf(buildSmallPivotKnuckleModel(-1));
     r.roadsterHubModels[1] = entryOf(buildSmallPivotKnuckleModel(1));
-    r.flaggedBusDoorModel = entryOf(buildBusPartModel(busEntryDoorKind, 1, Finish{}));
+    r.flaggedBusDoorModel = entryOf(buildBusPartModel(kindValue(PartKind::BusEntryDoor), 1, Finish{}));
     r.gaugeNeedleModel = upload(buildGaugeNeedleMesh());
     r.tomatoPlantModel = upload(buildTomatoPlantMesh());
     r.tomatoModel = upload(buildTomatoMesh());
@@ -308,8 +308,8 @@ void finishModelLibrary(Renderer::Impl& r)
 
 void loadGarmentModels(Renderer::Impl& r)
 {
-    for (int32_t kind = firstGarmentKind; kind <= lastGarmentKind; ++kind) {
-        ModelEntry& slot = r.garmentModels[kind - firstGarmentKind];
+    for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
+        ModelEntry& slot = r.garmentModels[kind - kindValue(ItemKind::CanvasCap)];
         slot = upload(buildGarmentMesh(kind));
         useShader(slot.model, r.worldShader);
         if (modelEntryLoaded(slot)) {

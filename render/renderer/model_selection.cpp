@@ -19,6 +19,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/rotation.h"
 #include "world/world.h"
@@ -27,20 +28,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t corrugatedSheetItem = 2;
-constexpr int32_t flatSheetItem = 86;
-constexpr int32_t wheelItem = 6;
-constexpr int32_t steeringItem = 12;
-constexpr int32_t waterBottleItem = 51;
-constexpr int32_t cannedFoodItem = 52;
-constexpr int32_t firstGarmentItem = 29;
-constexpr int32_t lastGarmentItem = 40;
-constexpr int32_t driverSeatKind = 14;
-constexpr int32_t passengerSeatKind = 15;
-constexpr int32_t steeringKind = 18;
-constexpr int32_t diningChairKind = 81;
-constexpr int32_t busBenchKind = 82;
-constexpr int32_t softTopKind = 98;
 constexpr uint64_t droppedTag = 4;
 constexpr float flaggedYaw = 0.08f;
 constexpr double restClearance = 0.025;  // metres above the highest ground sample
@@ -55,7 +42,7 @@ bool sizeMatches(const Vec3& size, double a, double b, double c)
 // The item's measurements (m0, m1, m2), completed by the kind's defaults for sheets.
 Vec3f proxyMeasurements(const WorldItem& item)
 {
-    if (item.kind == flatSheetItem || item.kind == corrugatedSheetItem) {
+    if (item.kind == kindValue(ItemKind::FlatMetalSheet) || item.kind == kindValue(ItemKind::CorrugatedMetalSheet)) {
         const ItemRecord full = itemMeasurements(itemOfWorldItem(item));
         return {full.sizeX, full.sizeY, full.sizeZ};
     }
@@ -72,13 +59,17 @@ Part partProxy(const WorldItem& item)
     return proxy;
 }
 
-bool isGarmentItem(int32_t kind) { return kind >= firstGarmentItem && kind <= lastGarmentItem; }
+bool isGarmentItem(int32_t kind)
+{
+    return kind >= kindValue(ItemKind::CanvasCap) && kind <= kindValue(ItemKind::DesertScarf);
+}
 
 // Items whose drawn pose is the stored one.
 bool keepsStoredPose(const World& world, const WorldItem& item)
 {
-    return world.isAuthoredPickup(item.id) || tagOf(item.id) == droppedTag || item.kind == waterBottleItem
-           || item.kind == cannedFoodItem;
+    return world.isAuthoredPickup(item.id) || tagOf(item.id) == droppedTag
+           || item.kind == kindValue(ItemKind::WaterBottle)
+           || item.kind == kindValue(ItemKind::CannedFood);
 }
 
 float drawnYaw(const World& world, const WorldItem& item)
@@ -116,7 +107,7 @@ const std::array<Vec3, partKindCount>& renderDefaultSizes()
 
 int32_t jeepComponentSlotForItem(int32_t itemKind)
 {
-    if (itemKind == wheelItem) {
+    if (itemKind == kindValue(ItemKind::Wheel)) {
         return 0;
     }
     for (uint32_t slot = 4; slot <= 10; ++slot) {
@@ -142,19 +133,20 @@ Vector3 itemRenderExtents(const Part& part)
 const Model* Renderer::Impl::modelForPart(const Part& part)
 {
     const int32_t item = itemKindForPart(part.kind);
-    if (item == flatSheetItem || item == corrugatedSheetItem) {
+    if (item == kindValue(ItemKind::FlatMetalSheet) || item == kindValue(ItemKind::CorrugatedMetalSheet)) {
         return sheetModel(part.kind, partSize(part), part.finish);
     }
-    if (part.kind == driverSeatKind && part.size.y > 1.0) {
+    if (part.kind == kindValue(PartKind::DriverSeat) && part.size.y > 1.0) {
         return &wideDriverBenchModel.model;
     }
-    if (part.kind == steeringKind && sizeMatches(part.size, 0.34, 0.32, 0.48)) {
+    if (part.kind == kindValue(PartKind::SteeringAssembly) && sizeMatches(part.size, 0.34, 0.32, 0.48)) {
         return &compactSteeringModel.model;
     }
-    if ((part.kind == driverSeatKind || part.kind == passengerSeatKind) && sizeMatches(part.size, 0.46, 0.58, 0.59)) {
+    if ((part.kind == kindValue(PartKind::DriverSeat) || part.kind == kindValue(PartKind::PassengerSeat))
+        && sizeMatches(part.size, 0.46, 0.58, 0.59)) {
         return &compactSeatModel.model;
     }
-    if (part.kind == softTopKind && (part.flags & 1u) != 0) {
+    if (part.kind == kindValue(PartKind::RoadsterSoftTop) && (part.flags & 1u) != 0) {
         return &foldedSoftTopModel.model;
     }
     if (part.kind < 0 || part.kind >= partKindCount) {
@@ -169,37 +161,39 @@ const Model* Renderer::Impl::modelForTarget(const WorldItem& item)
         return &flaggedItemModel.model;
     }
     const Part proxy = partProxy(item);
-    if (item.kind == flatSheetItem || item.kind == corrugatedSheetItem) {
+    if (item.kind == kindValue(ItemKind::FlatMetalSheet) || item.kind == kindValue(ItemKind::CorrugatedMetalSheet)) {
         return modelForPart(proxy);
     }
     const int32_t p = partKindForItem(item.kind);
     const Vec3 m{item.measurements.x, item.measurements.y, item.measurements.z};
     const Vec3 measured{m.y, m.z, m.x};
-    if (p == diningChairKind || p == busBenchKind || (p == driverSeatKind && m.z > 1.0)
-        || ((p == driverSeatKind || p == passengerSeatKind) && sizeMatches(measured, 0.46, 0.58, 0.59))
-        || (p == steeringKind && sizeMatches(measured, 0.34, 0.32, 0.48))) {
+    if (p == kindValue(PartKind::DiningChair) || p == kindValue(PartKind::BusBench)
+        || (p == kindValue(PartKind::DriverSeat) && m.z > 1.0)
+        || ((p == kindValue(PartKind::DriverSeat) || p == kindValue(PartKind::PassengerSeat))
+            && sizeMatches(measured, 0.46, 0.58, 0.59))
+        || (p == kindValue(PartKind::SteeringAssembly) && sizeMatches(measured, 0.34, 0.32, 0.48))) {
         return modelForPart(proxy);
     }
-    if (item.kind == steeringItem && m.x > 0.0) {
-        return &partKindModels[steeringKind].model;
+    if (item.kind == kindValue(ItemKind::SteeringAssembly) && m.x > 0.0) {
+        return &partKindModels[kindValue(PartKind::SteeringAssembly)].model;
     }
     const int32_t slot = jeepComponentSlotForItem(item.kind);
     if (slot >= 0) {
         return &jeepComponentModels[static_cast<std::size_t>(slot)].model;
     }
     if (isClothingKind(item.kind)) {
-        return &garmentModels[static_cast<std::size_t>(item.kind - firstGarmentItem)].model;
+        return &garmentModels[static_cast<std::size_t>(item.kind - kindValue(ItemKind::CanvasCap))].model;
     }
     switch (item.kind) {
-    case 3:
+    case kindValue(ItemKind::SmallChestHardware):
         return &chestHardwareModel.model;
-    case 14:
+    case kindValue(ItemKind::DryWood):
         return &dryWoodModel.model;
-    case 16:
+    case kindValue(ItemKind::CampRadio):
         return &campRadioModel.model;
-    case 44:
+    case kindValue(ItemKind::Stone):
         return &stoneModel.model;
-    case 77:
+    case kindValue(ItemKind::BuckshotShells):
         return &shotgunShellModel.model;
     default:
         break;
@@ -217,8 +211,11 @@ Vector3 Renderer::Impl::worldItemExtents(const WorldItem& item) const
     if (item.fixedInPlace) {
         return unit;
     }
-    const bool measuredSeat = item.kind == 8 || item.kind == 9 || item.kind == steeringItem || item.kind == 99
-                              || item.kind == 100;
+    const bool measuredSeat = item.kind == kindValue(ItemKind::DriverSeat)
+                              || item.kind == kindValue(ItemKind::PassengerSeat)
+                              || item.kind == kindValue(ItemKind::SteeringAssembly)
+                              || item.kind == kindValue(ItemKind::DiningChair)
+                              || item.kind == kindValue(ItemKind::BusBench);
     if (measuredSeat && item.measurements.x > 0.0f) {
         return itemRenderExtents(partProxy(item));
     }

@@ -20,6 +20,7 @@
 #include "sim/construction/gardens.h"
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/dashboard_gauges.h"
 #include "world/world.h"
@@ -28,35 +29,24 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t trailerAxleKind = 5;
-constexpr int32_t domeLightKind = 11;
-constexpr int32_t wheelKind = 12;
-constexpr int32_t steeringKind = 18;
-constexpr int32_t bearingKind = 20;
-constexpr int32_t hangingLampKind = 24;
-constexpr int32_t trofferKind = 25;
-constexpr int32_t busBonnetKind = 32;
-constexpr int32_t busDoorKind = 37;
-constexpr int32_t planterKind = 45;
-constexpr int32_t dummyKind = 60;
-constexpr int32_t odometerKind = 78;
-constexpr int32_t roadsterFloorKind = 84;
-constexpr int32_t roadsterRightWingKind = 86;
-constexpr int32_t roadWheelKind = 94;
-constexpr int32_t roadsterLeftWingKind = 95;
-constexpr int32_t softTopKind = 98;
-constexpr int32_t speedometerKind = 43;
 constexpr float litLampEmission = 1.4f;
 constexpr float runningLampEmission = 0.22f;
 constexpr float readoutGlow = 0.45f;
 constexpr Vector3 unitScale{1.0f, 1.0f, 1.0f};
 constexpr float pi = 3.14159265358979323846f;
 
-bool isGaugeKind(int32_t kind) { return kind == 43 || kind == 44 || (kind >= 73 && kind <= 78); }
+bool isGaugeKind(int32_t kind)
+{
+    return kind == kindValue(PartKind::Speedometer) || kind == kindValue(PartKind::FuelGauge)
+           || (kind >= kindValue(PartKind::Tachometer) && kind <= kindValue(PartKind::Odometer));
+}
 
 bool sendsVehicleGlow(int32_t kind)
 {
-    return kind == 32 || kind == 36 || kind == 38 || isGaugeKind(kind) || kind == 86 || kind == 90 || kind == 95;
+    return kind == kindValue(PartKind::BusBonnet) || kind == kindValue(PartKind::BusRearPanel)
+           || kind == kindValue(PartKind::TrailerBed) || isGaugeKind(kind)
+           || kind == kindValue(PartKind::RoadsterRightFrontWing) || kind == kindValue(PartKind::RoadsterTailPanel)
+           || kind == kindValue(PartKind::RoadsterLeftFrontWing);
 }
 
 bool isCompactSteering(const Part& part)
@@ -77,12 +67,13 @@ const Part* glowSwitch(const World& world, const Part& part)
     if (part.assemblyId <= 0) {
         return nullptr;
     }
-    if (part.kind == busBonnetKind) {
+    if (part.kind == kindValue(PartKind::BusBonnet)) {
         return &part;
     }
-    if (part.kind == roadsterRightWingKind || part.kind == roadsterLeftWingKind) {
+    if (part.kind == kindValue(PartKind::RoadsterRightFrontWing)
+        || part.kind == kindValue(PartKind::RoadsterLeftFrontWing)) {
         for (const Part& other : world.parts) {
-            if (other.kind == roadsterFloorKind && other.assemblyId == part.assemblyId) {
+            if (other.kind == kindValue(PartKind::RoadsterFloor) && other.assemblyId == part.assemblyId) {
                 return &other;
             }
         }
@@ -161,7 +152,7 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
     const Matrix matrix = transform != nullptr ? *transform : partModelTransform(world, part);
     const Vector3 extents = itemRenderExtents(part);
 
-    if (part.kind == hangingLampKind || part.kind == trofferKind) {
+    if (part.kind == kindValue(PartKind::HangingCampLamp) || part.kind == kindValue(PartKind::FluorescentTroffer)) {
         const bool lit = (part.flags & 1u) != 0;
         float intensity = lit ? part.condition / 100.0f : 0.0f;
         const auto light = nearbyLightIndex.find(part.id);
@@ -173,11 +164,11 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
         drawLightFixture(part.kind, tubes, lit, tint, intensity, matrix);
         return;
     }
-    if (part.kind == busDoorKind || part.kind == softTopKind) {
+    if (part.kind == kindValue(PartKind::BusEntryDoor) || part.kind == kindValue(PartKind::RoadsterSoftTop)) {
         drawCachedModel(animatedPartModel(part), tint, 0, extents, matrix, part.finish);
         return;
     }
-    if (part.kind == dummyKind) {
+    if (part.kind == kindValue(PartKind::PracticeDummy)) {
         drawModelEntry(&dummyStandModel.model, tint, unitScale, matrix);
         const auto target = world.practiceTargets.find(part.id);
         const float a = target != world.practiceTargets.end() ? dummyRockAngle(target->second.flashTime) : 0.0f;
@@ -200,8 +191,8 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
     const int32_t vehicle = vehicleOf(part);
     sendLampEmissions(partLampEmissions(world, part));
 
-    const bool domeLit = part.kind == domeLightKind && part.condition > 0.0f && (part.flags & 1u) != 0;
-    if (part.kind == steeringKind) {
+    const bool domeLit = part.kind == kindValue(PartKind::DomeLight) && part.condition > 0.0f && (part.flags & 1u) != 0;
+    if (part.kind == kindValue(PartKind::SteeringAssembly)) {
         const SteeringColumnPose pose = steeringColumnPose(world, part);
         const Matrix base = partRenderTransform(world, part);
         const bool compact = isCompactSteering(part);
@@ -231,10 +222,10 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
     }
 
     Matrix placed = matrix;
-    if (part.kind == wheelKind || part.kind == roadWheelKind) {
+    if (part.kind == kindValue(PartKind::Wheel) || part.kind == kindValue(PartKind::SpokedRoadWheel)) {
         placed = composeTransforms(matrix, MatrixRotateX(-world.partDisplayAngle(part)));
     }
-    const Model* chosen = part.kind == bearingKind ? &bearingHousingModel.model : modelForPart(part);
+    const Model* chosen = part.kind == kindValue(PartKind::Bearing) ? &bearingHousingModel.model : modelForPart(part);
     const int32_t key = bodyworkModelKey(*this, chosen);
     const auto resolved = resolvedStock.find(part.id);
     if (resolved != resolvedStock.end()) {
@@ -243,8 +234,8 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
         drawCachedModel(chosen, tint, key, extents, placed, part.finish);
     }
 
-    if (isGaugeKind(part.kind) && part.kind != odometerKind) {
-        const bool speedometer = part.kind == speedometerKind;
+    if (isGaugeKind(part.kind) && part.kind != kindValue(PartKind::Odometer)) {
+        const bool speedometer = part.kind == kindValue(PartKind::Speedometer);
         const float s = speedometer ? 0.12f : 0.08f;
         const float d = speedometer ? 0.057f : 0.047f;
         const Matrix needle = composeTransforms(
@@ -252,7 +243,7 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
                                       composeTransforms(MatrixRotateZ(gaugeNeedleAngle(readout.fraction)),
                                                         MatrixScale(s, s, s))));
         drawModelEntry(&gaugeNeedleModel.model, tint, unitScale, needle);
-    } else if (part.kind == odometerKind) {
+    } else if (part.kind == kindValue(PartKind::Odometer)) {
         if (const VehicleControls* controls = vehicle >= 0 ? world.constVehicleControls(vehicle) : nullptr) {
             const std::pair<double, float> rows[2] = {{controls->odometer, 0.015f}, {controls->tripDistance, -0.027f}};
             for (const auto& [reading, y] : rows) {
@@ -269,7 +260,7 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
 
     drawPlanterPlant(world, part, placed, tint);
 
-    if (part.kind == bearingKind) {
+    if (part.kind == kindValue(PartKind::Bearing)) {
         const Matrix turned = composeTransforms(placed, MatrixRotateY(part.turnAngle));
         drawModelEntry(&bearingRotorModel.model, tint, extents, turned);
         const auto bus = busHubs.find(part.id);
@@ -290,7 +281,7 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
         setFloat(*this, worldLocations.vehicleLampEmission, 0.0f);
     }
 
-    if (part.kind == trailerAxleKind && withAxleWheels == 1) {
+    if (part.kind == kindValue(PartKind::TrailerAxle) && withAxleWheels == 1) {
         if ((part.flags & 1u) != 0) {
             drawModelEntry(&jeepComponentModels[0].model, tint, unitScale, wheelPartTransform(world, part, -1));
         }
@@ -302,7 +293,7 @@ void Renderer::Impl::drawPart(const World& world, const Part& part, Color tint, 
 
 void Renderer::Impl::drawPlanterPlant(const World& world, const Part& part, const Matrix& transform, Color tint)
 {
-    if (part.kind != planterKind) {
+    if (part.kind != kindValue(PartKind::PottedTomatoPlant)) {
         return;
     }
     const GardenState* state = world.findPlanterState(part.id);

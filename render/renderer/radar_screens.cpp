@@ -18,6 +18,7 @@
 #include "render/renderer/renderer_impl.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "world/jeep_components.h"
 #include "world/world.h"
@@ -32,7 +33,6 @@ constexpr Color ringColour{38, 111, 63, 255};
 constexpr Color sweepColour{69, 157, 87, 255};
 constexpr Color beaconColour{127, 250, 146, 255};
 constexpr uint32_t jeepRadarSlot = 10;
-constexpr int32_t radarScreenKind = 19;
 constexpr float beaconRange = 2500.0f;  // metres
 constexpr float pi = 3.14159265358979f;
 
@@ -104,7 +104,7 @@ void Renderer::Impl::drawRadarScreens(const World& world)
         drawRadarScreen(world, nullptr);
     }
     for (const Part& part : world.parts) {
-        if (part.kind == radarScreenKind) {
+        if (part.kind == kindValue(PartKind::RadarScreen)) {
             drawRadarScreen(world, &part);
         }
     }

@@ -8,16 +8,12 @@
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/renderer_reports.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 namespace {
 
 constexpr uint64_t weatheredBytesPerVertex = 44;
-constexpr int32_t firstHeldToolKind = 53;  // wrench, hammer, scrap axe, hand saw, assembly tool
-constexpr int32_t lastHeldToolKind = 57;
-constexpr int32_t macheteKind = 58;
-constexpr int32_t shotgunKind = 59;
-constexpr int32_t dummyKind = 60;
 
 uint32_t avatarSlotTriangles(const Model& model) { return static_cast<uint32_t>(korvale::triangleCount(model)); }
 
@@ -136,16 +132,17 @@ FirstPersonReport Renderer::firstPersonReport() const
 {
     const Impl& r = *impl;
     FirstPersonReport report = r.firstPersonReport;
-    for (int32_t kind = firstHeldToolKind; kind <= dummyKind; ++kind) {
+    // The held tools (wrench through assembly tool), then the machete, shotgun and dummy.
+    for (int32_t kind = kindValue(PartKind::Wrench); kind <= kindValue(PartKind::PracticeDummy); ++kind) {
         const Model& model = r.partKindModels[static_cast<std::size_t>(kind)].model;
         const int32_t triangles = korvale::triangleCount(model);
-        if (kind == macheteKind) {
+        if (kind == kindValue(PartKind::Machete)) {
             report.macheteTriangles = triangles;
-        } else if (kind == shotgunKind) {
+        } else if (kind == kindValue(PartKind::PumpShotgun)) {
             report.shotgunTriangles = triangles;
-        } else if (kind == dummyKind) {
+        } else if (kind == kindValue(PartKind::PracticeDummy)) {
             report.dummyTriangles = triangles;
-        } else if (kind <= lastHeldToolKind && triangles > 0) {
+        } else if (kind <= kindValue(PartKind::AssemblyTool) && triangles > 0) {
             ++report.toolModels;
         }
         for (int m = 0; m < model.meshCount; ++m) {

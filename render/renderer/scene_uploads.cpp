@@ -34,12 +34,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t bearingKind = 20;
-constexpr int32_t wheelKind = 12;
-constexpr int32_t roadWheelKind = 94;
-constexpr int32_t compactBusFrameKind = 31;
-constexpr int32_t busFrameKind = 79;
-constexpr int32_t roadsterFloorKind = 84;
 constexpr int maxParentSteps = 63;
 constexpr float boxTolerance = 0.0002f;
 constexpr float planeTolerance = 8e-5f;
@@ -47,7 +41,8 @@ constexpr float parallelLimit = 0.99999f;
 
 bool isChassisKind(int32_t kind)
 {
-    return kind == compactBusFrameKind || kind == busFrameKind || kind == roadsterFloorKind;
+    return kind == kindValue(PartKind::BusFrame) || kind == kindValue(PartKind::ReferenceBusFrame)
+           || kind == kindValue(PartKind::RoadsterFloor);
 }
 
 using PartIndex = std::unordered_map<int32_t, const Part*>;
@@ -69,7 +64,7 @@ int32_t stockGroup(const PartIndex& index, const Part& part)
         if (parent == nullptr) {
             break;
         }
-        if (parent->kind == bearingKind && child->onRotatingFace) {
+        if (parent->kind == kindValue(PartKind::Bearing) && child->onRotatingFace) {
             return -parent->id - 2;
         }
         child = parent;
@@ -376,11 +371,12 @@ void Renderer::Impl::uploadSceneMeshes(const World& world)
     busHubs.clear();
     roadsterHubs.clear();
     for (const Part& wheel : world.parts) {
-        if ((wheel.kind != wheelKind && wheel.kind != roadWheelKind) || !wheel.onRotatingFace) {
+        if ((wheel.kind != kindValue(PartKind::Wheel) && wheel.kind != kindValue(PartKind::SpokedRoadWheel))
+            || !wheel.onRotatingFace) {
             continue;
         }
         const Part* bearing = parentOf(index, wheel);
-        if (bearing == nullptr || bearing->kind != bearingKind) {
+        if (bearing == nullptr || bearing->kind != kindValue(PartKind::Bearing)) {
             continue;
         }
         const Part* chassis = bearing;
@@ -390,21 +386,22 @@ void Renderer::Impl::uploadSceneMeshes(const World& world)
         if (chassis == nullptr || !isChassisKind(chassis->kind)) {
             continue;
         }
-        auto& hubs = chassis->kind == roadsterFloorKind ? roadsterHubs : busHubs;
+        auto& hubs = chassis->kind == kindValue(PartKind::RoadsterFloor) ? roadsterHubs : busHubs;
         hubs[bearing->id] = bearing->position.x >= chassis->position.x ? 1 : 0;
     }
     for (const Part& bearing : world.parts) {
-        if (bearing.kind != bearingKind || busHubs.count(bearing.id) != 0 || roadsterHubs.count(bearing.id) != 0) {
+        if (bearing.kind != kindValue(PartKind::Bearing) || busHubs.count(bearing.id) != 0
+            || roadsterHubs.count(bearing.id) != 0) {
             continue;
         }
         const Part* parent = parentOf(index, bearing);
         if (parent == nullptr || !isChassisKind(parent->kind)) {
             continue;
         }
-        auto& hubs = parent->kind == roadsterFloorKind ? roadsterHubs : busHubs;
+        auto& hubs = parent->kind == kindValue(PartKind::RoadsterFloor) ? roadsterHubs : busHubs;
         const YawPitchRoll turn = yawPitchRollOf(parent->yaw, parent->pitch, parent->roll);
         for (const BodyAnchor& anchor : vehicleBodyAnchors(*parent)) {
-            if (anchor.kind != bearingKind) {
+            if (anchor.kind != kindValue(PartKind::Bearing)) {
                 continue;
             }
             const Vec3 at = parent->position + rotateYawPitchRoll(turn, anchor.position);

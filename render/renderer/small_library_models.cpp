@@ -9,13 +9,13 @@
 #include "sim/construction/gardens.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 
 namespace korvale {
 
 namespace {
 
 constexpr float pi = 3.1415927f;
-constexpr int32_t driverSeatKind = 14;
 
 Vector3 plus(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 times(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -104,7 +104,7 @@ MeshBuilder buildCompactSeatMesh()
 {
     MeshBuilder b = buildCompactSeatShape();
     Part seat;
-    seat.kind = driverSeatKind;
+    seat.kind = kindValue(PartKind::DriverSeat);
     const Vec3 size = partSize(seat);
     stretchMesh(b, {static_cast<float>(size.x) / compactSeatModelSize.x,
                     static_cast<float>(size.y) / compactSeatModelSize.y,

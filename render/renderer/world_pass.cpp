@@ -24,6 +24,7 @@
 #include "render/renderer/renderer_impl.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/construction/timber_house_sites.h"
 #include "world/building_layout.h"
@@ -56,7 +57,6 @@ constexpr float treeSwitchDistance = 95.0f;
 constexpr int32_t timberHouseSite = 14;
 constexpr int32_t buildingSite = 10;
 constexpr int32_t jeepSteeringSlot = 9;
-constexpr int32_t wallSwitchKind = 27;
 constexpr int32_t lateContentRevision = 5;
 
 Vector3 toRender(const Vec3& world)
@@ -220,7 +220,8 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         if (site.kind == timberHouseSite) {
             if (d < timberPreviewReach) {
                 for (const Part& part : timberHousePreviewParts(world, site)) {
-                    if (part.kind == 0 || part.kind == 2 || part.kind == 3) {
+                    if (part.kind == kindValue(PartKind::WeatheredPlank) || part.kind == kindValue(PartKind::WoodenMbk)
+                        || part.kind == kindValue(PartKind::PlywoodPanel)) {
                         drawModelEntry(&unitBoxModel.model, white, unitScale,
                                        scaledBy(poseTransform(part.yaw, part.pitch, part.roll, part.position), part.size));
                     }
@@ -283,7 +284,8 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
                 unsettled.y = entry.unsettledY;
                 const double lift = entry.site.y - static_cast<double>(entry.unsettledY);
                 for (const Part& part : timberHousePreviewPoses(world, unsettled)) {
-                    if (part.kind == 0 || part.kind == 2 || part.kind == 3) {
+                    if (part.kind == kindValue(PartKind::WeatheredPlank) || part.kind == kindValue(PartKind::WoodenMbk)
+                        || part.kind == kindValue(PartKind::PlywoodPanel)) {
                         const Vec3 raised = part.position + Vec3{0.0, lift, 0.0};
                         drawModelEntry(&unitBoxModel.model, white, unitScale,
                                        scaledBy(poseTransform(part.yaw, part.pitch, part.roll, raised), part.size));
@@ -394,7 +396,8 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
 
     // 17. Wall switches.
     for (const LightSwitch& wallSwitch : nearbySwitches) {
-        drawModelAt(&partKindModels[wallSwitchKind].model, white, wallSwitch.yaw, wallSwitch.position);
+        drawModelAt(&partKindModels[kindValue(PartKind::WallLightSwitch)].model, white, wallSwitch.yaw,
+            wallSwitch.position);
     }
 
     // 18. World items.

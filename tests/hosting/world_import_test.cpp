@@ -8,6 +8,7 @@
 #include "save/save_text_reader.h"
 #include "save/save_text_writer.h"
 #include "tests/hosting/hosting_fixture.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -122,9 +123,9 @@ TEST_F(Import, APrivateSaveBecomesAServerWithItsCarriedThingsInRecoveryStorage)
     int sheets = 0;
     int garments = 0;
     for (const InventoryEntry& entry : chest.contents.entries) {
-        boards += entry.item.kind == 1 ? entry.item.count : 0;
-        sheets += entry.item.kind == 2 ? entry.item.count : 0;
-        if (entry.item.kind == 31) {
+        boards += entry.item.kind == kindValue(ItemKind::WeatheredPlank) ? entry.item.count : 0;
+        sheets += entry.item.kind == kindValue(ItemKind::CorrugatedMetalSheet) ? entry.item.count : 0;
+        if (entry.item.kind == kindValue(ItemKind::WorkShirt)) {
             ++garments;
             EXPECT_FLOAT_EQ(entry.item.condition, 40.0f);
         }

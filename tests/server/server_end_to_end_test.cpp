@@ -18,6 +18,7 @@
 #include "sim/construction/part_kind.h"
 #include "tests/server/server_process.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -142,7 +143,7 @@ int heldCount(const World& world)
 {
     int n = 0;
     for (const ItemRecord& item : world.hotbar) {
-        n += item.kind != 0 ? 1 : 0;
+        n += item.kind != kindValue(ItemKind::Empty) ? 1 : 0;
     }
     return n;
 }
@@ -239,7 +240,8 @@ TEST(ServerEndToEnd, WalkBuildPickUpRestartRejoin)
         // He builds the second one on the ground beside him.
         int slot = -1;
         for (int i = 6; i >= 0 && slot < 0; --i) {
-            if (ben.world->hotbar[i].kind != 0 && partKindForItem(ben.world->hotbar[i].kind) != 99) {
+            if (ben.world->hotbar[i].kind != kindValue(ItemKind::Empty)
+                && partKindForItem(ben.world->hotbar[i].kind) != noPartKind) {
                 slot = i;
             }
         }
@@ -262,7 +264,8 @@ TEST(ServerEndToEnd, WalkBuildPickUpRestartRejoin)
         drop.a2 = 0;
         drop.a3 = 1;
         drop.pointA = ana.world->playerPosition + Vec3{1.0, 0.3, 0.0};
-        const auto dropped = [](const World& w) { return w.hotbar[0].kind == 0 && !w.looseItems.empty(); };
+        const auto dropped = [](const World& w) { return w.hotbar[0].kind == kindValue(ItemKind::Empty)
+                             && !w.looseItems.empty(); };
         ASSERT_TRUE(command(both, ana, drop, dropped)) << ana.lastMessage;
 
         // Let the dropped wrench settle and both players come to rest, then remember the scene.

@@ -12,6 +12,7 @@
 #include "tests/app/core/app_frame_fixture.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -270,11 +271,9 @@ TEST_F(FrameDrawing, TheRecordingWritesItsRowAfterTheFrame)
 
 TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
 {
-    constexpr int32_t waterBottleKind = 51;
-    constexpr int32_t plankKind = 1;
     app->worldOpen = true;
-    app->world.hotbar[4] = test::itemOf(waterBottleKind, FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
-    app->world.hotbar[5] = test::itemOf(plankKind);
+    app->world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
+    app->world.hotbar[5] = test::itemOf(kindValue(ItemKind::WeatheredPlank));
     struct Case {
         const char* name;
         App::Screen screen;
@@ -304,9 +303,9 @@ TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
     const PlacementPreview preview = heldVesselPreview(*app);
     EXPECT_TRUE(preview.active);
     EXPECT_TRUE(preview.solid);
-    EXPECT_EQ(preview.itemKind, waterBottleKind);
+    EXPECT_EQ(preview.itemKind, kindValue(ItemKind::WaterBottle));
     EXPECT_EQ(preview.part, app->heldVesselPart);
-    EXPECT_EQ(preview.part.kind, partKindForItem(waterBottleKind));
+    EXPECT_EQ(preview.part.kind, partKindForItem(kindValue(ItemKind::WaterBottle)));
 }
 
 // Play draws the HUD over the world unless F10 hid it: the hotbar fills the bottom centre.

@@ -10,6 +10,7 @@
 #include "sim/mechanics/fuel_line.h"
 #include "tests/app/core/app_frame_fixture.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -119,11 +120,10 @@ class HeldVesselMarkers : public AppFrames {};
 
 TEST_F(HeldVesselMarkers, RingsAreSageInReachAndAccentOut)
 {
-    constexpr int32_t waterBottleKind = 51;
-    app->world.hotbar[4] = test::itemOf(waterBottleKind, FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
+    app->world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
     app->selectedHotbarSlot = 4;
     app->heldVesselPart = Part{};
-    app->heldVesselPart.kind = partKindForItem(waterBottleKind);
+    app->heldVesselPart.kind = partKindForItem(kindValue(ItemKind::WaterBottle));
     app->heldVesselPart.position = Vec3{1000.0, 50.0, -2000.0};
     const VesselGeometry mouth = vesselGeometryAtPose(app->world.hotbar[4], app->heldVesselPart);
     ASSERT_TRUE(mouth.valid);
@@ -152,10 +152,9 @@ TEST_F(HeldVesselMarkers, RingsAreSageInReachAndAccentOut)
 
 TEST_F(HeldVesselMarkers, TheFrameShowsTheHeldRingUnlessTheHudIsHidden)
 {
-    constexpr int32_t waterBottleKind = 51;
     app->worldOpen = true;
     app->screen = App::Screen::Playing;
-    app->world.hotbar[4] = test::itemOf(waterBottleKind, FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
+    app->world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.2f, 0.0f, 0.0f, 0.0f, false});
     app->selectedHotbarSlot = 4;
     app->world.playerPitch = -0.5f;  // looking down at the hands
     const auto ringPixels = [&] {

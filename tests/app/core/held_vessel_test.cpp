@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "app/core/app.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "tests/app/core/camera_scene.h"
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/pour_worlds.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -19,11 +21,6 @@ using cameratest::lookAt;
 using cameratest::nearVec;
 using cameratest::openGroundWorld;
 
-constexpr int32_t fuelTankKind = 61;
-constexpr int32_t jerryCanKind = 80;
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t campLampKind = 46;
-constexpr int32_t plankKind = 1;
 
 // The player on the open ground with a jerry can in slot 5 and an empty water bottle in
 // slot 4, the can selected.
@@ -31,8 +28,8 @@ App& holdingACan()
 {
     App& app = loadedApp();
     app.world = openGroundWorld();
-    app.world.hotbar[5] = test::itemOf(jerryCanKind, FluidMixture{0.0f, 5.0f, 0.0f, 0.0f, true});
-    app.world.hotbar[4] = test::itemOf(waterBottleKind, FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
+    app.world.hotbar[5] = test::itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 5.0f, 0.0f, 0.0f, true});
+    app.world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
     app.selectedHotbarSlot = 5;
     app.pourSlot = -1;
     return app;
@@ -71,7 +68,7 @@ TEST(HoldingLiquid, AnyLiquidContainerInTheFreeHandCounts)
     const Case cases[] = {
         {"a jerry can", [](App&) {}, true},
         {"an empty bottle", [](App& a) { a.selectedHotbarSlot = 4; }, true},
-        {"a plank", [](App& a) { a.world.hotbar[5] = test::itemOf(plankKind); }, false},
+        {"a plank", [](App& a) { a.world.hotbar[5] = test::itemOf(kindValue(ItemKind::WeatheredPlank)); }, false},
         {"an empty slot", [](App& a) { a.selectedHotbarSlot = 6; }, false},
         {"seated", [](App& a) { a.world.inDriverSeat = true; }, false},
         {"building", [](App& a) { a.buildMode = true; }, false},
@@ -101,7 +98,7 @@ TEST(HeldVesselState, TiltAndOffsetBelongToOneSlotAndKind)
     EXPECT_EQ(app.heldTilt, PoseAngles{});
     EXPECT_EQ(app.holdOffset, 0.0f);
     EXPECT_EQ(app.pourSlot, 5);
-    EXPECT_EQ(app.pourItemKind, jerryCanKind);
+    EXPECT_EQ(app.pourItemKind, kindValue(ItemKind::JerryCan));
     EXPECT_FALSE(app.pourActive);
 
     tiltAndPour();
@@ -119,11 +116,11 @@ TEST(HeldVesselState, TiltAndOffsetBelongToOneSlotAndKind)
     EXPECT_FALSE(app.pourActive);
 
     tiltAndPour();
-    app.world.hotbar[4] = test::itemOf(jerryCanKind);  // another kind in the same slot
+    app.world.hotbar[4] = test::itemOf(kindValue(ItemKind::JerryCan));  // another kind in the same slot
     app.resetHeldVesselState();
     EXPECT_EQ(app.heldTilt, PoseAngles{});
     EXPECT_EQ(app.holdOffset, 0.0f);
-    EXPECT_EQ(app.pourItemKind, jerryCanKind);
+    EXPECT_EQ(app.pourItemKind, kindValue(ItemKind::JerryCan));
 
     tiltAndPour();
     app.selectedHotbarSlot = 6;  // nothing held
@@ -154,7 +151,7 @@ TEST(HeldVesselPose, TheMouthFloatsAheadByTheHoldOffsetWithinArmsReach)
         const Vec3 right = Vec3{-ray.direction.z, 0.0, ray.direction.x} * (1.0 / std::hypot(ray.direction.x, ray.direction.z));
         const Vec3 expected = ray.origin + ray.direction * c.ahead + right * 0.32 + Vec3{0.0, -0.15, 0.0};
         EXPECT_TRUE(nearVec(heldMouth(app), expected, 1e-5));
-        EXPECT_EQ(app.heldVesselPart.kind, partKindForItem(jerryCanKind));
+        EXPECT_EQ(app.heldVesselPart.kind, partKindForItem(kindValue(ItemKind::JerryCan)));
     }
 }
 
@@ -198,7 +195,7 @@ TEST(HeldVesselTarget, AnotherVesselIsInReachWithinTwoPointEightMetresOfTheAimOr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         App& app = holdingACan();
-        Part tank = test::partOf(app.world.nextPartId++, fuelTankKind, 0,
+        Part tank = test::partOf(app.world.nextPartId++, kindValue(PartKind::FuelTank), 0,
                                  app.world.playerPosition + Vec3{0.0, 0.3, -3.0});
         app.world.parts.push_back(tank);
         const VesselGeometry opening = partVesselGeometry(app.world, tank);
@@ -241,13 +238,13 @@ TEST(HandLight, OnlyALampCarriedOnFootWithTheHandsFree)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         App& app = holdingACan();
-        app.world.hotbar[6] = test::itemOf(campLampKind, 2);
+        app.world.hotbar[6] = test::itemOf(kindValue(ItemKind::HangingCampLamp), 2);
         app.world.hotbar[6].condition = 70.0f;
         app.selectedHotbarSlot = 6;
         c.set(app);
         const ItemRecord light = app.heldLanternLight();
         if (c.lit) {
-            EXPECT_EQ(light.kind, campLampKind);
+            EXPECT_EQ(light.kind, kindValue(ItemKind::HangingCampLamp));
             EXPECT_EQ(light.count, 1);
             EXPECT_EQ(light.condition, 70.0f);
         } else {

@@ -23,7 +23,6 @@ constexpr int32_t storageHardwareItem = 3;
 constexpr int32_t wheelItem = 6;
 constexpr int32_t campRadioItem = 16;
 constexpr int32_t cannedFoodItem = 52;
-constexpr int32_t trailerAxleKind = 5;
 
 // The empty-handed player without a jeep holding what a case gives in slot 4; previews
 // are made by the build preview itself on a pinned target.
@@ -150,7 +149,7 @@ TEST_F(PlacementCommit, RadiosComponentsAndAxleWheelsOffline)
 
     // A trailer axle: each side once; a filled side, a missing axle or another item: silence.
     const int32_t trailer = addBuildAt(app->world, groundAhead(3.0));
-    const int32_t axle = addPartAt(app->world, trailerAxleKind, trailer, Vec3{});
+    const int32_t axle = addPartAt(app->world, kindValue(PartKind::TrailerAxle), trailer, Vec3{});
     app->world.hotbar[4].condition = 60.0f;
     app->placement.jeepSlot = -1;
     app->placement.axleSocketPart = axle;
@@ -292,7 +291,7 @@ TEST_F(OnlinePlacementCommit, EachCaseGoesOutAsItsCommand)
     // Type 26, a wheel on a trailer axle's left end.
     World& w = serverWorld();
     const int32_t trailer = addBuildAt(w, groundAhead(4.0));
-    const int32_t axle = addPartAt(w, trailerAxleKind, trailer, Vec3{});
+    const int32_t axle = addPartAt(w, kindValue(PartKind::TrailerAxle), trailer, Vec3{});
     notePartListChanged(w);
     ASSERT_TRUE(pumpUntil([&] { return app->world.findPart(axle) != nullptr; }));
     give(wheelItem, 1);

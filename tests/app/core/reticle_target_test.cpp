@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "sim/construction/part_kind.h"
 #include "tests/app/core/camera_scene.h"
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/pour_worlds.h"
@@ -18,14 +19,13 @@ using cameratest::loadedApp;
 using cameratest::lookAt;
 using cameratest::openGroundWorld;
 
-constexpr int32_t fuelTankKind = 61;
 
 // An empty fuel tank on the open ground 2 m ahead, the player looking at it.
 int32_t tankAhead(App& app)
 {
     app.world = openGroundWorld();
     const Vec3 feet = app.world.playerPosition;
-    Part tank = test::partOf(app.world.nextPartId++, fuelTankKind, 0, feet + Vec3{0.0, 0.3, -2.0});
+    Part tank = test::partOf(app.world.nextPartId++, kindValue(PartKind::FuelTank), 0, feet + Vec3{0.0, 0.3, -2.0});
     app.world.parts.push_back(tank);
     lookAt(app, tank.position);
     return tank.id;

@@ -21,7 +21,6 @@ using cameratest::addBoard;
 using cameratest::loadedApp;
 using cameratest::lookAt;
 
-constexpr int32_t planterKind = 45;
 
 Vec3 ahead(const World& world, double along, double height = targetHeight)
 {
@@ -126,8 +125,8 @@ TEST(AimQueries, ATomatoBehindAWallIsNotAimedOneTheWallOnlyGrazesIs)
     App& app = loadedApp();
     const auto planterScene = [&app] {
         app.world = openGroundAt(cameratest::openX, cameratest::openZ);
-        const double height = partKindDefaultSize(planterKind).y;
-        addLoosePart(app.world, 1, planterKind, ahead(app.world, 2.0, height * 0.5));
+        const double height = partKindDefaultSize(kindValue(PartKind::PottedTomatoPlant)).y;
+        addLoosePart(app.world, 1, kindValue(PartKind::PottedTomatoPlant), ahead(app.world, 2.0, height * 0.5));
         GardenState garden;
         garden.growth = maxGardenGrowthDays;
         garden.tomatoGrowth.fill(ripeTomatoGrowth);

@@ -7,6 +7,7 @@
 
 #include "net/protocol/client_command.h"
 #include "net/protocol/wire_messages.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fuel_line.h"
 #include "tests/app/interaction/interaction_fixture.h"
 #include "tests/app/interaction/loopback_fixture.h"
@@ -22,7 +23,6 @@ using interactiontest::InteractionWindow;
 using interactiontest::LoopbackTools;
 using namespace servicerig;
 
-constexpr int32_t fillerKind = 83;
 
 AimedFuelPort port(int32_t partId, int32_t type, bool typeOne = false)
 {
@@ -49,7 +49,7 @@ protected:
         InteractionWindow::SetUp();
         World world = serviceRigWorld();
         world.jeepPresent = false;
-        filler = addPartAt(world, fillerKind, truck, Vec3{0.8, 1.0, 0.8});
+        filler = addPartAt(world, kindValue(PartKind::RemoteFuelFiller), truck, Vec3{0.8, 1.0, 0.8});
         app->world = world;
         app->connectionMode = true;
         app->fuelHoseTool.active = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/mechanical_links.h"
 #include "tests/app/interaction/interaction_fixture.h"
 #include "tests/app/interaction/loopback_fixture.h"
@@ -17,11 +18,6 @@ namespace {
 using interactiontest::InteractionWindow;
 using interactiontest::LoopbackTools;
 
-constexpr int32_t seatKind = 14;
-constexpr int32_t steeringKind = 18;
-constexpr int32_t bearingKind = 20;
-constexpr int32_t engineKind = 13;
-constexpr int32_t shaftKind = 22;
 
 // One build in front of the player: a driver seat, a steering assembly, an engine, a
 // drive shaft and a free bearing (mode 0), each a metre apart.
@@ -33,11 +29,11 @@ protected:
         app->world = emptyHandedWorld();
         const Vec3 eye = app->viewRay().origin;
         const int32_t build = addBuildAt(app->world, eye + Vec3{0.0, -1.0, -3.0});
-        seat = addPartAt(app->world, seatKind, build, Vec3{-2.0, 0.0, 0.0});
-        steering = addPartAt(app->world, steeringKind, build, Vec3{-1.0, 0.0, 0.0});
-        engine = addPartAt(app->world, engineKind, build, Vec3{0.0, 0.0, -1.0});
-        shaft = addPartAt(app->world, shaftKind, build, Vec3{1.0, 0.0, 0.0});
-        bearing = addPartAt(app->world, bearingKind, build, Vec3{2.0, 0.0, 0.0});
+        seat = addPartAt(app->world, kindValue(PartKind::DriverSeat), build, Vec3{-2.0, 0.0, 0.0});
+        steering = addPartAt(app->world, kindValue(PartKind::SteeringAssembly), build, Vec3{-1.0, 0.0, 0.0});
+        engine = addPartAt(app->world, kindValue(PartKind::GasolineEngine1600), build, Vec3{0.0, 0.0, -1.0});
+        shaft = addPartAt(app->world, kindValue(PartKind::DriveShaft), build, Vec3{1.0, 0.0, 0.0});
+        bearing = addPartAt(app->world, kindValue(PartKind::Bearing), build, Vec3{2.0, 0.0, 0.0});
         app->world.findPart(bearing)->bearingMode = 0;
         app->connectionMode = true;
     }
@@ -122,7 +118,8 @@ TEST_F(LinkTool, TheFrameClicksTheAimedPartAndXClearsItsConnections)
 TEST_F(LoopbackTools, OnlineLinksAreTheServersToMakeOrRefuse)
 {
     std::vector<int32_t> ids;
-    addServerBuild({{steeringKind, Vec3{0.0, 0.5, 0.0}}, {bearingKind, Vec3{0.6, 0.5, 0.0}}}, ids);
+    addServerBuild({{kindValue(PartKind::SteeringAssembly), Vec3{0.0, 0.5, 0.0}}, {kindValue(PartKind::Bearing),
+        Vec3{0.6, 0.5, 0.0}}}, ids);
     const int32_t steer = ids[0];
     const int32_t turn = ids[1];
 

@@ -10,12 +10,12 @@
 #include "tests/app/interaction/interaction_app.h"
 #include "tests/app/interaction/online_interaction.h"
 #include "tests/support/placed_part_worlds.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 namespace {
 
-constexpr int32_t handSawItemKind = 17;
 
 // A loose 2.0 m weathered plank (0.375 x thickness x 2.0) lying on the ground 3 m in front
 // of the player, turned a quarter so that its length runs along world x.
@@ -26,7 +26,7 @@ World plankWorld(double thickness = 0.125)
     Part& plank = *world.findPart(id);
     plank.size = {0.375, thickness, 2.0};
     plank.yaw = static_cast<float>(std::numbers::pi / 2.0);
-    world.hotbar[0].kind = handSawItemKind;
+    world.hotbar[0].kind = kindValue(ItemKind::HandSaw);
     world.hotbar[0].count = 1;
     return world;
 }
@@ -239,7 +239,7 @@ class SawOnline : public test::OnlineInteraction {};
 
 TEST_F(SawOnline, OneCommandCutsOnTheServerAndARefusalIsShown)
 {
-    player().hotbar[0].kind = handSawItemKind;
+    player().hotbar[0].kind = kindValue(ItemKind::HandSaw);
     player().hotbar[0].count = 1;
     World shape = plankWorld();
     shape.parts.front().position = shape.playerPosition + Vec3{0.0, 0.0625, -2.0};

@@ -9,11 +9,13 @@
 #include "app/core/app.h"
 #include "app/core/cameras.h"
 #include "gfx/gfx.h"
+#include "sim/construction/part_kind.h"
 #include "tests/app/core/app_frame_fixture.h"
 #include "tests/app/core/screen_pixels.h"
 #include "tests/support/collider_worlds.h"
 #include "tests/support/onfoot_worlds.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
 
@@ -23,8 +25,6 @@ namespace {
 using uitest::AppFrames;
 using uitest::Shot;
 
-constexpr int32_t bottleKind = 51;  // water bottle
-constexpr int32_t barrelPartKind = 28;
 
 FluidMixture mixture(float water, float oil)
 {
@@ -79,9 +79,9 @@ TEST(VesselList, OrderReachAndLabels)
     World world;
     world.playerPosition = Vec3{openGroundX, world.groundHeight(openGroundX, openGroundZ), openGroundZ};
     world.hotbar = Hotbar{};
-    world.hotbar[2] = test::itemOf(bottleKind, mixture(0.5f, 0.0f));
+    world.hotbar[2] = test::itemOf(kindValue(ItemKind::WaterBottle), mixture(0.5f, 0.0f));
     world.pack.entries.clear();
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(bottleKind, mixture(0.25f, 0.0f))));
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::WaterBottle), mixture(0.25f, 0.0f))));
     const int32_t packId = world.pack.entries.back().id;
     std::string message;
     const Vec3 p = world.playerPosition;
@@ -89,7 +89,7 @@ TEST(VesselList, OrderReachAndLabels)
                                  p + Vec3{6.0, 1.0, 1.0}))
         << message;
     Storage& chest = world.storages.back();
-    ASSERT_TRUE(chest.contents.addItems(test::itemOf(bottleKind, mixture(0.1f, 0.0f))));
+    ASSERT_TRUE(chest.contents.addItems(test::itemOf(kindValue(ItemKind::WaterBottle), mixture(0.1f, 0.0f))));
     const int32_t chestEntry = chest.contents.entries.back().id;
     const double chestDistance = length(storageCentreOf(world, chest) - p);
     ASSERT_GT(chestDistance, clothingChestReach);
@@ -133,7 +133,7 @@ TEST(VesselList, PlacedVesselsMustBeInReachAndInSight)
     const double floor = site.y + 0.0115;
     const double z = site.z - 10.5;
     const double outside = world.groundHeight(site.x - 10.4, z);
-    world.parts.push_back(test::partOf(9, barrelPartKind, 0, Vec3{site.x - 10.4, outside + 0.52, z}));
+    world.parts.push_back(test::partOf(9, kindValue(PartKind::SteelBarrel), 0, Vec3{site.x - 10.4, outside + 0.52, z}));
     struct Case {
         const char* name;
         Vec3 player;
@@ -291,10 +291,11 @@ protected:
 TEST_F(VesselsScreen, SeventeenVesselsMakeThreePages)
 {
     for (std::size_t m = 0; m < hotbarSlotCount; ++m) {
-        app->world.hotbar[m] = test::itemOf(bottleKind, mixture(0.5f, 0.0f));
+        app->world.hotbar[m] = test::itemOf(kindValue(ItemKind::WaterBottle), mixture(0.5f, 0.0f));
     }
     for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(app->world.pack.addItems(test::itemOf(bottleKind, mixture(0.05f * static_cast<float>(i), 0.0f))));
+        ASSERT_TRUE(app->world.pack.addItems(test::itemOf(kindValue(ItemKind::WaterBottle),
+            mixture(0.05f * static_cast<float>(i), 0.0f))));
     }
     app->openVesselScreen(0);
     ASSERT_EQ(app->screen, App::Screen::Vessels);
@@ -320,8 +321,8 @@ TEST_F(VesselsScreen, SeventeenVesselsMakeThreePages)
 
 TEST_F(VesselsScreen, OnlyPureWaterOffersADrink)
 {
-    app->world.hotbar[4] = test::itemOf(bottleKind, mixture(0.4f, 0.01f));
-    app->world.hotbar[5] = test::itemOf(bottleKind, mixture(0.5f, 0.0f));
+    app->world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle), mixture(0.4f, 0.01f));
+    app->world.hotbar[5] = test::itemOf(kindValue(ItemKind::WaterBottle), mixture(0.5f, 0.0f));
     app->world.thirst = 50.0f;
     app->selectedHotbarSlot = 4;
     app->openVesselScreen(0);

@@ -13,6 +13,7 @@
 #include "tests/net/server/server_harness.h"
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/lighting_worlds.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -21,7 +22,6 @@ namespace {
 using uitest::AppFrames;
 using uitest::Shot;
 
-constexpr int32_t tubeKind = 48;
 
 RadioBeacon radioAt(int32_t id, const Vec3& position, int32_t channel, bool on)
 {
@@ -231,7 +231,7 @@ TEST_F(PanelScreens, TheFirePitNeedsEightStonesAndNoDriver)
 TEST_F(PanelScreens, TubeButtonsFollowEachSlotAndTheCarriedTubes)
 {
     openTroffer();
-    ASSERT_EQ(app->world.countCarried(tubeKind), 0);
+    ASSERT_EQ(app->world.countCarried(kindValue(ItemKind::FluorescentTube)), 0);
     // Nothing carried: no INSTALL or REPLACE acts; REMOVE is off on the empty slot only.
     for (int32_t i = 0; i < 4; ++i) {
         click(cardX(i), installY);
@@ -242,12 +242,12 @@ TEST_F(PanelScreens, TubeButtonsFollowEachSlotAndTheCarriedTubes)
     click(cardX(2), removeY);
     EXPECT_EQ(tubes()[2], -1.0f);
     EXPECT_EQ(app->notice, "Tube returned to carried storage.");
-    EXPECT_EQ(app->world.countCarried(tubeKind), 1);
+    EXPECT_EQ(app->world.countCarried(kindValue(ItemKind::FluorescentTube)), 1);
 
     // The selected held slot's tube goes in when it holds one.
-    const int32_t packTubes = app->world.countCarried(tubeKind);
+    const int32_t packTubes = app->world.countCarried(kindValue(ItemKind::FluorescentTube));
     app->world.hotbar[5] = ItemRecord{};
-    app->world.hotbar[5].kind = tubeKind;
+    app->world.hotbar[5].kind = kindValue(ItemKind::FluorescentTube);
     app->world.hotbar[5].count = 1;
     app->world.hotbar[5].condition = 77.0f;
     app->selectedHotbarSlot = 5;
@@ -255,7 +255,7 @@ TEST_F(PanelScreens, TubeButtonsFollowEachSlotAndTheCarriedTubes)
     EXPECT_EQ(app->notice, "Tube installed. Removed tubes return to carried storage.");
     EXPECT_EQ(tubes()[0], 77.0f);
     EXPECT_EQ(app->world.hotbar[5].count, 0);
-    EXPECT_EQ(app->world.countCarried(tubeKind), packTubes);
+    EXPECT_EQ(app->world.countCarried(kindValue(ItemKind::FluorescentTube)), packTubes);
 }
 
 TEST_F(PanelScreens, TheSwitchAndAFixtureThatIsGone)

@@ -23,6 +23,7 @@
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/woodworking_worlds.h"
+#include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/world.h"
 
@@ -429,7 +430,7 @@ TEST_F(WorkstationOnline, TheInspectionScreenResetsTheTripAndAddsOil)
     w.jeepControls.tripDistance = 500.0;
     w.jeepControls.oilLevel = 0.0f;
     player().hotbar[4] = test::itemOf(80, FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true});
-    ASSERT_TRUE(pumpUntil([this] { return app->world.hotbar[4].kind == 80; })) << app->notice;
+    ASSERT_TRUE(pumpUntil([this] { return app->world.hotbar[4].kind == kindValue(ItemKind::JerryCan); })) << app->notice;
     ASSERT_TRUE(pumpUntil([this] { return app->world.jeepPresent; }));
     app->selectedHotbarSlot = 4;
     app->inspectedVehicleId = 0;

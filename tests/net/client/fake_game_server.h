@@ -20,6 +20,7 @@
 #include "net/protocol/wire_messages.h"
 #include "net/protocol/wire_text.h"
 #include "save/save_text_writer.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 // A scripted stand-in for the dedicated server over loopback: it accepts clients,
@@ -49,7 +50,7 @@ inline void writeRemotePlayer(net::WireWriter& w, const net::RemotePlayer& p)
     w.integer(s.weaponKind).integer(s.hotbarSlot).boolean(s.aiming).integer(static_cast<int32_t>(s.phase));
     w.real(s.phaseTime).real(s.phaseDuration).real(s.cooldown).unsignedInteger(s.actionCounter);
     w.unsignedInteger(s.shotCounter).boolean(s.meleeHitDone).integer(static_cast<int32_t>(s.lastAction));
-    if (p.carriedLamp.kind != 0) {
+    if (p.carriedLamp.kind != kindValue(ItemKind::Empty)) {
         w.integer(p.carriedLamp.kind).real(p.carriedLamp.condition);
     } else {
         w.integer(0).real(100.0);

@@ -556,7 +556,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              c.a6 = 2;
              return c;
          },
-         "", [](CommandRig& r) { return r.player(1).hotbar[4].kind == 72 && r.player(1).pack.entries.empty(); }},
+         "", [](CommandRig& r) { return r.player(1).hotbar[4].kind == kindValue(ItemKind::Jerky)
+             && r.player(1).pack.entries.empty(); }},
         {"9 a full stack tops up a held slot and the rest takes the next",
          [](CommandRig& r) {
              r.player(1).pack.addItems(itemOf(14, 12));
@@ -630,7 +631,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          }},
         {"23 recover chest",
          [](CommandRig& r) { return withA(CommandType::RecoverStorage, chestNear(r)); }, "",
-         [](CommandRig& r) { return r.s.world.storages.empty() && r.player(1).hotbar[4].kind == 3; }},
+         [](CommandRig& r) { return r.s.world.storages.empty()
+             && r.player(1).hotbar[4].kind == kindValue(ItemKind::SmallChestHardware); }},
         {"25 tune radio",
          [](CommandRig& r) {
              ClientCommand c = withA(CommandType::TuneRadio, radioNear(r));
@@ -647,7 +649,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         {"34 without a hold", [](CommandRig&) { return commandOf(CommandType::FinishHeldAssembly); }, "",
          [](CommandRig& r) { return r.s.reservations.empty(); }},
         {"42 recover radio", [](CommandRig& r) { return withA(CommandType::RecoverRadio, radioNear(r)); }, "",
-         [](CommandRig& r) { return r.s.world.beacons.empty() && r.player(1).hotbar[4].kind == 16; }},
+         [](CommandRig& r) { return r.s.world.beacons.empty()
+             && r.player(1).hotbar[4].kind == kindValue(ItemKind::CampRadio); }},
         {"54 aim", [](CommandRig&) { return commandOf(CommandType::AimShotgun); }, "", [](CommandRig&) { return true; }},
         {"59 no lamp", [](CommandRig&) { return withA(CommandType::ChooseCarriedLamp, 0, 0, -1); }, "",
          [](CommandRig& r) { return r.player(1).carriedLampSlot == -1; }},
@@ -698,13 +701,15 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              give(r, 0, itemOf(wrench));
              return withA(CommandType::RemoveJeepComponent, 7);
          },
-         "", [](CommandRig& r) { return !r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].kind == 10; }},
+         "", [](CommandRig& r) { return !r.s.world.hasJeepComponent(7)
+             && r.player(1).hotbar[4].kind == kindValue(ItemKind::Hood); }},
         {"8 recover a plank",
          [](CommandRig& r) {
              give(r, 0, itemOf(wrench));
              return withA(CommandType::RecoverPart, looseNear(r, 0));
          },
-         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[4].kind == 1; }},
+         "", [](CommandRig& r) { return r.s.world.parts.empty()
+             && r.player(1).hotbar[4].kind == kindValue(ItemKind::WeatheredPlank); }},
         {"13 crosscut a plank",
          [](CommandRig& r) {
              give(r, 1, itemOf(17));
@@ -748,7 +753,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          },
          "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == 75; }},
         {"57 pick up a hammer", [](CommandRig& r) { return withA(CommandType::PickUpPlacedTool, looseNear(r, kindValue(PartKind::Hammer))); },
-         "", [](CommandRig& r) { return r.s.world.parts.empty() && r.player(1).hotbar[0].kind == 5; }},
+         "", [](CommandRig& r) { return r.s.world.parts.empty()
+             && r.player(1).hotbar[0].kind == kindValue(ItemKind::Hammer); }},
         {"63 unlink a workbench",
          [](CommandRig& r) { return withA(CommandType::LinkWorkstationStorage, looseNear(r, kindValue(PartKind::WorkbenchHardware))); },
          "Workstation storage links updated.", [](CommandRig&) { return true; }},
@@ -1047,7 +1053,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          [](CommandRig& r) {
              const auto& entries = r.player(1).pack.entries;
              return std::any_of(entries.begin(), entries.end(),
-                                [](const InventoryEntry& e) { return e.item.kind == 20; });
+                                [](const InventoryEntry& e) { return e.item.kind == kindValue(ItemKind::PlywoodPanel); });
          },
          workshopWorld},
         {"21 chop the nearest dead tree",
@@ -1087,7 +1093,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          [](CommandRig& r) {
              const Hotbar& held = r.player(1).hotbar;
              return !r.player(1).pack.entries.empty() ||
-                    std::any_of(held.begin(), held.end(), [](const ItemRecord& i) { return i.kind != 0; });
+                    std::any_of(held.begin(), held.end(),
+                        [](const ItemRecord& i) { return i.kind != kindValue(ItemKind::Empty); });
          }},
         {"30 attach a held plank onto another",
          [](CommandRig& r) {

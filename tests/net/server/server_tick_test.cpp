@@ -31,7 +31,6 @@
 namespace korvale::net {
 namespace {
 
-constexpr int32_t bedrollKind = kindValue(PartKind::Bedroll);
 
 void expectWorldValid(ServerRig& rig)
 {
@@ -92,7 +91,7 @@ struct Bedtime {
     World asleep;
     explicit Bedtime(bool secondAwake)
     {
-        World world = bedWorld(bedrollKind);
+        World world = bedWorld(kindValue(PartKind::Bedroll));
         world.timeOfDay = 23.0f;
         world.dayMinutes = 48.0f;
         world.heatStress = 30.0f;

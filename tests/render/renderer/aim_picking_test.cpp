@@ -14,6 +14,7 @@
 #include "render/renderer/model_selection.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "tests/render/renderer/draw_watch.h"
 #include "world/world.h"
@@ -21,7 +22,6 @@
 namespace korvale {
 namespace {
 
-constexpr int32_t cubeKind = 40;  // a plain part kind whose slot the tests borrow
 
 class AimPicking : public rendertest::LoadedRendererTest {
 protected:
@@ -37,9 +37,11 @@ protected:
         builder.addBox(packColor(200, 200, 200), 1, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, MatrixIdentity());
         cube = builder.toModel(false);
         impl().setModelBounds(cube, GetModelBoundingBox(cube));
-        saved = impl().partKindModels[cubeKind].model;
-        impl().partKindModels[cubeKind].model = cube;
-        impl().setModelBounds(impl().partKindModels[cubeKind].model, GetModelBoundingBox(cube));
+        // The tests borrow the slot of a plain part kind, the diesel engine, for a unit cube.
+        saved = impl().partKindModels[kindValue(PartKind::DieselEngine5900)].model;
+        impl().partKindModels[kindValue(PartKind::DieselEngine5900)].model = cube;
+        impl().setModelBounds(impl().partKindModels[kindValue(PartKind::DieselEngine5900)].model,
+            GetModelBoundingBox(cube));
         world.campEnabled = false;
         world.jeepPresent = false;
         world.parts.clear();
@@ -47,7 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        Model& slot = impl().partKindModels[cubeKind].model;
+        Model& slot = impl().partKindModels[kindValue(PartKind::DieselEngine5900)].model;
         std::erase_if(impl().modelBounds, [&](const ModelBoundsEntry& e) { return e.model == &cube; });
         impl().releaseModel(cube);
         slot = saved;
@@ -60,9 +62,9 @@ protected:
     {
         Part part;
         part.id = static_cast<int32_t>(world.parts.size()) + 1;
-        part.kind = cubeKind;
+        part.kind = kindValue(PartKind::DieselEngine5900);
         Part fresh;
-        fresh.kind = cubeKind;
+        fresh.kind = kindValue(PartKind::DieselEngine5900);
         part.size = partSize(fresh);
         part.position = at;
         part.onJeep = onJeep;
@@ -323,7 +325,7 @@ TEST_F(AimPicking, ClusteredTestFollowsAMeshChangedInPlace)
     ASSERT_TRUE(before.hit.hit);
     // Same vertex array, new contents: the cube moves up by three of its sizes, off
     // the first ray, and a ray aimed at its new place must meet it.
-    Model& slot = impl().partKindModels[cubeKind].model;
+    Model& slot = impl().partKindModels[kindValue(PartKind::DieselEngine5900)].model;
     for (int v = 0; v < slot.meshes[0].vertexCount; ++v) {
         slot.meshes[0].vertices[3 * v + 1] += 3.0f;
     }

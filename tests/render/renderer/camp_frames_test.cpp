@@ -18,12 +18,14 @@
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/world_camera.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
 #include "tests/render/renderer/stream_fixtures.h"
 #include "tests/support/camp_worlds.h"
 #include "tests/support/jeep_worlds.h"
 #include "world/item.h"
+#include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/new_world.h"
 #include "world/world.h"
@@ -36,14 +38,12 @@ using rendertest::TestAssets;
 
 constexpr int width = 1280;
 constexpr int height = 720;
-constexpr int32_t campLampKind = 24;
-constexpr int32_t campLampItemKind = 46;
 
 // One camp lamp, as the player holds it.
 ItemRecord campLantern()
 {
     ItemRecord lantern;
-    lantern.kind = campLampItemKind;
+    lantern.kind = kindValue(ItemKind::HangingCampLamp);
     lantern.count = 1;
     return lantern;
 }
@@ -161,7 +161,7 @@ TEST_F(CampFrames, LitCampLampBrightensTheGroundUnderIt)
 {
     Part* lamp = nullptr;
     for (Part& part : world.parts) {
-        if (part.kind == campLampKind) {
+        if (part.kind == kindValue(PartKind::HangingCampLamp)) {
             lamp = &part;
         }
     }

@@ -12,6 +12,7 @@
 #include "render/renderer/render_origin.h"
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/sky_light.h"
 #include "tests/support/jeep_worlds.h"
 #include "world/world.h"
@@ -19,15 +20,11 @@
 namespace korvale {
 namespace {
 
-constexpr int32_t campLampKind = 24;
-constexpr int32_t roadsterFloorKind = 84;
-constexpr int32_t leftWingKind = 95;
-constexpr int32_t rightWingKind = 86;
 
 LightSource lampAt(double x, double z, float intensity = 1.0f)
 {
     LightSource light;
-    light.lightKind = campLampKind;
+    light.lightKind = kindValue(PartKind::HangingCampLamp);
     light.position = {x, 0.045, z};  // the camp lamp's offset brings it to y = 0
     light.on = true;
     light.condition = 100.0f;
@@ -417,7 +414,7 @@ int32_t addLitRoadster(World& world, double x, double z)
     }
     world.ensureVehicleServiceParts(id);
     for (Part& part : world.parts) {
-        if (part.assemblyId == id && part.kind == roadsterFloorKind) {
+        if (part.assemblyId == id && part.kind == kindValue(PartKind::RoadsterFloor)) {
             part.flags |= 1u;
         }
     }
@@ -454,11 +451,11 @@ TEST_F(JeepLights, RoadsterWithOnlyItsLeftWingLightsBothLampsThere)
     ASSERT_NE(id, 0);
     float leftCondition = 0.0f;
     for (Part& part : world.parts) {
-        if (part.assemblyId == id && part.kind == leftWingKind) {
+        if (part.assemblyId == id && part.kind == kindValue(PartKind::RoadsterLeftFrontWing)) {
             part.condition = 80.0f;
             leftCondition = part.condition;
         }
-        if (part.assemblyId == id && part.kind == rightWingKind) {
+        if (part.assemblyId == id && part.kind == kindValue(PartKind::RoadsterRightFrontWing)) {
             part.condition = 0.0f;  // a wrecked wing counts as missing
         }
     }

@@ -21,6 +21,7 @@
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/world_camera.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
 #include "tests/support/jeep_worlds.h"
@@ -34,8 +35,6 @@ namespace {
 using gfxtest::OwnedImage;
 using rendertest::TestAssets;
 
-constexpr int32_t plankKind = 0;
-constexpr int32_t bearingKind = 20;
 constexpr Color arcColour{242, 165, 60, 255};
 constexpr Color tubeColour{34, 37, 33, 255};
 constexpr Color jointColour{137, 130, 100, 255};
@@ -131,7 +130,7 @@ protected:
         PlacementPreview preview;
         preview.active = true;
         preview.part.id = 0;
-        preview.part.kind = plankKind;
+        preview.part.kind = kindValue(PartKind::WeatheredPlank);
         preview.part.position = camera.target + Vec3{-0.35, 0.3, 0.0};
         return preview;
     }
@@ -250,7 +249,7 @@ TEST_F(FrameOverlays, ReversedBearingTurnsTheArrowTheOtherWay)
     PlacementPreview preview;
     preview.active = true;
     preview.snapMarker = true;
-    preview.part.kind = bearingKind;
+    preview.part.kind = kindValue(PartKind::Bearing);
     preview.part.bearingMode = 1;
     preview.part.position = world.jeepPosition + Vec3{0.0, 4.0, 6.0};
     preview.snapPoint = preview.part.position;

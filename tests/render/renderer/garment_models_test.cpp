@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "render/renderer/garment_models.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -27,7 +28,8 @@ TEST(GarmentMesh, GlovesOnlyAtTheHandsAndBootsOnlyAtTheFeet)
         int32_t kind;
         bool gloves;
     };
-    for (const Case c : {Case{36, false}, Case{37, true}, Case{38, true}}) {
+    for (const Case c : {Case{kindValue(ItemKind::WorkBoots), false}, Case{kindValue(ItemKind::FingerlessGloves),
+        true}, Case{kindValue(ItemKind::WorkGloves), true}}) {
         SCOPED_TRACE(c.kind);
         const MeshBuilder mesh = buildGarmentMesh(c.kind);
         ASSERT_FALSE(mesh.vertices.empty());
@@ -50,15 +52,16 @@ TEST(GarmentMesh, GlovesOnlyAtTheHandsAndBootsOnlyAtTheFeet)
 
 TEST(GarmentMesh, EveryClothingKindHasAModelAndOtherKindsNone)
 {
-    for (int32_t kind = firstGarmentKind; kind <= lastGarmentKind; ++kind) {
+    for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
         EXPECT_FALSE(buildGarmentMesh(kind).vertices.empty()) << kind;
     }
-    for (const int32_t kind : {0, 28, 41, 77}) {
+    for (const int32_t kind : {kindValue(ItemKind::Empty), kindValue(ItemKind::DomeLight),
+        kindValue(ItemKind::Bearing), kindValue(ItemKind::BuckshotShells)}) {
         EXPECT_TRUE(buildGarmentMesh(kind).vertices.empty()) << kind;
     }
     // The same kind always gives the same list.
-    const MeshBuilder a = buildGarmentMesh(38);
-    const MeshBuilder b = buildGarmentMesh(38);
+    const MeshBuilder a = buildGarmentMesh(kindValue(ItemKind::WorkGloves));
+    const MeshBuilder b = buildGarmentMesh(kindValue(ItemKind::WorkGloves));
     ASSERT_EQ(a.vertices.size(), b.vertices.size());
     for (std::size_t i = 0; i < a.vertices.size(); ++i) {
         ASSERT_TRUE(a.vertices[i] == b.vertices[i]);

@@ -14,6 +14,7 @@
 #include "render/renderer/renderer_impl.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/gfx/window_fixture.h"
@@ -26,7 +27,6 @@ namespace {
 
 using rendertest::TestAssets;
 
-constexpr int32_t radarScreenKind = 19;
 
 TEST(RadarLabel, ChannelAndWholeMetresOrDashes)
 {
@@ -48,7 +48,7 @@ protected:
         world.jeepPresent = false;
         Part screen;
         screen.id = world.nextPartId++;
-        screen.kind = radarScreenKind;
+        screen.kind = kindValue(PartKind::RadarScreen);
         screen.position = {100.0, 2.0, 100.0};
         screen.flags = 3;
         world.parts.push_back(screen);
