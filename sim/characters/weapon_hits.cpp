@@ -318,7 +318,8 @@ std::vector<HitVolume> World::gatherWeaponTargets(float radius, const Vec3& cent
         const Vec3 half = itemSize(itemOfWorldItem(item)) * 0.5;
         const std::array<Vec3, 3> axes = turnedAxes(item.yaw, item.pitch, item.roll);
         Vec3 position{item.x, item.y, item.z};
-        if (!isAuthoredPickup(item.id) && item.kind != 51 && item.kind != 52) {
+        if (!isAuthoredPickup(item.id) && item.kind != kindValue(ItemKind::WaterBottle)
+            && item.kind != kindValue(ItemKind::CannedFood)) {
             // Generated items may sit in the ground; their box rests on it.
             const double verticalHalf = std::fabs(axes[0].y) * half.x + std::fabs(axes[1].y) * half.y
                                         + std::fabs(axes[2].y) * half.z;

@@ -21,8 +21,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t tubeItemKind = 48;
-constexpr int32_t switchItemKind = 49;
 constexpr int32_t switchPartKind = kindValue(PartKind::WallLightSwitch);
 constexpr int32_t trofferKind = kindValue(PartKind::FluorescentTroffer);
 
@@ -214,7 +212,7 @@ bool World::takeBuildingSwitch(const PointOfInterest& structure, std::string& me
     }
     InventoryGrid packCopy = pack;
     Hotbar hotbarCopy = hotbar;
-    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(switchItemKind, 100.0f))) {
+    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::WallLightSwitch), 100.0f))) {
         message = "Make room for the switch.";
         return false;
     }
@@ -348,7 +346,7 @@ bool World::installFluorescentTube(const LightTarget& target, int32_t tubeSlot, 
         return false;
     }
     float& slot = fixture.tubeCondition[static_cast<std::size_t>(tubeSlot)];
-    if (slot >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(tubeItemKind, slot))) {
+    if (slot >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), slot))) {
         message = "Make room for the removed tube.";
         return false;
     }
@@ -381,7 +379,7 @@ bool World::removeFluorescentTube(const LightTarget& target, int32_t tubeSlot, s
     }
     InventoryGrid packCopy = pack;
     Hotbar hotbarCopy = hotbar;
-    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(tubeItemKind, slot))) {
+    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), slot))) {
         message = "Make room for the removed tube.";
         return false;
     }
@@ -413,7 +411,7 @@ bool World::removeLightFixture(const LightTarget& target, std::string& message)
         return false;
     }
     for (float tube : fixture.tubeCondition) {
-        if (tube >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(tubeItemKind, tube))) {
+        if (tube >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), tube))) {
             message = "Make room for the fixture and all installed tubes.";
             return false;
         }

@@ -513,12 +513,12 @@ TEST(WorldItemsNear, SheetsWithoutMeasurementsGetADrawnSize)
     const std::vector<WorldItem> items = world.worldItemsNear(700.0f, {0.0, 0.0, 0.0});
     int sheets = 0;
     for (const WorldItem& item : items) {
-        if (item.kind != 2 && item.kind != 86) {
+        if (item.kind != kindValue(ItemKind::CorrugatedMetalSheet) && item.kind != kindValue(ItemKind::FlatMetalSheet)) {
             continue;
         }
         SCOPED_TRACE(testing::Message() << std::hex << item.id);
         ++sheets;
-        EXPECT_EQ(item.measurements.z, item.kind == 2 ? 0.04f : 0.01f);
+        EXPECT_EQ(item.measurements.z, item.kind == kindValue(ItemKind::CorrugatedMetalSheet) ? 0.04f : 0.01f);
         EXPECT_GE(item.measurements.x, 1.0f);
         EXPECT_LE(item.measurements.x, 5.0f);
         EXPECT_GE(item.measurements.y, 1.0f);
@@ -591,7 +591,7 @@ std::vector<KeptScene> keptScenes()
     const World modern = bareCampWorld();
     std::vector<Vec3> modernPoints{modern.campPosition, modern.campPosition + Vec3{6.0, 0.0, 9.0}};
     for (const PointOfInterest& site : modern.pointsOfInterestNear(900.0f, modern.campPosition)) {
-        if (site.id != 0 && site.kind != 9) {
+        if (site.id != 0 && site.kind != kindValue(SiteKind::Oasis)) {
             modernPoints.push_back({site.x, site.y, site.z});
             break;
         }
@@ -748,7 +748,7 @@ TEST(WorldItemsNear, KeptSiteAnswersFollowTheContentRevision)
     for (int32_t tz = -12; tz <= 12 && !losing; ++tz) {
         for (int32_t tx = -12; tx <= 12 && !losing; ++tx) {
             const std::vector<PointOfInterest>& sites = worldTileSites(world.seed, tx, tz, world.generation);
-            if (!sites.empty() && sites.front().kind != 14 && !world.keepsPointOfInterest(sites.front())) {
+            if (!sites.empty() && sites.front().kind != kindValue(SiteKind::TimberHouse) && !world.keepsPointOfInterest(sites.front())) {
                 losing = sites.front();
             }
         }

@@ -77,7 +77,7 @@ TEST(ExpireCombatEffects, EffectsLiveUnder0Point7Seconds)
 
 TEST(ExpireCombatEffects, PracticeTargetsAgeAndFollowTheirDummies)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     const int32_t kept = addPracticeDummy(world, 0.0, 0.0);
     const int32_t removed = addPracticeDummy(world, 2.0, 0.0);
     WeaponRayHit hit;
@@ -131,7 +131,7 @@ TEST(IsValidCombatEffectList, RefusesDamagedLists)
 
 TEST(AnchoredPoint, FollowsItsPartAndFallsBackToTheStoredPoint)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     const int32_t dummy = addPracticeDummy(world, 0.0, 0.0);
     Part& part = world.parts.back();
     part.yaw = 1.0f;

@@ -97,8 +97,9 @@ TEST(CombatState, ProgressProfilesAndKinds)
 
     for (int32_t kind = -1; kind <= 117; ++kind) {
         SCOPED_TRACE(kind);
-        const bool weapon = kind == 75 || kind == 76;
-        const bool tool = kind == 4 || kind == 5 || kind == 13 || kind == 17 || kind == 18;
+        const bool weapon = kind == kindValue(ItemKind::Machete) || kind == kindValue(ItemKind::PumpShotgun);
+        const bool tool = kind == kindValue(ItemKind::Wrench) || kind == kindValue(ItemKind::Hammer) || kind == kindValue(ItemKind::ScrapAxe)
+                       || kind == kindValue(ItemKind::HandSaw) || kind == kindValue(ItemKind::AssemblyTool);
         EXPECT_EQ(isWeaponKind(kind), weapon);
         EXPECT_EQ(isToolOrWeaponKind(kind), weapon || tool);
     }

@@ -342,7 +342,7 @@ TEST(LightSourcesNear, KeptFixturesAreThoseOfTheSitesAsked)
     const PointOfInterest fixed = landmarkOfKind(world, 0);
     PointOfInterest generated;
     for (const PointOfInterest& site : world.pointsOfInterestNear(1200.0f, positionOf(fixed))) {
-        if (site.kind == 0 && site.id != 0) {
+        if (site.kind == kindValue(SiteKind::FuelStation) && site.id != 0) {
             generated = site;
         }
     }

@@ -274,7 +274,7 @@ TEST(TimberHousePreview, WornTroffersLackATubeOneTimeInFour)
         if (timberHouseVariant(world.seed, siteId) != 1) {
             continue;
         }
-        const PointOfInterest site{timberHouseSiteKind, 0.0, 0.0, 0.0, siteId};
+        const PointOfInterest site{kindValue(SiteKind::TimberHouse), 0.0, 0.0, 0.0, siteId};
         for (const Part& part : timberHousePreviewParts(world, site)) {
             if (part.kind == troffer) {
                 EXPECT_EQ(part.flags, 0u);

@@ -654,7 +654,7 @@ TEST(DrainWaterBottle, OnlyAFullBottleOfWaterEmpties)
     EXPECT_TRUE(drained.isValid());
     int32_t empties = 0;
     for (const InventoryEntry& entry : drained.entries) {
-        if (entry.item.kind == 51 && entry.item.contents == mixtureOf(0, 0, 0, 0)) {
+        if (entry.item.kind == kindValue(ItemKind::WaterBottle) && entry.item.contents == mixtureOf(0, 0, 0, 0)) {
             empties += entry.item.count;
         }
     }
