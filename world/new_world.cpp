@@ -151,7 +151,7 @@ void World::setUpNewWorld(bool camp)
     }
 
     ItemRecord wrench;
-    wrench.kind = 4;
+    wrench.kind = kindValue(ItemKind::Wrench);
     wrench.count = 1;
     wrench.condition = 100.0f;
     hotbar[0] = wrench;

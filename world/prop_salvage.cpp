@@ -189,7 +189,7 @@ bool World::takeProp(uint64_t propId, std::string& message)
     ItemRecord item;
     switch (prop.kind) {
     case barrelPropKind:
-        if (!hasUsableTool(wrenchItemKind)) {
+        if (!hasUsableTool(kindValue(ItemKind::Wrench))) {
             message = "Carry a usable wrench to release the barrel.";
             return false;
         }
@@ -235,7 +235,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
     case shackBracePropKind:
     case tablePropKind:
     case cratePropKind:
-        if (!hasUsableTool(handSawItemKind) && !hasUsableTool(scrapAxeItemKind)) {
+        if (!hasUsableTool(kindValue(ItemKind::HandSaw)) && !hasUsableTool(kindValue(ItemKind::ScrapAxe))) {
             message = noSawOrAxeSentence;
             return false;
         }
@@ -251,7 +251,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
         break;
     case shelvingPropKind:
     case shackRoofPropKind:
-        if (!hasUsableTool(wrenchItemKind)) {
+        if (!hasUsableTool(kindValue(ItemKind::Wrench))) {
             message = "Carry a usable wrench to dismantle shelving.";
             return false;
         }
@@ -311,7 +311,7 @@ bool World::dismantlePlacedPallet(int32_t partId, std::string& message)
         message = "Move closer on foot to dismantle the pallet.";
         return false;
     }
-    if (!hasUsableTool(handSawItemKind) && !hasUsableTool(scrapAxeItemKind)) {
+    if (!hasUsableTool(kindValue(ItemKind::HandSaw)) && !hasUsableTool(kindValue(ItemKind::ScrapAxe))) {
         message = noSawOrAxeSentence;
         return false;
     }

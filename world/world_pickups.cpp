@@ -119,7 +119,7 @@ struct PickupQuery {
             }
             WorldItem cot = pickupOf(82);
             cot.id = id;
-            cot.partKind = 64;
+            cot.partKind = kindValue(PartKind::CampCot);
             cot.x = x;
             cot.y = P.y + 0.25;
             cot.z = z;
@@ -215,7 +215,7 @@ struct PickupQuery {
             }
             WorldItem can = pickupOf(kindValue(ItemKind::JerryCan));
             can.id = id;
-            can.partKind = 62;
+            can.partKind = kindValue(PartKind::JerryCan);
             can.x = x;
             can.y = static_cast<float>(widened(terrain(x, z)) + 0.24);
             can.z = z;
@@ -237,7 +237,7 @@ struct PickupQuery {
             const Vec3f size = tankSizes[static_cast<std::size_t>(t)];
             WorldItem tank = pickupOf(kindValue(ItemKind::FuelTank));
             tank.id = id;
-            tank.partKind = 61;
+            tank.partKind = kindValue(PartKind::FuelTank);
             tank.measurements = size;
             tank.x = x;
             tank.y = widened(terrain(x, z)) + widened(size.z) / 2.0 + 0.02;
@@ -457,7 +457,7 @@ struct PickupQuery {
                 }
                 WorldItem can = pickupOf(kindValue(ItemKind::JerryCan));
                 can.id = id;
-                can.partKind = 62;
+                can.partKind = kindValue(PartKind::JerryCan);
                 can.x = x;
                 can.y = std::max(P.y, widened(terrain(x, z))) + 0.24;
                 can.z = z;
@@ -484,7 +484,7 @@ struct PickupQuery {
                     const Vec3f size = P.kind == kindValue(SiteKind::OpenMetalBuilding) ? Vec3f{0.5f, 0.8f, 0.4f} : Vec3f{0.6f, 1.2f, 0.5f};
                     WorldItem tank = pickupOf(kindValue(ItemKind::FuelTank));
                     tank.id = id;
-                    tank.partKind = 61;
+                    tank.partKind = kindValue(PartKind::FuelTank);
                     tank.measurements = size;
                     tank.x = x;
                     tank.y = std::max(P.y, widened(terrain(x, z))) + widened(size.z) / 2.0 + 0.02;
@@ -559,7 +559,7 @@ struct PickupQuery {
             if (frac24(S() ^ id) < 0.55f && !taken(id) && within(x, z)) {
                 WorldItem till = pickupOf(70);
                 till.id = id;
-                till.partKind = 48;
+                till.partKind = kindValue(PartKind::CashRegister);
                 till.x = x;
                 till.y = P.y + 0.6;
                 till.z = z;

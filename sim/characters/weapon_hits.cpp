@@ -24,7 +24,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t dummyKind = kindValue(PartKind::PracticeDummy);
 constexpr float groundStep = 0.15f;
 
 std::array<Vec3, 3> turnedAxes(float yaw, float pitch, float roll)
@@ -264,7 +263,7 @@ std::vector<HitVolume> World::gatherWeaponTargets(float radius, const Vec3& cent
     for (const Collider& collider : collidersNear(radius, centre)) {
         const Part* part = collider.partId != 0 ? findPart(collider.partId) : nullptr;
         if (part != nullptr) {
-            if (part->kind == dummyKind) {
+            if (part->kind == kindValue(PartKind::PracticeDummy)) {
                 continue;  // tested limb by limb in castWeaponRay
             }
             if (part->kind == kindValue(PartKind::RollBar)) {
@@ -361,7 +360,7 @@ WeaponRayHit World::castWeaponRay(const std::vector<HitVolume>& volumes, float m
     }
     rayHitGround(*this, ray, best);
     for (const Part& part : parts) {
-        if (part.kind == dummyKind) {
+        if (part.kind == kindValue(PartKind::PracticeDummy)) {
             rayHitDummy(*this, ray, best, part);
         }
     }

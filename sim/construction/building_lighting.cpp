@@ -21,9 +21,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t switchPartKind = kindValue(PartKind::WallLightSwitch);
-constexpr int32_t trofferKind = kindValue(PartKind::FluorescentTroffer);
-
 constexpr double maxStructureReach = 1.0e6;   // metres, horizontally
 constexpr double maxStructureHeight = 1.0e4;  // metres, either way
 constexpr float wiringReachSquared = 64.0f;   // 8 m
@@ -71,7 +68,7 @@ bool hasLightingRoom(const World& world, const PointOfInterest& structure, std::
 bool isSwitchedLightKind(int32_t kind)
 {
     return kind == kindValue(PartKind::DomeLight) || kind == kindValue(PartKind::HangingCampLamp) ||
-           kind == trofferKind;
+           kind == kindValue(PartKind::FluorescentTroffer);
 }
 
 // Takes a light part out of the world once every check has passed: what hung from it
@@ -159,7 +156,7 @@ bool World::resolveLightTarget(const LightTarget& target, BuildingFixture& fixtu
             return false;
         }
         fixture = lighting.fixtures[static_cast<std::size_t>(target.fixtureIndex)];
-        lightKind = trofferKind;
+        lightKind = kindValue(PartKind::FluorescentTroffer);
         return true;
     }
     const Part* part = findPart(target.partId);
@@ -231,7 +228,7 @@ bool World::takeBuildingSwitch(const PointOfInterest& structure, std::string& me
 bool World::togglePartSwitch(int32_t switchPartId, std::string& message)
 {
     const Part* found = findPart(switchPartId);
-    if (found == nullptr || found->kind != switchPartKind) {
+    if (found == nullptr || found->kind != kindValue(PartKind::WallLightSwitch)) {
         message = "That switch is unavailable.";
         return false;
     }
@@ -334,7 +331,7 @@ bool World::installFluorescentTube(const LightTarget& target, int32_t tubeSlot, 
     if (!resolveLightTarget(target, fixture, lightKind, message)) {
         return false;
     }
-    if (lightKind != trofferKind) {
+    if (lightKind != kindValue(PartKind::FluorescentTroffer)) {
         message = "This light does not use fluorescent tubes.";
         return false;
     }
@@ -373,7 +370,7 @@ bool World::removeFluorescentTube(const LightTarget& target, int32_t tubeSlot, s
         return false;
     }
     float& slot = fixture.tubeCondition[static_cast<std::size_t>(tubeSlot)];
-    if (lightKind != trofferKind || !(slot >= 0.0f)) {
+    if (lightKind != kindValue(PartKind::FluorescentTroffer) || !(slot >= 0.0f)) {
         message = "That tube position is empty.";
         return false;
     }
@@ -469,7 +466,7 @@ bool World::validateBuildingLighting(std::string& message) const
     }
     for (const Part& part : parts) {
         for (float tube : part.tubeCondition) {
-            if (tube != emptyTubeSlot && !(part.kind == trofferKind && inPercentRange(tube))) {
+            if (tube != emptyTubeSlot && !(part.kind == kindValue(PartKind::FluorescentTroffer) && inPercentRange(tube))) {
                 message = "Part tube slots are invalid.";
                 return false;
             }

@@ -179,7 +179,7 @@ bool giveToCarried(World& world, const ItemRecord& item)
 
 bool isUsableHandSaw(const ItemRecord& item)
 {
-    return item.kind == handSawItemKind && item.count > 0 && item.condition > 0.0f;
+    return item.kind == kindValue(ItemKind::HandSaw) && item.count > 0 && item.condition > 0.0f;
 }
 
 bool hasSawAvailable(const World& world, const Part& station)

@@ -17,7 +17,8 @@ namespace {
 
 constexpr float twoPi = 6.2831855f;
 constexpr uint64_t lootSalt = 0x4C4F4F54524F4C4CULL;  // "LOOTROLL"
-constexpr int32_t lootKinds[4] = {77, 52, 51, 75};     // shells, canned food, water bottle, machete
+constexpr int32_t lootKinds[4] = {kindValue(ItemKind::BuckshotShells), kindValue(ItemKind::CannedFood),
+                                  kindValue(ItemKind::WaterBottle), kindValue(ItemKind::Machete)};
 constexpr int32_t lastLooseItemId = 999'999'999;
 
 float draw(uint64_t u)

@@ -51,7 +51,7 @@ Storage& partStorage(World& world, int32_t partId)
 void addWaterBottles(World& world, int32_t partId, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
-        EXPECT_TRUE(partStorage(world, partId).contents.addItems(test::itemOf(51)));
+        EXPECT_TRUE(partStorage(world, partId).contents.addItems(test::itemOf(kindValue(ItemKind::WaterBottle))));
     }
 }
 

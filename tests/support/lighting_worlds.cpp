@@ -165,7 +165,7 @@ World lightBuildWorld()
 
     LooseItem riding;
     riding.id = lightrig::riding;
-    riding.item = itemOf(41);
+    riding.item = itemOf(kindValue(ItemKind::Bearing));
     riding.position = {3.0, build.position.y + 0.2, 3.5};
     riding.resting = true;
     riding.carrierPartId = lightrig::troffer;

@@ -449,7 +449,7 @@ TEST(WorldItemsNear, DroppedItemsAreListedWhileTheyExist)
     LooseItem dropped;
     dropped.id = 7;
     dropped.position = {3.0, 0.4, 3.0};
-    dropped.item.kind = 44;
+    dropped.item.kind = kindValue(ItemKind::Stone);
     dropped.item.count = 2;
     dropped.yaw = 0.5f;
     world.looseItems.push_back(dropped);
@@ -551,7 +551,7 @@ TEST(WorldItemsNear, RadiusClampsAndRefusals)
     LooseItem lost;
     lost.id = 1;
     lost.position = {1.0e6 + 10.0, 0.0, 0.0};
-    lost.item.kind = 44;
+    lost.item.kind = kindValue(ItemKind::Stone);
     lost.item.count = 1;
     far.looseItems.push_back(lost);
     far.nextLooseItemId = 2;
@@ -567,7 +567,7 @@ LooseItem droppedCan(int32_t id, const Vec3& at)
     LooseItem can;
     can.id = id;
     can.position = at + Vec3{0.5, 0.3, -0.5};
-    can.item.kind = 52;
+    can.item.kind = kindValue(ItemKind::CannedFood);
     can.item.count = 1;
     return can;
 }

@@ -57,7 +57,7 @@ TEST(AdvanceTime, WrapsAtMidnightAndAgesEffects)
     world.timeOfDay = 23.75f;
     CombatEffect effect;
     effect.id = 1;
-    effect.kind = 2;
+    effect.kind = static_cast<int32_t>(CombatAction::Shot);
     effect.impacts.resize(1);
     world.combatEffects.push_back(effect);
     world.advanceTime(60.0f);  // half an hour

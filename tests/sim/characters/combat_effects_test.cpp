@@ -103,7 +103,7 @@ TEST(IsValidCombatEffectList, RefusesDamagedLists)
     const std::function<void(World&)> damages[] = {
         [](World& w) { w.combatEffects[0].age = 0.71f; },
         [](World& w) { w.combatEffects[0].age = -0.01f; },
-        [](World& w) { w.combatEffects[0].kind = 3; },
+        [](World& w) { w.combatEffects[0].kind = static_cast<int32_t>(CombatAction::Pump); },
         [](World& w) { w.combatEffects[0].impacts.resize(10, w.combatEffects[0].impacts[0]); },
         [](World& w) { w.combatEffects[0].impacts.clear(); },
         [](World& w) { w.combatEffects[0].impacts[0].point = {66.0, 0.0, 0.0}; },

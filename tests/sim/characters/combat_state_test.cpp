@@ -132,7 +132,7 @@ TEST(ClearCombatState, KeepsCooldownAndCounters)
 TEST(IsWeaponReady, EveryCondition)
 {
     World ready;
-    ready.hotbar[2] = itemOf(75);
+    ready.hotbar[2] = itemOf(kindValue(ItemKind::Machete));
     ready.character.combat = armed(75, 2);
     ASSERT_TRUE(ready.isWeaponReady());
 
@@ -145,7 +145,7 @@ TEST(IsWeaponReady, EveryCondition)
         {"crouching", [](World& w) { w.character.posture = Posture::Crouching; }, true},
         {"unarmed", [](World& w) { w.character.combat = CombatState{}; }, false},
         {"slot emptied", [](World& w) { w.hotbar[2] = ItemRecord{}; }, false},
-        {"other weapon in the slot", [](World& w) { w.hotbar[2] = itemOf(76); }, false},
+        {"other weapon in the slot", [](World& w) { w.hotbar[2] = itemOf(kindValue(ItemKind::PumpShotgun)); }, false},
         {"two in the slot", [](World& w) { w.hotbar[2].count = 2; }, false},
         {"dead", [](World& w) { w.health = 0.0f; }, false},
         {"driving", [](World& w) { w.inDriverSeat = true; }, false},

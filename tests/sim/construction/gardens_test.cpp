@@ -158,7 +158,7 @@ TEST(GardensTest, AFullCollectorHoldsItsDewUntilThereIsRoom)
 {
     World world = gardenWorld();
     InventoryGrid& grid = partStorage(world, collector).contents;
-    for (int i = 0; i < 10000 && grid.addItems(test::itemOf(51)); ++i) {
+    for (int i = 0; i < 10000 && grid.addItems(test::itemOf(kindValue(ItemKind::WaterBottle))); ++i) {
     }
     const int32_t full = bottleCount(world, collector);
     stepDays(world, 0.5f);
@@ -228,9 +228,9 @@ TEST(GardensTest, HarvestRefusalsChangeNothing)
         {"no room anywhere", planter, 0,
          [](World& w) {
              w.pack = gridShapeForCells(1);
-             ASSERT_TRUE(w.pack.addItems(test::itemOf(72)));
+             ASSERT_TRUE(w.pack.addItems(test::itemOf(kindValue(ItemKind::Jerky))));
              for (std::size_t s = 4; s < hotbarSlotCount; ++s) {
-                 w.hotbar[s] = test::itemOf(72);
+                 w.hotbar[s] = test::itemOf(kindValue(ItemKind::Jerky));
              }
          },
          "Make room for the tomato."},
@@ -258,7 +258,7 @@ TEST(GardensTest, HarvestFillsThePackThenHeldStacksThenEmptyHeldSlots)
 
     // Pack full: a held tomato stack in slot 5 takes it before the empty slot 4.
     world.pack = gridShapeForCells(1);
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(72)));
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::Jerky))));
     world.hotbar[5] = test::itemOf(kindValue(ItemKind::Tomato), 2);
     ASSERT_TRUE(world.harvestTomato(planter, 1, message)) << message;
     EXPECT_EQ(world.hotbar[5].count, 3);

@@ -432,7 +432,7 @@ TEST(CarriedLamp, UsableLitAndItsLight)
     ItemRecord over = lamp;
     over.condition = 100.5f;
     ItemRecord pit = lamp;
-    pit.kind = 45;
+    pit.kind = kindValue(ItemKind::StoneFirePit);
     const Case cases[] = {{"lamp", lamp, true},      {"negative zero", negativeZero, true},
                           {"no count", empty, false}, {"NaN", nan, false},
                           {"over 100", over, false},  {"fire pit item", pit, false}};

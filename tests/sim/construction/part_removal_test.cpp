@@ -141,7 +141,7 @@ TEST(CanRemovePart, RefusesInCheckOrder)
         for (int32_t id : {100 + furnished::compartment, 100 + furnished::crate}) {
             for (Storage& storage : world.storages) {
                 if (storage.id == id) {
-                    ASSERT_TRUE(storage.contents.addItems(itemOf(41)));
+                    ASSERT_TRUE(storage.contents.addItems(itemOf(kindValue(ItemKind::Bearing))));
                 }
             }
         }

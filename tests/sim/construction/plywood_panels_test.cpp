@@ -82,7 +82,7 @@ TEST(WoodUnits, CountsWholeGridCellsOfPlanksAndPanels)
         {"4 x 4 m panel, 31.25 mm", woodItem(kindValue(ItemKind::PlywoodPanel), 4.0f, 4.0f, 0.03125f), 1024},
         {"2.05 m plank", woodItem(kindValue(ItemKind::WeatheredPlank), 2.05f, 0.375f, 0.125f), 0},
         {"100 mm thick plank", woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.375f, 0.1f), 0},
-        {"MBK", test::itemOf(19), 0},
+        {"MBK", test::itemOf(kindValue(ItemKind::WoodenMbk)), 0},
         {"invalid stack", tooMany, 0},
     };
     for (const Case& c : cases) {
@@ -283,7 +283,7 @@ TEST(PlywoodPanels, RefusesInCheckOrderAndChangesNothing)
              w.pack.height = 4;
              w.pack.cellCount = 4;
              for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
-                 w.hotbar[slot] = test::itemOf(51);
+                 w.hotbar[slot] = test::itemOf(kindValue(ItemKind::WaterBottle));
              }
          },
          k, 8, 2, 0, 1, "The output cannot hold the entire batch and offcuts. Nothing was consumed."},

@@ -514,7 +514,7 @@ TEST(TimberHousePreview, MovedHouseAndOtherSitesShowNothing)
     World& world = fixture.world;
     const PointOfInterest site = fixture.site;
     PointOfInterest otherKind = site;
-    otherKind.kind = 13;
+    otherKind.kind = kindValue(SiteKind::LongCounterBuilding);
     EXPECT_TRUE(timberHousePreviewParts(world, otherKind).empty());
     EXPECT_TRUE(timberHousePreviewPoses(world, otherKind).empty());
 
