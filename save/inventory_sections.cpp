@@ -22,8 +22,6 @@ namespace {
 constexpr uint64_t maxGridEntries = maxGridCells;
 constexpr int32_t maxReadWidth = 24;
 constexpr int32_t maxReadHeight = 72;
-constexpr int32_t plankKind = 1;
-constexpr int32_t sheetKind = 2;
 
 // One past the highest item kind an item line of the revision may name.
 int32_t itemKindLimit(int32_t saveRevision)
@@ -53,11 +51,11 @@ bool readEarlyItem(ItemRecord& item, int32_t saveRevision)
     if (item.kind > highestKind) {
         return false;
     }
-    if (item.kind == plankKind) {
+    if (item.kind == kindValue(ItemKind::WeatheredPlank)) {
         item.sizeX = 1.6f;
         item.sizeY = 0.32f;
         item.sizeZ = 0.1f;
-    } else if (item.kind == sheetKind) {
+    } else if (item.kind == kindValue(ItemKind::CorrugatedMetalSheet)) {
         item.sizeX = 1.5f;
         item.sizeY = 1.1f;
         item.sizeZ = 0.036f;

@@ -17,9 +17,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t sheetKind = 2;
-constexpr int32_t diningChairKind = 99;
 constexpr uint64_t maxLegacyCollectedMask = 65536;
 constexpr float legacySecondsPerDay = 2880.0f;
 constexpr uint32_t legacyJeepComponents = 1023;  // slots 0..9; the radar screen came later
@@ -50,7 +47,7 @@ ItemRecord legacyStack(int32_t kind, int32_t count)
     ItemRecord stack;
     stack.kind = kind;
     stack.count = count;
-    if (kind == plankKind) {
+    if (kind == kindValue(ItemKind::WeatheredPlank)) {
         stack.sizeX = 1.6f;
         stack.sizeY = 0.32f;
         stack.sizeZ = 0.1f;
@@ -131,8 +128,8 @@ bool recoverLegacyInventory(World& world, std::string& failure)
     }
     world.jeepComponentMask = legacyJeepComponents;
     world.dayCount = world.elapsedSeconds / legacySecondsPerDay;
-    if (!recoverStacks(world, plankKind, world.legacyPlankCount)
-        || !recoverStacks(world, sheetKind, world.legacySheetCount)) {
+    if (!recoverStacks(world, kindValue(ItemKind::WeatheredPlank), world.legacyPlankCount)
+        || !recoverStacks(world, kindValue(ItemKind::CorrugatedMetalSheet), world.legacySheetCount)) {
         failure = "Legacy inventory exceeds supported recovery storage; the original save has been preserved.";
         return false;
     }
@@ -146,7 +143,7 @@ void migrateChairItems(World& world)
     bool partsChanged = false;
     for (Part& part : world.parts) {
         if (part.kind == kindValue(PartKind::PassengerSeat)
-            && upgradeLegacyChairItem(itemFromPart(part)).kind == diningChairKind) {
+            && upgradeLegacyChairItem(itemFromPart(part)).kind == kindValue(ItemKind::DiningChair)) {
             part.kind = kindValue(PartKind::DiningChair);
             partsChanged = true;
         }
@@ -160,7 +157,7 @@ void migrateChairItems(World& world)
 void migrateSheetMeasurements(World& world)
 {
     forEachItemRecord(world, [](ItemRecord& item) {
-        if (item.kind == sheetKind && item.count > 0 && item.sizeX == 0.0f && item.sizeY == 0.0f
+        if (item.kind == kindValue(ItemKind::CorrugatedMetalSheet) && item.count > 0 && item.sizeX == 0.0f && item.sizeY == 0.0f
             && item.sizeZ == 0.0f) {
             item.sizeX = 1.0f;
             item.sizeY = 1.0f;

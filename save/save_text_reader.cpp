@@ -277,7 +277,7 @@ bool TextReader::parts()
             return fail(message, "Constructed part rotation is malformed.");
         }
         if (revision < 4) {
-            p.size = p.kind == 0 ? Vec3{0.32f, 0.1f, 1.6f} : Vec3{1.1f, 0.036f, 1.5f};
+            p.size = p.kind == kindValue(PartKind::WeatheredPlank) ? Vec3{0.32f, 0.1f, 1.6f} : Vec3{1.1f, 0.036f, 1.5f};
         } else if (!readVector3(in, p.size) || !(in >> p.assemblyId >> p.parentPartId) ||
                    !readVector3(in, p.attachPoint) || !(in >> p.flags)) {
             return fail(message, "Constructed part measurements or connections are malformed.");
@@ -319,11 +319,11 @@ bool TextReader::inventories()
             if (item.kind > (revision == 2 ? 12 : 16)) {
                 return fail(message, "Legacy held-item kind is unknown.");
             }
-            if (item.kind == 1) {
+            if (item.kind == kindValue(ItemKind::WeatheredPlank)) {
                 item.sizeX = 1.6f;
                 item.sizeY = 0.32f;
                 item.sizeZ = 0.1f;
-            } else if (item.kind == 2) {
+            } else if (item.kind == kindValue(ItemKind::CorrugatedMetalSheet)) {
                 item.sizeX = 1.5f;
                 item.sizeY = 1.1f;
                 item.sizeZ = 0.036f;
@@ -877,7 +877,7 @@ bool TextReader::repairs()
         return fail(message, "No room to restore the camp parts chest shell; original save preserved.");
     }
     for (Part& p : w.parts) {
-        if (p.kind == 19 && p.flags == 0) {
+        if (p.kind == kindValue(PartKind::RadarScreen) && p.flags == 0) {
             p.flags = p.onJeep ? static_cast<uint32_t>(w.jeepRadioChannel) : 1u;
         }
     }

@@ -21,13 +21,6 @@ namespace korvale::detail {
 
 namespace {
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t sheetKind = 2;
-constexpr int32_t flatSheetKind = 86;
-constexpr int32_t waterKind = 51;
-constexpr int32_t cannedKind = 52;
-constexpr int32_t jerkyKind = 72;
-
 void keep(std::optional<WorldItem>&& item, std::vector<WorldItem>& out)
 {
     if (item) {
@@ -66,7 +59,7 @@ struct Layout {
                     if (frac24(S ^ id) < 0.27f) {
                         continue;
                     }
-                    const int32_t kind = m == 0 ? waterKind : (m == 1 ? cannedKind : jerkyKind);
+                    const int32_t kind = m == 0 ? kindValue(ItemKind::WaterBottle) : (m == 1 ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::Jerky));
                     const float pitch = (m == 0 && frac24(id + 4) > 0.45f) ? halfPi : 0.0f;
                     const double dx = shelfX[s] + 0.54f * static_cast<float>(m);
                     const double dy = shelfTaken ? 0.22 : static_cast<double>(0.393f + 0.5f * static_cast<float>(v));
@@ -88,16 +81,16 @@ struct Layout {
             const bool water = j % 2 == 1;
             const double dy = propTaken(2741 + j) ? 0.22 : 1.13;
             keep(placeSiteItem(at, row, false, frac24(id) * twoPi, water ? halfPi : 0.0f, 0.0f,
-                               pickupOf(water ? waterKind : cannedKind), {j < 3 ? -4.69 : 5.01, dy, counterZ[j % 3]}),
+                               pickupOf(water ? kindValue(ItemKind::WaterBottle) : kindValue(ItemKind::CannedFood)), {j < 3 ? -4.69 : 5.01, dy, counterZ[j % 3]}),
                  out);
         }
         // The long table.
         const double h = propTaken(2740) ? 0.22 : 1.225;
-        keep(placeSiteItem(at, 2376, false, 0.2f, 0.0f, 0.0f, pickupOf(cannedKind), {-0.8, h, -3.83}), out);
-        keep(placeSiteItem(at, 2377, false, -0.3f, halfPi, 0.0f, pickupOf(waterKind), {-0.3, h, -4.02}), out);
-        keep(placeSiteItem(at, 2378, false, 0.6f, 0.0f, 0.0f, pickupOf(jerkyKind), {0.3, h, -3.9}), out);
+        keep(placeSiteItem(at, 2376, false, 0.2f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::CannedFood)), {-0.8, h, -3.83}), out);
+        keep(placeSiteItem(at, 2377, false, -0.3f, halfPi, 0.0f, pickupOf(kindValue(ItemKind::WaterBottle)), {-0.3, h, -4.02}), out);
+        keep(placeSiteItem(at, 2378, false, 0.6f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::Jerky)), {0.3, h, -3.9}), out);
         // Sheets stacked beside the pallet behind the diner.
-        constexpr std::array<int32_t, 3> sheetKinds{sheetKind, flatSheetKind, sheetKind};
+        constexpr std::array<int32_t, 3> sheetKinds{kindValue(ItemKind::CorrugatedMetalSheet), kindValue(ItemKind::FlatMetalSheet), kindValue(ItemKind::CorrugatedMetalSheet)};
         for (uint64_t j = 0; j < 3; ++j) {
             const uint64_t row = 2380 + j;
             if (rowTaken(at.base | row)) {
@@ -107,7 +100,7 @@ struct Layout {
             const double stackBase = terrainAt(at.site.x + 10.3, at.site.z - 5.5) - at.site.y +
                                      (propTaken(2749) ? 0.02 : 0.18);
             const int32_t kind = sheetKinds[j];
-            WorldItem sheet = measured(kind, 1.5f + 0.5f * fj, 1.0f, kind == flatSheetKind ? 0.01f : 0.04f);
+            WorldItem sheet = measured(kind, 1.5f + 0.5f * fj, 1.0f, kind == kindValue(ItemKind::FlatMetalSheet) ? 0.01f : 0.04f);
             sheet.condition = 18.0f + 11.0f * fj;
             std::optional<WorldItem> placed =
                 placeSiteItem(at, row, false, 0.1f + 0.03f * fj, 0.0f, 0.0f, sheet,
@@ -123,7 +116,7 @@ struct Layout {
         constexpr std::array<float, 4> plankYaw{-0.18f, -0.070000008f, 0.039999992f, 0.14999999f};
         for (uint64_t j = 0; j < 4; ++j) {
             keep(placeSiteItem(at, 2383 + j, true, plankYaw[j], 0.0f, 0.0f,
-                               measured(plankKind, plankLength[j], 0.25f, 0.0625f), {plankX[j], 0.025, -8.1}),
+                               measured(kindValue(ItemKind::WeatheredPlank), plankLength[j], 0.25f, 0.0625f), {plankX[j], 0.025, -8.1}),
                  out);
         }
     }
@@ -210,7 +203,7 @@ struct Layout {
             const double rest = propTaken(2760 + stack) ? 0.025 : 0.18;
             const double dy = static_cast<float>(terrainAt(at.site.x + dx, at.site.z + dz) - at.site.y + rest +
                                                  0.045 * static_cast<double>(r % 2));
-            const WorldItem sheet = measured(flat ? flatSheetKind : sheetKind, 2.0f + 0.5f * static_cast<float>(r % 3),
+            const WorldItem sheet = measured(flat ? kindValue(ItemKind::FlatMetalSheet) : kindValue(ItemKind::CorrugatedMetalSheet), 2.0f + 0.5f * static_cast<float>(r % 3),
                                              1.5f, flat ? 0.01f : 0.04f);
             stock(row, false, 0.06f + 0.08f * static_cast<float>(stack), 0.0f, 0.0f, sheet, {dx, dy, dz});
         }
@@ -240,7 +233,7 @@ struct Layout {
                     point.z = shelf.position.z + (frac24(id + 3) - 0.5) * 0.26;
                     point.y = shelfTaken ? std::max(terrainAt(point.x, point.z), P.y) + 0.02
                                          : shelf.position.y - 0.75 + 0.5 * v + 0.018;
-                    keep(placeProvision(world(), at.radius, at.position, id, m == 1 ? cannedKind : waterKind, point),
+                    keep(placeProvision(world(), at.radius, at.position, id, m == 1 ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::WaterBottle), point),
                          out);
                 }
             }
@@ -266,7 +259,7 @@ struct Layout {
         keep(placePropTopItem(at, 1, -0.65f, halfPi, tool(5, 53.0f), {5.3, h, -13.9}), out);
         keep(placePropTopItem(at, 2, 0.2f, halfPi, tool(17, 42.0f), {6.3, h, -13.9}), out);
         keep(placePropTopItem(at, 3, 0.12f, 0.0f, tool(24, 57.0f), {5.5, 0.02, -10.4}), out);
-        keep(placePropTopItem(at, 4, -0.3f, 0.0f, pickupOf(jerkyKind), {-5.1, hWest, -13.8}), out);
+        keep(placePropTopItem(at, 4, -0.3f, 0.0f, pickupOf(kindValue(ItemKind::Jerky)), {-5.1, hWest, -13.8}), out);
         // Sheets stacked on the pallet by the shelves, each resting on the one below.
         const uint64_t palletId = sitePropId(P, 2723);
         const auto pallet = std::find_if(props.begin(), props.end(), [&](const WorldProp& p) { return p.id == palletId; });
@@ -287,7 +280,7 @@ struct Layout {
             }
             const float fr = static_cast<float>(r);
             const bool flat = r == 1;
-            WorldItem sheet = measured(flat ? flatSheetKind : sheetKind, 2.0f + 0.5f * static_cast<float>(r % 2), 1.0f,
+            WorldItem sheet = measured(flat ? kindValue(ItemKind::FlatMetalSheet) : kindValue(ItemKind::CorrugatedMetalSheet), 2.0f + 0.5f * static_cast<float>(r % 2), 1.0f,
                                        thickness[r]);
             sheet.condition = 24.0f + 13.0f * fr;
             sheet.finish = weatheredFinish(pickupFinishSeed(static_cast<uint32_t>(S), id), 1.0f);
@@ -310,7 +303,7 @@ struct Layout {
             if (j >= 2) {
                 dy += 0.065;
             }
-            keep(placePropTopItem(at, 8 + j, plankYaw[j], 0.0f, measured(plankKind, plankLength[j], 0.25f, 0.0625f),
+            keep(placePropTopItem(at, 8 + j, plankYaw[j], 0.0f, measured(kindValue(ItemKind::WeatheredPlank), plankLength[j], 0.25f, 0.0625f),
                                   {plankX[j], dy, -7.0}),
                  out);
         }

@@ -115,7 +115,7 @@ bool insideShack(const World& world, const PointOfInterest& site, const Vec3& p)
 std::vector<WorldProp> buildingLayout(const World& world, const PointOfInterest& site)
 {
     std::vector<WorldProp> out;
-    if (site.kind != palletShackSiteKind) {
+    if (site.kind != kindValue(SiteKind::PalletShack)) {
         return out;
     }
     const int variant = buildingVariant(site);
@@ -169,13 +169,13 @@ std::vector<WorldProp> buildingLayout(const World& world, const PointOfInterest&
 
 bool isInsideBuilding(const World& world, const PointOfInterest& site, double x, double y, double z)
 {
-    if (site.kind == palletShackSiteKind) {
+    if (site.kind == kindValue(SiteKind::PalletShack)) {
         return insideShack(world, site, {x, y, z});
     }
     const float dy = static_cast<float>(y - site.y);
     const float ax = static_cast<float>(std::fabs(x - site.x));
     const float az = static_cast<float>(std::fabs(z - site.z));
-    const float top = site.kind == 11 ? 4.9f : 3.1f;
+    const float top = site.kind == kindValue(SiteKind::LargeMetalShed) ? 4.9f : 3.1f;
     if (dy < -0.9f || dy > top) {
         return false;
     }

@@ -35,8 +35,6 @@ constexpr int32_t registerPropKind = 6;
 constexpr int32_t tablePropKind = 7;
 constexpr int32_t cratePropKind = 8;
 
-// Site kind of the pallet shack.
-constexpr int32_t palletShackSiteKind = 10;
 // Pieces of an intact shack; piece n has id base | (3400 + n) whether present or not.
 constexpr int32_t shackPieceCount = 41;
 

@@ -50,7 +50,9 @@ inline bool farFrom(const PointOfInterest& site, const Vec3& p, float minimumSqu
 
 inline bool onlySmallSites(const std::vector<PointOfInterest>& sites)
 {
-    return std::all_of(sites.begin(), sites.end(), [](const PointOfInterest& p) { return p.kind == 14; });
+    return std::all_of(sites.begin(), sites.end(), [](const PointOfInterest& p) {
+        return p.kind == kindValue(SiteKind::TimberHouse);
+    });
 }
 
 // A flat candidate: the smallest spread of heights over a sample pattern.
@@ -303,7 +305,7 @@ detail::SharedContentCache<CellData>& cellCache()
 
 inline float reachOf(const PointOfInterest& site)
 {
-    return site.kind == 10 ? 280.0f : 500.0f;
+    return site.kind == kindValue(SiteKind::PalletShack) ? 280.0f : 500.0f;
 }
 
 inline int32_t floorIndex(double v, double size)
@@ -397,7 +399,7 @@ std::vector<PointOfInterest> cellPointsOfInterestNear(const World& world, float 
 
 bool World::keepsPointOfInterest(const PointOfInterest& site) const
 {
-    if (contentRevision < 3 || site.kind == 9 || site.id == 0) {
+    if (contentRevision < 3 || site.kind == kindValue(SiteKind::Oasis) || site.id == 0) {
         return true;
     }
     const float R = reachOf(site);
@@ -408,12 +410,12 @@ bool World::keepsPointOfInterest(const PointOfInterest& site) const
     // Small kind-14 sites only yield to close larger sites; within a class the
     // lower priority (then the smaller id) wins within the smaller reach.
     const auto removes = [&](const PointOfInterest& rival) {
-        if (rival.id == site.id || rival.kind == 9) {
+        if (rival.id == site.id || rival.kind == kindValue(SiteKind::Oasis)) {
             return false;
         }
         const float d2 = squaredDistance(rival.x, rival.z, site.x, site.z);
-        const bool siteSmall = site.kind == 14;
-        const bool rivalSmall = rival.kind == 14;
+        const bool siteSmall = site.kind == kindValue(SiteKind::TimberHouse);
+        const bool rivalSmall = rival.kind == kindValue(SiteKind::TimberHouse);
         if (siteSmall != rivalSmall) {
             return siteSmall && d2 < 2025.0f;
         }

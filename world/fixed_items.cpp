@@ -3,6 +3,8 @@
 #include <array>
 
 #include "save/finish_checks.h"
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/random.h"
 #include "world/resource_history.h"
 #include "world/terrain.h"
@@ -28,20 +30,32 @@ struct ComponentSpot {
     int32_t itemKind;
 };
 constexpr std::array<ComponentSpot, 10> componentSpots{{
-    {-9.5f, 2.0f, 6}, {12.5f, 2.0f, 6}, {-8.0f, -8.0f, 6}, {12.0f, -10.0f, 6}, {5.0f, 7.0f, 7},
-    {1.0f, 5.0f, 8}, {-3.0f, 7.0f, 9}, {11.0f, 7.0f, 10}, {-9.0f, 7.0f, 11}, {5.0f, -8.0f, 12},
+    {-9.5f, 2.0f, kindValue(ItemKind::Wheel)},
+    {12.5f, 2.0f, kindValue(ItemKind::Wheel)},
+    {-8.0f, -8.0f, kindValue(ItemKind::Wheel)},
+    {12.0f, -10.0f, kindValue(ItemKind::Wheel)},
+    {5.0f, 7.0f, kindValue(ItemKind::GasolineEngine1600)},
+    {1.0f, 5.0f, kindValue(ItemKind::DriverSeat)},
+    {-3.0f, 7.0f, kindValue(ItemKind::PassengerSeat)},
+    {11.0f, 7.0f, kindValue(ItemKind::Hood)},
+    {-9.0f, 7.0f, kindValue(ItemKind::RollBar)},
+    {5.0f, -8.0f, kindValue(ItemKind::SteeringAssembly)},
 }};
 
 constexpr FixedSpot chestKitSpot{-4.0f, 6.0f};  // id 26, at a fixed height
 constexpr float restHeight = 0.08f;            // metres above the ground
 
 // The stack at each landmark, j = 0..3.
-constexpr std::array<int32_t, 4> landmarkStackKinds{1, 2, 3, 5};
+constexpr std::array<int32_t, 4> landmarkStackKinds{kindValue(ItemKind::WeatheredPlank),
+                                                    kindValue(ItemKind::CorrugatedMetalSheet),
+                                                    kindValue(ItemKind::SmallChestHardware), kindValue(ItemKind::Hammer)};
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t sheetKind = 2;
-constexpr int32_t plankPartKind = 0;
-constexpr int32_t sheetPartKind = 1;
+// The first layout records the plank part kind for everything but sheets.
+int32_t firstLayoutPartKind(int32_t itemKind)
+{
+    return itemKind == kindValue(ItemKind::CorrugatedMetalSheet) ? kindValue(PartKind::CorrugatedMetalSheet)
+                                                                 : kindValue(PartKind::WeatheredPlank);
+}
 
 WorldItem fixedItem(uint32_t seed, int32_t id, float x, float z, int32_t itemKind, int32_t partKind)
 {
@@ -65,27 +79,28 @@ std::vector<WorldItem> legacyWorldItems(uint32_t seed)
     int32_t id = 0;
     for (const FixedSpot& spot : scrapSpots) {
         const bool sheet = id % 3 == 2;
-        items.push_back(fixedItem(seed, id, spot.x, spot.z, sheet ? sheetKind : plankKind,
-                                  sheet ? sheetPartKind : plankPartKind));
+        const int32_t kind = sheet ? kindValue(ItemKind::CorrugatedMetalSheet) : kindValue(ItemKind::WeatheredPlank);
+        items.push_back(fixedItem(seed, id, spot.x, spot.z, kind, firstLayoutPartKind(kind)));
         ++id;
     }
     for (const ComponentSpot& spot : componentSpots) {
-        items.push_back(fixedItem(seed, id, spot.x, spot.z, spot.itemKind, plankPartKind));
+        items.push_back(fixedItem(seed, id, spot.x, spot.z, spot.itemKind, firstLayoutPartKind(spot.itemKind)));
         ++id;
     }
-    WorldItem kit = fixedItem(seed, id, chestKitSpot.x, chestKitSpot.z, 3, plankPartKind);
+    WorldItem kit = fixedItem(seed, id, chestKitSpot.x, chestKitSpot.z, kindValue(ItemKind::SmallChestHardware),
+                              firstLayoutPartKind(kindValue(ItemKind::SmallChestHardware)));
     kit.y = restHeight;
     items.push_back(kit);
     ++id;
     for (const FixedLandmarkRow& row : fixedLandmarkRows()) {
-        if (row.kind < 1 || row.kind > 3) {
+        if (row.kind < kindValue(SiteKind::Diner) || row.kind > kindValue(SiteKind::Junkyard)) {
             continue;
         }
         for (int32_t j = 0; j < 4; ++j) {
             const float x = (row.x - 2.0f) + static_cast<float>(j) * 1.2f;
             const float z = row.z + 1.5f;
             const int32_t kind = landmarkStackKinds[static_cast<std::size_t>(j)];
-            items.push_back(fixedItem(seed, id, x, z, kind, kind == sheetKind ? sheetPartKind : plankPartKind));
+            items.push_back(fixedItem(seed, id, x, z, kind, firstLayoutPartKind(kind)));
             ++id;
         }
     }

@@ -51,7 +51,7 @@ float itemMass(const ItemRecord& item)
 {
     const ItemKindInfo& info = itemKindInfo(item.kind);
     const ItemRecord m = itemMeasurements(item);
-    if (item.kind == 2 || item.kind == 86) {
+    if (item.kind == kindValue(ItemKind::CorrugatedMetalSheet) || item.kind == kindValue(ItemKind::FlatMetalSheet)) {
         return static_cast<float>(item.count) * info.weightKg * m.sizeX * m.sizeY;
     }
     ItemRecord unit;

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int newestGeneration = 4;
 constexpr int32_t newestContentRevision = 8;
-constexpr int32_t fuelStationSiteKind = 0;
-constexpr int32_t smallSiteKind = 14;
 // Fixed landmarks carry ids below this; they are part of every world.
 constexpr uint64_t firstSuppressibleSiteId = 64;
 
@@ -90,9 +88,9 @@ bool startSiteBlocked(double x, double z, const std::vector<PointOfInterest>& si
         const float dx = std::fabs(static_cast<float>(x - site.x));
         const float dz = static_cast<float>(z - site.z);
         bool hit = false;
-        if (site.kind == fuelStationSiteKind) {
+        if (site.kind == kindValue(SiteKind::FuelStation)) {
             hit = dx < 32.0f && -38.0f < dz && dz < 36.0f;
-        } else if (site.kind == smallSiteKind) {
+        } else if (site.kind == kindValue(SiteKind::TimberHouse)) {
             hit = dx < 20.3f && std::fabs(dz) < 20.3f;
         } else {
             hit = dx < 31.0f && std::fabs(dz) < 29.0f;
@@ -153,7 +151,7 @@ void World::setUpNewWorld(bool camp)
     }
 
     ItemRecord wrench;
-    wrench.kind = 4;
+    wrench.kind = kindValue(ItemKind::Wrench);
     wrench.count = 1;
     wrench.condition = 100.0f;
     hotbar[0] = wrench;
@@ -211,9 +209,9 @@ void World::suppressSitesAround(float radius, const Vec3& position)
         const float dx = std::fabs(static_cast<float>(position.x - site.x));
         const float dz = static_cast<float>(position.z - site.z);
         bool covered = false;
-        if (site.kind == fuelStationSiteKind) {
+        if (site.kind == kindValue(SiteKind::FuelStation)) {
             covered = dx < 14.0f + radius && -20.0f - radius < dz && dz < 18.0f + radius;
-        } else if (site.kind == smallSiteKind) {
+        } else if (site.kind == kindValue(SiteKind::TimberHouse)) {
             covered = dx < 2.3f + radius && std::fabs(dz) < 2.3f + radius;
         } else {
             covered = dx < 13.0f + radius && std::fabs(dz) < 11.0f + radius;

@@ -49,7 +49,7 @@ OasisWaterBody oasisWaterBody(const World& world, const PointOfInterest& site)
 {
     OasisWaterBody body;
     body.centre = {site.x, site.y, site.z};
-    if (site.kind != 9) {
+    if (site.kind != kindValue(SiteKind::Oasis)) {
         return body;
     }
     const auto height = [&](double x, double z) { return terrainHeight(world.seed, world.generation, x, z); };

@@ -84,7 +84,7 @@ std::optional<WorldItem> placeProvision(const World& world, float radius, const 
     if (world.isResourceRemoved(id) || !withinHorizontalRadius(radius, point.x, point.z, position.x, position.z)) {
         return std::nullopt;
     }
-    const bool canned = kind == 52;
+    const bool canned = kind == kindValue(ItemKind::CannedFood);
     const bool lying = frac24(id + 31) > 0.55f;
     double lift = 0.0;
     if (lying) {

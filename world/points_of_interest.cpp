@@ -75,7 +75,7 @@ std::vector<PointOfInterest> fixedLandmarks(uint32_t seed, int generation)
         site.kind = row.kind;
         site.x = row.x;
         site.z = row.z;
-        if (row.kind != 0) {
+        if (row.kind != kindValue(SiteKind::FuelStation)) {
             site.y = legacyBase(seed, row.x, row.z);
         }
         out.push_back(site);

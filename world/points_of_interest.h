@@ -27,11 +27,33 @@ constexpr uint64_t droppedItemIdentity(int32_t looseId)
     return static_cast<uint64_t>(static_cast<uint32_t>(looseId)) | (droppedItemTag << identityTagShift);
 }
 
+// What a site is. Stored as a plain int32 in `PointOfInterest::kind`. The first four
+// are the tile landmarks, 4..8 and 10 come from the 512 m cells, 9 is the basin (cell
+// or camp), 11..13 the 1024 m area sites, 14 the small generation-4 tile site.
+enum class SiteKind : int32_t {
+    FuelStation = 0,
+    Diner = 1,
+    WaterTower = 2,
+    Junkyard = 3,
+    Well = 4,
+    GabledHouse = 5,
+    GeneralStore = 6,
+    HoopHouse = 7,
+    OpenMetalBuilding = 8,
+    Oasis = 9,
+    PalletShack = 10,
+    LargeMetalShed = 11,
+    PorchBuilding = 12,
+    LongCounterBuilding = 13,
+    TimberHouse = 14,
+};
+
+// The int32 stored in `PointOfInterest::kind` for a kind.
+constexpr int32_t kindValue(SiteKind kind) { return static_cast<int32_t>(kind); }
+
 // One site, generated (tiles, cells, areas) or fixed (the first layout's landmarks).
-// Kinds: 0 fuel station, 1 diner, 2 landmark, 3 junkyard, 4..13 cell and area
-// sites (9 oasis, 10 pallet shack), 14 small generation-4 site.
 struct PointOfInterest {
-    int32_t kind = 0;
+    int32_t kind = 0;  // a SiteKind
     double x = 0.0, y = 0.0, z = 0.0;  // metres; y is the ground or floor the site was levelled to
     uint64_t id = 0;                   // tag 1; 0 for the fixed landmarks
     bool operator==(const PointOfInterest&) const = default;

@@ -126,14 +126,14 @@ bool stowItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item)
     const int32_t limit = itemKindInfo(item.kind).stackLimit;
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
         ItemRecord& held = hotbar[slot];
-        if (held.kind != 0 && canHoldInHotbarSlot(static_cast<int32_t>(slot), item) && itemRecordsEqual(held, item) &&
+        if (held.kind != kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item) && itemRecordsEqual(held, item) &&
             held.count <= limit - item.count) {
             held.count += item.count;
             return true;
         }
     }
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
-        if (hotbar[slot].kind == 0 && canHoldInHotbarSlot(static_cast<int32_t>(slot), item)) {
+        if (hotbar[slot].kind == kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item)) {
             hotbar[slot] = item;
             return true;
         }
@@ -189,7 +189,7 @@ bool World::takeProp(uint64_t propId, std::string& message)
     ItemRecord item;
     switch (prop.kind) {
     case barrelPropKind:
-        if (!hasUsableTool(wrenchItemKind)) {
+        if (!hasUsableTool(kindValue(ItemKind::Wrench))) {
             message = "Carry a usable wrench to release the barrel.";
             return false;
         }
@@ -235,7 +235,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
     case shackBracePropKind:
     case tablePropKind:
     case cratePropKind:
-        if (!hasUsableTool(handSawItemKind) && !hasUsableTool(scrapAxeItemKind)) {
+        if (!hasUsableTool(kindValue(ItemKind::HandSaw)) && !hasUsableTool(kindValue(ItemKind::ScrapAxe))) {
             message = noSawOrAxeSentence;
             return false;
         }
@@ -251,7 +251,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
         break;
     case shelvingPropKind:
     case shackRoofPropKind:
-        if (!hasUsableTool(wrenchItemKind)) {
+        if (!hasUsableTool(kindValue(ItemKind::Wrench))) {
             message = "Carry a usable wrench to dismantle shelving.";
             return false;
         }
@@ -311,7 +311,7 @@ bool World::dismantlePlacedPallet(int32_t partId, std::string& message)
         message = "Move closer on foot to dismantle the pallet.";
         return false;
     }
-    if (!hasUsableTool(handSawItemKind) && !hasUsableTool(scrapAxeItemKind)) {
+    if (!hasUsableTool(kindValue(ItemKind::HandSaw)) && !hasUsableTool(kindValue(ItemKind::ScrapAxe))) {
         message = noSawOrAxeSentence;
         return false;
     }

@@ -67,7 +67,7 @@ RoadHub generateHub(uint32_t seed, int generation, int32_t rx, int32_t rz)
     float nearest = 0.0f;
     bool found = false;
     for (const PointOfInterest& site : referencePointsOfInterest(seed, generation, 300.0f, {hx, 0.0, hz})) {
-        if (site.kind != 0 && site.kind != 1 && site.kind != 3) {
+        if (site.kind != kindValue(SiteKind::FuelStation) && site.kind != kindValue(SiteKind::Diner) && site.kind != kindValue(SiteKind::Junkyard)) {
             continue;
         }
         const float d = squaredDistance(site.x, site.z, x0, z0);
@@ -153,12 +153,13 @@ inline bool insideRegion(const PointOfInterest& site, int32_t rx, int32_t rz)
 // or small sites.
 inline bool takesSpur(const PointOfInterest& site)
 {
-    return site.kind != 2 && site.kind != 9 && site.kind != 10 && site.kind != 14;
+    return site.kind != kindValue(SiteKind::WaterTower) && site.kind != kindValue(SiteKind::Oasis) && site.kind != kindValue(SiteKind::PalletShack)
+        && site.kind != kindValue(SiteKind::TimberHouse);
 }
 
 inline Vec3 spurTarget(const PointOfInterest& site)
 {
-    return {site.x, site.y, site.z + (site.kind == 0 ? 23.0 : 15.0)};
+    return {site.x, site.y, site.z + (site.kind == kindValue(SiteKind::FuelStation) ? 23.0 : 15.0)};
 }
 
 struct LinkEntry {
@@ -209,7 +210,7 @@ std::vector<PointOfInterest> regionSites(uint32_t seed, int generation, int32_t 
     for (int32_t z = low(cz); z <= high(cz); ++z) {
         for (int32_t x = low(cx); x <= high(cx); ++x) {
             for (const PointOfInterest& site : cellData(seed, generation, x, z)->sites) {
-                if (site.kind != 9) {
+                if (site.kind != kindValue(SiteKind::Oasis)) {
                     sites.push_back(site);
                 }
             }

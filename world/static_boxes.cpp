@@ -141,7 +141,7 @@ void walledSiteBoxes(const PointOfInterest& site, std::vector<StaticBox>& out)
     out.push_back(siteBox(site, -w / 2.0f, g / 2.0f, 0.0f, 0.18f, g, d));
     out.push_back(siteBox(site, w / 2.0f, g / 2.0f, 0.0f, 0.18f, g, d));
     out.push_back(siteBox(site, 0.0f, g / 2.0f, -d / 2.0f, w, g, 0.18f));
-    if (site.kind != 8 && site.kind != 11) {
+    if (site.kind != kindValue(SiteKind::OpenMetalBuilding) && site.kind != kindValue(SiteKind::LargeMetalShed)) {
         // A doorway 3 m wide and g - 0.9 m high.
         out.push_back(siteBox(site, -(w / 4.0f + 0.75f), g / 2.0f, d / 2.0f, w / 2.0f - 1.5f, g, 0.18f));
         out.push_back(siteBox(site, w / 4.0f + 0.75f, g / 2.0f, d / 2.0f, w / 2.0f - 1.5f, g, 0.18f));
@@ -248,7 +248,7 @@ std::vector<StaticBox> buildingCollisionBoxes(const World& world, const PointOfI
 {
     std::vector<StaticBox> out;
     switch (site.kind) {
-    case palletShackSiteKind: shackBoxes(world, site, out); break;
+    case kindValue(SiteKind::PalletShack): shackBoxes(world, site, out); break;
     case 4: ringSiteBoxes(site, out); break;
     case 7: archSiteBoxes(site, out); break;
     case 5: case 6: case 8: case 11: case 12: case 13: walledSiteBoxes(site, out); break;

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/points_of_interest.h"
+
 namespace korvale {
 
 namespace {
@@ -400,14 +402,14 @@ float legacyHeight(TerrainDraws& draws, uint32_t seed, int generation, float x, 
     h = h * (b * a);
 
     for (const FixedLandmarkRow& row : fixedLandmarkRows()) {
-        if (row.kind == 0) {
+        if (row.kind == kindValue(SiteKind::FuelStation)) {
             continue;
         }
         float hx = 13.0f, hz = 11.0f;
-        if (row.kind == 1) {
+        if (row.kind == kindValue(SiteKind::Diner)) {
             hx = 12.0f;
             hz = 9.0f;
-        } else if (row.kind == 2) {
+        } else if (row.kind == kindValue(SiteKind::WaterTower)) {
             hx = 8.0f;
             hz = 8.0f;
         }

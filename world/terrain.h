@@ -55,10 +55,10 @@ HeightSpread terrainHeightSpreadBelow(uint32_t seed, int generation, double x, d
 // The start point of the first layout (generations 0 to 2).
 Vec3 defaultStartPosition();
 
-// One row of the first layout's landmark table; kind 0 is the start point
-// itself, which is never flattened or given a height.
+// One row of the first layout's landmark table; the fuel station is the start
+// point itself, which is never flattened or given a height.
 struct FixedLandmarkRow {
-    int32_t kind = 0;
+    int32_t kind = 0;  // a SiteKind
     float x = 0.0f;  // metres
     float z = 0.0f;  // metres
 };

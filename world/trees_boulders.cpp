@@ -76,8 +76,8 @@ std::vector<Boulder> bouldersInCell(const World& world, int32_t cellX, int32_t c
         return out;
     }
     for (const PointOfInterest& site : sites) {
-        const float reachX = site.kind == 0 ? 13.0f : 11.0f;
-        const float reachZ = site.kind == 0 ? 19.0f : 9.0f;
+        const float reachX = site.kind == kindValue(SiteKind::FuelStation) ? 13.0f : 11.0f;
+        const float reachZ = site.kind == kindValue(SiteKind::FuelStation) ? 19.0f : 9.0f;
         if (std::fabs(static_cast<float>(x - site.x)) < reachX && std::fabs(static_cast<float>(z - site.z)) < reachZ) {
             return out;
         }
@@ -126,7 +126,7 @@ std::vector<WorldTree> World::treesNear(float radius, const Vec3& position) cons
         for (const PointOfInterest& site : sites) {
             const double dx = tree.x - site.x;
             const double dz = tree.z - site.z;
-            if (site.kind == 9 ? static_cast<float>(dx * dx + dz * dz) < 529.0f
+            if (site.kind == kindValue(SiteKind::Oasis) ? static_cast<float>(dx * dx + dz * dz) < 529.0f
                                : std::fabs(dx) < 9.0 && std::fabs(dz) < 9.0) {
                 return;
             }

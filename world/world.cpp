@@ -6,7 +6,7 @@ World::World()
 {
     // A new player carries one wrench; the other held slots stay empty.
     ItemRecord wrench;
-    wrench.kind = 4;
+    wrench.kind = kindValue(ItemKind::Wrench);
     wrench.count = 1;
     wrench.condition = 100.0f;
     hotbar[0] = wrench;

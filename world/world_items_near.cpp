@@ -89,7 +89,7 @@ const std::vector<CampRow>& campStock()
         constexpr std::array<int32_t, 10> kitKinds{17, 18, 22, 23, 24, 25, 26, 27, 20, 19};
         for (int i = 0; i < 10; ++i) {
             const int32_t kind = kitKinds[static_cast<std::size_t>(i)];
-            const int32_t count = kind == 20 ? 5 : (kind == 19 ? 8 : 1);
+            const int32_t count = kind == kindValue(ItemKind::PlywoodPanel) ? 5 : (kind == kindValue(ItemKind::WoodenMbk) ? 8 : 1);
             add(1200 + static_cast<uint64_t>(i), kind, count, static_cast<float>((i % 5) * 2 - 10),
                 static_cast<float>(std::floor(i / 5) * 2.4 + 14.0));
         }
@@ -264,19 +264,19 @@ struct ItemsQuery {
             return false;
         }
         const uint32_t k = pickupFinishSeed(world.seed, c.id);
-        if ((c.kind == 2 || c.kind == 86) && c.measurements == Vec3f{}) {
+        if ((c.kind == kindValue(ItemKind::CorrugatedMetalSheet) || c.kind == kindValue(ItemKind::FlatMetalSheet)) && c.measurements == Vec3f{}) {
             const uint64_t K = static_cast<uint64_t>(k) << 32;
             const auto draw = [K](int64_t d) {
                 const uint32_t v = fold32(mix64((sheetSalt + static_cast<uint64_t>(d)) ^ K));
                 return v == 0 ? 1u : v;
             };
-            if (c.kind == 2 && draw(-7) % 2 == 1) {
-                c.kind = 86;
+            if (c.kind == kindValue(ItemKind::CorrugatedMetalSheet) && draw(-7) % 2 == 1) {
+                c.kind = kindValue(ItemKind::FlatMetalSheet);
             }
             c.partKind = partKindForItem(c.kind);
             c.measurements.x = static_cast<float>(draw(7) % 9) * 0.5f + 1.0f;
             c.measurements.y = static_cast<float>(draw(8) % 5) * 0.5f + 1.0f;
-            c.measurements.z = c.kind == 2 ? 0.04f : 0.01f;
+            c.measurements.z = c.kind == kindValue(ItemKind::CorrugatedMetalSheet) ? 0.04f : 0.01f;
             c.condition = static_cast<float>(draw(6) % 76 + 25);
         }
         if (world.generation >= 3) {
@@ -290,11 +290,12 @@ struct ItemsQuery {
             }
         }
         for (const PointOfInterest& site : cellSites) {
-            if (site.kind < 5 || site.kind > 8) {
+            if (site.kind < kindValue(SiteKind::GabledHouse) || site.kind > kindValue(SiteKind::OpenMetalBuilding)) {
                 continue;
             }
-            const double halfX = (site.kind == 5 || site.kind == 7) ? 5.0 : 7.0;
-            const double halfZ = site.kind == 7 ? 7.0 : (site.kind == 8 ? 5.0 : 4.0);
+            const double halfX =
+                (site.kind == kindValue(SiteKind::GabledHouse) || site.kind == kindValue(SiteKind::HoopHouse)) ? 5.0 : 7.0;
+            const double halfZ = site.kind == kindValue(SiteKind::HoopHouse) ? 7.0 : (site.kind == kindValue(SiteKind::OpenMetalBuilding) ? 5.0 : 4.0);
             if (std::fabs(c.x - site.x) < halfX && std::fabs(c.z - site.z) < halfZ) {
                 c.y = std::max(c.y, site.y + 0.08);
             }
@@ -308,7 +309,8 @@ struct ItemsQuery {
         if (itemKindHasFinish(c.kind) && c.finish.weatherSeed == 0) {
             float age = campRelative ? 0.5f : 1.0f;
             for (const PointOfInterest& site : cellSites) {
-                if ((site.kind == 5 || site.kind == 6 || site.kind == 8) && std::fabs(c.x - site.x) < 5.0 &&
+                if ((site.kind == kindValue(SiteKind::GabledHouse) || site.kind == kindValue(SiteKind::GeneralStore)
+                     || site.kind == kindValue(SiteKind::OpenMetalBuilding)) && std::fabs(c.x - site.x) < 5.0 &&
                     std::fabs(c.z - site.z) < 4.0) {
                     age = 0.4f;
                     break;
@@ -427,7 +429,7 @@ struct ItemsQuery {
         for (std::size_t n = 0; n < landmarks.size(); ++n) {
             const PointOfInterest& P = landmarks[n];
             const uint64_t b = 1096 + 8 * static_cast<uint64_t>(n);
-            if (P.kind == 3 && R <= 4) {
+            if (P.kind == kindValue(SiteKind::Junkyard) && R <= 4) {
                 for (int m = 0; m < 4; ++m) {
                     const uint64_t id = campThingId(itemTag, 2012 + static_cast<uint64_t>(m));
                     if (world.isResourceRemoved(id)) {
@@ -435,12 +437,15 @@ struct ItemsQuery {
                     }
                     const double x = P.x + 7.9;
                     const double z = widened(static_cast<float>(m * 0.93)) + (P.z - 3.5);
-                    WorldItem wheel = fixedItem(id, 6, 1, 0, x, restingHeight(x, z, 0.08), z);
+                    // These wheels keep the plank part kind the first layout gave every item.
+                    WorldItem wheel = fixedItem(id, kindValue(ItemKind::Wheel), 1, kindValue(PartKind::WeatheredPlank), x,
+                                                restingHeight(x, z, 0.08), z);
                     wheel.fixedInPlace = frac24(id ^ S()) < 0.35f;
                     admit(wheel, false);
                 }
             }
-            if ((P.kind == 0 && R > 3) || ((P.kind == 1 || P.kind == 3) && R > 4)) {
+            if ((P.kind == kindValue(SiteKind::FuelStation) && R > 3)
+                || ((P.kind == kindValue(SiteKind::Diner) || P.kind == kindValue(SiteKind::Junkyard)) && R > 4)) {
                 continue;
             }
             for (int i = 0; i < 5; ++i) {
@@ -450,17 +455,19 @@ struct ItemsQuery {
                 }
                 int32_t kind = 0;
                 switch (i) {
-                case 0: kind = frac24(id ^ S()) < 0.7f ? 6 : 0; break;
-                case 1: kind = 14; break;
-                case 2: kind = 1; break;
-                default: kind = 2; break;
+                case 0: kind = frac24(id ^ S()) < 0.7f ? kindValue(ItemKind::Wheel) : kindValue(ItemKind::Empty); break;
+                case 1: kind = kindValue(ItemKind::DryWood); break;
+                case 2: kind = kindValue(ItemKind::WeatheredPlank); break;
+                default: kind = kindValue(ItemKind::CorrugatedMetalSheet); break;
                 }
-                if (kind == 0) {
+                if (kind == kindValue(ItemKind::Empty)) {
                     continue;
                 }
                 const double x = widened(static_cast<float>(i * 1.1)) + (P.x + 17.0);
                 const double z = P.z + 8.0;
-                admit(fixedItem(id, kind, 1, kind == 2 ? 1 : 0, x, restingHeight(x, z, 0.08), z), false);
+                const int32_t partKind = kind == kindValue(ItemKind::CorrugatedMetalSheet) ? kindValue(PartKind::CorrugatedMetalSheet)
+                                                                              : kindValue(PartKind::WeatheredPlank);
+                admit(fixedItem(id, kind, 1, partKind, x, restingHeight(x, z, 0.08), z), false);
             }
         }
     }

@@ -32,11 +32,6 @@ using detail::pickupOf;
 using detail::PickupSite;
 using detail::twoPi;
 
-constexpr int32_t waterKind = 51;
-constexpr int32_t cannedKind = 52;
-constexpr int32_t jerryCanKind = 80;
-constexpr int32_t fuelTankKind = 79;
-
 double widened(float value) { return static_cast<double>(value); }
 
 // The generators' view of a World with nothing taken: same seed, generator, content
@@ -59,10 +54,10 @@ uint64_t provisionBase(const PointOfInterest& site)
     if (site.id == 0) {
         return 3900 + 16 * static_cast<uint64_t>(site.kind);
     }
-    if (site.kind > 10) {
+    if (site.kind > kindValue(SiteKind::PalletShack)) {
         return 3500;
     }
-    if (site.kind == 10) {
+    if (site.kind == kindValue(SiteKind::PalletShack)) {
         return 3800;
     }
     return (site.id & 0xE00ULL) != 0 ? 3700 : 3600;
@@ -113,7 +108,7 @@ struct PickupQuery {
     void campCots(const std::vector<PointOfInterest>& sites)
     {
         for (const PointOfInterest& P : sites) {
-            if (P.kind != 5) {
+            if (P.kind != kindValue(SiteKind::GabledHouse)) {
                 continue;
             }
             const uint64_t id = pickupSiteBase(P) | 3260;
@@ -124,7 +119,7 @@ struct PickupQuery {
             }
             WorldItem cot = pickupOf(82);
             cot.id = id;
-            cot.partKind = 64;
+            cot.partKind = kindValue(PartKind::CampCot);
             cot.x = x;
             cot.y = P.y + 0.25;
             cot.z = z;
@@ -137,7 +132,7 @@ struct PickupQuery {
     {
         const float r = std::min(radius + 35.0f, maxFeatureQueryRadius);
         for (const PointOfInterest& P : cellPointsOfInterestNear(world, r, position)) {
-            if (P.kind < 4 || P.kind > 8) {
+            if (P.kind < kindValue(SiteKind::Well) || P.kind > kindValue(SiteKind::OpenMetalBuilding)) {
                 continue;
             }
             const uint64_t base = pickupSiteBase(P);
@@ -157,7 +152,7 @@ struct PickupQuery {
                     static constexpr std::array<int32_t, 6> clothing{31, 34, 29, 46, 16, 3};
                     static constexpr std::array<int32_t, 8> tools{4, 17, 41, 6, 7, 8, 13, 2};
                     const uint64_t C = mix64(S() ^ id);
-                    kind = (P.kind == 5 || P.kind == 6) ? clothing[C % 6] : tools[C & 7];
+                    kind = (P.kind == kindValue(SiteKind::GabledHouse) || P.kind == kindValue(SiteKind::GeneralStore)) ? clothing[C % 6] : tools[C & 7];
                 }
                 WorldItem item = pickupOf(kind);
                 item.id = id;
@@ -192,7 +187,7 @@ struct PickupQuery {
             {(cx - f(2.75f)) + f(0.32f), cy + f(0.74f), cz - f(1.7f)},
         }};
         for (uint64_t i = 0; i < points.size(); ++i) {
-            provision(campThingId(itemTag, 1270 + i), i < 4 ? waterKind : cannedKind, points[i]);
+            provision(campThingId(itemTag, 1270 + i), i < 4 ? kindValue(ItemKind::WaterBottle) : kindValue(ItemKind::CannedFood), points[i]);
         }
         // Garden and rest kit.
         constexpr std::array<int32_t, 4> kitKinds{67, 67, 68, 69};
@@ -218,9 +213,9 @@ struct PickupQuery {
             if (taken(id) || !within(x, z)) {
                 continue;
             }
-            WorldItem can = pickupOf(jerryCanKind);
+            WorldItem can = pickupOf(kindValue(ItemKind::JerryCan));
             can.id = id;
-            can.partKind = 62;
+            can.partKind = kindValue(PartKind::JerryCan);
             can.x = x;
             can.y = static_cast<float>(widened(terrain(x, z)) + 0.24);
             can.z = z;
@@ -240,9 +235,9 @@ struct PickupQuery {
                 continue;
             }
             const Vec3f size = tankSizes[static_cast<std::size_t>(t)];
-            WorldItem tank = pickupOf(fuelTankKind);
+            WorldItem tank = pickupOf(kindValue(ItemKind::FuelTank));
             tank.id = id;
-            tank.partKind = 61;
+            tank.partKind = kindValue(PartKind::FuelTank);
             tank.measurements = size;
             tank.x = x;
             tank.y = widened(terrain(x, z)) + widened(size.z) / 2.0 + 0.02;
@@ -258,7 +253,7 @@ struct PickupQuery {
         const uint64_t pb = provisionBase(P);
         const int32_t R = world.contentRevision;
         const auto skipped = [&](uint64_t id) { return frac24(S() ^ id) < 0.34f || taken(id); };
-        const auto drawnKind = [](uint64_t id) { return frac24(id + 8) <= 0.45f ? cannedKind : waterKind; };
+        const auto drawnKind = [](uint64_t id) { return frac24(id + 8) <= 0.45f ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::WaterBottle); };
         const auto row = [&](uint64_t n, const Vec3& point) {
             const uint64_t id = base | (pb + n);
             if (!skipped(id)) {
@@ -299,7 +294,7 @@ struct PickupQuery {
         case 4: {
             const uint64_t id = base | pb;
             if (!skipped(id)) {
-                provision(id, waterKind, {P.x + 4.0, P.y + 1.5, P.z});
+                provision(id, kindValue(ItemKind::WaterBottle), {P.x + 4.0, P.y + 1.5, P.z});
             }
             break;
         }
@@ -345,7 +340,7 @@ struct PickupQuery {
                 }
                 const double y = taken(barrel.id) ? widened(terrain(barrel.position.x, barrel.position.z))
                                                   : barrel.position.y + 0.52;
-                provision(id, waterKind, {barrel.position.x, y, barrel.position.z});
+                provision(id, kindValue(ItemKind::WaterBottle), {barrel.position.x, y, barrel.position.z});
             }
             break;
         }
@@ -376,14 +371,14 @@ struct PickupQuery {
         case 12:
         case 13:
             shelfStock(P, base, pb);
-            if (P.kind == 13) {
+            if (P.kind == kindValue(SiteKind::LongCounterBuilding)) {
                 for (uint64_t n = 26; n <= 32; ++n) {
                     const uint64_t id = base | (pb + n);
                     if (skipped(id)) {
                         continue;
                     }
                     const uint64_t slot = n - 26;
-                    provision(id, slot % 2 == 0 ? cannedKind : waterKind,
+                    provision(id, slot % 2 == 0 ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::WaterBottle),
                               {P.x + widened(static_cast<float>(0.75 * static_cast<double>(slot) - 3.7)), P.y + 1.07,
                                P.z - 3.5});
                 }
@@ -412,10 +407,10 @@ struct PickupQuery {
                     }
                     const uint64_t C = mix64(id);
                     int32_t kind = 0;
-                    if (P.kind == 12) {
+                    if (P.kind == kindValue(SiteKind::PorchBuilding)) {
                         static constexpr std::array<int32_t, 6> store{51, 71, 38, 72, 51, 52};
                         kind = store[C % 6];
-                    } else if (P.kind == 11) {
+                    } else if (P.kind == kindValue(SiteKind::LargeMetalShed)) {
                         static constexpr std::array<int32_t, 6> depot{4, 17, 41, 3, 28, 23};
                         kind = depot[C % 6];
                     } else {
@@ -445,10 +440,10 @@ struct PickupQuery {
     // Jerry cans, a fuel tank and spare parts at the fuel-selling sites.
     void fuelAndSpares(const PointOfInterest& P, uint64_t base)
     {
-        const bool fuelSite = P.kind == 0 || P.kind == 8 || P.kind == 11;
+        const bool fuelSite = P.kind == kindValue(SiteKind::FuelStation) || P.kind == kindValue(SiteKind::OpenMetalBuilding) || P.kind == kindValue(SiteKind::LargeMetalShed);
         if (fuelSite) {
-            const double a = P.kind == 0 ? 8.2 : (P.kind == 8 ? 3.0 : -9.0);
-            const double b = P.kind == 0 ? -11.0 : (P.kind == 8 ? 3.0 : 5.0);
+            const double a = P.kind == kindValue(SiteKind::FuelStation) ? 8.2 : (P.kind == kindValue(SiteKind::OpenMetalBuilding) ? 3.0 : -9.0);
+            const double b = P.kind == kindValue(SiteKind::FuelStation) ? -11.0 : (P.kind == kindValue(SiteKind::OpenMetalBuilding) ? 3.0 : 5.0);
             const uint64_t k = static_cast<uint64_t>(P.kind);
             for (uint64_t l = 0; l < 3; ++l) {
                 const uint64_t id = base | (2400 + 8 * k + l);
@@ -460,9 +455,9 @@ struct PickupQuery {
                 if (!within(x, z)) {
                     continue;
                 }
-                WorldItem can = pickupOf(jerryCanKind);
+                WorldItem can = pickupOf(kindValue(ItemKind::JerryCan));
                 can.id = id;
-                can.partKind = 62;
+                can.partKind = kindValue(PartKind::JerryCan);
                 can.x = x;
                 can.y = std::max(P.y, widened(terrain(x, z))) + 0.24;
                 can.z = z;
@@ -481,15 +476,15 @@ struct PickupQuery {
                 }
                 out.push_back(can);
             }
-            if (P.kind != 0) {
+            if (P.kind != kindValue(SiteKind::FuelStation)) {
                 const uint64_t id = base | (2403 + 8 * k);
                 const double x = P.x + 1.0;
                 const double z = P.z + 3.0;
                 if (frac24(S() ^ id) < 0.28f && !taken(id) && within(x, z)) {
-                    const Vec3f size = P.kind == 8 ? Vec3f{0.5f, 0.8f, 0.4f} : Vec3f{0.6f, 1.2f, 0.5f};
-                    WorldItem tank = pickupOf(fuelTankKind);
+                    const Vec3f size = P.kind == kindValue(SiteKind::OpenMetalBuilding) ? Vec3f{0.5f, 0.8f, 0.4f} : Vec3f{0.6f, 1.2f, 0.5f};
+                    WorldItem tank = pickupOf(kindValue(ItemKind::FuelTank));
                     tank.id = id;
-                    tank.partKind = 61;
+                    tank.partKind = kindValue(PartKind::FuelTank);
                     tank.measurements = size;
                     tank.x = x;
                     tank.y = std::max(P.y, widened(terrain(x, z))) + widened(size.z) / 2.0 + 0.02;
@@ -501,7 +496,7 @@ struct PickupQuery {
                 }
             }
         }
-        if (fuelSite || (P.kind == 3 && world.contentRevision < 5)) {
+        if (fuelSite || (P.kind == kindValue(SiteKind::Junkyard) && world.contentRevision < 5)) {
             for (uint64_t l = 0; l < 10; ++l) {
                 const uint64_t id = base | (3500 + l);
                 if (frac24(S() ^ id) > 0.27f || taken(id)) {
@@ -535,15 +530,15 @@ struct PickupQuery {
         }
         static constexpr std::array<int32_t, 3> garden{67, 51, 68};
         static constexpr std::array<int32_t, 3> rest{69, 24, 46};
-        const bool gardenKit = P.kind == 7 || P.kind == 12;
+        const bool gardenKit = P.kind == kindValue(SiteKind::HoopHouse) || P.kind == kindValue(SiteKind::PorchBuilding);
         for (uint64_t l = 0; l < 3; ++l) {
             const uint64_t id = base | (B + l);
             if (frac24(S() ^ id) > 0.78f || taken(id)) {
                 continue;
             }
             const double step = widened(1.5f * static_cast<float>(l));
-            const double x = P.kind == 11 ? (P.x - 8.0) + step : (P.x - 2.0) + step;
-            const double z = P.kind == 11 ? P.z - 3.0 : P.z + 1.0;
+            const double x = P.kind == kindValue(SiteKind::LargeMetalShed) ? (P.x - 8.0) + step : (P.x - 2.0) + step;
+            const double z = P.kind == kindValue(SiteKind::LargeMetalShed) ? P.z - 3.0 : P.z + 1.0;
             if (!within(x, z)) {
                 continue;
             }
@@ -557,14 +552,14 @@ struct PickupQuery {
             item.yaw = frac24(id) * twoPi;
             out.push_back(item);
         }
-        if (P.kind == 11 || P.kind == 12) {
+        if (P.kind == kindValue(SiteKind::LargeMetalShed) || P.kind == kindValue(SiteKind::PorchBuilding)) {
             const uint64_t id = base | 443;
             const double x = P.x + 3.5;
             const double z = P.z + 1.0;
             if (frac24(S() ^ id) < 0.55f && !taken(id) && within(x, z)) {
                 WorldItem till = pickupOf(70);
                 till.id = id;
-                till.partKind = 48;
+                till.partKind = kindValue(PartKind::CashRegister);
                 till.x = x;
                 till.y = P.y + 0.6;
                 till.z = z;
@@ -606,12 +601,12 @@ struct PickupQuery {
             item.x = x;
             item.y = widened(terrain(x, z)) + lift[l] + 0.02;
             item.z = z;
-            if (kind == 77) {
+            if (kind == kindValue(ItemKind::BuckshotShells)) {
                 item.count = static_cast<int32_t>(mix64(id + 23) % 7 + 6);
             }
             item.condition = conditionOr100(kind, mix64(id + 39), 71, 25);
             item.yaw = frac24(id + 17) * twoPi;
-            item.roll = kind == 76 ? halfPi : 0.0f;
+            item.roll = kind == kindValue(ItemKind::PumpShotgun) ? halfPi : 0.0f;
             out.push_back(item);
         }
     }
@@ -623,7 +618,7 @@ struct PickupQuery {
             if (detail::hasAuthoredLayout(world, P)) {
                 const PickupSite at{world, P, base, radius, position};
                 const std::vector<WorldProp> props =
-                    P.kind == 0 ? untakenPropsNear(22.0f, P) : std::vector<WorldProp>{};
+                    P.kind == kindValue(SiteKind::FuelStation) ? untakenPropsNear(22.0f, P) : std::vector<WorldProp>{};
                 detail::appendAuthoredPickups(at, props, out);
             }
             provisions(P, base);

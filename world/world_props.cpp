@@ -187,7 +187,6 @@ Vec3 defaultPropSize(int32_t kind)
     }
 }
 
-
 uint64_t propOffset(const PointOfInterest& site)
 {
     if (site.id == 0) {
@@ -233,7 +232,7 @@ struct PropWalk {
             if (entry.rest == Rest::Ground) {
                 ly = static_cast<double>(terrainHeight(world.seed, world.generation, x, z)) - site.y +
                      static_cast<double>(0.02f);
-            } else if (site.kind == 1 && entry.kind == registerPropKind && world.contentRevision >= 5 &&
+            } else if (site.kind == kindValue(SiteKind::Diner) && entry.kind == registerPropKind && world.contentRevision >= 5 &&
                        world.isResourceRemoved(base | dinerLongTableOffset)) {
                 ly = 0.2f;  // stands where the long table stood
             }
@@ -287,7 +286,7 @@ std::vector<WorldProp> World::propsNear(float radius, const Vec3& position) cons
     }
     const float r = std::min(radius, maxFeatureQueryRadius);
     for (const PointOfInterest& site : pointsOfInterestNear(r + 20.0f, position)) {
-        if (site.kind == palletShackSiteKind) {
+        if (site.kind == kindValue(SiteKind::PalletShack)) {
             for (const WorldProp& piece : buildingLayout(*this, site)) {
                 if (withinHorizontalRadius(r, piece.position.x, piece.position.z, position.x, position.z)) {
                     out.push_back(piece);
@@ -353,13 +352,13 @@ void World::migrateContentRevision()
 
     for (const Protected& p : points) {
         for (const PointOfInterest& site : cellPointsOfInterestNear(*this, 35.0f + p.radius, p.point)) {
-            if (old > 0 && site.kind != palletShackSiteKind) {
+            if (old > 0 && site.kind != kindValue(SiteKind::PalletShack)) {
                 continue;
             }
             const double dx = site.x - p.point.x;
             const double dz = site.z - p.point.z;
             const float d2 = static_cast<float>(dx * dx + dz * dz);
-            const float reach = (site.kind == 9 ? 28.0f : 18.0f) + p.radius;
+            const float reach = (site.kind == kindValue(SiteKind::Oasis) ? 28.0f : 18.0f) + p.radius;
             // A full history keeps the rest: a World past the limit would not load.
             const bool room = suppressedSites.size() < maxSuppressedSites || suppressedSites.count(site.id) != 0;
             if (d2 < reach * reach && room) {

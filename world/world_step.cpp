@@ -56,7 +56,6 @@ constexpr float substepsPerSecond = 60.0f;
 constexpr float substepSeconds = 0.016666668f;  // the offline step divides by it, not multiplies
 
 constexpr uint32_t jeepDriverSeatSlot = 5;
-constexpr int32_t shotgunKind = 76;
 
 // Noise an animal hears from the player, 0..1.
 constexpr float drivingNoise = 1.0f;
@@ -329,7 +328,7 @@ void World::stepSinglePlayer(const PlayerInput& input, bool materializePickups, 
     banditTarget.alive = health > 0.0f;
     banditTarget.seated = inDriverSeat || inPassengerSeat;
     banditTarget.damageReceived = 0.0f;
-    banditTarget.carriesShotgun = character.combat.weaponKind == shotgunKind;
+    banditTarget.carriesShotgun = character.combat.weaponKind == kindValue(ItemKind::PumpShotgun);
     std::vector<BanditTarget> banditTargets{banditTarget};
     stepBandits(banditTargets, dt);
     health = std::max(0.0f, health - banditTargets.front().damageReceived);

@@ -78,10 +78,10 @@ struct TileGenerator {
     {
         const float dx = static_cast<float>(x - p.x);
         const float dz = static_cast<float>(z - p.z);
-        if (p.kind == 0) {
+        if (p.kind == kindValue(SiteKind::FuelStation)) {
             return std::fabs(dx) < 17.0f && -23.0f < dz && dz < 21.0f;
         }
-        if (p.kind == 14) {
+        if (p.kind == kindValue(SiteKind::TimberHouse)) {
             return std::fabs(dx) < 5.3f && std::fabs(dz) < 5.3f;
         }
         return std::fabs(dx) < 16.0f && std::fabs(dz) < 14.0f;
@@ -206,9 +206,11 @@ struct TileGenerator {
                 if (nearOrigin(x, z)) {
                     continue;
                 }
-                static constexpr int32_t kinds[3] = {2, 1, 14};
+                static constexpr int32_t kinds[3] = {kindValue(ItemKind::CorrugatedMetalSheet), kindValue(ItemKind::WeatheredPlank), kindValue(ItemKind::DryWood)};
                 const int32_t kind = kinds[l % 3];
-                addItem(id, kind, kind == 2 ? 1 : 0, x, 0.08f, z);
+                addItem(id, kind,
+                        kind == kindValue(ItemKind::CorrugatedMetalSheet) ? kindValue(PartKind::CorrugatedMetalSheet) : kindValue(PartKind::WeatheredPlank), x,
+                        0.08f, z);
             }
         }
     }
@@ -261,7 +263,7 @@ struct TileGenerator {
 
     void aroundSite(const PointOfInterest& site)
     {
-        if (site.kind == 3) {
+        if (site.kind == kindValue(SiteKind::Junkyard)) {
             for (uint64_t m = 0; m < 4; ++m) {
                 const uint64_t id = o | 0x7D0 | m | tagged(itemTag);
                 const double x = site.x + static_cast<double>(7.9f);
@@ -295,7 +297,7 @@ struct TileGenerator {
             if (newGen) {
                 if (m % 3 == 0) {
                     kind = static_cast<int32_t>(C % 43 + 1);
-                } else if (site.kind == 0 || site.kind == 3) {
+                } else if (site.kind == kindValue(SiteKind::FuelStation) || site.kind == kindValue(SiteKind::Junkyard)) {
                     kind = stockedSiteKinds[C % 15];
                 } else {
                     kind = clothingSiteKinds[C % 14];
@@ -346,7 +348,7 @@ struct TileGenerator {
         scatteredTrees();
         const std::size_t siteCount = tile.sites.size();
         for (std::size_t i = 0; i < siteCount; ++i) {
-            if (tile.sites[i].kind != 14) {
+            if (tile.sites[i].kind != kindValue(SiteKind::TimberHouse)) {
                 aroundSite(tile.sites[i]);
             }
         }

@@ -49,7 +49,7 @@ bool stowGarment(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& garment)
         return true;
     }
     for (std::size_t slot = firstItemSlot; slot < hotbarSlotCount; ++slot) {
-        if (hotbar[slot].kind == 0) {
+        if (hotbar[slot].kind == kindValue(ItemKind::Empty)) {
             hotbar[slot] = garment;
             return true;
         }

@@ -115,7 +115,8 @@ bool isValidCombatEffectList(const World& world)
             return false;
         }
         previousId = effect.id;
-        if (effect.kind != 1 && effect.kind != 2 && effect.kind != 6) {
+        if (effect.kind != static_cast<int32_t>(CombatAction::Slash) && effect.kind != static_cast<int32_t>(CombatAction::Shot)
+            && effect.kind != static_cast<int32_t>(CombatAction::Stab)) {
             return false;
         }
         if (!std::isfinite(effect.age) || effect.age < 0.0f || effect.age > effectLifetime

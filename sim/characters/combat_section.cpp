@@ -23,7 +23,6 @@ namespace korvale {
 namespace {
 
 constexpr int32_t sectionRevision = 1;
-constexpr int32_t shotgunItemKind = 76;
 constexpr int32_t maxLoadedShells = 5;
 constexpr const char* malformed = "Combat, ammunition, or practice-target records are malformed.";
 constexpr const char* invalidState = "Invalid weapon or practice-target state.";
@@ -35,24 +34,24 @@ template <class W, class Visit>
 void forEachShotgun(W& world, Visit visit)
 {
     for (auto& entry : world.pack.entries) {
-        if (entry.item.kind == shotgunItemKind) {
+        if (entry.item.kind == kindValue(ItemKind::PumpShotgun)) {
             visit(ShotgunKey{0, entry.id, 0}, entry.item.loadedShells);
         }
     }
     for (std::size_t slot = 0; slot < world.hotbar.size(); ++slot) {
-        if (world.hotbar[slot].kind == shotgunItemKind) {
+        if (world.hotbar[slot].kind == kindValue(ItemKind::PumpShotgun)) {
             visit(ShotgunKey{1, static_cast<int32_t>(slot), 0}, world.hotbar[slot].loadedShells);
         }
     }
     for (auto& storage : world.storages) {
         for (auto& entry : storage.contents.entries) {
-            if (entry.item.kind == shotgunItemKind) {
+            if (entry.item.kind == kindValue(ItemKind::PumpShotgun)) {
                 visit(ShotgunKey{2, storage.id, entry.id}, entry.item.loadedShells);
             }
         }
     }
     for (auto& loose : world.looseItems) {
-        if (loose.item.kind == shotgunItemKind) {
+        if (loose.item.kind == kindValue(ItemKind::PumpShotgun)) {
             visit(ShotgunKey{3, loose.id, 0}, loose.item.loadedShells);
         }
     }

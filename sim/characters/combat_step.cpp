@@ -18,7 +18,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t shellsKind = 77;
 constexpr float maxCombatStep = 0.25f;
 constexpr int maxPhaseEndsPerStep = 4;
 constexpr float loadingPhase = 0.72f;
@@ -62,7 +61,7 @@ bool loadOneShell(World& world)
         return false;
     }
     for (ItemRecord& item : world.hotbar) {
-        if (item.kind == shellsKind && item.count > 0) {
+        if (item.kind == kindValue(ItemKind::BuckshotShells) && item.count > 0) {
             if (--item.count == 0) {
                 item = ItemRecord{};
             }
@@ -71,7 +70,7 @@ bool loadOneShell(World& world)
         }
     }
     for (const InventoryEntry& entry : world.pack.entries) {
-        if (entry.item.kind == shellsKind) {
+        if (entry.item.kind == kindValue(ItemKind::BuckshotShells)) {
             ItemRecord taken;
             if (world.pack.takeItems(entry.id, 1, taken)) {
                 ++weapon.loadedShells;

@@ -17,8 +17,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t fuelStationSiteKind = 0;
-constexpr int32_t landmarkSiteKind = 2;
 constexpr float climbSpeed = 1.6f;  // m/s at full forward input
 constexpr float maxClimbStep = 0.25f;  // seconds
 constexpr float climbPathSpacing = 0.04f;  // metres between body tests
@@ -36,13 +34,13 @@ std::optional<Ladder> ladderOfSite(const World& world, const PointOfInterest& si
     Ladder ladder;
     ladder.siteId = site.id;
     double bottomAbove = 0.0;
-    if (site.kind == landmarkSiteKind) {
+    if (site.kind == kindValue(SiteKind::WaterTower)) {
         ladder.foot = {site.x + offset(4.02f), 0.0, site.z};
         ladder.top = {ladder.foot.x, site.y + offset(10.6f), site.z};
         ladder.exit = {site.x + offset(2.75f), site.y + offset(10.5f), site.z};
         ladder.facing = {1.0, 0.0, 0.0};
         bottomAbove = offset(0.2f);
-    } else if (site.kind == fuelStationSiteKind) {
+    } else if (site.kind == kindValue(SiteKind::FuelStation)) {
         ladder.foot = {site.x + offset(6.75f), 0.0, site.z - offset(16.8f)};
         ladder.top = {ladder.foot.x, site.y + offset(3.82f), ladder.foot.z};
         ladder.exit = {site.x + offset(6.75f), site.y + offset(3.82f), site.z - offset(15.7f)};

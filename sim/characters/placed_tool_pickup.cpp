@@ -29,7 +29,7 @@ constexpr float pickupReachSquared = 16.0f;  // 4 m from the eye to the part's o
 bool stowPickedUpTool(Hotbar& hotbar, InventoryGrid& pack, const ItemRecord& item)
 {
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
-        if (hotbar[slot].kind == 0 && canHoldInHotbarSlot(static_cast<int32_t>(slot), item)) {
+        if (hotbar[slot].kind == kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item)) {
             hotbar[slot] = item;
             return true;
         }

@@ -13,9 +13,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
-constexpr int32_t shellsKind = 77;
 constexpr int32_t maxLoadedShells = 5;
 
 const ItemRecord* heldWeapon(const World& world)
@@ -69,7 +66,7 @@ bool World::setShotgunAim(bool wanted)
 {
     CombatState& combat = character.combat;
     const ItemRecord* held = heldWeapon(*this);
-    combat.aiming = wanted && held != nullptr && combat.weaponKind == shotgunKind && held->kind == shotgunKind
+    combat.aiming = wanted && held != nullptr && combat.weaponKind == kindValue(ItemKind::PumpShotgun) && held->kind == kindValue(ItemKind::PumpShotgun)
                     && held->count == 1 && onFootAndAlive(*this);
     return combat.aiming;
 }
@@ -92,7 +89,7 @@ bool World::attackWithWeapon(std::string& message, bool secondary)
         message = "This weapon is broken.";
         return false;
     }
-    if (combat.weaponKind == macheteKind) {
+    if (combat.weaponKind == kindValue(ItemKind::Machete)) {
         const MeleeAttackProfile profile = meleeAttackProfile(secondary);
         combat.phase = secondary ? CombatPhase::Stab : CombatPhase::Slash;
         combat.phaseTime = 0.0f;
@@ -135,7 +132,7 @@ bool World::reloadShotgun(std::string& message)
     CombatState& combat = character.combat;
     const ItemRecord* held = heldWeapon(*this);
     if (held == nullptr || !isWeaponKind(combat.weaponKind) || held->kind != combat.weaponKind || held->count != 1
-        || combat.weaponKind != shotgunKind || !onFootAndAlive(*this)) {
+        || combat.weaponKind != kindValue(ItemKind::PumpShotgun) || !onFootAndAlive(*this)) {
         message = "Stand or crouch on foot with the shotgun equipped.";
         return false;
     }
@@ -163,12 +160,12 @@ bool World::reloadShotgun(std::string& message)
 bool World::hasShotgunShells() const
 {
     for (const ItemRecord& item : hotbar) {
-        if (item.kind == shellsKind && item.count > 0) {
+        if (item.kind == kindValue(ItemKind::BuckshotShells) && item.count > 0) {
             return true;
         }
     }
     for (const InventoryEntry& entry : pack.entries) {
-        if (entry.item.kind == shellsKind && entry.item.count > 0) {
+        if (entry.item.kind == kindValue(ItemKind::BuckshotShells) && entry.item.count > 0) {
             return true;
         }
     }

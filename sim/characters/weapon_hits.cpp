@@ -24,7 +24,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t dummyKind = kindValue(PartKind::PracticeDummy);
 constexpr float groundStep = 0.15f;
 
 std::array<Vec3, 3> turnedAxes(float yaw, float pitch, float roll)
@@ -264,7 +263,7 @@ std::vector<HitVolume> World::gatherWeaponTargets(float radius, const Vec3& cent
     for (const Collider& collider : collidersNear(radius, centre)) {
         const Part* part = collider.partId != 0 ? findPart(collider.partId) : nullptr;
         if (part != nullptr) {
-            if (part->kind == dummyKind) {
+            if (part->kind == kindValue(PartKind::PracticeDummy)) {
                 continue;  // tested limb by limb in castWeaponRay
             }
             if (part->kind == kindValue(PartKind::RollBar)) {
@@ -318,7 +317,8 @@ std::vector<HitVolume> World::gatherWeaponTargets(float radius, const Vec3& cent
         const Vec3 half = itemSize(itemOfWorldItem(item)) * 0.5;
         const std::array<Vec3, 3> axes = turnedAxes(item.yaw, item.pitch, item.roll);
         Vec3 position{item.x, item.y, item.z};
-        if (!isAuthoredPickup(item.id) && item.kind != 51 && item.kind != 52) {
+        if (!isAuthoredPickup(item.id) && item.kind != kindValue(ItemKind::WaterBottle)
+            && item.kind != kindValue(ItemKind::CannedFood)) {
             // Generated items may sit in the ground; their box rests on it.
             const double verticalHalf = std::fabs(axes[0].y) * half.x + std::fabs(axes[1].y) * half.y
                                         + std::fabs(axes[2].y) * half.z;
@@ -360,7 +360,7 @@ WeaponRayHit World::castWeaponRay(const std::vector<HitVolume>& volumes, float m
     }
     rayHitGround(*this, ray, best);
     for (const Part& part : parts) {
-        if (part.kind == dummyKind) {
+        if (part.kind == kindValue(PartKind::PracticeDummy)) {
             rayHitDummy(*this, ray, best, part);
         }
     }

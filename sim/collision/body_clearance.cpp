@@ -38,9 +38,6 @@ BodyShape actingBody(const World& world)
     return {footprint.x, static_cast<double>(bodyHeightForPosture(posture)) / 2.0, footprint.y};
 }
 
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t cannedFoodKind = 52;
-
 }  // namespace
 
 bool World::isBodyBlocked(const Vec3& feet) const
@@ -164,7 +161,7 @@ bool World::isItemReachable(const WorldItem& worldItem, float reach) const
         pitch = proxy.pitch;
         roll = proxy.roll;
     } else if (!isAuthoredPickup(worldItem.id) && identityTag(worldItem.id) != droppedItemTag
-               && worldItem.kind != waterBottleKind && worldItem.kind != cannedFoodKind) {
+               && worldItem.kind != kindValue(ItemKind::WaterBottle) && worldItem.kind != kindValue(ItemKind::CannedFood)) {
         // A generated pickup's position is its resting point on the ground.
         centre.y += half.y + 0.025;
         yaw = worldItem.fixedInPlace ? 0.08f : static_cast<float>(worldItem.id & 0xfffu) * 0.39f;

@@ -43,8 +43,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t palletPartKind = 63;
-
 int32_t ownerOf(bool onJeep, int32_t assemblyId)
 {
     if (assemblyId > 0) {
@@ -88,7 +86,7 @@ void appendPartShape(const Part& part, const PartPose& pose, std::vector<Collisi
     };
     if (isCampFurniturePartKind(part.kind)) {
         appendStatic(campFurnitureCollisionBoxes(part.kind, size.x, size.y, size.z));
-    } else if (part.kind == palletPartKind) {
+    } else if (part.kind == kindValue(PartKind::WoodenPallet)) {
         appendStatic(palletCollisionBoxes(size.x, size.y, size.z));
     } else if (hasBodyBoxes(part.kind)) {
         const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);

@@ -53,7 +53,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t oasisSiteKind = 9;
 constexpr uint64_t campCrateResource = 0x2020000100000654;
 constexpr uint64_t campBoxResource = 0x2020000100000655;
 
@@ -713,7 +712,7 @@ void appendWorldCollidersNear(const World& world, float radius, const Vec3& posi
                               std::shared_ptr<const std::vector<PartPose>> keptPoses, std::vector<WorldReach>* reaches)
 {
     for (const PointOfInterest& site : world.pointsOfInterestNear(radius + 24.0f, position)) {
-        if (site.kind == oasisSiteKind) {
+        if (site.kind == kindValue(SiteKind::Oasis)) {
             const std::vector<CollisionBox>& palms = palmBoxes(world, site);
             list.insert(list.end(), palms.begin(), palms.end());
         } else if (site.kind >= 0 && site.kind <= 3) {

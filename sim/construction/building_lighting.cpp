@@ -21,11 +21,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t tubeItemKind = 48;
-constexpr int32_t switchItemKind = 49;
-constexpr int32_t switchPartKind = kindValue(PartKind::WallLightSwitch);
-constexpr int32_t trofferKind = kindValue(PartKind::FluorescentTroffer);
-
 constexpr double maxStructureReach = 1.0e6;   // metres, horizontally
 constexpr double maxStructureHeight = 1.0e4;  // metres, either way
 constexpr float wiringReachSquared = 64.0f;   // 8 m
@@ -73,7 +68,7 @@ bool hasLightingRoom(const World& world, const PointOfInterest& structure, std::
 bool isSwitchedLightKind(int32_t kind)
 {
     return kind == kindValue(PartKind::DomeLight) || kind == kindValue(PartKind::HangingCampLamp) ||
-           kind == trofferKind;
+           kind == kindValue(PartKind::FluorescentTroffer);
 }
 
 // Takes a light part out of the world once every check has passed: what hung from it
@@ -161,7 +156,7 @@ bool World::resolveLightTarget(const LightTarget& target, BuildingFixture& fixtu
             return false;
         }
         fixture = lighting.fixtures[static_cast<std::size_t>(target.fixtureIndex)];
-        lightKind = trofferKind;
+        lightKind = kindValue(PartKind::FluorescentTroffer);
         return true;
     }
     const Part* part = findPart(target.partId);
@@ -214,7 +209,7 @@ bool World::takeBuildingSwitch(const PointOfInterest& structure, std::string& me
     }
     InventoryGrid packCopy = pack;
     Hotbar hotbarCopy = hotbar;
-    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(switchItemKind, 100.0f))) {
+    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::WallLightSwitch), 100.0f))) {
         message = "Make room for the switch.";
         return false;
     }
@@ -233,7 +228,7 @@ bool World::takeBuildingSwitch(const PointOfInterest& structure, std::string& me
 bool World::togglePartSwitch(int32_t switchPartId, std::string& message)
 {
     const Part* found = findPart(switchPartId);
-    if (found == nullptr || found->kind != switchPartKind) {
+    if (found == nullptr || found->kind != kindValue(PartKind::WallLightSwitch)) {
         message = "That switch is unavailable.";
         return false;
     }
@@ -336,7 +331,7 @@ bool World::installFluorescentTube(const LightTarget& target, int32_t tubeSlot, 
     if (!resolveLightTarget(target, fixture, lightKind, message)) {
         return false;
     }
-    if (lightKind != trofferKind) {
+    if (lightKind != kindValue(PartKind::FluorescentTroffer)) {
         message = "This light does not use fluorescent tubes.";
         return false;
     }
@@ -348,7 +343,7 @@ bool World::installFluorescentTube(const LightTarget& target, int32_t tubeSlot, 
         return false;
     }
     float& slot = fixture.tubeCondition[static_cast<std::size_t>(tubeSlot)];
-    if (slot >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(tubeItemKind, slot))) {
+    if (slot >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), slot))) {
         message = "Make room for the removed tube.";
         return false;
     }
@@ -375,13 +370,13 @@ bool World::removeFluorescentTube(const LightTarget& target, int32_t tubeSlot, s
         return false;
     }
     float& slot = fixture.tubeCondition[static_cast<std::size_t>(tubeSlot)];
-    if (lightKind != trofferKind || !(slot >= 0.0f)) {
+    if (lightKind != kindValue(PartKind::FluorescentTroffer) || !(slot >= 0.0f)) {
         message = "That tube position is empty.";
         return false;
     }
     InventoryGrid packCopy = pack;
     Hotbar hotbarCopy = hotbar;
-    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(tubeItemKind, slot))) {
+    if (!giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), slot))) {
         message = "Make room for the removed tube.";
         return false;
     }
@@ -413,7 +408,7 @@ bool World::removeLightFixture(const LightTarget& target, std::string& message)
         return false;
     }
     for (float tube : fixture.tubeCondition) {
-        if (tube >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(tubeItemKind, tube))) {
+        if (tube >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), tube))) {
             message = "Make room for the fixture and all installed tubes.";
             return false;
         }
@@ -471,7 +466,7 @@ bool World::validateBuildingLighting(std::string& message) const
     }
     for (const Part& part : parts) {
         for (float tube : part.tubeCondition) {
-            if (tube != emptyTubeSlot && !(part.kind == trofferKind && inPercentRange(tube))) {
+            if (tube != emptyTubeSlot && !(part.kind == kindValue(PartKind::FluorescentTroffer) && inPercentRange(tube))) {
                 message = "Part tube slots are invalid.";
                 return false;
             }

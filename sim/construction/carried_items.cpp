@@ -9,12 +9,10 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t tubeItemKind = 48;
-
 bool takeOneFromSlot(Hotbar& hotbar, std::size_t slot, ItemRecord& out)
 {
     ItemRecord& held = hotbar[slot];
-    if (held.kind != tubeItemKind || held.count < 1) {
+    if (held.kind != kindValue(ItemKind::FluorescentTube) || held.count < 1) {
         return false;
     }
     out = held;
@@ -31,14 +29,14 @@ bool takeOneFromSlot(Hotbar& hotbar, std::size_t slot, ItemRecord& out)
 
 bool giveCarriedItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item)
 {
-    if (!pack.isValid() || !isValidHotbar(hotbar) || !isValidItemRecord(item) || item.kind == 0) {
+    if (!pack.isValid() || !isValidHotbar(hotbar) || !isValidItemRecord(item) || item.kind == kindValue(ItemKind::Empty)) {
         return false;
     }
     const int32_t limit = itemKindInfo(item.kind).stackLimit;
     int32_t remaining = item.count;
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
         ItemRecord& held = hotbar[slot];
-        if (held.kind == 0 || !canHoldInHotbarSlot(static_cast<int32_t>(slot), item) || !itemRecordsEqual(held, item)) {
+        if (held.kind == kindValue(ItemKind::Empty) || !canHoldInHotbarSlot(static_cast<int32_t>(slot), item) || !itemRecordsEqual(held, item)) {
             continue;
         }
         const int32_t added = std::min(remaining, std::max(0, limit - held.count));
@@ -54,7 +52,7 @@ bool giveCarriedItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item
         return true;
     }
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
-        if (hotbar[slot].kind == 0 && canHoldInHotbarSlot(static_cast<int32_t>(slot), rest)) {
+        if (hotbar[slot].kind == kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), rest)) {
             hotbar[slot] = rest;
             return true;
         }
@@ -101,7 +99,7 @@ bool takeCarriedTube(InventoryGrid& pack, Hotbar& hotbar, int32_t hotbarSlot, It
 {
     if (hotbarSlot == -1) {
         for (const InventoryEntry& entry : pack.entries) {
-            if (entry.item.kind == tubeItemKind) {
+            if (entry.item.kind == kindValue(ItemKind::FluorescentTube)) {
                 return pack.takeItems(entry.id, 1, out);
             }
         }

@@ -38,7 +38,7 @@ bool World::craftFirePit(std::string& message)
         if (needed == 0) {
             break;
         }
-        if (held.kind != stoneItemKind || held.count < 1) {
+        if (held.kind != kindValue(ItemKind::Stone) || held.count < 1) {
             continue;
         }
         const int32_t taken = std::min(needed, held.count);
@@ -50,7 +50,7 @@ bool World::craftFirePit(std::string& message)
     }
     for (std::size_t i = 0; i < packCopy.entries.size() && needed > 0;) {
         const InventoryEntry& entry = packCopy.entries[i];
-        if (entry.item.kind != stoneItemKind) {
+        if (entry.item.kind != kindValue(ItemKind::Stone)) {
             ++i;
             continue;
         }
@@ -71,7 +71,7 @@ bool World::craftFirePit(std::string& message)
         return false;
     }
     ItemRecord pit;
-    pit.kind = firePitItemKind;
+    pit.kind = kindValue(ItemKind::StoneFirePit);
     pit.count = 1;
     pit.condition = 100.0f;
     if (!giveCarriedItem(packCopy, hotbarCopy, pit)) {

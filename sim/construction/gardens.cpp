@@ -20,8 +20,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t tomatoKind = 71;
 // Four bottles over the eleven night hours of a day.
 constexpr float dewBottlesPerDay = 8.727273f;
 constexpr float minCollectorUpY = 0.75f;
@@ -61,7 +59,7 @@ bool drinkOneBottle(InventoryGrid& grid)
 {
     std::vector<int32_t> bottles;
     for (const InventoryEntry& entry : grid.entries) {
-        if (entry.item.kind == waterBottleKind) {
+        if (entry.item.kind == kindValue(ItemKind::WaterBottle)) {
             bottles.push_back(entry.id);
         }
     }
@@ -159,7 +157,7 @@ void collectDew(GardenState& state, InventoryGrid& container, float dewStep)
 {
     state.dew += dewStep;
     while (state.dew >= 1.0f) {
-        if (!container.addItems(singleItem(waterBottleKind))) {
+        if (!container.addItems(singleItem(kindValue(ItemKind::WaterBottle)))) {
             state.dew = 1.0f;  // full: the next bottle waits for room
             return;
         }
@@ -282,7 +280,7 @@ bool World::harvestTomato(int32_t partId, int32_t slot, std::string& message)
         message = "Growing";
         return false;
     }
-    const ItemRecord tomato = singleItem(tomatoKind);
+    const ItemRecord tomato = singleItem(kindValue(ItemKind::Tomato));
     InventoryGrid packAfter = pack;
     if (packAfter.addItems(tomato)) {
         pack = std::move(packAfter);
@@ -290,7 +288,7 @@ bool World::harvestTomato(int32_t partId, int32_t slot, std::string& message)
         std::size_t target = hotbarSlotCount;
         for (std::size_t s = 4; s < hotbarSlotCount && target == hotbarSlotCount; ++s) {
             const ItemRecord& held = hotbar[s];
-            if (held.count != 0 && itemRecordsEqual(held, tomato) && held.count < itemKindInfo(tomatoKind).stackLimit) {
+            if (held.count != 0 && itemRecordsEqual(held, tomato) && held.count < itemKindInfo(kindValue(ItemKind::Tomato)).stackLimit) {
                 target = s;
             }
         }
@@ -298,7 +296,7 @@ bool World::harvestTomato(int32_t partId, int32_t slot, std::string& message)
             ++hotbar[target].count;
         } else {
             for (std::size_t s = 4; s < hotbarSlotCount && target == hotbarSlotCount; ++s) {
-                if (hotbar[s].kind == 0 && canHoldInHotbarSlot(static_cast<int32_t>(s), tomato)) {
+                if (hotbar[s].kind == kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(s), tomato)) {
                     target = s;
                 }
             }

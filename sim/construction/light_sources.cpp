@@ -335,7 +335,7 @@ bool isLightPartKind(int32_t partKind)
 
 bool isUsableCampLamp(const ItemRecord& item)
 {
-    return item.kind == campLampItemKind && item.count > 0 && std::isfinite(item.condition) &&
+    return item.kind == kindValue(ItemKind::HangingCampLamp) && item.count > 0 && std::isfinite(item.condition) &&
            item.condition >= 0.0f && item.condition <= 100.0f;
 }
 

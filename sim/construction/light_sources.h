@@ -15,7 +15,8 @@ struct CharacterState;
 struct Part;
 struct PartPose;
 
-constexpr int32_t campLampItemKind = 46;  // hanging camp lamp
+// Older spelling of ItemKind::HangingCampLamp, still read outside the core.
+constexpr int32_t campLampItemKind = kindValue(ItemKind::HangingCampLamp);
 
 // Light parts: dome light, stone fire pit, hanging camp lamp and troffer.
 bool isLightPartKind(int32_t partKind);

@@ -181,12 +181,6 @@ void World::removePart(int32_t partId)
 
 namespace korvale {
 
-namespace {
-
-constexpr int32_t wheelItemKind = 6;
-
-}  // namespace
-
 PartReturn givePartToActingPlayer(World& world, const Part& part)
 {
     if (!giveItemToActingPlayer(world, itemFromPart(part))) {
@@ -200,7 +194,7 @@ PartReturn givePartToActingPlayer(World& world, const Part& part)
             continue;
         }
         ItemRecord wheel;
-        wheel.kind = wheelItemKind;
+        wheel.kind = kindValue(ItemKind::Wheel);
         wheel.count = 1;
         wheel.condition = part.axleWheelCondition[end];
         if (!giveItemToActingPlayer(world, wheel)) {

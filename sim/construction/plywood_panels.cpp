@@ -155,7 +155,7 @@ bool giveToCarried(World& world, const ItemRecord& item)
     int32_t remaining = item.count;
     for (std::size_t slot = 0; slot < hotbarSlotCount && remaining > 0; ++slot) {
         ItemRecord& held = world.hotbar[slot];
-        if (held.kind != 0 && itemRecordsEqual(held, item)) {
+        if (held.kind != kindValue(ItemKind::Empty) && itemRecordsEqual(held, item)) {
             const int32_t added = std::min(remaining, std::max(0, limit - held.count));
             held.count += added;
             remaining -= added;
@@ -163,7 +163,7 @@ bool giveToCarried(World& world, const ItemRecord& item)
     }
     for (std::size_t slot = 0; slot < hotbarSlotCount && remaining > 0; ++slot) {
         ItemRecord& held = world.hotbar[slot];
-        if (held.kind == 0 && canHoldInHotbarSlot(static_cast<int32_t>(slot), item)) {
+        if (held.kind == kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item)) {
             held = item;
             held.count = std::min(remaining, limit);
             remaining -= held.count;
@@ -179,7 +179,7 @@ bool giveToCarried(World& world, const ItemRecord& item)
 
 bool isUsableHandSaw(const ItemRecord& item)
 {
-    return item.kind == handSawItemKind && item.count > 0 && item.condition > 0.0f;
+    return item.kind == kindValue(ItemKind::HandSaw) && item.count > 0 && item.condition > 0.0f;
 }
 
 bool hasSawAvailable(const World& world, const Part& station)

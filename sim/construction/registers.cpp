@@ -12,9 +12,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t jerkyKind = 72;
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t chestHardwareKind = 3;
 constexpr uint64_t propTag = 2;
 
 ItemRecord supplies(int32_t kind, int32_t count, float condition)
@@ -39,7 +36,7 @@ int32_t World::searchRegister(uint64_t propId, std::string& message)
     const WorldProp* found = nullptr;
     const std::vector<WorldProp> props = propsNear(6.0f, playerPosition);
     for (const WorldProp& prop : props) {
-        if (prop.id != propId || prop.kind != cashRegisterPropKind) {
+        if (prop.id != propId || prop.kind != registerPropKind) {
             continue;
         }
         const float dx = static_cast<float>(prop.position.x - playerPosition.x);
@@ -77,12 +74,12 @@ int32_t World::searchRegister(uint64_t propId, std::string& message)
     container.contents = gridShapeForCells(registerContainerCells);
     // The same register of the same world always holds the same supplies.
     const uint64_t k = propId ^ static_cast<uint64_t>(seed);
-    container.contents.addItems(supplies(jerkyKind, 1 + static_cast<int32_t>(k & 1u), 100.0f));
+    container.contents.addItems(supplies(kindValue(ItemKind::Jerky), 1 + static_cast<int32_t>(k & 1u), 100.0f));
     if (k % 3 == 0) {
-        container.contents.addItems(supplies(waterBottleKind, 1, 100.0f));
+        container.contents.addItems(supplies(kindValue(ItemKind::WaterBottle), 1, 100.0f));
     }
     if (k % 5 == 0) {
-        container.contents.addItems(supplies(chestHardwareKind, 1, found->condition));
+        container.contents.addItems(supplies(kindValue(ItemKind::SmallChestHardware), 1, found->condition));
     }
     storages.push_back(std::move(container));
     ++nextStorageId;

@@ -437,7 +437,9 @@ FittingSnap World::snapToFittingSlot(const Part& held, const Part& target, const
     }
     const Vec3 heldSize = partSize(held);
     const std::vector<FittingSlot> slots = factoryFittingSlots(target);
-    auto isRoadWheel = [](int32_t kind) { return kind == 12 || kind == 94; };
+    auto isRoadWheel = [](int32_t kind) {
+        return kind == kindValue(PartKind::Wheel) || kind == kindValue(PartKind::SpokedRoadWheel);
+    };
     float best = FLT_MAX;
     const FittingSlot* winner = nullptr;
     for (const FittingSlot& slot : slots) {
@@ -487,8 +489,7 @@ FittingSnap World::snapToFittingSlot(const Part& held, const Part& target, const
         return snap;
     }
 
-    constexpr int32_t roofKind = 34;
-    if (held.kind != roofKind || target.kind != roofKind) {
+    if (held.kind != kindValue(PartKind::BusRoofSection) || target.kind != kindValue(PartKind::BusRoofSection)) {
         return snap;
     }
     const std::array<Vec3, 3> h = partAxes(held);
@@ -515,7 +516,7 @@ FittingSnap World::snapToFittingSlot(const Part& held, const Part& target, const
     const Vec3 centre = targetCentre + t[2] * (s * (heldSize.z + targetSize.z) / 2.0);
     // Another section already in the place refuses the seam.
     for (const Part& other : parts) {
-        if (other.kind != roofKind || other.assemblyId != held.assemblyId || other.onJeep != held.onJeep
+        if (other.kind != kindValue(PartKind::BusRoofSection) || other.assemblyId != held.assemblyId || other.onJeep != held.onJeep
             || (held.id != 0 && other.id == held.id)) {
             continue;
         }
@@ -543,9 +544,8 @@ FittingSnap World::snapToFittingSlot(const Part& held, const Part& target, const
 
 BeamHoleMatch World::commonBeamHole(const Part& a, const Part& b) const
 {
-    constexpr int32_t beamKind = 2;
     BeamHoleMatch match;
-    if (a.kind != beamKind || b.kind != beamKind) {
+    if (a.kind != kindValue(PartKind::WoodenMbk) || b.kind != kindValue(PartKind::WoodenMbk)) {
         return match;
     }
     const Vec3 sizeA = partSize(a);

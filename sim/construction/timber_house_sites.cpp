@@ -376,7 +376,7 @@ bool World::isTimberHouseBuilt(const PointOfInterest& site) const
 
 bool buildTimberHouseAtSite(World& world, const PointOfInterest& site)
 {
-    if (site.kind != timberHouseSiteKind || !hasRoomForHouse(world) || world.isTimberHouseBuilt(site)
+    if (site.kind != kindValue(SiteKind::TimberHouse) || !hasRoomForHouse(world) || world.isTimberHouseBuilt(site)
         || partNearSite(world, site)) {
         return false;
     }
@@ -409,7 +409,7 @@ void World::stepTimberHouses(const Vec3& point)
 std::vector<Part> timberHousePreviewParts(const World& world, const PointOfInterest& site)
 {
     std::vector<Part> preview;
-    if (site.kind != timberHouseSiteKind || world.isTimberHouseBuilt(site) || partNearSite(world, site)) {
+    if (site.kind != kindValue(SiteKind::TimberHouse) || world.isTimberHouseBuilt(site) || partNearSite(world, site)) {
         return preview;
     }
     const std::vector<TimberHousePart>& list = timberHouseParts();
@@ -425,7 +425,7 @@ std::vector<Part> timberHousePreviewParts(const World& world, const PointOfInter
 
 std::vector<Part> timberHousePreviewPoses(const World& world, const PointOfInterest& site)
 {
-    if (site.kind != timberHouseSiteKind) {
+    if (site.kind != kindValue(SiteKind::TimberHouse)) {
         return {};
     }
     if (!world.isTimberHouseBuilt(site)) {

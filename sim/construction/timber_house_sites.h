@@ -3,16 +3,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/points_of_interest.h"
+
 namespace korvale {
 
 struct Part;
-struct PointOfInterest;
 struct World;
 
-// Timber-house sites are points of interest of this kind. Variants: 0 intact, 1 worn,
-// 2 ruined. The World members placeTimberHouse, stepTimberHouses and isTimberHouseBuilt
-// live beside these functions.
-constexpr int32_t timberHouseSiteKind = 14;
+// Timber-house sites are points of interest of kind SiteKind::TimberHouse. Variants:
+// 0 intact, 1 worn, 2 ruined. The World members placeTimberHouse, stepTimberHouses and
+// isTimberHouseBuilt live beside these functions.
+
+// Older spelling of SiteKind::TimberHouse, still read outside the core.
+constexpr int32_t timberHouseSiteKind = kindValue(SiteKind::TimberHouse);
 
 // One house entry to place and the entry it is placed against (-1: none, the floor).
 struct TimberHouseBuildStep {

@@ -17,10 +17,8 @@ namespace {
 
 constexpr float twoPi = 6.2831855f;
 constexpr uint64_t lootSalt = 0x4C4F4F54524F4C4CULL;  // "LOOTROLL"
-constexpr int32_t lootKinds[4] = {77, 52, 51, 75};     // shells, canned food, water bottle, machete
-constexpr int32_t shellsKind = 77;
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t macheteKind = 75;
+constexpr int32_t lootKinds[4] = {kindValue(ItemKind::BuckshotShells), kindValue(ItemKind::CannedFood),
+                                  kindValue(ItemKind::WaterBottle), kindValue(ItemKind::Machete)};
 constexpr int32_t lastLooseItemId = 999'999'999;
 
 float draw(uint64_t u)
@@ -77,13 +75,13 @@ void World::dropBanditLoot(Bandit& bandit)
     item.kind = lootKinds[(u & 6u) / 2u];
     item.count = 1;
     item.condition = 100.0f;
-    if (item.kind == waterBottleKind) {
+    if (item.kind == kindValue(ItemKind::WaterBottle)) {
         item.contents.stored = true;
         item.contents.water = itemLiquidCapacity(item);
-    } else if (item.kind == macheteKind) {
+    } else if (item.kind == kindValue(ItemKind::Machete)) {
         u = mix64(u);
         item.condition = draw(u) * 40.0f + 30.0f;
-    } else if (item.kind == shellsKind) {
+    } else if (item.kind == kindValue(ItemKind::BuckshotShells)) {
         u = mix64(u);
         item.count = static_cast<int32_t>(std::floor(draw(u) * 5.0f)) + 4;
     }

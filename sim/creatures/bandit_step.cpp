@@ -127,7 +127,8 @@ void spawnBandits(World& world, const std::vector<BanditTarget>& targets)
         if (world.banditSpawnRecord.size() > usedSiteLimit || world.bandits.size() >= spawnBanditLimit) {
             break;
         }
-        if (world.banditSpawnRecord.count(siteId) != 0 || site.kind == 2 || site.kind == 4 || site.kind == 9) {
+        if (world.banditSpawnRecord.count(siteId) != 0 || site.kind == kindValue(SiteKind::WaterTower)
+            || site.kind == kindValue(SiteKind::Well) || site.kind == kindValue(SiteKind::Oasis)) {
             continue;
         }
         const Vec3 sitePoint{site.x, site.y, site.z};

@@ -234,7 +234,7 @@ Collider segmentVolume(const Vec3& a, const Vec3& b, double radius, double endEx
 std::vector<Collider> posedCreatureMesh(const WildlifeAnimal& animal)
 {
     std::vector<Collider> volumes;
-    if (animal.kind != 1) {
+    if (animal.kind != coyoteKind) {
         return volumes;
     }
     std::array<JointFrame, creatureJointCount> frames;

@@ -212,7 +212,8 @@ void trySpawn(World& world, int32_t regionX, int32_t regionZ, uint64_t regionId)
     if (!sites.empty()) {
         coyoteShare = 0.065f;
         const bool watered = std::any_of(sites.begin(), sites.end(), [](const PointOfInterest& site) {
-            return site.kind == 5 || site.kind == 7 || site.kind == 9;
+            return site.kind == kindValue(SiteKind::GabledHouse) || site.kind == kindValue(SiteKind::HoopHouse)
+                || site.kind == kindValue(SiteKind::Oasis);
         });
         rabbitShare = watered ? 0.28f : 0.13f;
     }
@@ -237,7 +238,7 @@ void trySpawn(World& world, int32_t regionX, int32_t regionZ, uint64_t regionId)
         } else {
             const PointOfInterest& site = sites[s % static_cast<uint32_t>(sites.size())];
             const float angle = detail::wildlifeDraw(s) * twoPi - piF;
-            const bool oasis = site.kind == 9;
+            const bool oasis = site.kind == kindValue(SiteKind::Oasis);
             const float radius = detail::wildlifeDraw(s) * (oasis ? 27.0f : 40.0f) + (oasis ? 48.0f : 25.0f);
             point.x = site.x + static_cast<double>(radius * std::sin(angle));
             point.z = site.z + static_cast<double>(radius * std::cos(angle));

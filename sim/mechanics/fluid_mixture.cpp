@@ -21,16 +21,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t steelBarrelKind = 50;
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t fuelTankKind = 79;
-constexpr int32_t jerryCanKind = 80;
-constexpr int32_t compactRadiatorKind = 87;
-constexpr int32_t heavyRadiatorKind = 88;
-constexpr int32_t remoteFillerKind = 101;
-
-constexpr int32_t fuelTankPartKind = 61;
-
 // The starting camp's two fixed containers (world-item indexes) and where they stand
 // from the camp position; the offsets are the single-precision values of the listing.
 constexpr uint64_t campBarrelIndex = 1620;
@@ -75,7 +65,7 @@ FluidMixture effectiveMixture(const FluidMixture& contents, int32_t itemKind)
     }
     FluidMixture factory;
     factory.stored = true;
-    if (itemKind == waterBottleKind) {
+    if (itemKind == kindValue(ItemKind::WaterBottle)) {
         factory.water = waterBottleFactoryLitres;
     }
     return factory;
@@ -118,7 +108,7 @@ ItemRecord vesselItemOfPart(const Part& part)
     item.count = 1;
     item.condition = part.condition;
     item.contents = part.contents;
-    if (part.kind == fuelTankPartKind) {
+    if (part.kind == kindValue(PartKind::FuelTank)) {
         const Vec3 size = partSize(part);
         item.sizeX = static_cast<float>(size.z);
         item.sizeY = static_cast<float>(size.x);
@@ -200,7 +190,6 @@ ItemRecord itemOfWorldItem(const WorldItem& worldItem)
     return item;
 }
 
-
 const char* fluidName(int32_t index)
 {
     static const char* const names[fluidCount] = {"Water", "Gasoline", "Diesel", "Oil"};
@@ -247,17 +236,17 @@ float itemFluidMass(const ItemRecord& item)
 float itemLiquidCapacity(const ItemRecord& item)
 {
     switch (item.kind) {
-    case steelBarrelKind:
+    case kindValue(ItemKind::SteelBarrel):
         return 200.0f;
-    case waterBottleKind:
+    case kindValue(ItemKind::WaterBottle):
         return 0.5f;
-    case fuelTankKind:
+    case kindValue(ItemKind::FuelTank):
         return fuelTankCapacity(item.sizeX, item.sizeY, item.sizeZ);
-    case jerryCanKind:
+    case kindValue(ItemKind::JerryCan):
         return 20.0f;
-    case compactRadiatorKind:
+    case kindValue(ItemKind::CompactRadiator):
         return 5.0f;
-    case heavyRadiatorKind:
+    case kindValue(ItemKind::HeavyDutyRadiator):
         return 14.0f;
     default:
         return 0.0f;
@@ -266,7 +255,7 @@ float itemLiquidCapacity(const ItemRecord& item)
 
 float partLiquidCapacity(const Part& part)
 {
-    if (part.kind == fuelTankPartKind) {
+    if (part.kind == kindValue(PartKind::FuelTank)) {
         const Vec3 size = partSize(part);
         return fuelTankCapacity(size.z, size.x, size.y);
     }
@@ -330,15 +319,15 @@ VesselGeometry vesselGeometry(const ItemRecord& item)
 {
     VesselGeometry geometry;
     switch (item.kind) {
-    case steelBarrelKind:
+    case kindValue(ItemKind::SteelBarrel):
         geometry.opening = Vec3{-0.13, 0.52, 0.12};
         geometry.radius = 0.035f;
         break;
-    case waterBottleKind:
+    case kindValue(ItemKind::WaterBottle):
         geometry.opening = Vec3{0.0, 0.135, 0.0};
         geometry.radius = 0.02f;
         break;
-    case fuelTankKind: {
+    case kindValue(ItemKind::FuelTank): {
         // Measurements run z, x, y; a tank of unusable size opens like the default one.
         double x = item.sizeY;
         double y = item.sizeZ;
@@ -352,19 +341,19 @@ VesselGeometry vesselGeometry(const ItemRecord& item)
         geometry.radius = static_cast<float>(0.04 * std::min(2.0 * z, x / 0.8));
         break;
     }
-    case jerryCanKind:
+    case kindValue(ItemKind::JerryCan):
         geometry.opening = Vec3{-0.116, 0.207, 0.0};
         geometry.radius = 0.035f;
         break;
-    case compactRadiatorKind:
+    case kindValue(ItemKind::CompactRadiator):
         geometry.opening = Vec3{0.0, 0.31, 0.0};
         geometry.radius = 0.035f;
         break;
-    case heavyRadiatorKind:
+    case kindValue(ItemKind::HeavyDutyRadiator):
         geometry.opening = Vec3{0.0, 0.43, 0.0};
         geometry.radius = 0.035f;
         break;
-    case remoteFillerKind:
+    case kindValue(ItemKind::RemoteFuelFiller):
         geometry.opening = Vec3{0.0, 0.0, -0.065};
         geometry.axis = Vec3{0.0, 0.0, -1.0};
         geometry.radius = 0.045f;
@@ -439,7 +428,7 @@ Part worldItemAsPart(const World& world, const WorldItem& worldItem)
     part.yaw = worldItem.yaw;
     part.pitch = worldItem.pitch;
     part.roll = worldItem.roll;
-    if (identityTag(worldItem.id) == droppedItemTag || worldItem.kind == waterBottleKind
+    if (identityTag(worldItem.id) == droppedItemTag || worldItem.kind == kindValue(ItemKind::WaterBottle)
         || world.isAuthoredPickup(worldItem.id)) {
         return part;
     }
@@ -511,7 +500,7 @@ bool World::resolveVesselObject(const LiquidEndpoint& endpoint, ItemRecord& item
     }
     for (const WorldProp& prop : propsNear(vesselReach, playerPosition)) {
         if (prop.kind == barrelPropKind && prop.id == endpoint.worldItemId) {
-            item.kind = steelBarrelKind;
+            item.kind = kindValue(ItemKind::SteelBarrel);
             item.count = 1;
             item.condition = prop.condition;
             part = proxyPartOf(item);

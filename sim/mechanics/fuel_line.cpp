@@ -21,8 +21,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t fuelTankPartKind = 61;
-constexpr int32_t remoteFillerPartKind = 83;
 constexpr int32_t jeepEngineSlot = 4;
 // A hose point may stand this far off its part's box on each axis, metres.
 constexpr double hosePointReach = 0.12;
@@ -44,7 +42,7 @@ int32_t carryingVehicle(const World& world, const Part& part)
 int32_t tankVehicle(const World& world, int32_t tankPartId)
 {
     const Part* tank = world.findPart(tankPartId);
-    if (tank == nullptr || tank->kind != fuelTankPartKind) {
+    if (tank == nullptr || tank->kind != kindValue(PartKind::FuelTank)) {
         return -1;
     }
     return carryingVehicle(world, *tank);
@@ -53,7 +51,7 @@ int32_t tankVehicle(const World& world, int32_t tankPartId)
 int32_t fillerVehicle(const World& world, int32_t fillerPartId)
 {
     const Part* filler = world.findPart(fillerPartId);
-    if (filler == nullptr || filler->kind != remoteFillerPartKind) {
+    if (filler == nullptr || filler->kind != kindValue(PartKind::RemoteFuelFiller)) {
         return -1;
     }
     // A jeep-mounted filler that also names a build is on no vehicle.
@@ -114,7 +112,7 @@ FluidPort partPort(const World& world, const Part& part, const Vec3& localOffset
 Vec3 fuelPortLocalOffset(int32_t partKind, const Vec3& size)
 {
     Vec3 offset;
-    if (partKind == fuelTankPartKind) {
+    if (partKind == kindValue(PartKind::FuelTank)) {
         offset = Vec3{-0.52, 0.34, -0.08};
     } else if (partKind == 93) {
         offset = Vec3{0.18, 0.04, 0.08};
@@ -140,7 +138,7 @@ int32_t World::fluidPortVehicle(int32_t partId, bool tankOutlet) const
         return jeepPresent && hasJeepComponent(jeepEngineSlot) ? 0 : -1;
     }
     const Part* part = findPart(partId);
-    if (part == nullptr || (tankOutlet ? part->kind != fuelTankPartKind : !isEnginePartKind(part->kind))) {
+    if (part == nullptr || (tankOutlet ? part->kind != kindValue(PartKind::FuelTank) : !isEnginePartKind(part->kind))) {
         return -1;
     }
     return carryingVehicle(*this, *part);
@@ -150,7 +148,7 @@ FluidPort World::fuelPortPosition(int32_t partId, bool tankOutlet) const
 {
     if (partId != 0 || tankOutlet) {
         const Part* part = findPart(partId);
-        if (part == nullptr || (tankOutlet ? part->kind != fuelTankPartKind : !isEnginePartKind(part->kind))) {
+        if (part == nullptr || (tankOutlet ? part->kind != kindValue(PartKind::FuelTank) : !isEnginePartKind(part->kind))) {
             return FluidPort{};
         }
         return partPort(*this, *part, fuelPortLocalOffset(part->kind, partSize(*part)),
@@ -176,10 +174,10 @@ FluidPort World::fluidPortPosition(uint64_t typedPortId) const
     if (part == nullptr) {
         return FluidPort{};
     }
-    if (type == static_cast<uint64_t>(FluidPortType::RemoteFiller) && part->kind == remoteFillerPartKind) {
+    if (type == static_cast<uint64_t>(FluidPortType::RemoteFiller) && part->kind == kindValue(PartKind::RemoteFuelFiller)) {
         return partPort(*this, *part, Vec3{0.0, 0.0, partSize(*part).z / 2.0}, fillerVehicle(*this, partId));
     }
-    if (type == static_cast<uint64_t>(FluidPortType::TankFillOpening) && part->kind == fuelTankPartKind) {
+    if (type == static_cast<uint64_t>(FluidPortType::TankFillOpening) && part->kind == kindValue(PartKind::FuelTank)) {
         const VesselGeometry opening = partVesselGeometry(*this, *part);
         return FluidPort{opening.valid, opening.opening, tankVehicle(*this, partId)};
     }

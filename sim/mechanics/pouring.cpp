@@ -24,10 +24,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t jerryCanKind = 80;
-constexpr int32_t remoteFillerPartKind = 83;
-
 constexpr float waterBottleFlow = 0.25f;
 constexpr float jerryCanFlow = 2.0f;
 constexpr float otherVesselFlow = 5.0f;
@@ -263,10 +259,10 @@ bool gridFits(const InventoryGrid& grid)
 
 float pourLitresPerSecond(int32_t itemKind)
 {
-    if (itemKind == waterBottleKind) {
+    if (itemKind == kindValue(ItemKind::WaterBottle)) {
         return waterBottleFlow;
     }
-    if (itemKind == jerryCanKind) {
+    if (itemKind == kindValue(ItemKind::JerryCan)) {
         return jerryCanFlow;
     }
     return otherVesselFlow;
@@ -583,7 +579,7 @@ bool World::handleFillerTransfer(int32_t fillerPartId, int32_t direction, std::s
         return false;
     }
     const Part* filler = findPart(fillerPartId);
-    if (filler == nullptr || filler->kind != remoteFillerPartKind || fillHoseTarget(fillerPartId) == 0) {
+    if (filler == nullptr || filler->kind != kindValue(PartKind::RemoteFuelFiller) || fillHoseTarget(fillerPartId) == 0) {
         message = "Connect this filler to an intact tank fill opening first.";
         return false;
     }
@@ -667,7 +663,7 @@ bool World::drinkFromContainer(float& hydration, std::string& message, const Liq
 bool drainWaterBottle(InventoryGrid& grid, int32_t entryId)
 {
     const InventoryEntry* entry = findEntry(grid, entryId);
-    if (entry == nullptr || entry->item.kind != waterBottleKind) {
+    if (entry == nullptr || entry->item.kind != kindValue(ItemKind::WaterBottle)) {
         return false;
     }
     const FluidMixture& contents = entry->item.contents;

@@ -23,7 +23,6 @@ namespace korvale {
 namespace {
 
 constexpr uint32_t jeepEngineSlot = 4;
-constexpr int32_t fuelTankKind = kindValue(PartKind::FuelTank);
 constexpr int32_t gasolineIndex = 1;
 constexpr int32_t dieselIndex = 2;
 // A tank holds usable fuel when it holds more than this many litres ...
@@ -54,7 +53,7 @@ bool holdsUsableFuel(const Part& tank, int32_t fuelType)
 const Part* validTank(const World& world, int32_t vehicleId, int32_t partId)
 {
     const Part* tank = world.findPart(partId);
-    if (tank == nullptr || tank->kind != fuelTankKind || !partBelongsToVehicle(*tank, vehicleId)
+    if (tank == nullptr || tank->kind != kindValue(PartKind::FuelTank) || !partBelongsToVehicle(*tank, vehicleId)
         || !(tank->condition > 0.0f)) {
         return nullptr;
     }
@@ -223,7 +222,7 @@ void World::autoConnectFuelLines()
             int32_t usableTank = 0;
             int32_t anyTank = 0;
             for (const Part& part : parts) {
-                if (part.kind != fuelTankKind || fluidPortVehicle(part.id, true) != vehicle) {
+                if (part.kind != kindValue(PartKind::FuelTank) || fluidPortVehicle(part.id, true) != vehicle) {
                     continue;
                 }
                 if (anyTank == 0) {
@@ -358,7 +357,7 @@ void World::ensureVehicleFuelTank(int32_t vehicleId, bool fill)
         return;
     }
     for (const Part& part : parts) {
-        if (part.kind == fuelTankKind && partBelongsToVehicle(part, vehicleId)) {
+        if (part.kind == kindValue(PartKind::FuelTank) && partBelongsToVehicle(part, vehicleId)) {
             return;
         }
     }
@@ -369,7 +368,7 @@ void World::ensureVehicleFuelTank(int32_t vehicleId, bool fill)
     const bool diesel = isDieselKind(vehicleEngineKind(vehicleId));
     Part tank;
     tank.id = nextPartId++;
-    tank.kind = fuelTankKind;
+    tank.kind = kindValue(PartKind::FuelTank);
     tank.onJeep = vehicleId == 0;
     tank.assemblyId = vehicleId;
     if (diesel) {

@@ -36,8 +36,6 @@ constexpr double odometerMarkMetres = 100.0;
 // many parts; it holds one of each item kind from the compact radiator to the trip
 // odometer.
 constexpr std::size_t serviceCrateMaxParts = 2036;
-constexpr int32_t firstServiceItemKind = 87;
-constexpr int32_t lastServiceItemKind = 96;
 
 bool isBatteryKind(int32_t kind)
 {
@@ -326,7 +324,7 @@ void World::ensureAllVehicleServiceParts()
     if (storageId == 0 || storage == nullptr) {
         return;
     }
-    for (int32_t kind = firstServiceItemKind; kind <= lastServiceItemKind; ++kind) {
+    for (int32_t kind = kindValue(ItemKind::CompactRadiator); kind <= kindValue(ItemKind::Odometer); ++kind) {
         ItemRecord item;
         item.kind = kind;
         item.count = 1;

@@ -45,12 +45,10 @@ struct BatteryRecord {
 };
 
 // "12 V battery / 45 Ah" and "12 V battery / 100 Ah".
-constexpr int32_t smallBatteryItemKind = 89;
-constexpr int32_t largeBatteryItemKind = 90;
 
 bool isBatteryItemKind(int32_t itemKind)
 {
-    return itemKind == smallBatteryItemKind || itemKind == largeBatteryItemKind;
+    return itemKind == kindValue(ItemKind::Battery45Ah) || itemKind == kindValue(ItemKind::Battery100Ah);
 }
 
 bool isBatteryPart(const Part& part)

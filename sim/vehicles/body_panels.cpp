@@ -146,8 +146,10 @@ Vec3 scaled(const Vec3& v, const Vec3& factor)
 
 Vec3 bodyPanelSize(int32_t kind)
 {
-    const bool body = (kind >= 31 && kind <= 39) || kind == 41 || kind == 42 || kind == 51 || kind == 79
-                   || (kind >= 84 && kind <= 98);
+    const bool body = (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::TrailerTailgate))
+                   || kind == kindValue(PartKind::BusSkirtCompartment) || kind == kindValue(PartKind::BusCompartmentDoor)
+                   || kind == kindValue(PartKind::BusWheelArch) || kind == kindValue(PartKind::ReferenceBusFrame)
+                   || (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterSoftTop));
     return body ? partKindDefaultSize(kind) : Vec3{};
 }
 

@@ -22,9 +22,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t firstRoadsterKind = 84;
-constexpr int32_t lastRoadsterKind = 98;
-
 float clamp01(float v)
 {
     return std::clamp(v, 0.0f, 1.0f);
@@ -528,7 +525,7 @@ double scaled(double value, double partExtent, double defaultExtent)
 
 Vec3 roadsterPartDefaultSize(int32_t kind)
 {
-    if (kind < firstRoadsterKind || kind > lastRoadsterKind) {
+    if (kind < kindValue(PartKind::RoadsterFloor) || kind > kindValue(PartKind::RoadsterSoftTop)) {
         return {};
     }
     return partKindDefaultSize(kind);

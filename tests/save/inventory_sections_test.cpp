@@ -27,13 +27,13 @@ std::string itemLines(int count, const char* line)
 TEST(InventoryGridBlock, WritesAndReadsBackEveryCarriedField)
 {
     InventoryGrid grid;
-    ItemRecord plank = itemOf(1, 3);
+    ItemRecord plank = itemOf(kindValue(ItemKind::WeatheredPlank), 3);
     plank.sizeX = 2.25f;
     plank.sizeY = 0.1f;
     plank.sizeZ = 0.05f;
     plank.condition = 61.5f;
     grid.entries.push_back(InventoryEntry{1, plank, 1, 2, true, false});
-    grid.entries.push_back(InventoryEntry{2, itemOf(4), 6, 0, false, false});
+    grid.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::Wrench)), 6, 0, false, false});
     grid.nextEntryId = 3;
     const std::string text = writeSaveText([&](std::ostream& out) { writeInventoryGrid(out, grid); });
     EXPECT_EQ(text,
@@ -44,7 +44,7 @@ TEST(InventoryGridBlock, WritesAndReadsBackEveryCarriedField)
     SaveTextInput input(text);
     InventoryGrid read;
     read.width = 3;
-    read.entries.push_back(InventoryEntry{9, itemOf(4), 0, 0, false, true});
+    read.entries.push_back(InventoryEntry{9, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, true});
     ASSERT_TRUE(readInventoryGrid(input.in, read, 23));
     EXPECT_EQ(read, grid);
 }
@@ -58,7 +58,7 @@ TEST(InventoryGridBlock, EntryCountIsCheckedBeforeAnyEntry)
         SCOPED_TRACE(c.name);
         SaveTextInput input("grid 24 72 1728 2 " + std::to_string(c.count) + "\n" + itemLines(c.count, line));
         InventoryGrid grid;
-        grid.entries.push_back(InventoryEntry{5, itemOf(4), 0, 0, false, false});
+        grid.entries.push_back(InventoryEntry{5, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
         EXPECT_EQ(readInventoryGrid(input.in, grid, 23), c.accepted);
         // A refused count leaves the entries as they were: none was read.
         EXPECT_EQ(grid.entries.size(), c.accepted ? static_cast<std::size_t>(c.count) : 1u);
@@ -154,13 +154,13 @@ TEST(InventoryGridBlock, EarlyRevisionsGiveSheetsAndPlanksTheirOneSize)
 World layoutWorld()
 {
     World world;
-    world.pack.entries.push_back(InventoryEntry{1, itemOf(4), 0, 0, false, false});
-    world.pack.entries.push_back(InventoryEntry{2, itemOf(5), 2, 0, false, false});
+    world.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
+    world.pack.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::Hammer)), 2, 0, false, false});
     world.pack.nextEntryId = 3;
     for (int32_t id : {3, 7}) {
         Storage storage;
         storage.id = id;
-        storage.contents.entries.push_back(InventoryEntry{1, itemOf(4), 0, 0, false, false});
+        storage.contents.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
         storage.contents.nextEntryId = 2;
         world.storages.push_back(storage);
     }
@@ -233,12 +233,12 @@ TEST(LegacyInventoryLayout, ConvertsOnlyGridsValidOnKindFootprints)
 {
     // A 1 m plank covers 1 x 2 cells by its measurements and 1 x 4 by its kind.
     InventoryGrid grid;
-    ItemRecord plank = itemOf(1, 1);
+    ItemRecord plank = itemOf(kindValue(ItemKind::WeatheredPlank), 1);
     plank.sizeX = 1.0f;
     plank.sizeY = 0.25f;
     plank.sizeZ = 0.05f;
     grid.entries.push_back(InventoryEntry{1, plank, 0, 0, false, false});
-    grid.entries.push_back(InventoryEntry{2, itemOf(4), 9, 0, false, false});
+    grid.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::Wrench)), 9, 0, false, false});
     grid.nextEntryId = 3;
     InventoryGrid expected = grid;
     ASSERT_TRUE(expected.upgradeLegacyLayout());

@@ -172,7 +172,7 @@ TEST(RecoverLegacyInventory, AcceptsTheLimits)
 
 ItemRecord seatItem(float length, float width, float height)
 {
-    ItemRecord seat = itemOf(9);
+    ItemRecord seat = itemOf(kindValue(ItemKind::PassengerSeat));
     seat.sizeX = length;
     seat.sizeY = width;
     seat.sizeZ = height;
@@ -214,25 +214,25 @@ TEST(MigrateChairItems, ChairShapedPassengerSeatsBecomeDiningChairs)
     EXPECT_EQ(world.parts[1].kind, 15);
     // Nothing but the kind changes.
     ItemRecord migrated = world.pack.entries[0].item;
-    migrated.kind = 9;
+    migrated.kind = kindValue(ItemKind::PassengerSeat);
     EXPECT_EQ(migrated, chair);
 }
 
 TEST(MigrateSheetMeasurements, GivesUnmeasuredSheetsTheirOldSize)
 {
     World world;
-    ItemRecord measured = itemOf(2, 3);
+    ItemRecord measured = itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 3);
     measured.sizeZ = 0.05f;
-    world.pack.entries.push_back(InventoryEntry{1, itemOf(2, 2), 0, 0, false, false});
+    world.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 2), 0, 0, false, false});
     world.pack.entries.push_back(InventoryEntry{2, measured, 3, 0, false, false});
-    world.hotbar[5] = itemOf(2);
+    world.hotbar[5] = itemOf(kindValue(ItemKind::CorrugatedMetalSheet));
     Storage storage;
     storage.id = 1;
-    storage.contents.entries.push_back(InventoryEntry{1, itemOf(2), 0, 0, false, false});
+    storage.contents.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet)), 0, 0, false, false});
     world.storages.push_back(storage);
     LooseItem loose;
     loose.id = 1;
-    loose.item = itemOf(2, 4);
+    loose.item = itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 4);
     world.looseItems.push_back(loose);
     world.parts.push_back(partOf(1, 1, 0, {0.0, 0.0, 0.0}));
     const World before = world;
@@ -261,7 +261,7 @@ TEST(MigrateLegacyItems, EachStepServesItsRevisions)
         World world;
         world.saveRevision = c.revision;
         world.hotbar[4] = chair;
-        world.hotbar[5] = itemOf(2);
+        world.hotbar[5] = itemOf(kindValue(ItemKind::CorrugatedMetalSheet));
         std::string failure;
         ASSERT_TRUE(migrateLegacyItems(world, failure)) << failure;
         EXPECT_EQ(world.hotbar[4].kind, c.chairKind);

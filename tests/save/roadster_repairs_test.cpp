@@ -91,7 +91,7 @@ TEST(RoadsterLoadRepairs, RevisionNineteenRoadstersGetTheirTops)
     for (std::size_t i = full.parts.size(); i < 2047; ++i) {
         Part plank;
         plank.id = full.nextPartId++;
-        plank.kind = 1;
+        plank.kind = kindValue(PartKind::CorrugatedMetalSheet);
         plank.position = {200.0 + static_cast<double>(i % 40), 0.5, 200.0 + static_cast<double>(i / 40)};
         full.parts.push_back(plank);
     }

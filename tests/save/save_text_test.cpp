@@ -458,13 +458,13 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"loose item finish", [](World& w) { w.looseItems[0].item.finish.wearB = 0.5f; }},
         {"loose item dropped", [](World& w) { w.looseItems.push_back(w.looseItems[0]); w.looseItems.back().id = w.nextLooseItemId++; }},
         {"loose counter", [](World& w) { w.nextLooseItemId += 1; }},
-        {"loose item painted", [](World& w) { w.looseItems[0].item.kind = 2; }},
+        {"loose item painted", [](World& w) { w.looseItems[0].item.kind = kindValue(ItemKind::CorrugatedMetalSheet); }},
         {"loose paint worn", [](World& w) { w.looseItems[0].item.finish.wearA = 0.375f; }},
-        {"loose bottle", [](World& w) { w.looseItems[0].item.kind = 51; }},
+        {"loose bottle", [](World& w) { w.looseItems[0].item.kind = kindValue(ItemKind::WaterBottle); }},
         {"loose water", [](World& w) { w.looseItems[0].item.contents.water = 0.25f; }},
-        {"loose battery", [](World& w) { w.looseItems[0].item.kind = 89; }},
+        {"loose battery", [](World& w) { w.looseItems[0].item.kind = kindValue(ItemKind::Battery45Ah); }},
         {"loose charge", [](World& w) { w.looseItems[0].item.charge = 40.0f; }},
-        {"bottle in the pack", [](World& w) { w.pack.entries[0].item.kind = 51; }},
+        {"bottle in the pack", [](World& w) { w.pack.entries[0].item.kind = kindValue(ItemKind::WaterBottle); }},
         {"water in the pack", [](World& w) { w.pack.entries[0].item.contents.water = 0.125f; }},
         {"animal", [](World& w) { w.wildlife.push_back(WildlifeAnimal{}); w.wildlife.back().id = 9; }},
         {"animal moved", [](World& w) { w.wildlife.back().position.x = 4.0; }},
@@ -566,7 +566,7 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"seat", [](World& w) { w.seatPartId = w.parts[0].id; }},
         {"content", [](World& w) { w.contentRevision += 1; }},
         {"thirst rule", [](World& w) { w.thirstEnabled = !w.thirstEnabled; }},
-        {"shotgun", [](World& w) { w.hotbar[1] = w.pack.entries[0].item; w.hotbar[1].kind = 76; }},
+        {"shotgun", [](World& w) { w.hotbar[1] = w.pack.entries[0].item; w.hotbar[1].kind = kindValue(ItemKind::PumpShotgun); }},
         {"shotgun loaded", [](World& w) { w.hotbar[1].loadedShells = 3; }},
         {"placed shotgun", [](World& w) { w.parts[1].kind = static_cast<int32_t>(PartKind::PumpShotgun); }},
         {"placed shotgun loaded", [](World& w) { w.parts[1].loadedShells = 2; }},
@@ -1177,7 +1177,7 @@ TEST(SaveTextReader, SheetsWithoutMeasurementsAreSizedUpToRevision16)
     for (int revision : {16, 17}) {
         SCOPED_TRACE(revision);
         World base = plainWorld();
-        base.hotbar[6] = test::itemOf(2, 3);
+        base.hotbar[6] = test::itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 3);
         std::string text = oldTextOf(base, {revision, "0.7.43", 4, {}});
         const std::size_t held = text.find("held 2 3 ");
         ASSERT_NE(held, std::string::npos);

@@ -266,11 +266,11 @@ TEST(WorldValidator, RadiosInventoryLooseItemsAndAssemblies)
              w.pack.cellCount = 70;
          }, "Inventory contents or layout are invalid."},
         {"overlapping pack entries", [](World& w) {
-             w.pack.entries.push_back(InventoryEntry{1, itemOf(4), 0, 0, false, false});
-             w.pack.entries.push_back(InventoryEntry{2, itemOf(4), 0, 1, false, false});
+             w.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
+             w.pack.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::Wrench)), 0, 1, false, false});
              w.pack.nextEntryId = 3;
          }, "Inventory contents or layout are invalid."},
-        {"sheet in a tool slot", [](World& w) { w.hotbar[1] = itemOf(2); }, "Inventory contents or layout are invalid."},
+        {"sheet in a tool slot", [](World& w) { w.hotbar[1] = itemOf(kindValue(ItemKind::CorrugatedMetalSheet)); }, "Inventory contents or layout are invalid."},
         {"loose counter 0", [](World& w) { w.nextLooseItemId = 0; }, "Dropped item limit or identifier is invalid."},
         {"2049 loose items", [](World& w) {
              w.looseItems.resize(2049, w.looseItems[0]);
@@ -337,7 +337,7 @@ TEST(WorldValidator, PartChecksInTheirOrder)
         {"part id 0", [](World& w) { partById(w, 4).id = 0; }, "Constructed part identifiers are invalid or repeated."},
         {"part id twice", [](World& w) { partById(w, 4).id = 3; },
          "Constructed part identifiers are invalid or repeated."},
-        {"part kind 99", [](World& w) { partById(w, 4).kind = 99; }, "Save contains an unknown material."},
+        {"part kind 99", [](World& w) { partById(w, 4).kind = partKindCount; }, "Save contains an unknown material."},
         {"part beyond the world", [](World& w) { partById(w, 4).position.x = 1000000.5; },
          "Constructed part placement is invalid."},
         {"part roll not a number", [](World& w) { partById(w, 4).roll = nan; },

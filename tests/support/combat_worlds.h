@@ -7,9 +7,10 @@
 
 namespace korvale {
 
-constexpr int32_t macheteItemKind = 75;
-constexpr int32_t shotgunItemKind = 76;
-constexpr int32_t shellsItemKind = 77;
+// Older spellings of the weapon kinds, still read by tests outside the core.
+constexpr int32_t macheteItemKind = kindValue(ItemKind::Machete);
+constexpr int32_t shotgunItemKind = kindValue(ItemKind::PumpShotgun);
+constexpr int32_t shellsItemKind = kindValue(ItemKind::BuckshotShells);
 // The held slot the armed worlds keep their weapon in.
 constexpr int32_t weaponSlot = 4;
 

@@ -137,7 +137,7 @@ World storedBatteriesWorld(std::size_t count)
         for (std::size_t index = 0; index < here; ++index) {
             InventoryEntry entry;
             entry.id = static_cast<int32_t>(index) + 1;
-            entry.item.kind = 89;
+            entry.item.kind = kindValue(ItemKind::Battery45Ah);
             entry.item.count = 1;
             entry.item.charge = 75.0f;
             storage.contents.entries.push_back(entry);

@@ -108,12 +108,12 @@ World jeepCargoWorld()
     chest.onJeep = true;
     chest.minCorner = {-0.5, 1.0, 0.5};
     chest.maxCorner = {0.0, 1.5, 1.0};
-    chest.contents.entries.push_back(InventoryEntry{chest.contents.nextEntryId++, itemOf(14, 3), 0, 0, false, false});
+    chest.contents.entries.push_back(InventoryEntry{chest.contents.nextEntryId++, itemOf(kindValue(ItemKind::DryWood), 3), 0, 0, false, false});
     world.storages.push_back(chest);
 
     LooseItem wrench;
     wrench.id = world.nextLooseItemId++;
-    wrench.item = itemOf(4, 1);
+    wrench.item = itemOf(kindValue(ItemKind::Wrench), 1);
     wrench.carrierPartId = plank.id;
     world.looseItems.push_back(wrench);
 

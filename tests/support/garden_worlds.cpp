@@ -51,7 +51,7 @@ Storage& partStorage(World& world, int32_t partId)
 void addWaterBottles(World& world, int32_t partId, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
-        EXPECT_TRUE(partStorage(world, partId).contents.addItems(test::itemOf(51)));
+        EXPECT_TRUE(partStorage(world, partId).contents.addItems(test::itemOf(kindValue(ItemKind::WaterBottle))));
     }
 }
 
@@ -59,7 +59,7 @@ int32_t bottleCount(World& world, int32_t partId)
 {
     int32_t count = 0;
     for (const InventoryEntry& entry : partStorage(world, partId).contents.entries) {
-        count += entry.item.kind == 51 ? entry.item.count : 0;
+        count += entry.item.kind == kindValue(ItemKind::WaterBottle) ? entry.item.count : 0;
     }
     return count;
 }

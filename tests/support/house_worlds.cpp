@@ -21,7 +21,7 @@ HouseSite houseSiteOfVariant(uint32_t variant)
         world.generation = 4;
         world.contentRevision = 8;
         for (const PointOfInterest& site : world.pointsOfInterestNear(1200.0f, Vec3{})) {
-            if (site.kind == timberHouseSiteKind && timberHouseVariant(seed, site.id) == variant) {
+            if (site.kind == kindValue(SiteKind::TimberHouse) && timberHouseVariant(seed, site.id) == variant) {
                 return {world, site};
             }
         }
@@ -38,7 +38,7 @@ PointOfInterest houseSiteOnSpread(const World& world, uint64_t siteId, float min
         const HeightSpread spread =
             terrainHeightSpread(world.seed, world.generation, x, z, gridOffsets, gridOffsets);
         if (spread.range >= minSpread && spread.range <= maxSpread) {
-            return {timberHouseSiteKind, x, static_cast<double>(spread.top + 0.125f), z, siteId};
+            return {kindValue(SiteKind::TimberHouse), x, static_cast<double>(spread.top + 0.125f), z, siteId};
         }
     }
     ADD_FAILURE() << "no ground spreading " << minSpread << ".." << maxSpread << " m";

@@ -105,17 +105,18 @@ LightTarget partTarget(int32_t partId) { return LightTarget{partId, PointOfInter
 
 void fillPackLeaving(World& world, int32_t w, int32_t h)
 {
-    constexpr int32_t bearingKind = 41;  // one cell, eight to a stack
+    // Bearings: one cell, eight to a stack.
+    const ItemRecord bearings = itemOf(kindValue(ItemKind::Bearing), 8);
     for (int32_t y = 0; y < world.pack.height; ++y) {
         for (int32_t x = 0; x < world.pack.width; ++x) {
             if ((x < w && y < h) || y * world.pack.width + x >= world.pack.cellCount) {
                 continue;
             }
-            world.pack.entries.push_back(InventoryEntry{world.pack.nextEntryId++, itemOf(bearingKind, 8), x, y});
+            world.pack.entries.push_back(InventoryEntry{world.pack.nextEntryId++, bearings, x, y});
         }
     }
     for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
-        world.hotbar[slot] = itemOf(bearingKind);
+        world.hotbar[slot] = itemOf(kindValue(ItemKind::Bearing));
     }
 }
 
@@ -164,7 +165,7 @@ World lightBuildWorld()
 
     LooseItem riding;
     riding.id = lightrig::riding;
-    riding.item = itemOf(41);
+    riding.item = itemOf(kindValue(ItemKind::Bearing));
     riding.position = {3.0, build.position.y + 0.2, 3.5};
     riding.resting = true;
     riding.carrierPartId = lightrig::troffer;

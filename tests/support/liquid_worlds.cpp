@@ -53,12 +53,12 @@ World vesselWorld()
 {
     using namespace vessels;
     World world = fuelRigWorld();
-    world.hotbar[bottleSlot] = itemOf(51, FluidMixture{});
-    world.hotbar[canSlot] = itemOf(80, FluidMixture{0.0f, 10.0f, 0.0f, 0.0f, true});
+    world.hotbar[bottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{});
+    world.hotbar[canSlot] = itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 10.0f, 0.0f, 0.0f, true});
 
     InventoryEntry barrelStack;
     barrelStack.id = barrelEntry;
-    barrelStack.item = itemOf(50, FluidMixture{});
+    barrelStack.item = itemOf(kindValue(ItemKind::SteelBarrel), FluidMixture{});
     world.pack.entries.push_back(barrelStack);
     world.pack.nextEntryId = barrelEntry + 1;
 
@@ -68,7 +68,7 @@ World vesselWorld()
     box.maxCorner = Vec3{-2.0, 1.0, -2.0};
     InventoryEntry radiator;
     radiator.id = radiatorEntry;
-    radiator.item = itemOf(87, FluidMixture{2.0f, 0.0f, 0.0f, 0.0f, true});
+    radiator.item = itemOf(kindValue(ItemKind::CompactRadiator), FluidMixture{2.0f, 0.0f, 0.0f, 0.0f, true});
     box.contents.entries.push_back(radiator);
     box.contents.nextEntryId = radiatorEntry + 1;
     world.storages.push_back(box);
@@ -78,7 +78,7 @@ World vesselWorld()
     can.id = droppedCan;
     can.position = Vec3{4.0, 0.235, 6.0};
     can.yaw = 0.5f;
-    can.item = itemOf(80, FluidMixture{0.0f, 0.0f, 3.0f, 0.0f, true});
+    can.item = itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 0.0f, 3.0f, 0.0f, true});
     can.resting = true;
     world.looseItems.push_back(can);
     world.nextLooseItemId = droppedCan + 1;

@@ -104,11 +104,11 @@ World wardrobeWorld()
 
 void fillPackAndItemSlots(World& world)
 {
-    constexpr int32_t bearingKind = 41;  // one cell, eight to a stack
-    while (world.pack.addItems(itemOf(bearingKind, 8))) {
+    // Bearings: one cell, eight to a stack.
+    while (world.pack.addItems(itemOf(kindValue(ItemKind::Bearing), 8))) {
     }
     for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
-        world.hotbar[slot] = itemOf(bearingKind);
+        world.hotbar[slot] = itemOf(kindValue(ItemKind::Bearing));
     }
 }
 
@@ -117,7 +117,7 @@ LadderWorld fuelStationLadderWorld()
     LadderWorld result;
     World& world = result.world;
     for (const PointOfInterest& site : world.pointsOfInterestNear(200.0f, Vec3{})) {
-        if (site.kind == 0) {
+        if (site.kind == kindValue(SiteKind::FuelStation)) {
             world.playerPosition = {site.x + 6.75, site.y, site.z - 16.8};
             break;
         }

@@ -6,7 +6,8 @@
 
 namespace korvale::test {
 
-inline constexpr int32_t partLimitStoneKind = 44;  // one cell, up to 16 a stack
+// Older spelling of ItemKind::Stone (one cell, up to 16 a stack), still read outside the core.
+inline constexpr int32_t partLimitStoneKind = kindValue(ItemKind::Stone);
 
 // The part limit reached: 128 builds of 16 planks, each hanging on the one before,
 // with a full pack and 64 full chests of 8 cells on the ground.
@@ -17,7 +18,7 @@ inline World partLimitWorld()
     auto fill = [](InventoryGrid& grid) {
         for (int32_t cell = 0; cell < grid.cellCount; ++cell) {
             ItemRecord stones;
-            stones.kind = partLimitStoneKind;
+            stones.kind = kindValue(ItemKind::Stone);
             stones.count = 16;
             grid.entries.push_back(
                 InventoryEntry{grid.nextEntryId++, stones, cell % grid.width, cell / grid.width, false, false});
@@ -33,7 +34,7 @@ inline World partLimitWorld()
         for (int32_t i = 0; i < 16; ++i) {
             Part plank;
             plank.id = world.nextPartId++;
-            plank.kind = 0;
+            plank.kind = kindValue(PartKind::WeatheredPlank);
             plank.onJeep = false;
             plank.assemblyId = build.id;
             plank.parentPartId = i == 0 ? 0 : plank.id - 1;

@@ -8,13 +8,6 @@ namespace korvale {
 using test::itemOf;
 using test::partOf;
 
-namespace {
-
-constexpr int32_t hammerItemKind = 5;
-constexpr int32_t dryWoodItemKind = 14;  // stacks of 12
-
-}  // namespace
-
 World emptyHandedWorld()
 {
     World world;
@@ -45,7 +38,9 @@ int32_t addPartAt(World& world, int32_t kind, int32_t assemblyId, const Vec3& po
 void fillHeldSlots(World& world)
 {
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
-        world.hotbar[slot] = slot <= 3 ? itemOf(hammerItemKind) : itemOf(dryWoodItemKind, 12);
+        // Dry wood stacks to 12.
+        world.hotbar[slot] =
+            slot <= 3 ? itemOf(kindValue(ItemKind::Hammer)) : itemOf(kindValue(ItemKind::DryWood), 12);
     }
 }
 

@@ -36,14 +36,14 @@ World pourWorld()
     const double pz = rigZ + 1.2;
     world.playerPosition = Vec3{px, world.groundHeight(px, pz), pz};
 
-    world.hotbar[canSlot] = itemOf(80, FluidMixture{10.0f, 0.0f, 0.0f, 0.0f, true});
-    world.hotbar[bottleSlot] = itemOf(51, 8);
-    world.hotbar[radiatorSlot] = itemOf(87, FluidMixture{2.0f, 0.0f, 0.0f, 0.0f, true});
+    world.hotbar[canSlot] = itemOf(kindValue(ItemKind::JerryCan), FluidMixture{10.0f, 0.0f, 0.0f, 0.0f, true});
+    world.hotbar[bottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), 8);
+    world.hotbar[radiatorSlot] = itemOf(kindValue(ItemKind::CompactRadiator), FluidMixture{2.0f, 0.0f, 0.0f, 0.0f, true});
 
     LooseItem can;
     can.id = droppedCan;
     can.position = Vec3{rigX - 1.0, world.groundHeight(rigX - 1.0, rigZ) + 0.235, rigZ};
-    can.item = itemOf(80, FluidMixture{0.0f, 3.0f, 0.0f, 0.0f, true});
+    can.item = itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 3.0f, 0.0f, 0.0f, true});
     can.resting = true;
     world.looseItems.push_back(can);
     world.nextLooseItemId = droppedCan + 1;
@@ -70,7 +70,7 @@ Part heldPoseOver(const ItemRecord& held, const Vec3& opening, float tilt, doubl
 
 void fillPack(World& world)
 {
-    ItemRecord hardware = itemOf(3, 4);  // Small chest hardware, 2 x 2 cells, stacks of 4
+    ItemRecord hardware = itemOf(kindValue(ItemKind::SmallChestHardware), 4);  // Small chest hardware, 2 x 2 cells, stacks of 4
     int32_t id = world.pack.nextEntryId;
     for (int32_t y = 0; y < world.pack.height; y += 2) {
         for (int32_t x = 0; x < world.pack.width; x += 2) {
@@ -85,7 +85,7 @@ World fillerWorld()
     World world = vesselWorld();
     std::erase_if(world.parts, [](const Part& part) { return part.id == vessels::spilledTank; });
     world.findPart(fuelrig::tank)->contents = FluidMixture{0.0f, 0.0f, 30.0f, 0.0f, true};
-    world.hotbar[fillerrig::canSlot] = itemOf(80, FluidMixture{0.0f, 0.0f, 5.0f, 0.0f, true});
+    world.hotbar[fillerrig::canSlot] = itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 0.0f, 5.0f, 0.0f, true});
     std::string message;
     if (!world.connectFillHose(fuelrig::filler, fuelrig::tank, message, {})) {
         throw std::logic_error(message);

@@ -14,7 +14,7 @@ namespace korvale {
 PointOfInterest shackSite(int variant)
 {
     for (uint64_t k = 1; k < 1000; ++k) {
-        PointOfInterest site{palletShackSiteKind, 100.0, 2.0, -50.0, (siteTag << identityTagShift) | (k << 12) | 3};
+        PointOfInterest site{kindValue(SiteKind::PalletShack), 100.0, 2.0, -50.0, (siteTag << identityTagShift) | (k << 12) | 3};
         if (buildingVariant(site) == variant) {
             return site;
         }
@@ -46,7 +46,7 @@ World packedBesidePropWorld(uint64_t propId)
 {
     World world = besidePropWorld(propId);
     ItemRecord hardware;
-    hardware.kind = 3;  // Small chest hardware, 2 x 2 cells, stacks of 4
+    hardware.kind = kindValue(ItemKind::SmallChestHardware);  // 2 x 2 cells, stacks of 4
     hardware.count = 4;
     int32_t id = 1;
     for (int32_t y = 0; y < 6; y += 2) {
@@ -56,7 +56,7 @@ World packedBesidePropWorld(uint64_t propId)
     }
     world.pack.nextEntryId = id;
     ItemRecord wood;
-    wood.kind = 14;  // Dry wood, stacks of 12
+    wood.kind = kindValue(ItemKind::DryWood);  // stacks of 12
     wood.count = 12;
     for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
         world.hotbar[slot] = wood;

@@ -35,13 +35,13 @@ World validatedWorld()
     chest.minCorner = {-4.0, 0.0, -4.0};
     chest.maxCorner = {-3.5, 0.5, -3.5};
     chest.contents = gridShapeForCells(8);
-    chest.contents.entries.push_back(InventoryEntry{chest.contents.nextEntryId++, itemOf(4), 0, 0, false, false});
+    chest.contents.entries.push_back(InventoryEntry{chest.contents.nextEntryId++, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
     world.storages.push_back(chest);
 
     LooseItem wrench;
     wrench.id = world.nextLooseItemId++;
     wrench.position = {6.0, 0.05, 6.0};
-    wrench.item = itemOf(4);
+    wrench.item = itemOf(kindValue(ItemKind::Wrench));
     wrench.resting = true;
     world.looseItems.push_back(wrench);
 

@@ -38,13 +38,13 @@ World pantryWorld()
     World world;
     world.hunger = 50.0f;
     world.thirst = 50.0f;
-    addToPack(world, itemOf(52, 3), cansEntry);
-    addToPack(world, itemOf(71, 1), tomatoEntry);
-    addToPack(world, itemOf(3, 1), hardwareEntry);
-    addToPack(world, itemOf(51, 1), bottleEntry);
-    world.hotbar[canSlot] = itemOf(52, 1);
-    world.hotbar[bottleSlot] = itemOf(51, 1);
-    world.hotbar[emptyBottleSlot] = itemOf(51, FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
+    addToPack(world, itemOf(kindValue(ItemKind::CannedFood), 3), cansEntry);
+    addToPack(world, itemOf(kindValue(ItemKind::Tomato), 1), tomatoEntry);
+    addToPack(world, itemOf(kindValue(ItemKind::SmallChestHardware), 1), hardwareEntry);
+    addToPack(world, itemOf(kindValue(ItemKind::WaterBottle), 1), bottleEntry);
+    world.hotbar[canSlot] = itemOf(kindValue(ItemKind::CannedFood), 1);
+    world.hotbar[bottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), 1);
+    world.hotbar[emptyBottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
     return world;
 }
 
@@ -58,7 +58,7 @@ World chestWorld(double distance)
     std::string message;
     if (!world.addStorage(false, message, 0, 0.0f, 0.0f, 0.0f, {openX - 0.5, ground, openZ - 0.25},
                           {openX + 0.5, ground + 0.5, openZ + 0.25})
-        || world.storages.back().id != vitals::chest || !world.storages.back().contents.addItems(itemOf(51, 1))) {
+        || world.storages.back().id != vitals::chest || !world.storages.back().contents.addItems(itemOf(kindValue(ItemKind::WaterBottle), 1))) {
         ADD_FAILURE() << "chest could not be made: " << message;
     }
     // The chest's centre is 0.25 m above the ground; stand level with the ground.

@@ -23,7 +23,7 @@ World smallBuildWorld()
 
     Part post = floor;
     post.id = world.nextPartId++;
-    post.kind = 60;  // a practice dummy standing on the floor
+    post.kind = kindValue(PartKind::PracticeDummy);  // standing on the floor
     post.parentPartId = floor.id;
     post.position = Vec3{0.0, 0.5, 0.0};
     world.parts.push_back(post);
@@ -38,13 +38,13 @@ World smallBuildWorld()
     chest.contents.cellCount = 8;
     InventoryEntry planks;
     planks.id = chest.contents.nextEntryId++;
-    planks.item = itemOf(1, 2);
+    planks.item = itemOf(kindValue(ItemKind::WeatheredPlank), 2);
     chest.contents.entries.push_back(planks);
     world.storages.push_back(chest);
 
     InventoryEntry jerky;
     jerky.id = world.pack.nextEntryId++;
-    jerky.item = itemOf(72, 3);
+    jerky.item = itemOf(kindValue(ItemKind::Jerky), 3);
     world.pack.entries.push_back(jerky);
 
     world.character.clothing[0] = 29;
@@ -52,7 +52,7 @@ World smallBuildWorld()
 
     WildlifeAnimal coyote;
     coyote.id = 7;
-    coyote.kind = 1;
+    coyote.kind = coyoteKind;
     coyote.position = Vec3{40.0, 0.0, 40.0};
     world.wildlife.push_back(coyote);
     world.wildlifeSpawnRecord.insert(7);

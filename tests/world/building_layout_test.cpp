@@ -16,7 +16,7 @@ uint64_t pieceId(const PointOfInterest& site, uint64_t n)
 
 TEST(BuildingLayout, SiteZeroIsVariantOne)
 {
-    const PointOfInterest site{palletShackSiteKind, 0.0, 0.0, 0.0, 0};
+    const PointOfInterest site{kindValue(SiteKind::PalletShack), 0.0, 0.0, 0.0, 0};
     EXPECT_EQ(buildingVariant(site), 1);
     const World world;
     const std::vector<WorldProp> pieces = buildingLayout(world, site);

@@ -58,12 +58,12 @@ TEST(CellData, SitesFollowTheirPlacementRules)
                     const uint64_t key = gridKey(cx, cz);
                     int lastOrder = -1;
                     for (const PointOfInterest& site : cell->sites) {
-                        const int order = site.kind == 9 ? 1 : site.kind == 10 ? 2 : 0;
+                        const int order = site.kind == kindValue(SiteKind::Oasis) ? 1 : site.kind == kindValue(SiteKind::PalletShack) ? 2 : 0;
                         EXPECT_GT(order, lastOrder) << "sites out of order or repeated";
                         lastOrder = order;
                         if (order == 0) {
                             ++general;
-                            EXPECT_TRUE(site.kind >= 4 && site.kind <= 8) << site.kind;
+                            EXPECT_TRUE(site.kind >= kindValue(SiteKind::Well) && site.kind <= kindValue(SiteKind::OpenMetalBuilding)) << site.kind;
                             EXPECT_EQ(site.id, key | 0x1000000000000200ULL);
                             const auto [range, top] = spread(seed, generation, site.x, site.z, {-9, 0, 9}, {-9, 0, 9});
                             EXPECT_LT(range, 0.8f);
@@ -114,7 +114,7 @@ TEST(CellData, OasisOnlyWhereTheDrawAllowsAndInAHollow)
             ++drawn;
             const auto cell = cellData(seed, generation, cx, cz);
             for (const PointOfInterest& site : cell->sites) {
-                if (site.kind != 9) {
+                if (site.kind != kindValue(SiteKind::Oasis)) {
                     continue;
                 }
                 ++oases;
@@ -261,14 +261,14 @@ TEST(CellPointsOfInterestNear, CampOasisFollowsTheCamp)
 // Whether rival removes site under the conflict rule of revision 3 on.
 bool removes(uint32_t seed, const PointOfInterest& rival, const PointOfInterest& site)
 {
-    if (rival.id == site.id || rival.kind == 9 || site.kind == 9) {
+    if (rival.id == site.id || rival.kind == kindValue(SiteKind::Oasis) || site.kind == kindValue(SiteKind::Oasis)) {
         return false;
     }
     const float d2 = squaredDistance(rival.x, rival.z, site.x, site.z);
-    if ((rival.kind == 14) != (site.kind == 14)) {
-        return site.kind == 14 && d2 < 2025.0f;
+    if ((rival.kind == kindValue(SiteKind::TimberHouse)) != (site.kind == kindValue(SiteKind::TimberHouse))) {
+        return site.kind == kindValue(SiteKind::TimberHouse) && d2 < 2025.0f;
     }
-    const float e = std::min(rival.kind == 10 ? 280.0f : 500.0f, site.kind == 10 ? 280.0f : 500.0f);
+    const float e = std::min(rival.kind == kindValue(SiteKind::PalletShack) ? 280.0f : 500.0f, site.kind == kindValue(SiteKind::PalletShack) ? 280.0f : 500.0f);
     const uint64_t pr = mix64(static_cast<uint64_t>(seed) ^ rival.id ^ 0x78a31ULL);
     const uint64_t ps = mix64(static_cast<uint64_t>(seed) ^ site.id ^ 0x78a31ULL);
     return d2 < e * e && (pr < ps || (pr == ps && rival.id < site.id));
@@ -373,7 +373,7 @@ TEST(KeepsPointOfInterest, OasesAndFixedLandmarksAlwaysStay)
     // Right on top of a generated site, an oasis or an id-0 site still stays.
     const std::vector<PointOfInterest> sites = world.pointsOfInterestNear(1200.0f, {0, 0, 0});
     const auto large =
-        std::find_if(sites.begin(), sites.end(), [](const PointOfInterest& p) { return p.kind != 9 && p.kind != 14; });
+        std::find_if(sites.begin(), sites.end(), [](const PointOfInterest& p) { return p.kind != kindValue(SiteKind::Oasis) && p.kind != kindValue(SiteKind::TimberHouse); });
     ASSERT_NE(large, sites.end());
     const PointOfInterest& s = *large;
     EXPECT_TRUE(world.keepsPointOfInterest({9, s.x, s.y, s.z, 0x1000000000000201ULL}));

@@ -265,8 +265,8 @@ TEST(AddItems, AllOrNothing)
     badCondition.condition = 50.0f;  // planks carry no wear
     const Case refusals[] = {
         {"invalid grid", broken, itemOf(plank, 1)},
-        {"empty kind", InventoryGrid{}, itemOf(0, 1)},
-        {"unknown kind", InventoryGrid{}, itemOf(117, 1)},
+        {"empty kind", InventoryGrid{}, itemOf(kindValue(ItemKind::Empty), 1)},
+        {"unknown kind", InventoryGrid{}, itemOf(itemKindCount, 1)},
         {"no units", InventoryGrid{}, itemOf(plank, 0)},
         {"invalid item", InventoryGrid{}, badCondition},
     };

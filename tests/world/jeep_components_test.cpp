@@ -172,7 +172,7 @@ TEST(JeepComponents, RadarComesFromTheSlotOrAScreenOnTheJeep)
 
     Part screen;
     screen.id = world.nextPartId++;
-    screen.kind = 19;
+    screen.kind = kindValue(PartKind::RadarScreen);
     screen.onJeep = true;
     screen.assemblyId = 1;
     world.parts.push_back(screen);

@@ -165,7 +165,7 @@ TEST(SetUpNewWorld, CampWorldHasItsContentAndRepeats)
 TEST(SuppressSites, FootprintReachDependsOnKindAndRadius)
 {
     PointOfInterest site;
-    const World base = standingOnCellSiteWorld(palletShackSiteKind, 8, site);
+    const World base = standingOnCellSiteWorld(kindValue(SiteKind::PalletShack), 8, site);
     struct Case { double dx; double dz; float radius; bool suppressed; };
     const Case cases[] = {
         {15.9, 0.0, 3.0f, true}, {16.1, 0.0, 3.0f, false}, {0.0, -13.9, 3.0f, true},
@@ -206,7 +206,7 @@ TEST(SuppressSites, LandmarksStayAndGenerationTwoIsLeftAlone)
 TEST(SuppressSites, OldWorldsLoseSitesUnderTheirParts)
 {
     PointOfInterest site;
-    World world = standingOnCellSiteWorld(palletShackSiteKind, 8, site);
+    World world = standingOnCellSiteWorld(kindValue(SiteKind::PalletShack), 8, site);
     world.playerPosition = {site.x + 900.0, 0.0, site.z};
     world.jeepPosition = world.playerPosition;
     world.generation = 1;
@@ -225,7 +225,7 @@ TEST(SuppressSites, OldWorldsLoseSitesUnderTheirParts)
 TEST(SuppressSites, StopsAtTheHistoryLimit)
 {
     PointOfInterest site;
-    const World base = standingOnCellSiteWorld(palletShackSiteKind, 8, site);
+    const World base = standingOnCellSiteWorld(kindValue(SiteKind::PalletShack), 8, site);
     const Vec3 at{site.x, 0.0, site.z};
     World open = base;
     open.suppressSitesAround(400.0f, at);

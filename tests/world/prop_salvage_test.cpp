@@ -123,7 +123,7 @@ TEST(TakeProp, WholePropsKeepTheirMeasurements)
 TEST(TakeProp, ShackPalletWallBecomesAWoodenPallet)
 {
     PointOfInterest site;
-    World world = standingOnCellSiteWorld(palletShackSiteKind, 2, site);
+    World world = standingOnCellSiteWorld(kindValue(SiteKind::PalletShack), 2, site);
     std::string message;
     for (const WorldProp& prop : world.propsNear(6.0f, world.playerPosition)) {
         WorldProp found;

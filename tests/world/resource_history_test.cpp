@@ -25,7 +25,7 @@ World worldWithLooseItems()
     for (int32_t id : {3, 7, 9}) {
         LooseItem item;
         item.id = id;
-        item.item.kind = 1;
+        item.item.kind = kindValue(ItemKind::WeatheredPlank);
         item.item.count = 1;
         world.looseItems.push_back(item);
     }

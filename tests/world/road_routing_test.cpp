@@ -31,7 +31,7 @@ PointOfInterest someFuelStation(int generation)
     for (int i = 0; i < 40; ++i) {
         const Vec3 at{2000.0 * i, 0.0, 1000.0 * (i % 5)};
         for (const PointOfInterest& site : referencePointsOfInterest(seed, generation, 1200.0f, at)) {
-            if (site.kind == 0) {
+            if (site.kind == kindValue(SiteKind::FuelStation)) {
                 return site;
             }
         }

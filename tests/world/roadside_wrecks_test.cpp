@@ -103,7 +103,7 @@ TEST(RoadsideWrecks, ADueSiteGetsItsWreckOnce)
 {
     World world = bareCampWorld();
     const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
-        return s.kind == 0 && isDue(world, s) && !roadsideWreckOf(roadsideWreckValue(world.seed, s.id)).compactBus;
+        return s.kind == kindValue(SiteKind::FuelStation) && isDue(world, s) && !roadsideWreckOf(roadsideWreckValue(world.seed, s.id)).compactBus;
     });
     ASSERT_TRUE(site.has_value());
     const RoadsideWreck wreck = roadsideWreckOf(roadsideWreckValue(world.seed, site->id));
@@ -138,7 +138,7 @@ TEST(RoadsideWrecks, DinersNeverAndBlockedSitesLater)
     {
         SCOPED_TRACE("a diner whose draw would give a wreck");
         const std::optional<PointOfInterest> diner =
-            findSite(world, [&](const PointOfInterest& s) { return s.kind == 1 && isDue(world, s); });
+            findSite(world, [&](const PointOfInterest& s) { return s.kind == kindValue(SiteKind::Diner) && isDue(world, s); });
         ASSERT_TRUE(diner.has_value());
         World near = world;
         near.spawnRoadsideWrecks(at(*diner));
@@ -147,7 +147,7 @@ TEST(RoadsideWrecks, DinersNeverAndBlockedSitesLater)
     {
         SCOPED_TRACE("no spot around the site: not decided, tried again later");
         const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
-            return (s.kind == 0 || s.kind == 3 || s.kind == 8 || s.kind == 11) && isDue(world, s);
+            return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard) || s.kind == kindValue(SiteKind::OpenMetalBuilding) || s.kind == kindValue(SiteKind::LargeMetalShed)) && isDue(world, s);
         });
         ASSERT_TRUE(site.has_value());
         World blocked = world;
@@ -172,7 +172,7 @@ TEST(RoadsideWrecks, ReferenceBusBesideACompactBusFromRevision6)
     World world = bareCampWorld();
     const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
         const RoadsideWreck w = roadsideWreckOf(roadsideWreckValue(world.seed, s.id));
-        return (s.kind == 0 || s.kind == 3) && isDue(world, s) && w.compactBus && w.referenceBusAllowed;
+        return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard)) && isDue(world, s) && w.compactBus && w.referenceBusAllowed;
     });
     ASSERT_TRUE(site.has_value());
     for (int32_t revision : {5, 6}) {
@@ -194,7 +194,7 @@ TEST(RoadsideWrecks, NothingWhenTheWorldIsFull)
 {
     World world = bareCampWorld();
     const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
-        return (s.kind == 0 || s.kind == 3 || s.kind == 8 || s.kind == 11) && isDue(world, s);
+        return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard) || s.kind == kindValue(SiteKind::OpenMetalBuilding) || s.kind == kindValue(SiteKind::LargeMetalShed)) && isDue(world, s);
     });
     ASSERT_TRUE(site.has_value());
     auto farPlanks = [](World& w, std::size_t n) {

@@ -238,7 +238,7 @@ World containerWorld()
     world.storages[1].parentPartId = hook.id;
     EXPECT_TRUE(world.addStorage(false, message, build, 0.0f, 0.0f, 0.0f, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}));
     ItemRecord food;
-    food.kind = 52;
+    food.kind = kindValue(ItemKind::CannedFood);
     food.count = 2;
     EXPECT_TRUE(world.storages[0].contents.addItems(food));
     return world;

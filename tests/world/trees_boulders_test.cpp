@@ -175,7 +175,7 @@ TEST(TreesNear, StayClearOfSitesAndTheCamp)
         for (const PointOfInterest& site : sites) {
             const double dx = tree.x - site.x;
             const double dz = tree.z - site.z;
-            if (site.kind == 9) {
+            if (site.kind == kindValue(SiteKind::Oasis)) {
                 EXPECT_GE(static_cast<float>(dx * dx + dz * dz), 529.0f);
             } else {
                 EXPECT_FALSE(std::fabs(dx) < 9.0 && std::fabs(dz) < 9.0);

@@ -183,7 +183,7 @@ TEST(InitialStock, RoadsterSparesCrateAndCompartmentLabels)
     for (const InventoryEntry& entry : spares->contents.entries) {
         stacks[entry.item.kind] += entry.item.count;
         ++records;
-        if (entry.item.kind == 41) {
+        if (entry.item.kind == kindValue(ItemKind::Bearing)) {
             EXPECT_EQ(entry.item.sizeX, 0.12f);
             EXPECT_EQ(entry.item.sizeZ, 0.08f);
         }

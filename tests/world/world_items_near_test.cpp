@@ -449,7 +449,7 @@ TEST(WorldItemsNear, DroppedItemsAreListedWhileTheyExist)
     LooseItem dropped;
     dropped.id = 7;
     dropped.position = {3.0, 0.4, 3.0};
-    dropped.item.kind = 44;
+    dropped.item.kind = kindValue(ItemKind::Stone);
     dropped.item.count = 2;
     dropped.yaw = 0.5f;
     world.looseItems.push_back(dropped);
@@ -513,12 +513,12 @@ TEST(WorldItemsNear, SheetsWithoutMeasurementsGetADrawnSize)
     const std::vector<WorldItem> items = world.worldItemsNear(700.0f, {0.0, 0.0, 0.0});
     int sheets = 0;
     for (const WorldItem& item : items) {
-        if (item.kind != 2 && item.kind != 86) {
+        if (item.kind != kindValue(ItemKind::CorrugatedMetalSheet) && item.kind != kindValue(ItemKind::FlatMetalSheet)) {
             continue;
         }
         SCOPED_TRACE(testing::Message() << std::hex << item.id);
         ++sheets;
-        EXPECT_EQ(item.measurements.z, item.kind == 2 ? 0.04f : 0.01f);
+        EXPECT_EQ(item.measurements.z, item.kind == kindValue(ItemKind::CorrugatedMetalSheet) ? 0.04f : 0.01f);
         EXPECT_GE(item.measurements.x, 1.0f);
         EXPECT_LE(item.measurements.x, 5.0f);
         EXPECT_GE(item.measurements.y, 1.0f);
@@ -551,7 +551,7 @@ TEST(WorldItemsNear, RadiusClampsAndRefusals)
     LooseItem lost;
     lost.id = 1;
     lost.position = {1.0e6 + 10.0, 0.0, 0.0};
-    lost.item.kind = 44;
+    lost.item.kind = kindValue(ItemKind::Stone);
     lost.item.count = 1;
     far.looseItems.push_back(lost);
     far.nextLooseItemId = 2;
@@ -567,7 +567,7 @@ LooseItem droppedCan(int32_t id, const Vec3& at)
     LooseItem can;
     can.id = id;
     can.position = at + Vec3{0.5, 0.3, -0.5};
-    can.item.kind = 52;
+    can.item.kind = kindValue(ItemKind::CannedFood);
     can.item.count = 1;
     return can;
 }
@@ -591,7 +591,7 @@ std::vector<KeptScene> keptScenes()
     const World modern = bareCampWorld();
     std::vector<Vec3> modernPoints{modern.campPosition, modern.campPosition + Vec3{6.0, 0.0, 9.0}};
     for (const PointOfInterest& site : modern.pointsOfInterestNear(900.0f, modern.campPosition)) {
-        if (site.id != 0 && site.kind != 9) {
+        if (site.id != 0 && site.kind != kindValue(SiteKind::Oasis)) {
             modernPoints.push_back({site.x, site.y, site.z});
             break;
         }
@@ -748,7 +748,7 @@ TEST(WorldItemsNear, KeptSiteAnswersFollowTheContentRevision)
     for (int32_t tz = -12; tz <= 12 && !losing; ++tz) {
         for (int32_t tx = -12; tx <= 12 && !losing; ++tx) {
             const std::vector<PointOfInterest>& sites = worldTileSites(world.seed, tx, tz, world.generation);
-            if (!sites.empty() && sites.front().kind != 14 && !world.keepsPointOfInterest(sites.front())) {
+            if (!sites.empty() && sites.front().kind != kindValue(SiteKind::TimberHouse) && !world.keepsPointOfInterest(sites.front())) {
                 losing = sites.front();
             }
         }

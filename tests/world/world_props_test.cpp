@@ -124,7 +124,7 @@ TEST(PropsNear, DinerRegisterTakesTheLongTablesPlace)
 TEST(PropsNear, ShackPiecesWithinTheRadius)
 {
     PointOfInterest site;
-    const World world = standingOnCellSiteWorld(palletShackSiteKind, 2, site);
+    const World world = standingOnCellSiteWorld(kindValue(SiteKind::PalletShack), 2, site);
     const Vec3 at{site.x, site.y, site.z};
     std::vector<WorldProp> expected;
     for (const WorldProp& piece : buildingLayout(world, site)) {
@@ -203,11 +203,11 @@ TEST(MigrateContentRevision, OnlyOldWorldsLoseSitesNearWhatThePlayerHad)
 {
     struct Case { int32_t kind; int revision; bool suppressed; };
     const Case cases[] = {
-        {palletShackSiteKind, 1, true},
-        {palletShackSiteKind, 0, true},
+        {kindValue(SiteKind::PalletShack), 1, true},
+        {kindValue(SiteKind::PalletShack), 0, true},
         {6, 1, false},  // revision 1 only loses shacks
         {6, 0, true},
-        {palletShackSiteKind, 2, false},
+        {kindValue(SiteKind::PalletShack), 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at revision " << c.revision);
@@ -231,7 +231,7 @@ TEST(MigrateContentRevision, OnlyOldWorldsLoseSitesNearWhatThePlayerHad)
 TEST(MigrateContentRevision, PartsProtectTheirSurroundings)
 {
     PointOfInterest site;
-    World world = standingOnCellSiteWorld(palletShackSiteKind, 1, site);
+    World world = standingOnCellSiteWorld(kindValue(SiteKind::PalletShack), 1, site);
     world.playerPosition = {site.x + 500.0, site.y, site.z};  // the player is far away
     Part plank;
     plank.id = world.nextPartId++;
@@ -245,7 +245,7 @@ TEST(MigrateContentRevision, PartsProtectTheirSurroundings)
 TEST(MigrateContentRevision, StopsAtTheHistoryLimit)
 {
     PointOfInterest site;
-    World base = standingOnCellSiteWorld(palletShackSiteKind, 0, site);
+    World base = standingOnCellSiteWorld(kindValue(SiteKind::PalletShack), 0, site);
     // A plank on each of a few more cell sites, so that several sites go.
     const std::vector<PointOfInterest> others = cellPointsOfInterestNear(base, 1000.0f, base.playerPosition);
     for (std::size_t i = 0; i < others.size() && i < 4; ++i) {

@@ -57,7 +57,7 @@ TEST(AdvanceTime, WrapsAtMidnightAndAgesEffects)
     world.timeOfDay = 23.75f;
     CombatEffect effect;
     effect.id = 1;
-    effect.kind = 2;
+    effect.kind = static_cast<int32_t>(CombatAction::Shot);
     effect.impacts.resize(1);
     world.combatEffects.push_back(effect);
     world.advanceTime(60.0f);  // half an hour
@@ -530,7 +530,7 @@ TEST(StepSinglePlayer, AKillingCrashDiscardsThatSubstepsWalking)
 
 TEST(StepSinglePlayer, TheClockAgesASwingInTheSubstepThatMadeIt)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     const Vec3 eye = eyeOf(world);
     const int32_t dummy = addPracticeDummy(world, eye.x, eye.z - 0.9 - 0.13);
     world.playerPitch = -0.3f;
@@ -570,7 +570,7 @@ World shotgunAndCoyoteWorld(double distance = 60.0)
     World world = quietWildlifeWorld();
     world.playerPosition = groundAt(world, wildOpenX, wildOpenZ);
     ItemRecord shotgun;
-    shotgun.kind = shotgunItemKind;
+    shotgun.kind = kindValue(ItemKind::PumpShotgun);
     shotgun.count = 1;
     shotgun.loadedShells = 2;
     world.hotbar[weaponSlot] = shotgun;

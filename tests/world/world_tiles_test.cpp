@@ -65,10 +65,10 @@ bool insideFootprint(const PointOfInterest& p, double x, double z)
 {
     const float dx = static_cast<float>(x - p.x);
     const float dz = static_cast<float>(z - p.z);
-    if (p.kind == 0) {
+    if (p.kind == kindValue(SiteKind::FuelStation)) {
         return std::fabs(dx) < 17.0f && -23.0f < dz && dz < 21.0f;
     }
-    if (p.kind == 14) {
+    if (p.kind == kindValue(SiteKind::TimberHouse)) {
         return std::fabs(dx) < 5.3f && std::fabs(dz) < 5.3f;
     }
     return std::fabs(dx) < 16.0f && std::fabs(dz) < 14.0f;
@@ -119,7 +119,7 @@ TEST(WorldTileContent, IdentitiesFollowTheTilePlan)
         bool landmark = false;
         for (const PointOfInterest& site : tile.sites) {
             EXPECT_TRUE(owned(site.id, siteTag));
-            if (site.kind == 14) {
+            if (site.kind == kindValue(SiteKind::TimberHouse)) {
                 EXPECT_EQ(k.generation, 4);
                 EXPECT_EQ(indexOf(site.id), 384u);
                 ++smallSites;
@@ -163,7 +163,7 @@ TEST(WorldTileContent, SitesStandOnFlatGround)
             // Sites lie in the inner part of their tile.
             EXPECT_GE(site.x, 256.0 * k.tx + 0.15 * 256 - 0.01);
             EXPECT_LE(site.x, 256.0 * k.tx + 0.85 * 256 + 0.01);
-            if (site.kind == 14) {
+            if (site.kind == kindValue(SiteKind::TimberHouse)) {
                 const auto [range, top] = spread(k, site.x, site.z, {-2, 0, 2}, {-2, 0, 2});
                 EXPECT_LE(range, 0.3f);
                 EXPECT_EQ(site.y, static_cast<double>(top + 0.125f));
@@ -233,8 +233,10 @@ TEST(WorldTileContent, ConditionsAndPartKindsByGeneration)
                     EXPECT_EQ(std::floor(item.condition), item.condition);
                 }
             } else if (i < 12) {
-                EXPECT_TRUE(item.kind == 1 || item.kind == 2 || item.kind == 14);
-                EXPECT_EQ(item.partKind, item.kind == 2 ? 1 : 0);
+                EXPECT_TRUE(item.kind == kindValue(ItemKind::WeatheredPlank) || item.kind == kindValue(ItemKind::CorrugatedMetalSheet)
+                            || item.kind == kindValue(ItemKind::DryWood));
+                EXPECT_EQ(item.partKind, item.kind == kindValue(ItemKind::CorrugatedMetalSheet) ? kindValue(PartKind::CorrugatedMetalSheet)
+                                                                                 : kindValue(PartKind::WeatheredPlank));
                 EXPECT_EQ(item.condition, 100.0f);
             } else if (inRange(i, 2000, 2003)) {
                 EXPECT_EQ(item.condition, 100.0f);
@@ -253,7 +255,7 @@ TEST(WorldTileContent, JunkyardsHaveFourWheelsSomeFixed)
         for (const TileKey& k : sampleTiles({generation})) {
             const TileContent& tile = worldTileContent(k.seed, k.tx, k.tz, k.generation);
             const auto site = std::find_if(tile.sites.begin(), tile.sites.end(),
-                                           [](const PointOfInterest& p) { return p.kind == 3; });
+                                           [](const PointOfInterest& p) { return p.kind == kindValue(SiteKind::Junkyard); });
             std::vector<const WorldItem*> wheels;
             for (const WorldItem& item : tile.items) {
                 if (inRange(indexOf(item.id), 2000, 2003)) {
@@ -290,7 +292,7 @@ TEST(WorldTileContent, LandmarkOfTheOriginTile)
     int found = 0;
     for (uint32_t seed = 1; seed < 200 && found < 3; ++seed) {
         for (const PointOfInterest& site : worldTileContent(seed, 0, 0, 4).sites) {
-            if (site.kind == 14) {
+            if (site.kind == kindValue(SiteKind::TimberHouse)) {
                 continue;
             }
             EXPECT_EQ(site.id, 0x1020000100000000ULL) << seed;

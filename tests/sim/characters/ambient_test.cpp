@@ -160,7 +160,7 @@ PointOfInterest buildingSite(const World& world, bool shack)
 {
     for (double x = 0.0; x < 40000.0; x += 2000.0) {
         for (const PointOfInterest& site : world.pointsOfInterestNear(maxFeatureQueryRadius, {x, 0.0, 0.0})) {
-            if ((site.kind == palletShackSiteKind) == shack && site.id != 0 &&
+            if ((site.kind == kindValue(SiteKind::PalletShack)) == shack && site.id != 0 &&
                 isInsideBuilding(world, site, site.x, site.y + 1.0, site.z)) {
                 return site;
             }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "world/item_kind.h"
+
 namespace korvale {
 namespace {
 
@@ -38,7 +40,7 @@ TEST(CharacterStateIsValid, Cases)
         {"ground speed 25", [](CharacterState& s) { s.groundSpeed = 25.0f; }, false},
         {"ground speed NaN", [](CharacterState& s) { s.groundSpeed = nan; }, false},
         {"running alone", [](CharacterState& s) { s.running = true; }, true},
-        {"combat state invalid", [](CharacterState& s) { s.combat.weaponKind = 75; }, false},
+        {"combat state invalid", [](CharacterState& s) { s.combat.weaponKind = kindValue(ItemKind::Machete); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,7 +76,7 @@ TEST(WearClothing, RefusalsChangeNothing)
     World fullPack = wardrobeWorld();
     fillPackAndItemSlots(fullPack);
     World fullChest = wardrobeWorld();
-    while (fullChest.storages.front().contents.addItems(itemOf(41, 8))) {
+    while (fullChest.storages.front().contents.addItems(itemOf(kindValue(ItemKind::Bearing), 8))) {
     }
 
     struct Case {
@@ -122,18 +122,18 @@ TEST(WearClothing, SwapsTheWornGarmentIntoThePack)
     EXPECT_EQ(countOfKind(world.pack, 31), 0);
     const ItemRecord* jacket = firstOfKind(world.pack, 32);
     ASSERT_NE(jacket, nullptr);
-    EXPECT_EQ(*jacket, garment(32, 40.0f));
-    EXPECT_EQ(world.hotbar[4], garment(29, 70.0f));  // untouched
+    EXPECT_EQ(*jacket, garment(kindValue(ItemKind::FieldJacket), 40.0f));
+    EXPECT_EQ(world.hotbar[4], garment(kindValue(ItemKind::CanvasCap), 70.0f));  // untouched
 
     // Wearing the kind already worn stores the old one, same kind, back.
     ASSERT_TRUE(world.wearClothingFromInventory(32, message));
     world.pack.entries.clear();
-    ASSERT_TRUE(world.pack.addItems(garment(32, 90.0f)));
+    ASSERT_TRUE(world.pack.addItems(garment(kindValue(ItemKind::FieldJacket), 90.0f)));
     ASSERT_TRUE(world.wearClothingFromInventory(32, message));
     EXPECT_EQ(world.character.clothing[1], 32);
     EXPECT_EQ(world.character.clothingCondition[1], 90.0f);
     ASSERT_EQ(world.pack.entries.size(), 1u);
-    EXPECT_EQ(world.pack.entries.front().item, garment(32, 40.0f));
+    EXPECT_EQ(world.pack.entries.front().item, garment(kindValue(ItemKind::FieldJacket), 40.0f));
 }
 
 TEST(WearClothing, HeldSlotsServeWhenThePackHasNone)
@@ -150,11 +150,11 @@ TEST(WearClothing, HeldSlotsServeWhenThePackHasNone)
     world = wardrobeWorld();
     eraseKind(world.pack, 31);
     fillPackAndItemSlots(world);
-    world.hotbar[5] = garment(31, 65.0f);
+    world.hotbar[5] = garment(kindValue(ItemKind::WorkShirt), 65.0f);
     const InventoryGrid pack = world.pack;
     ASSERT_TRUE(world.wearClothingFromInventory(31, message));
     EXPECT_EQ(world.character.clothingCondition[1], 65.0f);
-    EXPECT_EQ(world.hotbar[5], garment(32, 40.0f));
+    EXPECT_EQ(world.hotbar[5], garment(kindValue(ItemKind::FieldJacket), 40.0f));
     EXPECT_EQ(world.pack, pack);
 }
 
@@ -168,7 +168,7 @@ TEST(WearClothing, FromAChest)
     const InventoryGrid& chest = world.storages.front().contents;
     EXPECT_EQ(countOfKind(chest, 31), 0);
     ASSERT_NE(firstOfKind(chest, 32), nullptr);
-    EXPECT_EQ(*firstOfKind(chest, 32), garment(32, 40.0f));
+    EXPECT_EQ(*firstOfKind(chest, 32), garment(kindValue(ItemKind::FieldJacket), 40.0f));
     EXPECT_EQ(countOfKind(world.pack, 31), 1);  // the pack's shirt stays
 
     // Into an empty slot nothing goes back.
@@ -212,13 +212,13 @@ TEST(RemoveClothing, RefusalsAndRoom)
     std::string message = "stale";
     ASSERT_TRUE(world.removeClothing(2, message));
     EXPECT_EQ(message, "");
-    EXPECT_EQ(*firstOfKind(world.pack, 34), garment(34, 45.0f));
+    EXPECT_EQ(*firstOfKind(world.pack, 34), garment(kindValue(ItemKind::WorkTrousers), 45.0f));
 
     // With the pack full but held slot 6 free, the jacket goes there.
     world = full;
     world.hotbar[6] = ItemRecord{};
     ASSERT_TRUE(world.removeClothing(1, message));
-    EXPECT_EQ(world.hotbar[6], garment(32, 40.0f));
+    EXPECT_EQ(world.hotbar[6], garment(kindValue(ItemKind::FieldJacket), 40.0f));
     EXPECT_EQ(world.character.clothing[1], 0);
     EXPECT_EQ(world.character.clothingCondition[1], 100.0f);
     EXPECT_EQ(world.pack, full.pack);

@@ -77,7 +77,7 @@ TEST(ExpireCombatEffects, EffectsLiveUnder0Point7Seconds)
 
 TEST(ExpireCombatEffects, PracticeTargetsAgeAndFollowTheirDummies)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     const int32_t kept = addPracticeDummy(world, 0.0, 0.0);
     const int32_t removed = addPracticeDummy(world, 2.0, 0.0);
     WeaponRayHit hit;
@@ -103,7 +103,7 @@ TEST(IsValidCombatEffectList, RefusesDamagedLists)
     const std::function<void(World&)> damages[] = {
         [](World& w) { w.combatEffects[0].age = 0.71f; },
         [](World& w) { w.combatEffects[0].age = -0.01f; },
-        [](World& w) { w.combatEffects[0].kind = 3; },
+        [](World& w) { w.combatEffects[0].kind = static_cast<int32_t>(CombatAction::Pump); },
         [](World& w) { w.combatEffects[0].impacts.resize(10, w.combatEffects[0].impacts[0]); },
         [](World& w) { w.combatEffects[0].impacts.clear(); },
         [](World& w) { w.combatEffects[0].impacts[0].point = {66.0, 0.0, 0.0}; },
@@ -131,7 +131,7 @@ TEST(IsValidCombatEffectList, RefusesDamagedLists)
 
 TEST(AnchoredPoint, FollowsItsPartAndFallsBackToTheStoredPoint)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     const int32_t dummy = addPracticeDummy(world, 0.0, 0.0);
     Part& part = world.parts.back();
     part.yaw = 1.0f;

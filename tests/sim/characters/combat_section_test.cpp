@@ -19,7 +19,7 @@ constexpr const char* invalid = "Invalid weapon or practice-target state.";
 ItemRecord shotgun(int32_t shells)
 {
     ItemRecord item;
-    item.kind = shotgunItemKind;
+    item.kind = kindValue(ItemKind::PumpShotgun);
     item.count = 1;
     item.loadedShells = shells;
     return item;
@@ -29,7 +29,7 @@ ItemRecord shotgun(int32_t shells)
 // mid-swing combat state and one practice dummy with three marks.
 World armouryWorld()
 {
-    World world = armedWorld(shotgunItemKind, 3);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 3);
     world.weaponsCratePlaced = true;
     EXPECT_TRUE(world.pack.addItems(shotgun(2)));
     std::string message;

@@ -97,8 +97,9 @@ TEST(CombatState, ProgressProfilesAndKinds)
 
     for (int32_t kind = -1; kind <= 117; ++kind) {
         SCOPED_TRACE(kind);
-        const bool weapon = kind == 75 || kind == 76;
-        const bool tool = kind == 4 || kind == 5 || kind == 13 || kind == 17 || kind == 18;
+        const bool weapon = kind == kindValue(ItemKind::Machete) || kind == kindValue(ItemKind::PumpShotgun);
+        const bool tool = kind == kindValue(ItemKind::Wrench) || kind == kindValue(ItemKind::Hammer) || kind == kindValue(ItemKind::ScrapAxe)
+                       || kind == kindValue(ItemKind::HandSaw) || kind == kindValue(ItemKind::AssemblyTool);
         EXPECT_EQ(isWeaponKind(kind), weapon);
         EXPECT_EQ(isToolOrWeaponKind(kind), weapon || tool);
     }
@@ -131,7 +132,7 @@ TEST(ClearCombatState, KeepsCooldownAndCounters)
 TEST(IsWeaponReady, EveryCondition)
 {
     World ready;
-    ready.hotbar[2] = itemOf(75);
+    ready.hotbar[2] = itemOf(kindValue(ItemKind::Machete));
     ready.character.combat = armed(75, 2);
     ASSERT_TRUE(ready.isWeaponReady());
 
@@ -144,7 +145,7 @@ TEST(IsWeaponReady, EveryCondition)
         {"crouching", [](World& w) { w.character.posture = Posture::Crouching; }, true},
         {"unarmed", [](World& w) { w.character.combat = CombatState{}; }, false},
         {"slot emptied", [](World& w) { w.hotbar[2] = ItemRecord{}; }, false},
-        {"other weapon in the slot", [](World& w) { w.hotbar[2] = itemOf(76); }, false},
+        {"other weapon in the slot", [](World& w) { w.hotbar[2] = itemOf(kindValue(ItemKind::PumpShotgun)); }, false},
         {"two in the slot", [](World& w) { w.hotbar[2].count = 2; }, false},
         {"dead", [](World& w) { w.health = 0.0f; }, false},
         {"driving", [](World& w) { w.inDriverSeat = true; }, false},

@@ -32,7 +32,7 @@ void swing(World& world, bool stab)
 
 TEST(StepCombat, ClockClampsAndIgnoresUnusableSteps)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     std::string message;
     ASSERT_TRUE(world.attackWithWeapon(message, false));
     for (float dt : {0.0f, -0.1f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
@@ -49,7 +49,7 @@ TEST(StepCombat, ClockClampsAndIgnoresUnusableSteps)
 
 TEST(StepCombat, AWeaponThatLeftItsSlotIsHolstered)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     world.character.combat.cooldown = 0.5f;
     world.hotbar[weaponSlot].count = 2;
     world.stepCombat(0.1f);
@@ -68,7 +68,7 @@ TEST(StepCombat, ASwingDamagesEachBanditOnce)
     };
     for (const Case c : {Case{false, 80.0f - 25.0f, 1}, Case{true, 80.0f - 16.0f, 6}}) {
         SCOPED_TRACE(c.stab);
-        World world = armedWorld(macheteItemKind);
+        World world = armedWorld(kindValue(ItemKind::Machete));
         const Vec3 eye = eyeOf(world);
         world.bandits.push_back(restingBandit(world, 9, eye.x, eye.z - 0.7));
         swing(world, c.stab);
@@ -88,7 +88,7 @@ TEST(StepCombat, ASwingDamagesEachBanditOnce)
 
 TEST(StepCombat, SwingsAtDummiesWallsAndAir)
 {
-    World dummyWorld = armedWorld(macheteItemKind);
+    World dummyWorld = armedWorld(kindValue(ItemKind::Machete));
     const Vec3 eye = eyeOf(dummyWorld);
     const int32_t dummy = addPracticeDummy(dummyWorld, eye.x, eye.z - 0.9 - 0.13);
     dummyWorld.playerPitch = -0.3f;
@@ -97,7 +97,7 @@ TEST(StepCombat, SwingsAtDummiesWallsAndAir)
     EXPECT_EQ(dummyWorld.practiceTargets.at(dummy).totalHits, 1);
     EXPECT_EQ(dummyWorld.practiceTargets.at(dummy).lastDamage, 25.0f);
 
-    World wallWorld = armedWorld(macheteItemKind);
+    World wallWorld = armedWorld(kindValue(ItemKind::Machete));
     addBlock(wallWorld, eye.x, eye.z - 0.8, eye.y + 1.0, {4.0, 3.0, 0.2});
     swing(wallWorld, false);
     ASSERT_EQ(wallWorld.combatEffects.size(), 1u);
@@ -105,7 +105,7 @@ TEST(StepCombat, SwingsAtDummiesWallsAndAir)
     EXPECT_EQ(wallWorld.combatEffects[0].impacts[0].surfaceKind, SurfaceKind::Wood);
     EXPECT_NEAR(wallWorld.combatEffects[0].impacts[0].point.x, eye.x, 1e-9);
 
-    World air = armedWorld(macheteItemKind);
+    World air = armedWorld(kindValue(ItemKind::Machete));
     swing(air, false);
     EXPECT_TRUE(air.combatEffects.empty());
     EXPECT_TRUE(air.character.combat.meleeHitDone);
@@ -113,7 +113,7 @@ TEST(StepCombat, SwingsAtDummiesWallsAndAir)
 
 TEST(StepCombat, TheHandReachesALowCoyote)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     world.playerPitch = -0.9f;
     const Vec3 eye = eyeOf(world);
     world.wildlife.push_back(animalAt(world, 3, coyoteKind, eye.x, eye.z - 0.9));
@@ -127,7 +127,7 @@ TEST(StepCombat, TheHandReachesALowCoyote)
 
 TEST(ResolveShotgunBlast, PelletZeroFollowsTheAimAndThePatternRepeats)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     world.playerPitch = -0.1f;
     World twin = world;
     World otherSeed = world;
@@ -157,7 +157,7 @@ TEST(ResolveShotgunBlast, PelletZeroFollowsTheAimAndThePatternRepeats)
 
 TEST(ResolveShotgunBlast, AMuzzleInAWallStrikesTheWallFromTheEye)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     const Vec3 muzzle = shotgunMuzzlePoint(world);
     addBlock(world, muzzle.x, muzzle.z, muzzle.y + 0.15, {3.0, 0.3, 0.3});
     std::string message;
@@ -174,7 +174,7 @@ TEST(ResolveShotgunBlast, AMuzzleInAWallStrikesTheWallFromTheEye)
 
 TEST(ResolveShotgunBlast, NinePelletsAtTenMetres)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     const Vec3 eye = eyeOf(world);
     const Vec3 muzzle = shotgunMuzzlePoint(world);
     // Three bandits shoulder to shoulder catch the whole spiral; each can take it all.

@@ -37,7 +37,7 @@ TEST(LaddersNear, SiteGeometry)
     const std::vector<PointOfInterest> landmarks = fixedLandmarks(world.seed, world.generation);
     const PointOfInterest* tower = nullptr;
     for (const PointOfInterest& site : landmarks) {
-        if (site.kind == 2) {
+        if (site.kind == kindValue(SiteKind::WaterTower)) {
             tower = &site;
         }
     }

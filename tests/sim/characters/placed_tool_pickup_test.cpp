@@ -288,7 +288,7 @@ TEST(PickUpPlacedTool, ReleasesCargoAndKeepsOtherPartsInOrder)
     const int32_t last = addPartAt(world, 0, 0, besideEye(world) + Vec3{0.0, 0.0, -2.0});
     LooseItem rider;
     rider.id = world.nextLooseItemId++;
-    rider.item = itemOf(14);
+    rider.item = itemOf(kindValue(ItemKind::DryWood));
     rider.position = besideEye(world) + Vec3{0.0, 0.1, 0.0};
     rider.carrierPartId = id;
     rider.carrierOffset = {0.0, 0.1, 0.0};

@@ -15,7 +15,7 @@ namespace {
 ItemRecord shells(int32_t count)
 {
     ItemRecord item;
-    item.kind = shellsItemKind;
+    item.kind = kindValue(ItemKind::BuckshotShells);
     item.count = count;
     return item;
 }
@@ -40,59 +40,59 @@ TEST(WeaponActions, RefusalsGiveTheirSentenceAndChangeNothing)
     };
     const auto none = [](World&) {};
     const Case cases[] = {
-        {"slot 7", macheteItemKind, none, Action::Select, 7, "Select a machete or shotgun from your toolbar."},
-        {"slot -2", macheteItemKind, none, Action::Select, -2, "Select a machete or shotgun from your toolbar."},
-        {"empty slot", macheteItemKind, none, Action::Select, 5, "Select a machete or shotgun from your toolbar."},
-        {"wrench", macheteItemKind, none, Action::Select, 0, "Select a machete or shotgun from your toolbar."},
-        {"two machetes", macheteItemKind, [](World& w) { w.hotbar[6] = w.hotbar[weaponSlot]; w.hotbar[6].count = 2; },
+        {"slot 7", kindValue(ItemKind::Machete), none, Action::Select, 7, "Select a machete or shotgun from your toolbar."},
+        {"slot -2", kindValue(ItemKind::Machete), none, Action::Select, -2, "Select a machete or shotgun from your toolbar."},
+        {"empty slot", kindValue(ItemKind::Machete), none, Action::Select, 5, "Select a machete or shotgun from your toolbar."},
+        {"wrench", kindValue(ItemKind::Machete), none, Action::Select, 0, "Select a machete or shotgun from your toolbar."},
+        {"two machetes", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[6] = w.hotbar[weaponSlot]; w.hotbar[6].count = 2; },
          Action::Select, 6, "Select a machete or shotgun from your toolbar."},
-        {"unarmed", macheteItemKind, [](World& w) { w.clearCombatState(); }, Action::Attack, 0,
+        {"unarmed", kindValue(ItemKind::Machete), [](World& w) { w.clearCombatState(); }, Action::Attack, 0,
          "Stand or crouch on foot with a weapon equipped."},
-        {"prone", macheteItemKind, [](World& w) { w.character.posture = Posture::Prone; }, Action::Attack, 0,
+        {"prone", kindValue(ItemKind::Machete), [](World& w) { w.character.posture = Posture::Prone; }, Action::Attack, 0,
          "Stand or crouch on foot with a weapon equipped."},
-        {"dead", macheteItemKind, [](World& w) { w.health = 0.0f; }, Action::Attack, 0,
+        {"dead", kindValue(ItemKind::Machete), [](World& w) { w.health = 0.0f; }, Action::Attack, 0,
          "Stand or crouch on foot with a weapon equipped."},
-        {"weapon moved", macheteItemKind, [](World& w) { w.hotbar[weaponSlot] = ItemRecord{}; }, Action::Attack, 0,
+        {"weapon moved", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[weaponSlot] = ItemRecord{}; }, Action::Attack, 0,
          "Stand or crouch on foot with a weapon equipped."},
-        {"cooldown", macheteItemKind, [](World& w) { w.character.combat.cooldown = 0.01f; }, Action::Attack, 0,
+        {"cooldown", kindValue(ItemKind::Machete), [](World& w) { w.character.combat.cooldown = 0.01f; }, Action::Attack, 0,
          "Wait for the current action to finish."},
-        {"pump", shotgunItemKind,
+        {"pump", kindValue(ItemKind::PumpShotgun),
          [](World& w) {
              w.character.combat.phase = CombatPhase::Pump;
              w.character.combat.phaseDuration = 0.7f;
          },
          Action::Attack, 0, "Wait for the current action to finish."},
-        {"broken", macheteItemKind, [](World& w) { w.hotbar[weaponSlot].condition = 0.0f; }, Action::Stab, 0,
+        {"broken", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[weaponSlot].condition = 0.0f; }, Action::Stab, 0,
          "This weapon is broken."},
-        {"shotgun secondary", shotgunItemKind, none, Action::Stab, 0, "Use aim for a shotgun secondary action."},
-        {"reload machete", macheteItemKind, [](World& w) { w.hotbar[5] = shells(4); }, Action::Reload, 0,
+        {"shotgun secondary", kindValue(ItemKind::PumpShotgun), none, Action::Stab, 0, "Use aim for a shotgun secondary action."},
+        {"reload machete", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[5] = shells(4); }, Action::Reload, 0,
          "Stand or crouch on foot with the shotgun equipped."},
-        {"reload lying", shotgunItemKind,
+        {"reload lying", kindValue(ItemKind::PumpShotgun),
          [](World& w) {
              w.hotbar[5] = shells(4);
              w.character.posture = Posture::LyingOnBack;
          },
          Action::Reload, 0, "Stand or crouch on foot with the shotgun equipped."},
-        {"reload cooling", shotgunItemKind,
+        {"reload cooling", kindValue(ItemKind::PumpShotgun),
          [](World& w) {
              w.hotbar[5] = shells(4);
              w.character.combat.cooldown = 0.1f;
          },
          Action::Reload, 0, "Finish the current action before reloading."},
-        {"reload loading", shotgunItemKind,
+        {"reload loading", kindValue(ItemKind::PumpShotgun),
          [](World& w) {
              w.hotbar[5] = shells(4);
              w.character.combat.phase = CombatPhase::Loading;
              w.character.combat.phaseDuration = 0.72f;
          },
          Action::Reload, 0, "Finish the current action before reloading."},
-        {"full", shotgunItemKind,
+        {"full", kindValue(ItemKind::PumpShotgun),
          [](World& w) {
              w.hotbar[5] = shells(4);
              w.hotbar[weaponSlot].loadedShells = 5;
          },
          Action::Reload, 0, "Shotgun is fully loaded."},
-        {"no shells", shotgunItemKind, none, Action::Reload, 0,
+        {"no shells", kindValue(ItemKind::PumpShotgun), none, Action::Reload, 0,
          "You need 12-gauge shells in your inventory or toolbar."},
     };
     for (const Case& c : cases) {
@@ -124,8 +124,8 @@ TEST(WeaponActions, RefusalsGiveTheirSentenceAndChangeNothing)
 
 TEST(WeaponActions, SelectingSwitchesAndKeepsTheCooldown)
 {
-    World world = armedWorld(macheteItemKind);
-    world.hotbar[6].kind = shotgunItemKind;
+    World world = armedWorld(kindValue(ItemKind::Machete));
+    world.hotbar[6].kind = kindValue(ItemKind::PumpShotgun);
     world.hotbar[6].count = 1;
     world.character.combat.phase = CombatPhase::Slash;
     world.character.combat.phaseDuration = 0.68f;
@@ -138,7 +138,7 @@ TEST(WeaponActions, SelectingSwitchesAndKeepsTheCooldown)
     EXPECT_EQ(message, "");
     ASSERT_TRUE(world.selectWeapon(6, message));
     const CombatState& combat = world.character.combat;
-    EXPECT_EQ(combat.weaponKind, shotgunItemKind);
+    EXPECT_EQ(combat.weaponKind, kindValue(ItemKind::PumpShotgun));
     EXPECT_EQ(combat.hotbarSlot, 6);
     EXPECT_EQ(combat.phase, CombatPhase::Idle);
     EXPECT_EQ(combat.phaseTime, 0.0f);
@@ -158,11 +158,11 @@ TEST(WeaponActions, AimOnlyWithAShotgunOnFoot)
         bool aims;
     };
     const Case cases[] = {
-        {"shotgun", shotgunItemKind, [](World&) {}, true},
-        {"crouching", shotgunItemKind, [](World& w) { w.character.posture = Posture::Crouching; }, true},
-        {"machete", macheteItemKind, [](World&) {}, false},
-        {"lying", shotgunItemKind, [](World& w) { w.character.posture = Posture::LyingOnSide; }, false},
-        {"dead", shotgunItemKind, [](World& w) { w.health = 0.0f; }, false},
+        {"shotgun", kindValue(ItemKind::PumpShotgun), [](World&) {}, true},
+        {"crouching", kindValue(ItemKind::PumpShotgun), [](World& w) { w.character.posture = Posture::Crouching; }, true},
+        {"machete", kindValue(ItemKind::Machete), [](World&) {}, false},
+        {"lying", kindValue(ItemKind::PumpShotgun), [](World& w) { w.character.posture = Posture::LyingOnSide; }, false},
+        {"dead", kindValue(ItemKind::PumpShotgun), [](World& w) { w.health = 0.0f; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +177,7 @@ TEST(WeaponActions, AimOnlyWithAShotgunOnFoot)
 
 TEST(WeaponActions, DryFireClicksWithASentence)
 {
-    World world = armedWorld(shotgunItemKind, 0);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 0);
     std::string message;
     ASSERT_TRUE(world.attackWithWeapon(message, false));
     EXPECT_EQ(message, "Shotgun is empty. Reload with 12-gauge shells.");
@@ -192,7 +192,7 @@ TEST(WeaponActions, DryFireClicksWithASentence)
 
 TEST(WeaponActions, AStabCannotBeatTheSlashCooldown)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     std::string message;
     ASSERT_TRUE(world.attackWithWeapon(message, false));
     EXPECT_EQ(world.character.combat.phase, CombatPhase::Slash);
@@ -211,7 +211,7 @@ TEST(WeaponActions, AStabCannotBeatTheSlashCooldown)
 
 TEST(WeaponActions, ShotPumpAndTheNextShot)
 {
-    World world = armedWorld(shotgunItemKind, 3);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 3);
     std::string message;
     ASSERT_TRUE(world.attackWithWeapon(message, false));
     EXPECT_EQ(message, "");
@@ -241,7 +241,7 @@ TEST(WeaponActions, ShotPumpAndTheNextShot)
 
 TEST(WeaponActions, ReloadTakesFivePhasesHotbarShellsFirst)
 {
-    World world = armedWorld(shotgunItemKind, 0);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 0);
     world.hotbar[5] = shells(2);
     ASSERT_TRUE(world.pack.addItems(shells(10)));
     world.setShotgunAim(true);
@@ -272,7 +272,7 @@ TEST(WeaponActions, ReloadTakesFivePhasesHotbarShellsFirst)
 
 TEST(WeaponActions, AnAttackDuringLoadingEndsIt)
 {
-    World world = armedWorld(shotgunItemKind, 2);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 2);
     world.hotbar[5] = shells(3);
     std::string message;
     ASSERT_TRUE(world.reloadShotgun(message));

@@ -31,7 +31,7 @@ HitVolume boxVolume(const Vec3& centre, const Vec3& half, SurfaceKind kind)
 
 TEST(CastWeaponRay, BoxesStrikeAtTheirNearFaceAndKeepTheEarlierOfEqualHits)
 {
-    const World world = armedWorld(macheteItemKind);
+    const World world = armedWorld(kindValue(ItemKind::Machete));
     const Vec3 eye = eyeOf(world);
     const Vec3 ahead = eye + Vec3{0.0, 0.0, -2.0};
     const Vec3 d{0.0, 0.0, -1.0};
@@ -70,7 +70,7 @@ TEST(CastWeaponRay, BoxesStrikeAtTheirNearFaceAndKeepTheEarlierOfEqualHits)
 
 TEST(CastWeaponRay, PelletPassesBetweenTheRollBarPosts)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     const Vec3 eye = eyeOf(world);
     const Vec3 centre{eye.x, eye.y - 0.2, eye.z - 4.0};
     const int32_t bar = addRollBar(world, centre);
@@ -89,7 +89,7 @@ TEST(CastWeaponRay, PelletPassesBetweenTheRollBarPosts)
 
 TEST(CastWeaponRay, BanditBeforeTheGroundIsReported)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     const Vec3 eye = eyeOf(world);
     const Vec3 groundAhead = groundPoint(world, eye.x, eye.z - 30.0);
     const Vec3 d = directionTo(eye, groundAhead);
@@ -110,7 +110,7 @@ TEST(CastWeaponRay, BanditBeforeTheGroundIsReported)
 
 TEST(CastWeaponRay, DummyBodyScoresAndItsStandOnlyLeavesWood)
 {
-    World world = armedWorld(macheteItemKind);
+    World world = armedWorld(kindValue(ItemKind::Machete));
     const Vec3 eye = eyeOf(world);
     const int32_t dummy = addPracticeDummy(world, eye.x, eye.z - 1.03);
     const Vec3 p = world.parts.back().position;
@@ -146,7 +146,7 @@ TEST(CastWeaponRay, DummyBodyScoresAndItsStandOnlyLeavesWood)
 
 TEST(CastWeaponRay, JackrabbitIsNotStruckButACoyoteIs)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     const Vec3 eye = eyeOf(world);
     world.wildlife.push_back(animalAt(world, 1, jackrabbitKind, eye.x, eye.z - 3.0));
     world.wildlife.push_back(animalAt(world, 2, coyoteKind, eye.x + 2.0, eye.z - 3.0));
@@ -209,7 +209,7 @@ TEST(GatherWeaponTargets, CrateJeepAndWallSurfaces)
 
 TEST(ApplyWeaponHit, MarksKeepTheNewest24AndHitsSaturate)
 {
-    World world = armedWorld(shotgunItemKind, 5);
+    World world = armedWorld(kindValue(ItemKind::PumpShotgun), 5);
     const int32_t dummy = addPracticeDummy(world, 0.0, 0.0);
     WeaponRayHit hit;
     hit.practiceTargetId = dummy;

@@ -26,7 +26,7 @@ struct Shop {
 Shop fuelStationShop(const World& world)
 {
     for (const PointOfInterest& site : world.pointsOfInterestNear(200.0f, Vec3{})) {
-        if (site.kind == 0) {
+        if (site.kind == kindValue(SiteKind::FuelStation)) {
             return Shop{{site.x, site.y, site.z}, site.y + 0.01 + 0.0015};
         }
     }

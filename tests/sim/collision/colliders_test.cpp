@@ -287,14 +287,14 @@ struct Scatter {
     // with square roots alone so the digest does not rest on a maths library.
     std::array<Vec3, 3> axes()
     {
-        const uint64_t kind = next() % 3;
-        if (kind == 0) {
+        const uint64_t turn = next() % 3;
+        if (turn == 0) {
             return {Vec3{1.0, 0.0, 0.0}, Vec3{0.0, 1.0, 0.0}, Vec3{0.0, 0.0, 1.0}};
         }
-        Vec3 x{uniform(-1.0, 1.0), kind == 1 ? 0.0 : uniform(-0.5, 0.5), uniform(-1.0, 1.0)};
+        Vec3 x{uniform(-1.0, 1.0), turn == 1 ? 0.0 : uniform(-0.5, 0.5), uniform(-1.0, 1.0)};
         x = x * (1.0 / length(x));
         Vec3 z = cross(x, Vec3{0.0, 1.0, 0.0});
-        if (kind == 2) {
+        if (turn == 2) {
             z = z + Vec3{0.0, uniform(-0.4, 0.4), 0.0};
         }
         z = z - x * dot(z, x);

@@ -50,7 +50,7 @@ TEST(IsItemReachable, ClearAndBlockedLines)
     // A wall ending 1 cm past the item's middle hides its nearest point but not the
     // corners on its +x side.
     addBlock(world, scene.eye.x - 0.745, scene.eye.z - 1.0, scene.eye.y + 2.0, {1.51, 6.0, 0.1});
-    const double nearFace = scene.hammer.z + itemSize(test::itemOf(5)).z / 2.0;
+    const double nearFace = scene.hammer.z + itemSize(test::itemOf(kindValue(ItemKind::Hammer))).z / 2.0;
     EXPECT_FALSE(world.isLineClear(0, 4.0f, scene.eye, Vec3{scene.hammer.x, scene.eye.y, nearFace}));
     EXPECT_TRUE(world.isItemReachable(scene.hammer, 4.0f));
 }
@@ -64,7 +64,7 @@ TEST(IsItemReachable, GeneratedPickupsRestOnTheGround)
     Scene scene;
     World& world = scene.world;
     const Vec3 spot{scene.eye.x, world.groundHeight(scene.eye.x, scene.eye.z - 2.0), scene.eye.z - 2.0};
-    const Vec3 half = itemSize(test::itemOf(5)) * 0.5;
+    const Vec3 half = itemSize(test::itemOf(kindValue(ItemKind::Hammer))) * 0.5;
     const double wallFar = 1.01;
     const auto crossing = [&](double height) {
         return scene.eye.y + (height - scene.eye.y) * wallFar / (2.0 + half.z);

@@ -226,7 +226,7 @@ TEST(KeptPartPoses, BodyShapesFollowThePartTheyAreAskedFor)
     door.kind = kindValue(PartKind::BusEntryDoor);
     Part body;
     body.id = 3;
-    body.kind = 31;
+    body.kind = kindValue(PartKind::BusFrame);
     Part plank;
     plank.id = 4;
     for (int step = 0; step <= 10; ++step) {
@@ -664,7 +664,7 @@ TEST(GatherColliders, KeptStorageBoxesFollowEveryChangeOfTheirInputs)
          }},
         {"a chest removed", [](World& w) { w.storages.erase(w.storages.begin() + 9); }},
         {"its parent moved", [](World& w) { w.parts[8].position.y += 1.0; }},
-        {"its parent became furniture", [](World& w) { w.parts[8].kind = 66; }},
+        {"its parent became furniture", [](World& w) { w.parts[8].kind = kindValue(PartKind::MetalShelving); }},
         {"its build moved", [](World& w) { w.assemblies[0].position.x += 1.0; }},
         {"its build turned", [](World& w) { w.assemblies[0].yaw = 0.5f; }},
         {"a register no longer searched", [](World& w) { w.searchedRegisters.clear(); }},

@@ -17,10 +17,6 @@
 namespace korvale {
 namespace {
 
-constexpr int32_t bedrollKind = kindValue(PartKind::Bedroll);
-constexpr int32_t cotKind = kindValue(PartKind::CampCot);
-constexpr int32_t plankKind = kindValue(PartKind::WeatheredPlank);
-
 Part& bedOf(World& world)
 {
     return *world.findPart(bedrig::bed);
@@ -48,7 +44,7 @@ TEST(BedsTest, EachRefusalWritesItsSentenceAndChangesNothing)
         {"negative id", -1, [](World&) {}, "That bed is no longer placed."},
         {"no such part", 42, [](World&) {}, "That bed is no longer placed."},
         {"not a bed", 2,
-         [](World& w) { addLoosePart(w, 2, plankKind, bedOf(w).position + Vec3{0.0, 0.0, 3.0}); },
+         [](World& w) { addLoosePart(w, 2, kindValue(PartKind::WeatheredPlank), bedOf(w).position + Vec3{0.0, 0.0, 3.0}); },
          "That bed is no longer placed."},
         {"camp bedroll without a camp", 0, [](World&) {}, "That bed is no longer placed."},
         {"camp bedroll taken", 0,
@@ -64,7 +60,7 @@ TEST(BedsTest, EachRefusalWritesItsSentenceAndChangesNothing)
         {"shelf just above", bedrig::bed,
          [](World& w) {
              const Vec3 point = restPoint(w, bedrig::bed);
-             addLoosePart(w, 2, plankKind, point + Vec3{0.0, 0.3, 0.0}, {1.0, 0.05, 2.4});
+             addLoosePart(w, 2, kindValue(PartKind::WeatheredPlank), point + Vec3{0.0, 0.3, 0.0}, {1.0, 0.05, 2.4});
          },
          "Make room above and around the bedroll."},
         {"sunk into the ground", bedrig::bed,
@@ -72,7 +68,7 @@ TEST(BedsTest, EachRefusalWritesItsSentenceAndChangesNothing)
              Part& bed = bedOf(w);
              const double ground = w.groundHeight(bed.position.x, bed.position.z);
              bed.position.y = ground - 0.2 + 0.0625;
-             addLoosePart(w, 2, plankKind, {bed.position.x, ground - 0.25, bed.position.z}, {1.0, 0.1, 2.4});
+             addLoosePart(w, 2, kindValue(PartKind::WeatheredPlank), {bed.position.x, ground - 0.25, bed.position.z}, {1.0, 0.1, 2.4});
          },
          "The resting area intersects the ground."},
         {"too far", bedrig::bed, [](World& w) { w.playerPosition.x += 8.0; }, "Move closer to the bed."},
@@ -80,7 +76,7 @@ TEST(BedsTest, EachRefusalWritesItsSentenceAndChangesNothing)
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        World world = bedWorld(bedrollKind);
+        World world = bedWorld(kindValue(PartKind::Bedroll));
         c.arrange(world);
         const World before = world;
         std::string message;
@@ -94,14 +90,14 @@ TEST(BedsTest, EachRefusalWritesItsSentenceAndChangesNothing)
 
 TEST(BedsTest, TiltFixtureReallyTurnsTheUpAxisToPointNine)
 {
-    World world = bedWorld(bedrollKind);
+    World world = bedWorld(kindValue(PartKind::Bedroll));
     bedOf(world).pitch = std::acos(0.9f);
     EXPECT_NEAR(world.partVectorToWorld(bedOf(world), {0.0, 1.0, 0.0}).y, 0.9, 1e-6);
 }
 
 TEST(BedsTest, ClaimSetsTheRespawnPointOnTopOfTheBed)
 {
-    World world = bedWorld(bedrollKind);
+    World world = bedWorld(kindValue(PartKind::Bedroll));
     std::string message;
     ASSERT_TRUE(world.claimBed(bedrig::bed, message)) << message;
     const Part& bed = bedOf(world);
@@ -123,11 +119,11 @@ TEST(BedsTest, ThreeOfFiveSupportedSamplesCarryACot)
     // Middle plus both samples at -0.72, or those two alone.
     for (const Case& c : {Case{"middle and two feet", 0.9, -0.35, true}, Case{"two feet", 0.3, -0.72, false}}) {
         SCOPED_TRACE(c.name);
-        World world = bedWorld(cotKind);
+        World world = bedWorld(kindValue(PartKind::CampCot));
         Part& cot = bedOf(world);
         cot.position.y += 1.0;
         const double underside = cot.position.y - 0.25;
-        addLoosePart(world, 2, plankKind, {cot.position.x, underside - 0.05, cot.position.z + c.floorCentre},
+        addLoosePart(world, 2, kindValue(PartKind::WeatheredPlank), {cot.position.x, underside - 0.05, cot.position.z + c.floorCentre},
                      {1.2, 0.1, c.floorDepth});
         RestingPose pose;
         std::string message;
@@ -140,7 +136,7 @@ TEST(BedsTest, SleepingOnAMovingBusNeedsItToStop)
 {
     for (const double speed : {0.5, 0.2}) {
         SCOPED_TRACE(speed);
-        World world = bedWorld(cotKind);
+        World world = bedWorld(kindValue(PartKind::CampCot));
         Part& cot = bedOf(world);
         Assembly bus;
         bus.id = 1;
@@ -207,7 +203,7 @@ TEST(BedsTest, SleepRunsToSevenOClock)
     };
     for (const Case& c : {Case{6.0f, 120.0f}, Case{7.0f, 2880.0f}}) {
         SCOPED_TRACE(c.start);
-        World world = bedWorld(bedrollKind);
+        World world = bedWorld(kindValue(PartKind::Bedroll));
         world.timeOfDay = c.start;
         world.heatStress = 40.0f;
         std::string message;
@@ -226,7 +222,7 @@ TEST(BedsTest, SleepRunsToSevenOClock)
 
 TEST(BedsTest, SleepWithoutABedDoesNothing)
 {
-    World world = bedWorld(bedrollKind);
+    World world = bedWorld(kindValue(PartKind::Bedroll));
     const World before = world;
     std::string message = "stale";
     EXPECT_FALSE(world.sleepUntilMorning(message));
@@ -236,7 +232,7 @@ TEST(BedsTest, SleepWithoutABedDoesNothing)
 
 TEST(BedsTest, CriticalVitalsInterruptSleepButKeepTheTimePassed)
 {
-    World world = bedWorld(bedrollKind);
+    World world = bedWorld(kindValue(PartKind::Bedroll));
     world.timeOfDay = 22.0f;
     world.hunger = 0.0f;
     world.thirst = 0.0f;
@@ -253,7 +249,7 @@ TEST(BedsTest, CriticalVitalsInterruptSleepButKeepTheTimePassed)
 
 TEST(BedsTest, ContinueSleepWakesThePlayerWhenTheBedGoes)
 {
-    World world = bedWorld(bedrollKind);
+    World world = bedWorld(kindValue(PartKind::Bedroll));
     std::string message;
     EXPECT_FALSE(world.continueSleep(message));
     ASSERT_TRUE(world.canSleepInBed(bedrig::bed, message)) << message;
@@ -268,13 +264,13 @@ TEST(BedsTest, ContinueSleepWakesThePlayerWhenTheBedGoes)
 
 TEST(BedsTest, RespawnBesideACotAgainstAWallTakesTheOtherSide)
 {
-    World world = bedWorld(bedrollKind);
+    World world = bedWorld(kindValue(PartKind::Bedroll));
     std::string message;
     ASSERT_TRUE(world.claimBed(bedrig::bed, message)) << message;
     const Vec3 point = world.bedPosition;
     // A shelf over the bed keeps the player off it; a wall fills the -x side.
-    addLoosePart(world, 2, plankKind, point + Vec3{0.0, 0.7, 0.0}, {1.0, 0.05, 2.4});
-    addLoosePart(world, 3, plankKind, point + Vec3{-0.85, 1.0, 0.0}, {0.3, 2.5, 2.4});
+    addLoosePart(world, 2, kindValue(PartKind::WeatheredPlank), point + Vec3{0.0, 0.7, 0.0}, {1.0, 0.05, 2.4});
+    addLoosePart(world, 3, kindValue(PartKind::WeatheredPlank), point + Vec3{-0.85, 1.0, 0.0}, {0.3, 2.5, 2.4});
     world.playerPosition = {0.0, 0.0, 0.0};
     world.health = 0.0f;
     ASSERT_TRUE(world.respawnAtBed());
@@ -286,7 +282,7 @@ TEST(BedsTest, RespawnBesideACotAgainstAWallTakesTheOtherSide)
 
 TEST(BedsTest, RespawnDropsAClaimWhoseBedIsGone)
 {
-    World world = bedWorld(bedrollKind);
+    World world = bedWorld(kindValue(PartKind::Bedroll));
     EXPECT_FALSE(world.respawnAtBed());  // nothing claimed
     std::string message;
     ASSERT_TRUE(world.claimBed(bedrig::bed, message)) << message;

@@ -93,7 +93,7 @@ TEST(LightStructure, PresentOnlyWhereTheWorldGeneratesIt)
         return site;
     };
     PointOfInterest otherKind = station;
-    otherKind.kind = 1;
+    otherKind.kind = kindValue(SiteKind::Diner);
     PointOfInterest otherId = station;
     otherId.id = (siteTag << identityTagShift) | 5;
     PointOfInterest notFinite = station;

@@ -108,7 +108,7 @@ TEST(GiveItemToActingPlayer, StacksOverHeldSlotsThenPacksOrChangesNothing)
     // A pack that cannot take the rest: no held slot changes either.
     World full = emptyHandedWorld();
     full.hotbar[4] = itemOf(stone, 10);
-    while (full.pack.addItems(itemOf(3, 4))) {
+    while (full.pack.addItems(itemOf(kindValue(ItemKind::SmallChestHardware), 4))) {
     }
     const World before = full;
     EXPECT_FALSE(giveItemToActingPlayer(full, itemOf(stone, 60)));

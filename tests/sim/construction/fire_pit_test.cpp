@@ -25,7 +25,7 @@ TEST(CountCarried, AddsHeldSlotsAndPackEntries)
     World world;
     world.hotbar[4] = itemOf(stoneItemKind, 5);
     world.pack.addItems(itemOf(stoneItemKind, 20));
-    world.pack.addItems(itemOf(48, 2));
+    world.pack.addItems(itemOf(kindValue(ItemKind::FluorescentTube), 2));
     EXPECT_EQ(world.countCarried(stoneItemKind), 25);
     EXPECT_EQ(world.countCarried(48), 2);
     EXPECT_EQ(world.countCarried(45), 0);

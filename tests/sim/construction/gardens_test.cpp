@@ -17,7 +17,6 @@ namespace {
 using namespace gardenrig;
 
 constexpr float daySeconds = 2880.0f;  // a 48-minute day
-constexpr int32_t tomatoKind = 71;
 
 void stepDays(World& world, float days)
 {
@@ -159,7 +158,7 @@ TEST(GardensTest, AFullCollectorHoldsItsDewUntilThereIsRoom)
 {
     World world = gardenWorld();
     InventoryGrid& grid = partStorage(world, collector).contents;
-    for (int i = 0; i < 10000 && grid.addItems(test::itemOf(51)); ++i) {
+    for (int i = 0; i < 10000 && grid.addItems(test::itemOf(kindValue(ItemKind::WaterBottle))); ++i) {
     }
     const int32_t full = bottleCount(world, collector);
     stepDays(world, 0.5f);
@@ -229,9 +228,9 @@ TEST(GardensTest, HarvestRefusalsChangeNothing)
         {"no room anywhere", planter, 0,
          [](World& w) {
              w.pack = gridShapeForCells(1);
-             ASSERT_TRUE(w.pack.addItems(test::itemOf(72)));
+             ASSERT_TRUE(w.pack.addItems(test::itemOf(kindValue(ItemKind::Jerky))));
              for (std::size_t s = 4; s < hotbarSlotCount; ++s) {
-                 w.hotbar[s] = test::itemOf(72);
+                 w.hotbar[s] = test::itemOf(kindValue(ItemKind::Jerky));
              }
          },
          "Make room for the tomato."},
@@ -255,12 +254,12 @@ TEST(GardensTest, HarvestFillsThePackThenHeldStacksThenEmptyHeldSlots)
     ASSERT_TRUE(world.harvestTomato(planter, 0, message)) << message;
     EXPECT_EQ(planterState(world).tomatoGrowth[0], 0.0f);
     ASSERT_EQ(world.pack.entries.size(), 1u);
-    EXPECT_EQ(world.pack.entries[0].item.kind, tomatoKind);
+    EXPECT_EQ(world.pack.entries[0].item.kind, kindValue(ItemKind::Tomato));
 
     // Pack full: a held tomato stack in slot 5 takes it before the empty slot 4.
     world.pack = gridShapeForCells(1);
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(72)));
-    world.hotbar[5] = test::itemOf(tomatoKind, 2);
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::Jerky))));
+    world.hotbar[5] = test::itemOf(kindValue(ItemKind::Tomato), 2);
     ASSERT_TRUE(world.harvestTomato(planter, 1, message)) << message;
     EXPECT_EQ(world.hotbar[5].count, 3);
     EXPECT_EQ(world.hotbar[4].kind, 0);
@@ -268,7 +267,7 @@ TEST(GardensTest, HarvestFillsThePackThenHeldStacksThenEmptyHeldSlots)
     // A full stack is passed over for the first empty held slot.
     world.hotbar[5].count = 8;
     ASSERT_TRUE(world.harvestTomato(planter, 3, message)) << message;
-    EXPECT_EQ(world.hotbar[4], test::itemOf(tomatoKind));
+    EXPECT_EQ(world.hotbar[4], test::itemOf(kindValue(ItemKind::Tomato)));
     EXPECT_EQ(world.hotbar[5].count, 8);
 }
 

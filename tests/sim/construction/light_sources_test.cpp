@@ -342,7 +342,7 @@ TEST(LightSourcesNear, KeptFixturesAreThoseOfTheSitesAsked)
     const PointOfInterest fixed = landmarkOfKind(world, 0);
     PointOfInterest generated;
     for (const PointOfInterest& site : world.pointsOfInterestNear(1200.0f, positionOf(fixed))) {
-        if (site.kind == 0 && site.id != 0) {
+        if (site.kind == kindValue(SiteKind::FuelStation) && site.id != 0) {
             generated = site;
         }
     }
@@ -432,7 +432,7 @@ TEST(CarriedLamp, UsableLitAndItsLight)
     ItemRecord over = lamp;
     over.condition = 100.5f;
     ItemRecord pit = lamp;
-    pit.kind = 45;
+    pit.kind = kindValue(ItemKind::StoneFirePit);
     const Case cases[] = {{"lamp", lamp, true},      {"negative zero", negativeZero, true},
                           {"no count", empty, false}, {"NaN", nan, false},
                           {"over 100", over, false},  {"fire pit item", pit, false}};

@@ -578,7 +578,7 @@ TEST(StepLooseItems, RestingItemsFollowEveryEditAsThePlainStepDoes)
              if (f == 5) {
                  for (const std::size_t i : {3, 5, 6}) {
                      LooseItem& plank = world.looseItems[i];
-                     plank.item = test::itemOf(1, 1);
+                     plank.item = test::itemOf(kindValue(ItemKind::WeatheredPlank), 1);
                      if (i == 6) {
                          plank.roll = 1.5707964f;  // on its long edge
                      } else {
@@ -638,7 +638,7 @@ World planksOnEnd(bool cansInstead)
 {
     World world = itemsRestingOnGround();
     for (LooseItem& item : world.looseItems) {
-        item.item = test::itemOf(1, 1);
+        item.item = test::itemOf(kindValue(ItemKind::WeatheredPlank), 1);
         item.pitch = 1.5707964f;
         item.position.y = looseGround(world, item.position.x, item.position.z)
                           + tiltedHalfHeight(item, item.pitch, item.roll);

@@ -339,7 +339,7 @@ TEST(ItemFromPart, CarriesMeasurementsAndState)
     EXPECT_EQ(item.finish, worn);
 
     Part tomato;
-    tomato.kind = 49;
+    tomato.kind = kindValue(PartKind::Tomato);
     tomato.size = {0.2, 0.2, 0.2};
     const ItemRecord food = itemFromPart(tomato);
     EXPECT_EQ(food.kind, 71);
@@ -348,7 +348,7 @@ TEST(ItemFromPart, CarriesMeasurementsAndState)
     EXPECT_EQ(food.sizeZ, 0.0f);
 
     Part battery;
-    battery.kind = 71;
+    battery.kind = kindValue(PartKind::Battery45Ah);
     battery.condition = 64.0f;
     battery.batteryCharge = 37.5f;
     const ItemRecord cell = itemFromPart(battery);
@@ -360,7 +360,7 @@ TEST(ItemFromPart, CarriesMeasurementsAndState)
 TEST(ItemSize, IsTheSizeOfThePartTheItemBecomes)
 {
     ItemRecord shortPlank;
-    shortPlank.kind = 1;
+    shortPlank.kind = kindValue(ItemKind::WeatheredPlank);
     shortPlank.count = 1;
     shortPlank.sizeX = 1.5f;
     shortPlank.sizeY = 0.375f;

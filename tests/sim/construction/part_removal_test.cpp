@@ -28,7 +28,6 @@ using test::itemOf;
 constexpr Vec3 unitX{1.0, 0.0, 0.0};
 constexpr Vec3 unitY{0.0, 1.0, 0.0};
 constexpr Vec3 unitZ{0.0, 0.0, 1.0};
-constexpr int32_t wheelItemKind = 6;
 
 struct WorldPose {
     Vec3 position, x, y, z;
@@ -66,7 +65,7 @@ bool recoverPart(World& world, int32_t partId, std::string& message)
             if ((part.flags >> side & 1u) == 0) {
                 continue;
             }
-            ItemRecord wheel = itemOf(wheelItemKind);
+            ItemRecord wheel = itemOf(kindValue(ItemKind::Wheel));
             wheel.condition = part.axleWheelCondition[side];
             if (!giveCarriedItem(trial.pack, trial.hotbar, wheel)) {
                 message = "Make room for the axle and both fitted wheels.";
@@ -142,7 +141,7 @@ TEST(CanRemovePart, RefusesInCheckOrder)
         for (int32_t id : {100 + furnished::compartment, 100 + furnished::crate}) {
             for (Storage& storage : world.storages) {
                 if (storage.id == id) {
-                    ASSERT_TRUE(storage.contents.addItems(itemOf(41)));
+                    ASSERT_TRUE(storage.contents.addItems(itemOf(kindValue(ItemKind::Bearing))));
                 }
             }
         }
@@ -309,12 +308,12 @@ TEST(RecoverPart, AxleReturnsItsWheelsOrRefuses)
     EXPECT_EQ(carriedCount(roomy, itemKindForPart(5)), 1);
     std::vector<float> wheelConditions;
     for (const InventoryEntry& entry : roomy.pack.entries) {
-        if (entry.item.kind == wheelItemKind) {
+        if (entry.item.kind == kindValue(ItemKind::Wheel)) {
             wheelConditions.push_back(entry.item.condition);
         }
     }
     for (const ItemRecord& slot : roomy.hotbar) {
-        if (slot.kind == wheelItemKind) {
+        if (slot.kind == kindValue(ItemKind::Wheel)) {
             wheelConditions.push_back(slot.condition);
         }
     }

@@ -19,9 +19,6 @@
 namespace korvale {
 namespace {
 
-constexpr int32_t plankKind = 1;
-constexpr int32_t plywoodKind = 20;
-constexpr int32_t handSawKind = 17;
 constexpr const char* protectedSentence
     = "Not enough usable wood in the selected input. Existing plywood panels are protected unless explicitly "
       "enabled.";
@@ -49,7 +46,7 @@ Storage& storageOf(World& world, int32_t id)
 std::vector<ItemRecord> carried(const World& world)
 {
     std::vector<ItemRecord> items;
-    const auto isWood = [](const ItemRecord& item) { return item.kind == plankKind || item.kind == plywoodKind; };
+    const auto isWood = [](const ItemRecord& item) { return item.kind == kindValue(ItemKind::WeatheredPlank) || item.kind == kindValue(ItemKind::PlywoodPanel); };
     for (const ItemRecord& held : world.hotbar) {
         if (isWood(held)) {
             items.push_back(held);
@@ -78,14 +75,14 @@ TEST(WoodUnits, CountsWholeGridCellsOfPlanksAndPanels)
         ItemRecord item;
         int64_t units;
     };
-    ItemRecord tooMany = test::itemOf(plankKind, 9);  // over the stack limit: not a valid stack
+    ItemRecord tooMany = test::itemOf(kindValue(ItemKind::WeatheredPlank), 9);  // over the stack limit: not a valid stack
     const Case cases[] = {
-        {"default plank", test::itemOf(plankKind), 192},
-        {"default plywood panel", test::itemOf(plywoodKind), 256},
-        {"4 x 4 m panel, 31.25 mm", woodItem(plywoodKind, 4.0f, 4.0f, 0.03125f), 1024},
-        {"2.05 m plank", woodItem(plankKind, 2.05f, 0.375f, 0.125f), 0},
-        {"100 mm thick plank", woodItem(plankKind, 2.0f, 0.375f, 0.1f), 0},
-        {"MBK", test::itemOf(19), 0},
+        {"default plank", test::itemOf(kindValue(ItemKind::WeatheredPlank)), 192},
+        {"default plywood panel", test::itemOf(kindValue(ItemKind::PlywoodPanel)), 256},
+        {"4 x 4 m panel, 31.25 mm", woodItem(kindValue(ItemKind::PlywoodPanel), 4.0f, 4.0f, 0.03125f), 1024},
+        {"2.05 m plank", woodItem(kindValue(ItemKind::WeatheredPlank), 2.05f, 0.375f, 0.125f), 0},
+        {"100 mm thick plank", woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.375f, 0.1f), 0},
+        {"MBK", test::itemOf(kindValue(ItemKind::WoodenMbk)), 0},
         {"invalid stack", tooMany, 0},
     };
     for (const Case& c : cases) {
@@ -97,9 +94,9 @@ TEST(WoodUnits, CountsWholeGridCellsOfPlanksAndPanels)
 TEST(WoodUnits, CarriedWoodCountsHeldSlotsAndThePack)
 {
     World world = workshopWorld();
-    world.hotbar[4] = test::itemOf(plankKind);
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(plywoodKind, 2)));
-    ASSERT_TRUE(world.pack.addItems(woodItem(plankKind, 2.05f, 0.375f, 0.125f)));
+    world.hotbar[4] = test::itemOf(kindValue(ItemKind::WeatheredPlank));
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::PlywoodPanel), 2)));
+    ASSERT_TRUE(world.pack.addItems(woodItem(kindValue(ItemKind::WeatheredPlank), 2.05f, 0.375f, 0.125f)));
     EXPECT_EQ(world.carriedWoodUnits(), (192.0f + 2 * 256.0f) / 2048.0f);
     // Carried plywood counts for a batch only when allowed.
     EXPECT_EQ(world.usableWoodForPanels(workshop::station, 8, 2, 0, false), 192.0f / 2048.0f);
@@ -113,16 +110,16 @@ TEST(WoodUnits, CarriedWoodCountsHeldSlotsAndThePack)
 TEST(PlywoodPanels, OneDefaultPlankGivesAPanelAndTwoOffcuts)
 {
     World world = workshopWorld();
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(plankKind)));
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
     const float before = world.carriedWoodUnits();
     std::string message;
     ASSERT_TRUE(world.makePlywoodPanels(workshop::station, 8, 2, 0, 1, false, message)) << message;
     EXPECT_EQ(message, "");
     const std::vector<ItemRecord> items = carried(world);
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0], woodItem(plywoodKind, 1.0f, 0.25f, 0.125f));
-    EXPECT_EQ(items[1], woodItem(plankKind, 2.0f, 0.375f, 0.0625f));
-    EXPECT_EQ(items[2], woodItem(plankKind, 2.0f, 0.25f, 0.03125f));
+    EXPECT_EQ(items[0], woodItem(kindValue(ItemKind::PlywoodPanel), 1.0f, 0.25f, 0.125f));
+    EXPECT_EQ(items[1], woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.375f, 0.0625f));
+    EXPECT_EQ(items[2], woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.25f, 0.03125f));
     EXPECT_EQ(woodUnitsPerPiece(items[0]), 64);
     EXPECT_EQ(woodUnitsPerPiece(items[1]), 96);
     EXPECT_EQ(woodUnitsPerPiece(items[2]), 32);
@@ -132,15 +129,15 @@ TEST(PlywoodPanels, OneDefaultPlankGivesAPanelAndTwoOffcuts)
 TEST(PlywoodPanels, ABatchConservesCarriedWood)
 {
     World world = workshopWorld();
-    world.hotbar[5] = woodItem(plankKind, 1.5f, 0.25f, 0.0625f);
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(plankKind, 3)));
+    world.hotbar[5] = woodItem(kindValue(ItemKind::WeatheredPlank), 1.5f, 0.25f, 0.0625f);
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank), 3)));
     const float before = world.carriedWoodUnits();
     std::string message;
     ASSERT_TRUE(world.makePlywoodPanels(workshop::station, 3, 3, 1, 5, false, message)) << message;
     EXPECT_EQ(world.carriedWoodUnits(), before);
     int32_t panels = 0;
     for (const ItemRecord& item : carried(world)) {
-        if (item == woodItem(plywoodKind, 0.375f, 0.375f, 0.0625f, item.count)) {
+        if (item == woodItem(kindValue(ItemKind::PlywoodPanel), 0.375f, 0.375f, 0.0625f, item.count)) {
             panels += item.count;
         }
     }
@@ -152,7 +149,7 @@ TEST(PlywoodPanels, ABatchConservesCarriedWood)
 TEST(PlywoodPanels, AFourMetrePanelNeedsHalfACubicMetre)
 {
     World world = linkedWorkshop();
-    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(woodItem(plankKind, 2.0f, 0.5f, 0.125f, 3)));
+    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.5f, 0.125f, 3)));
     EXPECT_EQ(world.usableWoodForPanels(workshop::station, 32, 32, 2, false), 0.375f);
     const World before = world;
     std::string message;
@@ -160,20 +157,20 @@ TEST(PlywoodPanels, AFourMetrePanelNeedsHalfACubicMetre)
     EXPECT_EQ(message, protectedSentence);
     EXPECT_TRUE(world == before);
 
-    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(woodItem(plankKind, 2.0f, 0.5f, 0.125f)));
+    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.5f, 0.125f)));
     EXPECT_EQ(world.usableWoodForPanels(workshop::station, 32, 32, 2, false), 0.5f);
     ASSERT_TRUE(world.makePlywoodPanels(workshop::station, 32, 32, 2, 1, false, message)) << message;
     EXPECT_TRUE(storageOf(world, workshop::input).contents.entries.empty());
     const std::vector<InventoryEntry>& made = storageOf(world, workshop::output).contents.entries;
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].item, woodItem(plywoodKind, 4.0f, 4.0f, 0.03125f));
+    EXPECT_EQ(made[0].item, woodItem(kindValue(ItemKind::PlywoodPanel), 4.0f, 4.0f, 0.03125f));
     EXPECT_EQ(world.pack, before.pack);
 }
 
 TEST(PlywoodPanels, PlywoodIsRawMaterialOnlyWhenAllowed)
 {
     World world = workshopWorld();
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(plywoodKind)));
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::PlywoodPanel))));
     const World before = world;
     std::string message;
     EXPECT_FALSE(world.makePlywoodPanels(workshop::station, 8, 2, 0, 1, false, message));
@@ -183,21 +180,21 @@ TEST(PlywoodPanels, PlywoodIsRawMaterialOnlyWhenAllowed)
     ASSERT_TRUE(world.makePlywoodPanels(workshop::station, 8, 2, 0, 1, true, message)) << message;
     const std::vector<ItemRecord> items = carried(world);
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0], woodItem(plywoodKind, 1.0f, 0.25f, 0.125f));
-    EXPECT_EQ(items[1], woodItem(plywoodKind, 1.0f, 1.0f, 0.09375f));
+    EXPECT_EQ(items[0], woodItem(kindValue(ItemKind::PlywoodPanel), 1.0f, 0.25f, 0.125f));
+    EXPECT_EQ(items[1], woodItem(kindValue(ItemKind::PlywoodPanel), 1.0f, 1.0f, 0.09375f));
 }
 
 TEST(PlywoodPanels, OneLinkIsBothInputAndOutput)
 {
     World world = workshopWorld();
-    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(test::itemOf(plankKind)));
+    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
     std::string message;
     ASSERT_TRUE(world.linkWorkstationStorage(workshop::station, workshop::input, 0, message)) << message;
     const InventoryGrid pack = world.pack;
     ASSERT_TRUE(world.makePlywoodPanels(workshop::station, 8, 2, 0, 1, false, message)) << message;
     const std::vector<InventoryEntry>& entries = storageOf(world, workshop::input).contents.entries;
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].item, woodItem(plywoodKind, 1.0f, 0.25f, 0.125f));
+    EXPECT_EQ(entries[0].item, woodItem(kindValue(ItemKind::PlywoodPanel), 1.0f, 0.25f, 0.125f));
     EXPECT_EQ(world.pack, pack);
     EXPECT_TRUE(storageOf(world, workshop::output).contents.entries.empty());
 }
@@ -213,7 +210,7 @@ TEST(PlywoodPanels, RefusesInCheckOrderAndChangesNothing)
     const char* params = "Choose 1-99 panels, 0.125 to 4 m sides, and 125, 62.5 or 31.25 mm thickness.";
     const char* station = "Use a placed saw or working workbench to make plywood panels.";
     const char* reach = "Keep linked storage within 4.5 m of the station and stay within 6 m of it.";
-    const auto withPlank = [](World& w) { ASSERT_TRUE(w.pack.addItems(test::itemOf(plankKind))); };
+    const auto withPlank = [](World& w) { ASSERT_TRUE(w.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank)))); };
     const auto asWorkbench = [withPlank](World& w) {
         withPlank(w);
         w.parts[0].kind = kindValue(PartKind::WorkbenchHardware);
@@ -243,7 +240,7 @@ TEST(PlywoodPanels, RefusesInCheckOrderAndChangesNothing)
         {"workbench with a broken saw",
          [asWorkbench](World& w) {
              asWorkbench(w);
-             ItemRecord saw = test::itemOf(handSawKind);
+             ItemRecord saw = test::itemOf(kindValue(ItemKind::HandSaw));
              saw.condition = 0.0f;
              w.hotbar[1] = saw;
          },
@@ -271,7 +268,7 @@ TEST(PlywoodPanels, RefusesInCheckOrderAndChangesNothing)
          [](World& w) {
              w.parts[0].workstationStorageA = workshop::input;
              w.parts[0].workstationStorageB = workshop::output;
-             ASSERT_TRUE(storageOf(w, workshop::input).contents.addItems(test::itemOf(plankKind)));
+             ASSERT_TRUE(storageOf(w, workshop::input).contents.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
              // Room for the 1 x 0.25 m panel (1 x 3 cells) but not for a 2 m offcut.
              InventoryGrid& grid = storageOf(w, workshop::output).contents;
              grid.width = 1;
@@ -281,12 +278,12 @@ TEST(PlywoodPanels, RefusesInCheckOrderAndChangesNothing)
          k, 8, 2, 0, 1, "The output cannot hold the entire batch and offcuts. Nothing was consumed."},
         {"carried output full",
          [](World& w) {
-             ASSERT_TRUE(w.pack.addItems(test::itemOf(plankKind)));
+             ASSERT_TRUE(w.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
              w.pack.width = 1;
              w.pack.height = 4;
              w.pack.cellCount = 4;
              for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
-                 w.hotbar[slot] = test::itemOf(51);
+                 w.hotbar[slot] = test::itemOf(kindValue(ItemKind::WaterBottle));
              }
          },
          k, 8, 2, 0, 1, "The output cannot hold the entire batch and offcuts. Nothing was consumed."},
@@ -310,8 +307,8 @@ TEST(PlywoodPanels, AWorkbenchNeedsACarriedSawOrANearbySawMount)
         std::function<void(World&)> setup;
     };
     const Case cases[] = {
-        {"hand saw held", [](World& w) { w.hotbar[1] = test::itemOf(handSawKind); }},
-        {"hand saw packed", [](World& w) { ASSERT_TRUE(w.pack.addItems(test::itemOf(handSawKind))); }},
+        {"hand saw held", [](World& w) { w.hotbar[1] = test::itemOf(kindValue(ItemKind::HandSaw)); }},
+        {"hand saw packed", [](World& w) { ASSERT_TRUE(w.pack.addItems(test::itemOf(kindValue(ItemKind::HandSaw)))); }},
         {"saw mount 2 m away in the build",
          [](World& w) {
              w.parts.push_back(test::partOf(2, kindValue(PartKind::SawMount), workshop::build, {2.0, 0.125, 0.0}));
@@ -322,7 +319,7 @@ TEST(PlywoodPanels, AWorkbenchNeedsACarriedSawOrANearbySawMount)
         SCOPED_TRACE(c.name);
         World world = workshopWorld();
         world.parts[0].kind = kindValue(PartKind::WorkbenchHardware);
-        ASSERT_TRUE(world.pack.addItems(test::itemOf(plankKind)));
+        ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
         c.setup(world);
         std::string message;
         EXPECT_TRUE(world.makePlywoodPanels(workshop::station, 8, 2, 0, 1, false, message)) << message;
@@ -330,7 +327,7 @@ TEST(PlywoodPanels, AWorkbenchNeedsACarriedSawOrANearbySawMount)
     // A saw mount beyond 3 m does not serve the workbench.
     World world = workshopWorld();
     world.parts[0].kind = kindValue(PartKind::WorkbenchHardware);
-    ASSERT_TRUE(world.pack.addItems(test::itemOf(plankKind)));
+    ASSERT_TRUE(world.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
     world.parts.push_back(test::partOf(2, kindValue(PartKind::SawMount), workshop::build, {3.25, 0.125, 0.0}));
     world.nextPartId = 3;
     std::string message;

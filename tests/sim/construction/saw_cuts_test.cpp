@@ -198,7 +198,7 @@ TEST(SawCut, ReleasesLooseItemsRidingOnThePiece)
     World world = stockWorld(plank(), defaultPlank);
     LooseItem cargo;
     cargo.id = 1;
-    cargo.item = test::itemOf(1);
+    cargo.item = test::itemOf(kindValue(ItemKind::WeatheredPlank));
     cargo.carrierPartId = stockrig::piece;
     cargo.resting = true;
     world.looseItems.push_back(cargo);

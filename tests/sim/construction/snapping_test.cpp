@@ -519,7 +519,8 @@ TEST(SnapToFittingSlot, JeepSlotsTakeMatchingPartsOnly)
     const std::vector<FittingSlot> slots = world.factoryFittingSlots(mount);
     const FittingSlot* wheel = nullptr;
     for (const FittingSlot& slot : slots) {
-        if (wheel == nullptr && (slot.part.kind == 12 || slot.part.kind == 94) && slot.componentSlot >= 0) {
+        if (wheel == nullptr && (slot.part.kind == kindValue(PartKind::Wheel) || slot.part.kind == kindValue(PartKind::SpokedRoadWheel))
+            && slot.componentSlot >= 0) {
             wheel = &slot;
         }
     }
@@ -540,7 +541,7 @@ TEST(SnapToFittingSlot, JeepSlotsTakeMatchingPartsOnly)
     EXPECT_EQ(snap.slotIndex, wheel->componentSlot);
     EXPECT_EQ(snap.parentPartId, wheel->supportPartId);
 
-    const int32_t otherWheel = wheel->part.kind == 12 ? 94 : 12;
+    const int32_t otherWheel = wheel->part.kind == kindValue(PartKind::Wheel) ? kindValue(PartKind::SpokedRoadWheel) : kindValue(PartKind::Wheel);
     EXPECT_TRUE(world.snapToFittingSlot(held(otherWheel, wheelSize), mount, aim).found);
     const FittingSnap wrongSize =
         world.snapToFittingSlot(held(wheel->part.kind, wheelSize + Vec3{0.002, 0.0, 0.0}), mount, aim);

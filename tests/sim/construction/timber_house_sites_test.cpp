@@ -274,7 +274,7 @@ TEST(TimberHousePreview, WornTroffersLackATubeOneTimeInFour)
         if (timberHouseVariant(world.seed, siteId) != 1) {
             continue;
         }
-        const PointOfInterest site{timberHouseSiteKind, 0.0, 0.0, 0.0, siteId};
+        const PointOfInterest site{kindValue(SiteKind::TimberHouse), 0.0, 0.0, 0.0, siteId};
         for (const Part& part : timberHousePreviewParts(world, site)) {
             if (part.kind == troffer) {
                 EXPECT_EQ(part.flags, 0u);
@@ -514,7 +514,7 @@ TEST(TimberHousePreview, MovedHouseAndOtherSitesShowNothing)
     World& world = fixture.world;
     const PointOfInterest site = fixture.site;
     PointOfInterest otherKind = site;
-    otherKind.kind = 13;
+    otherKind.kind = kindValue(SiteKind::LongCounterBuilding);
     EXPECT_TRUE(timberHousePreviewParts(world, otherKind).empty());
     EXPECT_TRUE(timberHousePreviewPoses(world, otherKind).empty());
 

@@ -15,7 +15,7 @@ WildlifeAnimal coyote(int32_t state, float speed)
 {
     WildlifeAnimal animal;
     animal.id = 1;
-    animal.kind = 1;
+    animal.kind = coyoteKind;
     animal.state = state;
     animal.speed = speed;
     animal.stateTimer = 1.0f;

@@ -155,7 +155,7 @@ TEST(WildlifeMovement, TurningIsCappedAt8RadiansPerSecond)
 
 TEST(WildlifeMovement, BlockedEverywhereRedecidesWithin03Seconds)
 {
-    for (int32_t kind : {0, 1}) {
+    for (int32_t kind : {jackrabbitKind, coyoteKind}) {
         SCOPED_TRACE(kind);
         World world = boxedInWorld(kind);
         WildlifeAnimal& animal = world.wildlife[0];
@@ -166,7 +166,7 @@ TEST(WildlifeMovement, BlockedEverywhereRedecidesWithin03Seconds)
         EXPECT_EQ(animal.stateTimer, 0.3f);
         EXPECT_EQ(animal.state, 1);
         world.stepAnimalBehaviour(animal, {}, nullptr, 0.1f, 0.3f);
-        EXPECT_EQ(animal.state, kind == 1 ? 0 : 2);
+        EXPECT_EQ(animal.state, kind == coyoteKind ? 0 : 2);
         EXPECT_EQ(animal.position, start);
     }
 }

@@ -66,7 +66,7 @@ TEST(StepWildlife, SameAnimalsWhoeverDiscoversFirst)
     EXPECT_EQ(first.wildlifeSpawnRecord, together.wildlifeSpawnRecord);
     for (const WildlifeAnimal& animal : first.wildlife) {
         EXPECT_TRUE(isClearForAnimal(first, animal.kind, animal.position));
-        EXPECT_EQ(animal.health, animal.kind == 0 ? 12.0f : 40.0f);
+        EXPECT_EQ(animal.health, animal.kind == jackrabbitKind ? 12.0f : 40.0f);
         EXPECT_EQ(animal.id & 1u, 1u);
     }
 }

@@ -96,7 +96,7 @@ TEST(BatteryCurrent, ChargesWhileRunningAndDrainsForLampsAndHorn)
         world.jeepHeadlights = c.headlights;
         Part bonnet;
         bonnet.id = 40;
-        bonnet.kind = 32;
+        bonnet.kind = kindValue(PartKind::BusBonnet);
         bonnet.assemblyId = bus;
         bonnet.flags = c.bonnetLamp ? 1u : 2u;  // bit 1 is the bonnet's open bit, not its lamps
         world.parts.push_back(bonnet);

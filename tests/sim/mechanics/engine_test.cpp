@@ -155,7 +155,7 @@ TEST(StartEngine, RefusesEachFailedCheckWithItsSentenceAndChangesNothing)
         {"94 percent gasoline", truck,
          [](World& w) { w.parts[1].contents = FluidMixture{2.4f, 37.6f, 0.0f, 0.0f, true}; },
          "Needs usable Gasoline in a connected fuel tank (at least 95% pure)."},
-        {"gasoline for a diesel", truck, [](World& w) { w.parts[0].kind = 40; },
+        {"gasoline for a diesel", truck, [](World& w) { w.parts[0].kind = kindValue(PartKind::DieselEngine5900); },
          "Needs usable Diesel in a connected fuel tank (at least 95% pure)."},
         {"no fuel line", truck, [](World& w) { w.fuelLines.clear(); },
          "Attach a fuel tank and connect its fuel line to the engine."},

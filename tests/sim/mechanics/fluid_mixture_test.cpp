@@ -36,7 +36,7 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 
 ItemRecord fuelTankMeasuring(float first, float second, float third)
 {
-    ItemRecord tank = itemOf(79);
+    ItemRecord tank = itemOf(kindValue(ItemKind::FuelTank));
     tank.sizeX = first;
     tank.sizeY = second;
     tank.sizeZ = third;
@@ -67,14 +67,14 @@ TEST(LiquidCapacity, ByItemKind)
         float litres;
     };
     const Case cases[] = {
-        {"steel barrel", itemOf(50), 200.0f},
-        {"water bottle", itemOf(51), 0.5f},
-        {"jerry can", itemOf(80), 20.0f},
-        {"compact radiator", itemOf(87), 5.0f},
-        {"heavy-duty radiator", itemOf(88), 14.0f},
-        {"remote filler holds nothing itself", itemOf(101), 0.0f},
-        {"plank", itemOf(1), 0.0f},
-        {"empty slot", itemOf(0, 0), 0.0f},
+        {"steel barrel", itemOf(kindValue(ItemKind::SteelBarrel)), 200.0f},
+        {"water bottle", itemOf(kindValue(ItemKind::WaterBottle)), 0.5f},
+        {"jerry can", itemOf(kindValue(ItemKind::JerryCan)), 20.0f},
+        {"compact radiator", itemOf(kindValue(ItemKind::CompactRadiator)), 5.0f},
+        {"heavy-duty radiator", itemOf(kindValue(ItemKind::HeavyDutyRadiator)), 14.0f},
+        {"remote filler holds nothing itself", itemOf(kindValue(ItemKind::RemoteFuelFiller)), 0.0f},
+        {"plank", itemOf(kindValue(ItemKind::WeatheredPlank)), 0.0f},
+        {"empty slot", itemOf(kindValue(ItemKind::Empty), 0), 0.0f},
         {"unknown kind", itemOf(500), 0.0f},
         {"tank of default size", fuelTankMeasuring(0.0f, 0.0f, 0.0f), 60.0f},
         {"tank with a zero side", fuelTankMeasuring(0.5f, 0.0f, 0.4f), 0.0f},
@@ -125,7 +125,7 @@ TEST(LiquidCapacity, OfPlacedParts)
 
 TEST(FluidContents, UnstoredVesselsHoldTheirFactoryContents)
 {
-    const ItemRecord bottle = itemOf(51, 3);
+    const ItemRecord bottle = itemOf(kindValue(ItemKind::WaterBottle), 3);
     const FluidMixture factory = itemFluidMixture(bottle);
     EXPECT_EQ(factory, mixtureOf(0.5f, 0.0f, 0.0f, 0.0f, true));
     EXPECT_EQ(describeMixture(factory), "0.50 L Water");
@@ -138,9 +138,9 @@ TEST(FluidContents, UnstoredVesselsHoldTheirFactoryContents)
     EXPECT_EQ(itemFluidMass(drained), 0.0f);
 
     // Other vessels start empty, and the result always reads as stored.
-    EXPECT_EQ(itemFluidMixture(itemOf(50)), mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, true));
+    EXPECT_EQ(itemFluidMixture(itemOf(kindValue(ItemKind::SteelBarrel))), mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, true));
 
-    ItemRecord can = itemOf(80, 2);
+    ItemRecord can = itemOf(kindValue(ItemKind::JerryCan), 2);
     can.contents = mixtureOf(0.0f, 10.0f, 0.0f, 0.0f, true);
     EXPECT_EQ(itemFluidMixture(can), can.contents);
     EXPECT_FLOAT_EQ(itemFluidMass(can), 14.8f);
@@ -150,10 +150,10 @@ TEST(FluidContents, UnstoredVesselsHoldTheirFactoryContents)
     EXPECT_EQ(itemFluidMass(can), 0.0f);
 
     Part bottlePart;
-    bottlePart.kind = 29;
+    bottlePart.kind = kindValue(PartKind::WaterBottle);
     EXPECT_EQ(partFluidMixture(bottlePart), mixtureOf(0.5f, 0.0f, 0.0f, 0.0f, true));
     Part barrelPart;
-    barrelPart.kind = 28;
+    barrelPart.kind = kindValue(PartKind::SteelBarrel);
     barrelPart.contents = mixtureOf(3.0f, 0.0f, 0.0f, 0.0f, false);  // amounts ignored while unstored
     EXPECT_EQ(partFluidMixture(barrelPart), mixtureOf(0.0f, 0.0f, 0.0f, 0.0f, true));
 }
@@ -252,13 +252,13 @@ TEST(VesselOpenings, ByItemKind)
     };
     const Vec3 up{0.0, 1.0, 0.0};
     const Case cases[] = {
-        {"steel barrel", itemOf(50), {Vec3{-0.13, 0.52, 0.12}, up, 0.035f, true}},
-        {"water bottle", itemOf(51), {Vec3{0.0, 0.135, 0.0}, up, 0.02f, true}},
-        {"jerry can", itemOf(80), {Vec3{-0.116, 0.207, 0.0}, up, 0.035f, true}},
-        {"compact radiator", itemOf(87), {Vec3{0.0, 0.31, 0.0}, up, 0.035f, true}},
-        {"heavy-duty radiator", itemOf(88), {Vec3{0.0, 0.43, 0.0}, up, 0.035f, true}},
-        {"remote filler", itemOf(101), {Vec3{0.0, 0.0, -0.065}, Vec3{0.0, 0.0, -1.0}, 0.045f, true}},
-        {"plank", itemOf(1), {Vec3{}, up, 0.0f, false}},
+        {"steel barrel", itemOf(kindValue(ItemKind::SteelBarrel)), {Vec3{-0.13, 0.52, 0.12}, up, 0.035f, true}},
+        {"water bottle", itemOf(kindValue(ItemKind::WaterBottle)), {Vec3{0.0, 0.135, 0.0}, up, 0.02f, true}},
+        {"jerry can", itemOf(kindValue(ItemKind::JerryCan)), {Vec3{-0.116, 0.207, 0.0}, up, 0.035f, true}},
+        {"compact radiator", itemOf(kindValue(ItemKind::CompactRadiator)), {Vec3{0.0, 0.31, 0.0}, up, 0.035f, true}},
+        {"heavy-duty radiator", itemOf(kindValue(ItemKind::HeavyDutyRadiator)), {Vec3{0.0, 0.43, 0.0}, up, 0.035f, true}},
+        {"remote filler", itemOf(kindValue(ItemKind::RemoteFuelFiller)), {Vec3{0.0, 0.0, -0.065}, Vec3{0.0, 0.0, -1.0}, 0.045f, true}},
+        {"plank", itemOf(kindValue(ItemKind::WeatheredPlank)), {Vec3{}, up, 0.0f, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +296,7 @@ TEST(VesselOpenings, HeldAtAPose)
     Part pose;
     pose.position = Vec3{1.0, 2.0, 3.0};
     pose.yaw = static_cast<float>(std::numbers::pi / 2.0);
-    const VesselGeometry turned = vesselGeometryAtPose(itemOf(80), pose);
+    const VesselGeometry turned = vesselGeometryAtPose(itemOf(kindValue(ItemKind::JerryCan)), pose);
     EXPECT_TRUE(turned.valid);
     expectNear(turned.opening, Vec3{1.0, 2.207, 3.116}, 1e-6);
     expectNear(turned.axis, Vec3{0.0, 1.0, 0.0}, 1e-6);
@@ -305,15 +305,15 @@ TEST(VesselOpenings, HeldAtAPose)
     // Rolled onto its side, the can pours sideways.
     pose.yaw = 0.0f;
     pose.roll = static_cast<float>(std::numbers::pi / 2.0);
-    expectNear(vesselGeometryAtPose(itemOf(80), pose).axis, Vec3{-1.0, 0.0, 0.0}, 1e-6);
+    expectNear(vesselGeometryAtPose(itemOf(kindValue(ItemKind::JerryCan)), pose).axis, Vec3{-1.0, 0.0, 0.0}, 1e-6);
 
-    EXPECT_FALSE(vesselGeometryAtPose(itemOf(1), pose).valid);
+    EXPECT_FALSE(vesselGeometryAtPose(itemOf(kindValue(ItemKind::WeatheredPlank)), pose).valid);
     Part broken = pose;
     broken.pitch = nan;
-    EXPECT_FALSE(vesselGeometryAtPose(itemOf(80), broken).valid);
+    EXPECT_FALSE(vesselGeometryAtPose(itemOf(kindValue(ItemKind::JerryCan)), broken).valid);
     broken = pose;
     broken.position.y = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(vesselGeometryAtPose(itemOf(80), broken).valid);
+    EXPECT_FALSE(vesselGeometryAtPose(itemOf(kindValue(ItemKind::JerryCan)), broken).valid);
 }
 
 TEST(VesselOpenings, OfPlacedParts)
@@ -648,7 +648,7 @@ TEST(WorldItemAsPart, OtherItemsTurnByTheirIdAndRestOnTheGround)
         // The turned box clears the ground under its centre and corners by 2.5 cm at the
         // highest point and nowhere sinks into it.
         ItemRecord record;
-        record.kind = 80;
+        record.kind = kindValue(ItemKind::JerryCan);
         const Vec3 half = itemSize(record) * 0.5;
         ASSERT_EQ(part.size, itemSize(record));
         double lowest = 0.0;

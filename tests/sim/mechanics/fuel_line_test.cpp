@@ -391,7 +391,7 @@ TEST(AddHoseSupport, RefusesAndLeavesTheListAlone)
     World world = fuelRigWorld();
     Part door;
     door.id = 44;
-    door.kind = 98;  // roadster soft top: its middle lies well under its cover and bows
+    door.kind = kindValue(PartKind::RoadsterSoftTop);  // its middle lies well under its cover and bows
     door.assemblyId = rig::truck;
     door.position = Vec3{0.0, 1.0, 4.0};
     world.parts.push_back(door);

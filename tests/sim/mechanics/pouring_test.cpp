@@ -125,7 +125,7 @@ TEST(PlanPour, EachFailureInOrderWithItsSentence)
         {"held can overfilled", [](PourInputs& in) { in.held.contents.water = 25.0f; },
          "Choose two liquid containers."},
         {"held pose not finite", [](PourInputs& in) { in.pose.roll = nan; }, "Choose two liquid containers."},
-        {"held item has no opening", [](PourInputs& in) { in.held = itemOf(1); }, "Choose two liquid containers."},
+        {"held item has no opening", [](PourInputs& in) { in.held = itemOf(kindValue(ItemKind::WeatheredPlank)); }, "Choose two liquid containers."},
         {"receiver has no opening", [](PourInputs& in) { in.receiver.valid = false; },
          "Choose two liquid containers."},
         {"receiving contents overfill it", [](PourInputs& in) { in.contents.water = 70.0f; },
@@ -311,7 +311,7 @@ TEST(HandlePourRequest, PouringFromAStackSeparatesOneBottle)
     EXPECT_NEAR(held.contents.water, 0.475f, 1e-7f);
     EXPECT_TRUE(held.contents.stored);
     ASSERT_EQ(world.pack.entries.size(), 1u);
-    EXPECT_EQ(world.pack.entries[0].item, itemOf(51, 7));  // the others unchanged, factory full
+    EXPECT_EQ(world.pack.entries[0].item, itemOf(kindValue(ItemKind::WaterBottle), 7));  // the others unchanged, factory full
     EXPECT_NEAR(world.findPart(pour::tank)->contents.water, 0.025f, 1e-7f);
 
     World packed = pourWorld();
@@ -327,15 +327,15 @@ TEST(HandlePourRequest, PouringFromAStackSeparatesOneBottle)
 TEST(SeparateHeldVessel, APackStackLeavesOneAndGivesTheRestAnEntry)
 {
     World world = pourWorld();
-    world.pack.entries.push_back(InventoryEntry{1, itemOf(51, 8), 0, 0, false, false});
+    world.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::WaterBottle), 8), 0, 0, false, false});
     world.pack.nextEntryId = 2;
     std::string message;
     ASSERT_TRUE(world.separateHeldVessel(message, packEntry(1)));
     ASSERT_EQ(world.pack.entries.size(), 2u);
-    EXPECT_EQ(world.pack.entries[0].item, itemOf(51, 1));
+    EXPECT_EQ(world.pack.entries[0].item, itemOf(kindValue(ItemKind::WaterBottle), 1));
     EXPECT_EQ(world.pack.entries[0].cellX, 0);
     EXPECT_EQ(world.pack.entries[1].id, 2);
-    EXPECT_EQ(world.pack.entries[1].item, itemOf(51, 7));
+    EXPECT_EQ(world.pack.entries[1].item, itemOf(kindValue(ItemKind::WaterBottle), 7));
     EXPECT_TRUE(world.pack.isValid());
 
     // A single item stays as it is; nothing at all fails without a sentence.
@@ -352,7 +352,7 @@ TEST(SeparateHeldVessel, APackStackLeavesOneAndGivesTheRestAnEntry)
 TEST(TransferLiquid, MixturesAddUp)
 {
     World world = pourWorld();
-    world.hotbar[pour::bottleSlot] = itemOf(51, 1);  // one factory bottle: 0.5 L of water
+    world.hotbar[pour::bottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), 1);  // one factory bottle: 0.5 L of water
     std::string message;
     ASSERT_TRUE(world.transferLiquid(message, 1.0f, hotbarSlot(pour::bottleSlot), droppedItem(pour::droppedCan)))
         << message;
@@ -372,7 +372,7 @@ TEST(TransferLiquid, AWholeSourceEndsEmptyAndStored)
 {
     World world = pourWorld();
     world.hotbar[pour::radiatorSlot].contents = mixtureOf(0.6f, 0.0f, 0.4f, 0.0f);
-    world.pack.entries.push_back(InventoryEntry{1, itemOf(80), 0, 0, false, false});
+    world.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::JerryCan)), 0, 0, false, false});
     world.pack.nextEntryId = 2;
     std::string message;
     ASSERT_TRUE(world.transferLiquid(message, 1.0f, hotbarSlot(pour::radiatorSlot), packEntry(1))) << message;
@@ -432,7 +432,7 @@ TEST(TransferLiquid, AWorldItemBecomesLooseItems)
 {
     const uint64_t barrelId = campThingId(itemTag, 1620);
     World world = campVesselsWorld();
-    world.hotbar[4] = itemOf(80, mixtureOf(10.0f, 0, 0, 0));
+    world.hotbar[4] = itemOf(kindValue(ItemKind::JerryCan), mixtureOf(10.0f, 0, 0, 0));
     ItemRecord barrelItem;
     Part proxy;
     int32_t id = 0;
@@ -466,7 +466,7 @@ TEST(TransferLiquid, AFullRemovedSetRefusesToTakeAWorldItem)
 {
     const uint64_t barrelId = campThingId(itemTag, 1620);
     World world = campVesselsWorld();
-    world.hotbar[4] = itemOf(80, mixtureOf(10.0f, 0, 0, 0));
+    world.hotbar[4] = itemOf(kindValue(ItemKind::JerryCan), mixtureOf(10.0f, 0, 0, 0));
     fillRemovedResources(world, maxRemovedResources);
     const World before = world;
     std::string message;
@@ -481,7 +481,7 @@ TEST(TransferLiquid, LooseItemsStayWithinTheirLimits)
     for (const int32_t next : {0, maxRecordId}) {
         SCOPED_TRACE(next);
         World world = campVesselsWorld();
-        world.hotbar[4] = itemOf(80, mixtureOf(10.0f, 0, 0, 0));
+        world.hotbar[4] = itemOf(kindValue(ItemKind::JerryCan), mixtureOf(10.0f, 0, 0, 0));
         world.nextLooseItemId = next;
         const World before = world;
         std::string message;
@@ -586,9 +586,9 @@ TEST(DrinkFromContainer, HalfALitreOfWaterGivesThirtyFivePoints)
     // One factory bottle of a stack is drunk dry and goes to the pack.
     ASSERT_TRUE(world.drinkFromContainer(hydration, message, hotbarSlot(pour::bottleSlot))) << message;
     EXPECT_EQ(hydration, 35.0f);
-    EXPECT_EQ(world.hotbar[pour::bottleSlot], itemOf(51, 7));
+    EXPECT_EQ(world.hotbar[pour::bottleSlot], itemOf(kindValue(ItemKind::WaterBottle), 7));
     ASSERT_EQ(world.pack.entries.size(), 1u);
-    EXPECT_EQ(world.pack.entries[0].item, itemOf(51, mixtureOf(0, 0, 0, 0)));
+    EXPECT_EQ(world.pack.entries[0].item, itemOf(kindValue(ItemKind::WaterBottle), mixtureOf(0, 0, 0, 0)));
 }
 
 TEST(DrinkFromContainer, RefusalsLeaveTheWorldUnchanged)
@@ -631,11 +631,11 @@ TEST(DrainWaterBottle, OnlyAFullBottleOfWaterEmpties)
 {
     InventoryGrid grid;
     grid.entries = {
-        InventoryEntry{1, itemOf(51, 2), 0, 0, false, false},
-        InventoryEntry{2, itemOf(51, mixtureOf(0.3f, 0, 0, 0)), 1, 0, false, false},
-        InventoryEntry{3, itemOf(51, mixtureOf(0.49f, 0, 0, 0.01f)), 2, 0, false, false},
-        InventoryEntry{4, itemOf(80, mixtureOf(5.0f, 0, 0, 0)), 4, 0, false, false},
-        InventoryEntry{5, itemOf(51, mixtureOf(0.5f, 0, 0, 0)), 3, 0, false, false},
+        InventoryEntry{1, itemOf(kindValue(ItemKind::WaterBottle), 2), 0, 0, false, false},
+        InventoryEntry{2, itemOf(kindValue(ItemKind::WaterBottle), mixtureOf(0.3f, 0, 0, 0)), 1, 0, false, false},
+        InventoryEntry{3, itemOf(kindValue(ItemKind::WaterBottle), mixtureOf(0.49f, 0, 0, 0.01f)), 2, 0, false, false},
+        InventoryEntry{4, itemOf(kindValue(ItemKind::JerryCan), mixtureOf(5.0f, 0, 0, 0)), 4, 0, false, false},
+        InventoryEntry{5, itemOf(kindValue(ItemKind::WaterBottle), mixtureOf(0.5f, 0, 0, 0)), 3, 0, false, false},
     };
     grid.nextEntryId = 6;
     ASSERT_TRUE(grid.isValid());
@@ -648,13 +648,13 @@ TEST(DrainWaterBottle, OnlyAFullBottleOfWaterEmpties)
 
     InventoryGrid drained = grid;
     ASSERT_TRUE(drainWaterBottle(drained, 1));
-    EXPECT_EQ(drained.entries[0].item, itemOf(51, 1));
-    EXPECT_EQ(drained.entries.back().item, itemOf(51, mixtureOf(0, 0, 0, 0)));
+    EXPECT_EQ(drained.entries[0].item, itemOf(kindValue(ItemKind::WaterBottle), 1));
+    EXPECT_EQ(drained.entries.back().item, itemOf(kindValue(ItemKind::WaterBottle), mixtureOf(0, 0, 0, 0)));
     ASSERT_TRUE(drainWaterBottle(drained, 5));
     EXPECT_TRUE(drained.isValid());
     int32_t empties = 0;
     for (const InventoryEntry& entry : drained.entries) {
-        if (entry.item.kind == 51 && entry.item.contents == mixtureOf(0, 0, 0, 0)) {
+        if (entry.item.kind == kindValue(ItemKind::WaterBottle) && entry.item.contents == mixtureOf(0, 0, 0, 0)) {
             empties += entry.item.count;
         }
     }
@@ -671,7 +671,7 @@ TEST(ValidateFluidContents, GroupsInOrder)
     const Case cases[] = {
         {"barrel in the pack with unflagged water",
          [](World& w) {
-             w.pack.entries.push_back(InventoryEntry{1, itemOf(50, mixtureOf(1, 0, 0, 0, false)), 0, 0, false, false});
+             w.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::SteelBarrel), mixtureOf(1, 0, 0, 0, false)), 0, 0, false, false});
              w.pack.nextEntryId = 2;
          },
          "Invalid carried fluid contents."},
@@ -684,7 +684,7 @@ TEST(ValidateFluidContents, GroupsInOrder)
              Storage crate;
              crate.id = 1;
              crate.contents.entries.push_back(
-                 InventoryEntry{1, itemOf(87, mixtureOf(6, 0, 0, 0)), 0, 0, false, false});
+                 InventoryEntry{1, itemOf(kindValue(ItemKind::CompactRadiator), mixtureOf(6, 0, 0, 0)), 0, 0, false, false});
              crate.contents.nextEntryId = 2;
              w.storages.push_back(crate);
          },

@@ -59,7 +59,7 @@ World worldWithParts(std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         Part part;
         part.id = world.nextPartId++;
-        part.kind = 1;
+        part.kind = kindValue(PartKind::CorrugatedMetalSheet);
         part.position = {500.0 + static_cast<double>(i % 40), 0.5, 500.0 + static_cast<double>(i / 40)};
         world.parts.push_back(part);
     }

@@ -50,7 +50,7 @@ TEST(VehicleEngineIds, ListsIntactEnginesOfTheVehicleInPartOrder)
     World world = serviceRigWorld();
     Part second;
     second.id = 40;
-    second.kind = 93;
+    second.kind = kindValue(PartKind::RoadsterEngine1275);
     second.assemblyId = truck;
     world.parts.push_back(second);
     Part broken = second;
@@ -117,7 +117,7 @@ TEST(AutoConnectFuelLines, FeedsEachUnservedEngineFromItsOwnVehicle)
     auto tankOf = [](int32_t id, int32_t vehicle, const FluidMixture& contents) {
         Part tank;
         tank.id = id;
-        tank.kind = 61;
+        tank.kind = kindValue(PartKind::FuelTank);
         tank.assemblyId = vehicle;
         tank.onJeep = vehicle == 0;
         tank.contents = contents;
@@ -131,7 +131,7 @@ TEST(AutoConnectFuelLines, FeedsEachUnservedEngineFromItsOwnVehicle)
     world.parts.push_back(tankOf(46, 0, FluidMixture{0.0f, 20.0f, 0.0f, 0.0f, true}));
     Part served;
     served.id = 45;
-    served.kind = 40;
+    served.kind = kindValue(PartKind::DieselEngine5900);
     served.assemblyId = truck;
     world.parts.push_back(served);
     Part unfed = served;

@@ -35,7 +35,7 @@ bool readSection(const std::string& text, World& world, std::string& message)
 ItemRecord battery(float charge)
 {
     ItemRecord item;
-    item.kind = 90;
+    item.kind = kindValue(ItemKind::Battery100Ah);
     item.count = 1;
     item.charge = charge;
     return item;

@@ -245,7 +245,7 @@ TEST(ReferenceBusWheels, WearForEvery100MetreMarkPassed)
         World world = serviceRigWorld();
         Part truckWheel;
         truckWheel.id = 40;
-        truckWheel.kind = 12;
+        truckWheel.kind = kindValue(PartKind::Wheel);
         truckWheel.assemblyId = truck;
         world.parts.push_back(truckWheel);
         world.wearReferenceBusWheels(c.build, c.from, c.to, c.roughness, c.mass);

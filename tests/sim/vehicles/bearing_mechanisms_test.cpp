@@ -268,7 +268,7 @@ TEST(BearingMechanisms, GroundContactTurnsADippingPartBack)
     World world = mechanismRigWorld();
     world.findPart(arm)->position.y = pivotY - 0.5;
     Part wheel = *world.findPart(arm);
-    wheel.kind = 12;
+    wheel.kind = kindValue(PartKind::Wheel);
     world.rotorGroundContact(bearing, build, groundAtPivot, wheel);
     world.rotorGroundContact(bearing, build, groundAtPivot, *world.findPart(engine));
     EXPECT_EQ(world.findPart(bearing)->turnAngle, 0.0f);

@@ -168,8 +168,8 @@ TEST(BodyPartColliderBoxes, EntryDoorLeavesFollowTheOpening)
 
 TEST(BodyPartColliderBoxes, RoadsterPanelsAreHandedOnUnchanged)
 {
-    for (int32_t kind = 84; kind <= 97; ++kind) {
-        if (kind == 93 || kind == 94) {
+    for (int32_t kind = kindValue(PartKind::RoadsterFloor); kind <= kindValue(PartKind::RoadsterLeftDoor); ++kind) {
+        if (kind == kindValue(PartKind::RoadsterEngine1275) || kind == kindValue(PartKind::SpokedRoadWheel)) {
             continue;
         }
         SCOPED_TRACE(kind);

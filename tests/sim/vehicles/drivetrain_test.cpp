@@ -424,7 +424,7 @@ TEST(BuildDrivetrainModel, BodyPanelsUseTheirBoxListsAndRidersAndCargoWeigh)
     ASSERT_EQ(world.vehicleRiders(lone).size(), 1u);
     LooseItem cargo;
     cargo.id = 1;
-    cargo.item = test::itemOf(1, 2);
+    cargo.item = test::itemOf(kindValue(ItemKind::WeatheredPlank), 2);
     cargo.carrierPartId = 1;
     cargo.carrierOffset = Vec3{0.5, 0.2, 0.0};
     world.looseItems.push_back(cargo);

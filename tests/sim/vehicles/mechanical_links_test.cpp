@@ -246,7 +246,7 @@ TEST(MechanicallyConnectedParts, SpreadsAlongDriveLinksAndAcrossShaftsOnly)
     // axle does not (neither of the pair is a shaft).
     Part onShaft;
     onShaft.id = 11;
-    onShaft.kind = 12;
+    onShaft.kind = kindValue(PartKind::Wheel);
     onShaft.assemblyId = car;
     onShaft.parentPartId = shaft;
     world.parts.push_back(onShaft);
@@ -268,7 +268,7 @@ TEST(MechanicallyConnectedParts, SpreadsAlongDriveLinksAndAcrossShaftsOnly)
     // A second engine reaching nothing drives nothing; the broken first one reaches nothing.
     Part spare;
     spare.id = 14;
-    spare.kind = 40;
+    spare.kind = kindValue(PartKind::DieselEngine5900);
     spare.assemblyId = car;
     world.parts.push_back(spare);
     EXPECT_EQ(world.mechanicallyConnectedParts(car, 14), (std::set<int32_t>{14}));

@@ -46,7 +46,7 @@ World manyLinksWorld(std::size_t count)
     for (int32_t id = firstShaft; id < firstShaft + shaftCount; ++id) {
         Part shaftPart;
         shaftPart.id = id;
-        shaftPart.kind = 22;
+        shaftPart.kind = kindValue(PartKind::DriveShaft);
         shaftPart.assemblyId = car;
         shaftPart.parentPartId = frame;
         world.parts.push_back(shaftPart);

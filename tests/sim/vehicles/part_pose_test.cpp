@@ -253,7 +253,7 @@ TEST(FindPart, TheIndexNeverServesAStaleList)
     world.parts.erase(world.parts.begin() + 2);  // the wheel, id 3
     Part replacement;
     replacement.id = world.nextPartId++;
-    replacement.kind = 19;
+    replacement.kind = kindValue(PartKind::RadarScreen);
     world.parts.push_back(replacement);
     notePartListChanged(world);
     ASSERT_EQ(world.parts.data(), storage);

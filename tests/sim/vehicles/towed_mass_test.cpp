@@ -24,7 +24,7 @@ Part sheetOn(int32_t id, int32_t buildId)
 {
     Part part;
     part.id = id;
-    part.kind = 1;
+    part.kind = kindValue(PartKind::CorrugatedMetalSheet);
     part.assemblyId = buildId;
     part.size = Vec3{1.0, 0.3, 2.0};
     return part;
@@ -49,7 +49,7 @@ TEST(ItemRecordMass, WeighsSheetsByAreaAndOthersByVolume)
 {
     EXPECT_FLOAT_EQ(itemRecordMass(itemFromPart(sheetOn(1, 1))), 14.0f);
     ItemRecord plank;
-    plank.kind = 1;
+    plank.kind = kindValue(ItemKind::WeatheredPlank);
     plank.count = 1;
     const ItemRecord standard = itemMeasurements(plank);
     ItemRecord doubled = standard;
@@ -89,7 +89,7 @@ TEST(CargoMass, AddsAxleWheelsCargoAndRiders)
     const float before = world.cargoMass(0);
     Part axle;
     axle.id = 4;
-    axle.kind = 5;
+    axle.kind = kindValue(PartKind::TrailerAxle);
     axle.assemblyId = 2;
     world.parts.push_back(axle);
     const float bareAxle = world.cargoMass(0) - before;
@@ -108,7 +108,7 @@ TEST(CargoMass, AddsAxleWheelsCargoAndRiders)
     // Riders on usable seats count, each (part, slot) once, clamped to 1..300 kg.
     Part bench;
     bench.id = 5;
-    bench.kind = 82;
+    bench.kind = kindValue(PartKind::BusBench);
     bench.assemblyId = 2;
     world.parts.push_back(bench);
     const float seated = world.cargoMass(0);
