@@ -23,7 +23,6 @@
 #include "world/cell_content.h"
 #include "world/points_of_interest.h"
 #include "world/road_regions.h"
-#include "world/site_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 

@@ -22,7 +22,6 @@
 #include "sim/construction/part_kind.h"
 #include "world/item_kind.h"
 #include "world/points_of_interest.h"
-#include "world/site_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 

@@ -28,7 +28,6 @@
 #include "world/item.h"
 #include "world/item_kind.h"
 #include "world/points_of_interest.h"
-#include "world/site_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 

@@ -33,7 +33,6 @@
 #include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/rotation.h"
-#include "world/site_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -257,7 +256,7 @@ private:
         for (int j = -3; j <= 3 && sites.size() < 3; ++j) {
             for (int i = -3; i <= 3 && sites.size() < 3; ++i) {
                 for (const PointOfInterest& site : w.pointsOfInterestNear(1100.0f, Vec3{1800.0 * i, 0.0, 1800.0 * j})) {
-                    if (site.kind >= kindValue(SiteKind::FreightDepot) && sites.count(site.kind) == 0) {
+                    if (site.kind >= kindValue(SiteKind::LargeMetalShed) && sites.count(site.kind) == 0) {
                         sites.emplace(site.kind, site);
                     }
                 }
@@ -283,9 +282,9 @@ private:
             picture(name + ".png", "Generated destination exterior checkpoint exported after streaming");
 
             const double eyeLevel = s.y + 1.65f;
-            if (kind == kindValue(SiteKind::FreightDepot)) {
+            if (kind == kindValue(SiteKind::LargeMetalShed)) {
                 aimAt(s.x, s.z + 6.0, eyeLevel, Vec3{s.x - 3.0, s.y + 0.9f, s.z - 6.8f});
-            } else if (kind == kindValue(SiteKind::FarmSupply)) {
+            } else if (kind == kindValue(SiteKind::PorchBuilding)) {
                 aimAt(s.x + 0.2f, s.z + 4.7f, eyeLevel, Vec3{s.x + 2.8f, s.y + 1.2f, s.z + 1.3f});
             } else {
                 aimAt(s.x, s.z + 2.5f, eyeLevel, Vec3{s.x + 2.0, s.y + 1.1f, s.z - 3.5f});
@@ -353,10 +352,10 @@ bool clothingDrawnInsideBox(const std::array<double, 6>& drawn, const Vec3& phys
 
 std::string destinationPictureName(int32_t kind)
 {
-    if (kind == kindValue(SiteKind::FreightDepot)) {
+    if (kind == kindValue(SiteKind::LargeMetalShed)) {
         return "freight-depot-078";
     }
-    if (kind == kindValue(SiteKind::FarmSupply)) {
+    if (kind == kindValue(SiteKind::PorchBuilding)) {
         return "farm-supply-078";
     }
     return "roadhouse-078";

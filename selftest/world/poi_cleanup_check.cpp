@@ -21,7 +21,6 @@
 #include "selftest/support/site_items.h"
 #include "world/building_layout.h"
 #include "world/points_of_interest.h"
-#include "world/site_kind.h"
 #include "world/world.h"
 
 namespace korvale {
