@@ -79,6 +79,21 @@ protected:
     }
 };
 
+// The bottom row (RETURN, FLUIDS, CRAFT / P, CHARACTER / J) ends above the backdrop's
+// bottom border line, at the reference size and in a fitted window.
+TEST_F(InventoryWindow, TheBottomButtonsStayOffTheBorder)
+{
+    useSkin();
+    for (const auto& [width, height] : {std::pair{1440, 900}, std::pair{1250, 800}}) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        step();
+        const Shot shot(draw());
+        EXPECT_TRUE(uitest::bottomBorderUnbroken(shot, app->ui, 400.0f,
+                                                 {100.0f, 240.0f, 700.0f, 980.0f, 1200.0f, 1350.0f}));
+    }
+}
+
 TEST_F(InventoryWindow, WithoutAStorageTheRightSideExplainsHeldItems)
 {
     for (const auto& size : windowSizes) {
