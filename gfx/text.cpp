@@ -24,9 +24,6 @@
 namespace {
 
 int lineSpacing = 2;
-// Atlas pixels around each loaded glyph: neighbours stay two pixels apart down to the
-// mipmap level of an eighth of the size.
-constexpr int atlasGlyphGap = 8;
 
 struct DefaultFont {
     Font font{};
@@ -290,13 +287,9 @@ Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int c
         g.image.data = px;
         stbtt_FreeBitmap(bitmap, nullptr);
     }
-    // Text is drawn down to a fifth of the loaded size, where sampling the full-size
-    // bitmaps skips whole strokes (the bars of E and T, a hyphen): the atlas carries
-    // mipmaps, and glyphs sit far enough apart that the smaller levels keep them apart.
-    Image atlas = packAtlas(font, atlasGlyphGap);
+    Image atlas = packAtlas(font, 2);
     font.texture = LoadTextureFromImage(atlas);
     UnloadImage(atlas);
-    GenTextureMipmaps(&font.texture);
     return font;
 }
 
