@@ -325,7 +325,8 @@ TEST_F(InventoryWindow, TheHoverCardStaysOnTheLayout)
             return colourDistance(pixel(over, x, y), pixel(away, x, y)) > 6;
         };
         const float left = 1345.0f + 22.0f - 454.0f;
-        EXPECT_TRUE(changed(left + 10.0f, 872.0f));
+        // Near the foot of the button row (830 to 869), which the card covers.
+        EXPECT_TRUE(changed(left + 10.0f, 866.0f));
         EXPECT_TRUE(changed(left + 400.0f, 860.0f));
         EXPECT_FALSE(changed(left + 10.0f, 878.0f));
         EXPECT_FALSE(changed(left + 414.0f, 860.0f));
