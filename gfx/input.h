@@ -1,6 +1,9 @@
 #pragma once
 // Keyboard, mouse, gamepads and automation playback. Pressed and released are
-// edges between the state at the previous poll and the current state.
+// edges between the state at the previous poll and the current state. A key or
+// mouse button pressed and released again before its press was asked for (within
+// one frame) still reads pressed and down until the next poll, and released after
+// it: a tap or click shorter than a frame counts once.
 
 #include <cstddef>
 

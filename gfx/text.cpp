@@ -173,6 +173,16 @@ private:
     int ascii[128];  // glyph index per ASCII code point; -1 = not looked up yet
 };
 
+// A glyph quad thinner than a pixel (a hyphen or full stop at a small size) can fall
+// between pixel centres and draw nothing; it becomes the one pixel its middle is in.
+void coverAPixel(float& start, float& extent)
+{
+    if (extent < 1.0f) {
+        start = std::floor(start + 0.5f * extent);
+        extent = 1.0f;
+    }
+}
+
 // Visits each glyph of the text with its pen position relative to the start.
 template <typename Fn>
 void layout(const Font& font, const char* text, float fontSize, float spacing, Fn fn)
@@ -390,9 +400,10 @@ void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, f
             return;
         }
         const GlyphInfo& g = font.glyphs[index];
-        const Rectangle dest{position.x + x + static_cast<float>(g.offsetX) * scale,
-                             position.y + y + static_cast<float>(g.offsetY) * scale, rec.width * scale,
-                             rec.height * scale};
+        Rectangle dest{position.x + x + static_cast<float>(g.offsetX) * scale,
+                       position.y + y + static_cast<float>(g.offsetY) * scale, rec.width * scale, rec.height * scale};
+        coverAPixel(dest.x, dest.width);
+        coverAPixel(dest.y, dest.height);
         DrawTexturePro(font.texture, rec, dest, {0.0f, 0.0f}, 0.0f, tint);
     });
 }

@@ -1,7 +1,11 @@
 // One window per process. GLFW callbacks write the "current" input state; each
-// poll first copies current to previous (so pressed/released are edges between
-// polls) and then lets GLFW deliver the new events. Automation playback writes
-// the current state directly, so the very next query sees it.
+// poll first copies what the frame reported as held to previous (so pressed and
+// released are edges between polls) and then lets GLFW deliver the new events.
+// Automation playback writes the current state directly, so the very next query
+// sees it. A key or button that goes down and up again before anything asked for
+// its press (a tap shorter than a frame, an instant click) is reported held, and
+// pressed, until the next poll, so that it counts once; a press already asked
+// for is released at once, as before.
 
 #include "gfx/window.h"
 
@@ -54,6 +58,58 @@ struct Evdev {
 
 using Clock = std::chrono::steady_clock;
 
+// Keys or mouse buttons: what the device reports and what the frame reports.
+template <std::size_t count>
+struct Buttons {
+    std::array<char, count> current{};   // as the device last reported it
+    std::array<char, count> previous{};  // held as reported in the frame before the last poll
+    std::array<char, count> pressed{};   // went down since the last poll
+    std::array<char, count> asked{};     // this frame's press was queried
+    std::array<char, count> tapped{};    // down and up since the last poll, press not yet queried
+
+    bool down(int i) const { return current[i] || tapped[i]; }
+    void press(int i)
+    {
+        if (!current[i]) {
+            current[i] = 1;
+            pressed[i] = 1;
+            asked[i] = 0;
+        }
+    }
+    void release(int i)
+    {
+        if (!current[i]) {
+            return;
+        }
+        current[i] = 0;
+        if (pressed[i] && !asked[i]) {
+            tapped[i] = 1;
+        } else {
+            pressed[i] = 0;
+        }
+    }
+    void poll()
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            previous[i] = down(static_cast<int>(i)) ? 1 : 0;
+        }
+        pressed.fill(0);
+        asked.fill(0);
+        tapped.fill(0);
+    }
+    bool isPressed(int i)
+    {
+        asked[i] = asked[i] || pressed[i];
+        return pressed[i];
+    }
+    bool isDown(int i)
+    {
+        asked[i] = asked[i] || pressed[i];
+        return down(i);
+    }
+    bool isReleased(int i) const { return previous[i] && !down(i); }
+};
+
 struct WindowState {
     GLFWwindow* window = nullptr;
     bool ready = false;
@@ -84,12 +140,10 @@ struct WindowState {
     std::array<double, 30> recentFrames{};
     std::size_t recentIndex = 0;
 
-    std::array<char, maxKeys> keyCurrent{};
-    std::array<char, maxKeys> keyPrevious{};
+    Buttons<maxKeys> keys;
     std::array<char, maxKeys> keyRepeat{};
     std::deque<int> chars;
-    std::array<char, maxMouseButtons> mouseCurrent{};
-    std::array<char, maxMouseButtons> mousePrevious{};
+    Buttons<maxMouseButtons> mouse;
     Vector2 mousePosition{0.0f, 0.0f};
     Vector2 mousePreviousPosition{0.0f, 0.0f};
     // Set by a warp; the next poll then reads the cursor position from the window system.
@@ -126,9 +180,9 @@ void onKey(GLFWwindow* window, int key, int, int action, int)
         return;
     }
     if (action == GLFW_PRESS) {
-        s.keyCurrent[key] = 1;
+        s.keys.press(key);
     } else if (action == GLFW_RELEASE) {
-        s.keyCurrent[key] = 0;
+        s.keys.release(key);
     } else if (action == GLFW_REPEAT) {
         s.keyRepeat[key] = 1;
     }
@@ -148,7 +202,11 @@ void onChar(GLFWwindow*, unsigned int codepoint)
 void onMouseButton(GLFWwindow*, int button, int action, int)
 {
     if (button >= 0 && button < maxMouseButtons) {
-        state().mouseCurrent[button] = action == GLFW_PRESS ? 1 : 0;
+        if (action == GLFW_PRESS) {
+            state().mouse.press(button);
+        } else {
+            state().mouse.release(button);
+        }
     }
 }
 
@@ -920,10 +978,10 @@ void PollInputEvents()
     if (!s.ready) {
         return;
     }
-    s.keyPrevious = s.keyCurrent;
+    s.keys.poll();
     s.keyRepeat.fill(0);
     s.chars.clear();
-    s.mousePrevious = s.mouseCurrent;
+    s.mouse.poll();
     s.mousePreviousPosition = s.mousePosition;
     s.wheel = {0.0f, 0.0f};
     pollGamepads();
@@ -946,8 +1004,7 @@ void PollInputEvents()
 
 bool IsKeyPressed(int key)
 {
-    const WindowState& s = state();
-    return validKey(key) && s.keyCurrent[key] && !s.keyPrevious[key];
+    return validKey(key) && state().keys.isPressed(key);
 }
 
 bool IsKeyPressedRepeat(int key)
@@ -957,13 +1014,12 @@ bool IsKeyPressedRepeat(int key)
 
 bool IsKeyDown(int key)
 {
-    return validKey(key) && state().keyCurrent[key];
+    return validKey(key) && state().keys.isDown(key);
 }
 
 bool IsKeyReleased(int key)
 {
-    const WindowState& s = state();
-    return validKey(key) && !s.keyCurrent[key] && s.keyPrevious[key];
+    return validKey(key) && state().keys.isReleased(key);
 }
 
 bool IsKeyUp(int key)
@@ -984,19 +1040,17 @@ int GetCharPressed()
 
 bool IsMouseButtonPressed(int button)
 {
-    const WindowState& s = state();
-    return validButton(button) && s.mouseCurrent[button] && !s.mousePrevious[button];
+    return validButton(button) && state().mouse.isPressed(button);
 }
 
 bool IsMouseButtonDown(int button)
 {
-    return validButton(button) && state().mouseCurrent[button];
+    return validButton(button) && state().mouse.isDown(button);
 }
 
 bool IsMouseButtonReleased(int button)
 {
-    const WindowState& s = state();
-    return validButton(button) && !s.mouseCurrent[button] && s.mousePrevious[button];
+    return validButton(button) && state().mouse.isReleased(button);
 }
 
 bool IsMouseButtonUp(int button)
@@ -1199,13 +1253,21 @@ void PlayAutomationEvent(AutomationEvent event)
     case INPUT_KEY_UP:
     case INPUT_KEY_DOWN:
         if (validKey(p0)) {
-            s.keyCurrent[p0] = event.type == INPUT_KEY_DOWN ? 1 : 0;
+            if (event.type == INPUT_KEY_DOWN) {
+                s.keys.press(p0);
+            } else {
+                s.keys.release(p0);
+            }
         }
         break;
     case INPUT_MOUSE_BUTTON_UP:
     case INPUT_MOUSE_BUTTON_DOWN:
         if (validButton(p0)) {
-            s.mouseCurrent[p0] = event.type == INPUT_MOUSE_BUTTON_DOWN ? 1 : 0;
+            if (event.type == INPUT_MOUSE_BUTTON_DOWN) {
+                s.mouse.press(p0);
+            } else {
+                s.mouse.release(p0);
+            }
         }
         break;
     case INPUT_MOUSE_POSITION:

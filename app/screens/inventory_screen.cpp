@@ -221,17 +221,19 @@ void App::drawInventoryScreen()
         }
     }
 
-    if (ui.button("RETURN", 75.0f, 840.0f, 190.0f, 39.0f, true, false)) {
+    // The row ends at 869, clear of the backdrop's bottom border line (873).
+    constexpr float buttonRowY = 830.0f;
+    if (ui.button("RETURN", 75.0f, buttonRowY, 190.0f, 39.0f, true, false)) {
         selectionGrid = InventoryGridKind::None;
         setScreen(Screen::Playing);
     }
-    if (ui.button("CHARACTER / J", 1110.0f, 840.0f, 255.0f, 39.0f, true, false)) {
+    if (ui.button("CHARACTER / J", 1110.0f, buttonRowY, 255.0f, 39.0f, true, false)) {
         openCharacterScreen();
     }
-    if (ui.button("CRAFT / P", 870.0f, 840.0f, 220.0f, 39.0f, true, false)) {
+    if (ui.button("CRAFT / P", 870.0f, buttonRowY, 220.0f, 39.0f, true, false)) {
         openCraftingMenu();
     }
-    if (ui.button("FLUIDS", 625.0f, 840.0f, 220.0f, 39.0f, true, false)) {
+    if (ui.button("FLUIDS", 625.0f, buttonRowY, 220.0f, 39.0f, true, false)) {
         openVesselScreen(0);
     }
 

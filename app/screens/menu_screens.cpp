@@ -129,16 +129,19 @@ void App::drawLoadJourneyScreen()
     drawMenuBackdrop(ui, 247);
     drawScreenHeader("SAVED WORLDS", "LOAD A JOURNEY",
                      "Select a world to browse its saves. Check worlds to delete them together.");
+    // The bottom row ends at 869, clear of the backdrop's bottom border line (873) and
+    // still below SELECT ALL.
+    constexpr float bottomRowHeight = 34.0f;
     const auto back = [this] {
-        if (ui.button("BACK", 75.0f, 835.0f, 190.0f, 42.0f, true, false)) {
+        if (ui.button("BACK", 75.0f, 835.0f, 190.0f, bottomRowHeight, true, false)) {
             setScreen(worldOpen ? loadJourneyReturnScreen : Screen::MainMenu);
             return true;
         }
         return false;
     };
     const auto deleteTicked = [this] {
-        if (ui.button("DELETE SELECTED (" + std::to_string(tickedJourneys.size()) + ")", 400.0f, 835.0f, 340.0f, 42.0f,
-                      !tickedJourneys.empty(), false)) {
+        if (ui.button("DELETE SELECTED (" + std::to_string(tickedJourneys.size()) + ")", 400.0f, 835.0f, 340.0f,
+                      bottomRowHeight, !tickedJourneys.empty(), false)) {
             requestDeleteSelectedWorlds();
             return true;
         }

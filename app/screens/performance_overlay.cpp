@@ -27,6 +27,11 @@ constexpr PerformancePageLayout pageLayouts[performancePageCount] = {
     {"SERVER SIMULATION", 631.0f, 714.0f},
 };
 
+// The server page without measurements holds six lines: its panel ends below them as
+// the network page's does (footer one line step after the last, panel 31 below it),
+// instead of reaching down over the vitals panel.
+constexpr PerformancePageLayout serverPageUnavailable{"SERVER SIMULATION", 254.0f, 337.0f};
+
 constexpr float panelX = 35.0f;
 constexpr float panelY = 114.0f;
 constexpr float panelWidth = 900.0f;
@@ -218,6 +223,13 @@ const PerformancePageLayout& performancePageLayout(int32_t page)
     return pageLayouts[wrapped];
 }
 
+const PerformancePageLayout& performancePanelLayout(const PerformanceOverlayFacts& facts)
+{
+    const PerformancePageLayout& layout = performancePageLayout(facts.page);
+    const bool serverStats = facts.online && facts.network != nullptr && facts.network->serverMetrics.stats_available;
+    return &layout == &pageLayouts[3] && !serverStats ? serverPageUnavailable : layout;
+}
+
 std::string formatResidentMemory(const ProcessUsageSample& usage)
 {
     if (!usage.memoryKnown) {
@@ -315,7 +327,7 @@ void drawPerformanceOverlay(const Ui& ui, const PerformanceOverlayFacts& facts)
     lines.reserve(20);
     performanceOverlayLines(facts, lines);
 
-    const PerformancePageLayout& layout = performancePageLayout(facts.page);
+    const PerformancePageLayout& layout = performancePanelLayout(facts);
     const Rectangle panel = ui.toScreen(Rectangle{panelX, panelY, panelWidth, layout.panelHeight});
     if (ui.skin.id != 0) {
         const HudAtlasRect& r = hudAtlasRect(HudAtlasEntry::DarkPanel);

@@ -77,6 +77,9 @@ PerformanceOverlayFacts performanceOverlayFacts(const App& app);
 
 // The panel with the page's lines and footer, in the layout of ui.
 void drawPerformanceOverlay(const Ui& ui, const PerformanceOverlayFacts& facts);
+// The panel and footer the facts' page is drawn with: the page's own, except the
+// shorter one of the server page while its measurements are unavailable.
+const PerformancePageLayout& performancePanelLayout(const PerformanceOverlayFacts& facts);
 
 // The page's lines in drawing order, the footer not included; lines is cleared first.
 void performanceOverlayLines(const PerformanceOverlayFacts& facts, std::vector<PerformanceOverlayLine>& lines);

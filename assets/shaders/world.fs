@@ -87,6 +87,9 @@ uniform vec4 characterContact[4];
 
 out vec4 finalColor;
 
+// Light (sun and sky at noon) up to which headlight beams add.
+const float beamCeiling = 1.3;
+
 // Material kinds the mesh builders write.
 const int kindTerrain = 0;
 const int kindRock = 1;
@@ -352,18 +355,24 @@ void main()
 #endif
 
 #ifndef NO_HEADLIGHTS
-    // Headlights; the first pair casts its own shadows.
+    // Headlights; the first pair casts its own shadows. Lamps shine whatever the sun
+    // does, but near them the beams are many times the noon light: they fill only the
+    // headroom left below about the noon level, so sunlit sand keeps its hue while a
+    // night road still gets nearly all of the beam.
+    vec3 beams = vec3(0.0);
     if (headlightPower > 0.0) {
         float beamShadow = 1.0;
         if (shadowQuality > 0) {
             beamShadow = shadowFactor(headlightShadowMap, headlightViewProj, fragPosition + normal * 0.03, 0.0004);
         }
-        lit += headlightPair(headlightLeft, headlightRight, headlightDirection, headlightPower, normal) * beamShadow;
+        beams += headlightPair(headlightLeft, headlightRight, headlightDirection, headlightPower, normal) * beamShadow;
     }
     for (int i = 0; i < extraHeadlightCount && i < 7; ++i) {
-        lit += headlightPair(extraHeadlightLeftPower[i].xyz, extraHeadlightRight[i], extraHeadlightDirection[i],
-                             extraHeadlightLeftPower[i].w, normal);
+        beams += headlightPair(extraHeadlightLeftPower[i].xyz, extraHeadlightRight[i], extraHeadlightDirection[i],
+                               extraHeadlightLeftPower[i].w, normal);
     }
+    vec3 headroom = max(vec3(beamCeiling) - lit, vec3(0.0));
+    lit += headroom * beams / (headroom + beams + vec3(1e-4));
 #endif
 
 #ifndef NO_CONTACT

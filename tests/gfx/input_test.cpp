@@ -38,6 +38,64 @@ TEST_F(GfxInput, KeyEventsWriteTheCurrentStateAtOnce)
     EXPECT_FALSE(IsKeyPressed(-5));
 }
 
+// A press and release inside one frame (a 50 ms tap at 10 frames a second, an
+// instant click) reads as pressed and held in that frame and as released in the
+// next; a key held across polls keeps its held state.
+TEST_F(GfxInput, PressesShorterThanAFrameCountOnce)
+{
+    struct Case {
+        const char* what;
+        unsigned int down;
+        unsigned int up;
+        int code;
+        bool (*pressed)(int);
+        bool (*held)(int);
+        bool (*released)(int);
+    };
+    const Case cases[] = {
+        {"key tap", INPUT_KEY_DOWN, INPUT_KEY_UP, KEY_E, IsKeyPressed, IsKeyDown, IsKeyReleased},
+        {"instant click", INPUT_MOUSE_BUTTON_DOWN, INPUT_MOUSE_BUTTON_UP, MOUSE_BUTTON_LEFT,
+         IsMouseButtonPressed, IsMouseButtonDown, IsMouseButtonReleased},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PollInputEvents();
+        PlayAutomationEvent(event(c.down, c.code));
+        PlayAutomationEvent(event(c.up, c.code));
+        EXPECT_TRUE(c.pressed(c.code));
+        EXPECT_TRUE(c.pressed(c.code));  // asking again does not use it up
+        EXPECT_TRUE(c.held(c.code));
+        EXPECT_FALSE(c.released(c.code));
+        PollInputEvents();
+        EXPECT_FALSE(c.pressed(c.code));
+        EXPECT_FALSE(c.held(c.code));
+        EXPECT_TRUE(c.released(c.code));
+        PollInputEvents();
+        EXPECT_FALSE(c.released(c.code));
+
+        // A press seen in its frame is released at once, and does not count again.
+        PlayAutomationEvent(event(c.down, c.code));
+        EXPECT_TRUE(c.pressed(c.code));
+        PlayAutomationEvent(event(c.up, c.code));
+        EXPECT_FALSE(c.pressed(c.code));
+        EXPECT_FALSE(c.held(c.code));
+        PollInputEvents();
+        EXPECT_FALSE(c.pressed(c.code));
+        EXPECT_FALSE(c.held(c.code));
+
+        // Held over several frames: held, pressed once, released when let go.
+        PlayAutomationEvent(event(c.down, c.code));
+        PollInputEvents();
+        PollInputEvents();
+        EXPECT_TRUE(c.held(c.code));
+        EXPECT_FALSE(c.pressed(c.code));
+        PlayAutomationEvent(event(c.up, c.code));
+        EXPECT_FALSE(c.held(c.code));
+        EXPECT_TRUE(c.released(c.code));
+        PollInputEvents();
+    }
+}
+
 // The layer's own window-library callbacks, fed directly: the events a real
 // keyboard would deliver, without depending on input focus on a shared display.
 struct Callbacks {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/gfx/window_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -178,6 +179,43 @@ TEST_F(GfxText, TrueTypeFontScalesAndSpacesAsMeasured)
     }
     EXPECT_GT(lit, 200);
     EXPECT_EQ(beyond, 0);
+    UnloadFont(font);
+}
+
+// Thin glyphs (a hyphen, a full stop) are less than a pixel high or wide at the small
+// sizes the game's lists and pagers use; each must still light a pixel wherever the
+// text lands between pixel rows.
+TEST_F(GfxText, ThinGlyphsShowAtSmallSizes)
+{
+    Font font = LoadFontEx(korvale::test::assetFile("fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
+    ASSERT_EQ(font.baseSize, 48);
+    ASSERT_NE(font.texture.id, 0u);
+    SetTextureFilter(font.texture, TEXTURE_FILTER_BILINEAR);
+    struct Case {
+        const char* before;  // text ahead of the thin glyph
+        const char* thin;
+    };
+    const Case cases[] = {{"1", "-"}, {"7", "."}, {"a", "'"}};
+    for (const Case& c : cases) {
+        for (float size : {9.0f, 11.0f, 12.0f, 14.0f, 16.0f}) {
+            for (float offset : {0.0f, 0.25f, 0.5f, 0.75f}) {
+                SCOPED_TRACE(std::string(c.thin) + " at size " + std::to_string(size) + " offset " +
+                             std::to_string(offset));
+                const std::string text = std::string(c.before) + c.thin + "7";
+                const Vector2 at{20.0f + offset, 20.0f + offset};
+                OwnedImage shot(captureFrame(BLACK, [&] { DrawTextEx(font, text.c_str(), at, size, 0.5f, WHITE); }));
+                const float from = at.x + MeasureTextEx(font, c.before, size, 0.5f).x;
+                const float to = at.x + MeasureTextEx(font, (std::string(c.before) + c.thin).c_str(), size, 0.5f).x;
+                int brightest = 0;
+                for (int y = static_cast<int>(at.y); y < static_cast<int>(at.y + size) + 1; ++y) {
+                    for (int x = static_cast<int>(from); x <= static_cast<int>(to); ++x) {
+                        brightest = std::max(brightest, static_cast<int>(shot.at(x, y).r));
+                    }
+                }
+                EXPECT_GT(brightest, 60);
+            }
+        }
+    }
     UnloadFont(font);
 }
 

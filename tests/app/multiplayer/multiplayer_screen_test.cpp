@@ -351,5 +351,71 @@ TEST_F(MultiplayerScreen, AddedConnectionJoinsAndTheSavedCharacterKeepsItsIdenti
     app->leaveServer();
 }
 
+// A character saved for an address whose server has since been replaced by another
+// (a new hosted world on the same port) is listed for it. JOIN SELECTED with it, clicked
+// as some mice and remote desktops click (press and release inside one frame), starts
+// the join, and the join that cannot be made says why in the notice line.
+TEST_F(MultiplayerScreen, AnInstantJoinClickWithACharacterTheServerDoesNotKnowSaysWhy)
+{
+    net::test::ServerHarness harness;
+    const std::string address = "127.0.0.1:" + std::to_string(harness.server.port());
+    app->setScreen(App::Screen::Multiplayer);
+    click(900.0f, 78.0f);   // "JOIN DEDICATED"
+    click(170.0f, 726.0f);  // "ADD"
+    uitest::typeText("First");
+    draw();
+    click(200.0f, 695.0f + 50.0f);  // the address box
+    app->joinAddress.clear();
+    uitest::typeText(address);
+    draw();
+    click(200.0f, 801.0f);  // "SAVE CONNECTION"
+    ASSERT_FALSE(app->connectionFormOpen) << app->notice;
+    click(1240.0f, 855.0f);  // "JOIN SELECTED" as the new character "Wanderer"
+    ASSERT_TRUE(pumpUntil(*app, harness, [&] { return app->online && !app->awaitingFirstSnapshot; },
+                          [&] { draw(); }))
+        << app->notice;
+    ASSERT_TRUE(pumpUntil(*app, harness, [&] { return app->joinIdentity == app->client.identityToken(); },
+                          [&] { draw(); }));
+    app->leaveServer();
+    for (int i = 0; i < 20; ++i) {
+        harness.step(0.01f);
+    }
+    // Another world now answers at the address: it knows no character of the old one.
+    harness.state().roster = {};
+
+    // The host's handoff fills in the form; saving it selects the endpoint's connection
+    // with its saved character.
+    app->setScreen(App::Screen::Multiplayer);
+    app->joinAddress = address;
+    app->browserTab = 3;
+    app->selectedServerKey.clear();
+    app->selectedIdentity.clear();
+    app->newCharacterMode = true;
+    app->joinName = "Wanderer";
+    app->connectionFormOpen = true;
+    app->connectionName = "Hosted server";
+    draw();
+    click(200.0f, 801.0f);  // "SAVE CONNECTION"
+    ASSERT_FALSE(app->connectionFormOpen) << app->notice;
+    ASSERT_FALSE(app->newCharacterMode);
+    ASSERT_FALSE(app->selectedIdentity.empty());
+    ASSERT_EQ(app->joinStatusText(), "");
+    app->notice.clear();
+    app->noticeTime = 0.0f;
+
+    const Vector2 join = at(1240.0f, 855.0f);  // "JOIN SELECTED"
+    uitest::moveMouse(join.x, join.y);
+    uitest::setButton(MOUSE_BUTTON_LEFT, true);
+    uitest::setButton(MOUSE_BUTTON_LEFT, false);
+    draw();
+    draw();
+    EXPECT_TRUE(app->joinPending || app->online);
+    EXPECT_TRUE(pumpUntil(*app, harness, [&] { return !app->notice.empty() && !app->joinPending && !app->online; },
+                          [&] { draw(); }));
+    EXPECT_EQ(app->notice, "This server does not recognize the saved player identity. Reset the connection "
+                           "identity to join as a new player.");
+    EXPECT_EQ(app->screen, App::Screen::Multiplayer);
+}
+
 }  // namespace
 }  // namespace korvale

@@ -79,6 +79,21 @@ protected:
     }
 };
 
+// The bottom row (RETURN, FLUIDS, CRAFT / P, CHARACTER / J) ends above the backdrop's
+// bottom border line, at the reference size and in a fitted window.
+TEST_F(InventoryWindow, TheBottomButtonsStayOffTheBorder)
+{
+    useSkin();
+    for (const auto& [width, height] : {std::pair{1440, 900}, std::pair{1250, 800}}) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        step();
+        const Shot shot(draw());
+        EXPECT_TRUE(uitest::bottomBorderUnbroken(shot, app->ui, 400.0f,
+                                                 {100.0f, 240.0f, 700.0f, 980.0f, 1200.0f, 1350.0f}));
+    }
+}
+
 TEST_F(InventoryWindow, WithoutAStorageTheRightSideExplainsHeldItems)
 {
     for (const auto& size : windowSizes) {
@@ -310,7 +325,8 @@ TEST_F(InventoryWindow, TheHoverCardStaysOnTheLayout)
             return colourDistance(pixel(over, x, y), pixel(away, x, y)) > 6;
         };
         const float left = 1345.0f + 22.0f - 454.0f;
-        EXPECT_TRUE(changed(left + 10.0f, 872.0f));
+        // Near the foot of the button row (830 to 869), which the card covers.
+        EXPECT_TRUE(changed(left + 10.0f, 866.0f));
         EXPECT_TRUE(changed(left + 400.0f, 860.0f));
         EXPECT_FALSE(changed(left + 10.0f, 878.0f));
         EXPECT_FALSE(changed(left + 414.0f, 860.0f));

@@ -116,6 +116,23 @@ TEST_F(MenuScreens, NewJourneyPreparesTheFormWithASixDigitSeedAndBegins)
     EXPECT_EQ(app->newHeatLevel, 3);
 }
 
+// BACK and DELETE SELECTED end above the backdrop's bottom border line, at the
+// reference size and in a fitted window.
+TEST_F(MenuScreens, TheJourneysBottomButtonsStayOffTheBorder)
+{
+    useSkin();
+    app->hud.atlas = skin;
+    journey("world-0", "Dust");
+    for (const auto& [width, height] : {std::pair{1440, 900}, std::pair{1250, 800}}) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        openLoadScreen();
+        step();
+        const Shot shot(draw());
+        EXPECT_TRUE(uitest::bottomBorderUnbroken(shot, app->ui, 320.0f, {100.0f, 170.0f, 450.0f, 570.0f, 720.0f}));
+    }
+}
+
 TEST_F(MenuScreens, TheJourneyListKeepsTheSelectionInView)
 {
     for (int i = 0; i < 10; ++i) {

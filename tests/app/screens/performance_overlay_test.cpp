@@ -286,7 +286,8 @@ TEST_F(PerformanceOverlayDrawing, PanelSitsAtItsScaledPlaceAtBothSizes)
         for (int32_t page : {0, 3}) {
             SCOPED_TRACE(page);
             app->performancePage = page;
-            const float bottom = 114.0f + performancePageLayout(page).panelHeight;
+            const PerformancePageLayout& layout = performancePanelLayout(performanceOverlayFacts(*app));
+            const float bottom = 114.0f + layout.panelHeight;
             Shot shot(frame([&] { app->drawPerformanceOverlay(); }));
             const Ui& ui = app->ui;
             auto at = [&](float x, float y) {
@@ -301,8 +302,51 @@ TEST_F(PerformanceOverlayDrawing, PanelSitsAtItsScaledPlaceAtBothSizes)
             EXPECT_TRUE(near(at(500.0f, bottom + 3.0f), uiWindowClear, 3));
             // The title line is accent, the footer muted at the page's footer y.
             EXPECT_TRUE(bandHolds(shot, ui, 132.0f, uiAccent, 24));
-            EXPECT_TRUE(bandHolds(shot, ui, performancePageLayout(page).footerY, uiMuted, 24));
-            EXPECT_FALSE(bandHolds(shot, ui, performancePageLayout(page).footerY, uiAccent, 24));
+            EXPECT_TRUE(bandHolds(shot, ui, layout.footerY, uiMuted, 24));
+            EXPECT_FALSE(bandHolds(shot, ui, layout.footerY, uiAccent, 24));
+        }
+    }
+}
+
+// The server page holds six lines without measurements: its panel ends below them and
+// leaves the vitals panel (from 266 above the layout's bottom) uncovered; with them, it
+// takes its full height for its eighteen lines.
+TEST_F(PerformanceOverlayDrawing, ServerPageWithoutMeasurementsEndsBelowItsLines)
+{
+    const Color panel = uitest::blended(Color{20, 31, 30, 244}, uiWindowClear);
+    const float vitalsTop = 900.0f - 266.0f;
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1440, 900}}) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        for (bool measured : {false, true}) {
+            SCOPED_TRACE(measured);
+            Figures f;
+            if (measured) {
+                joinedWithMetrics(f);
+            }
+            f.facts.page = 3;
+            const std::vector<PerformanceOverlayLine> lines = f.lines(3);
+            const std::size_t lineCount = lines.size();
+            Shot shot(frame([&] { drawPerformanceOverlay(app->ui, f.facts); }));
+            const auto at = [&](float x, float y) {
+                const Vector2 p = app->ui.toScreen(x, y);
+                return shot.at(p.x, p.y);
+            };
+            const float lastLineY = 132.0f + 29.0f * static_cast<float>(lineCount - 1);
+            EXPECT_TRUE(bandHolds(shot, app->ui, lastLineY, lines.back().colour, 24));
+            const float bottom = 114.0f + performancePanelLayout(f.facts).panelHeight;
+            EXPECT_TRUE(near(at(500.0f, bottom - 3.0f), panel, 3));
+            EXPECT_TRUE(near(at(500.0f, bottom + 3.0f), uiWindowClear, 3));
+            EXPECT_TRUE(bandHolds(shot, app->ui, performancePanelLayout(f.facts).footerY, uiMuted, 24));
+            if (measured) {
+                EXPECT_EQ(lineCount, 18u);
+                EXPECT_FLOAT_EQ(bottom, 114.0f + 631.0f);
+            } else {
+                EXPECT_EQ(lineCount, 6u);
+                EXPECT_GT(performancePanelLayout(f.facts).footerY, lastLineY + 18.0f);
+                EXPECT_TRUE(near(at(200.0f, vitalsTop + 2.0f), uiWindowClear, 3));
+                EXPECT_TRUE(near(at(200.0f, 114.0f + 631.0f - 3.0f), uiWindowClear, 3));
+            }
         }
     }
 }

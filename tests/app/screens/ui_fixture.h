@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,36 @@ inline ::testing::AssertionResult near(Color actual, Color expected, int toleran
     return ::testing::AssertionFailure() << "colour (" << int(actual.r) << "," << int(actual.g) << ","
                                          << int(actual.b) << "), expected (" << int(expected.r) << ","
                                          << int(expected.g) << "," << int(expected.b) << ") within " << tolerance;
+}
+
+// Whether the skinned backdrop's bottom border line (its brightest window row among the
+// ten above the panel's bottom edge at layout y 878, found at layout column freeX) runs
+// unbroken under each layout column: no button sits on it.
+inline ::testing::AssertionResult bottomBorderUnbroken(const Shot& shot, const Ui& ui, float freeX,
+                                                       std::initializer_list<float> columns)
+{
+    const int bottom = static_cast<int>(ui.toScreen(0.0f, 878.0f).y);
+    const float free = ui.toScreen(freeX, 0.0f).x;
+    int line = bottom - 1;
+    int brightest = -1;
+    for (int row = bottom - 10; row < bottom; ++row) {
+        const Color c = shot.at(free, static_cast<float>(row));
+        if (c.r + c.g + c.b > brightest) {
+            brightest = c.r + c.g + c.b;
+            line = row;
+        }
+    }
+    const Color lineColour = shot.at(free, static_cast<float>(line));
+    for (float column : columns) {
+        const Color under = shot.at(ui.toScreen(column, 0.0f).x, static_cast<float>(line));
+        if (colourDistance(under, lineColour) > 12) {
+            return ::testing::AssertionFailure()
+                   << "window row " << line << " under layout x " << column << " is (" << int(under.r) << ", "
+                   << int(under.g) << ", " << int(under.b) << "), the line (" << int(lineColour.r) << ", "
+                   << int(lineColour.g) << ", " << int(lineColour.b) << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 inline AutomationEvent inputEvent(unsigned int type, int p0, int p1 = 0)

@@ -162,10 +162,10 @@ protected:
     }
 
     // An upright grey board facing +z, drawn with the world shader.
-    Model board(float centreZ, float halfSize)
+    Model board(float centreZ, float halfSize, Color colour = Color{170, 170, 170, 255})
     {
         MeshBuilder builder;
-        builder.addQuad(packColor(170, 170, 170), 5, {-halfSize, 1 - halfSize, centreZ},
+        builder.addQuad(packColor(colour.r, colour.g, colour.b), 5, {-halfSize, 1 - halfSize, centreZ},
                         {halfSize, 1 - halfSize, centreZ}, {halfSize, 1 + halfSize, centreZ},
                         {-halfSize, 1 + halfSize, centreZ});
         Model model = builder.toModel(false);
@@ -353,6 +353,57 @@ TEST_F(WorldSkyShaders, BoardIsBrighterAtNoonThanAtNightAndHazesAway)
                                        static_cast<unsigned char>(fog.z * 255), 255},
                                  14));
     UnloadModel(far);
+}
+
+// A lamp pair of power 1, 2 m in front of the board and shining straight at it, as a
+// parked roadster's lamps light the sand before it.
+void shineHeadlights(const Shader& w, const WorldShaderLocations& l, float power)
+{
+    const Vector3 left{-0.65f, 1.0f, 2.0f};
+    const Vector3 right{0.65f, 1.0f, 2.0f};
+    const Vector3 direction{0.0f, 0.0f, -1.0f};
+    SetShaderValue(w, l.headlightLeft, &left, SHADER_UNIFORM_VEC3);
+    SetShaderValue(w, l.headlightRight, &right, SHADER_UNIFORM_VEC3);
+    SetShaderValue(w, l.headlightDirection, &direction, SHADER_UNIFORM_VEC3);
+    SetShaderValue(w, l.headlightPower, &power, SHADER_UNIFORM_FLOAT);
+}
+
+// Headlights add their light whatever the sun does, but at noon the sum stays near the
+// daylight level instead of burning sand-coloured surfaces to white; at night the
+// beam still lights the board well above the moonlight, in the board's own hue.
+TEST_F(WorldSkyShaders, HeadlightsKeepTheSurfaceHueInDaylightAndLightItAtNight)
+{
+    const Color sand{214, 180, 128, 255};
+    const Model near = board(0.0f, 2.0f, sand);
+    struct Sample {
+        Color off;
+        Color on;
+    };
+    const auto sample = [&](const Light& light) {
+        Sample result{};
+        setWorldLight(light, camera().position);
+        result.off = drawBoard(near, BLACK).at(160, 120);
+        shineHeadlights(r->worldShader, r->worldLocations, 1.0f);
+        result.on = drawBoard(near, BLACK).at(160, 120);
+        return result;
+    };
+    const Sample day = sample(noon);
+    const Sample night = sample(midnight);
+    UnloadModel(near);
+
+    SCOPED_TRACE(::testing::Message() << "noon off " << int(day.off.r) << "," << int(day.off.g) << ","
+                                      << int(day.off.b) << " on " << int(day.on.r) << "," << int(day.on.g) << ","
+                                      << int(day.on.b) << "; night off " << int(night.off.r) << ","
+                                      << int(night.off.g) << "," << int(night.off.b) << " on " << int(night.on.r)
+                                      << "," << int(night.on.g) << "," << int(night.on.b));
+    // Noon: no brighter than the light albedo lit to about the noon level, and still sand.
+    EXPECT_GE(day.on.r + day.on.g + day.on.b, day.off.r + day.off.g + day.off.b);
+    EXPECT_LT(day.on.b, 200);
+    EXPECT_GT(day.on.r - day.on.b, 45);
+    EXPECT_LT(day.on.g, 245);
+    // Night: far brighter than moonlight alone, and not white either.
+    EXPECT_GT(night.on.r + night.on.g + night.on.b, 3 * (night.off.r + night.off.g + night.off.b) + 150);
+    EXPECT_GT(night.on.r - night.on.b, 45);
 }
 
 TEST_F(WorldSkyShaders, CrossFadeHalvesCoverEachPixelExactlyOnce)
