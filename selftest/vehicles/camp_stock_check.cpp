@@ -11,6 +11,7 @@
 #include "save/save_text_writer.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/terrain_waits.h"
+#include "world/game_version.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -68,7 +69,7 @@ bool runCampStockCheck(App& app, std::ostream& stream, const std::filesystem::pa
                        const CampStockCheckHooks& hooks)
 {
     FixtureReport report{stream};
-    app.newWorldName = "Midget Workshop - " + std::string("0.7.43");
+    app.newWorldName = "Midget Workshop - " + std::string(gameVersion);
     app.newSeedText = "1977";
     app.newExperimentalCamp = true;
     app.newHeatLevel = 0;
