@@ -147,7 +147,7 @@ bool isValidItemRecord(const ItemRecord& item)
     if (item.kind == kindValue(ItemKind::Empty)) {
         return item.count == 0 && !hasStoredSize(item);
     }
-    if (item.kind < 1 || item.kind >= itemKindCount || item.count < 1
+    if (item.kind <= kindValue(ItemKind::Empty) || item.kind >= itemKindCount || item.count < 1
         || item.count > itemKindInfo(item.kind).stackLimit) {
         return false;
     }
