@@ -17,6 +17,7 @@
 
 #include "net/protocol/diagnostics_log.h"
 #include "net/server/game_server_impl.h"
+#include "net/protocol/wire_messages.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/loose_items.h"
 #include "sim/creatures/bandit.h"
