@@ -14,6 +14,8 @@
 #include "hosting/connection_profiles.h"
 #include "hosting/hosting_files.h"
 #include "hosting/hosting_manager.h"
+#include "net/protocol/random_source.h"
+#include "net/protocol/server_config.h"
 #include "save/durable_file.h"
 
 namespace korvale {
@@ -143,15 +145,8 @@ void writeClientFile(const fs::path& path, const std::string& content)
 
 std::string makeLaunchToken()
 {
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     std::uint32_t values[2] = {0, 0};
-    const bool read = fd >= 0 && readUpTo(fd, reinterpret_cast<char*>(values), sizeof values) == sizeof values;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!read) {
-        throw std::runtime_error("Could not read the system random device.");
-    }
+    net::fillRandomBytes(values, sizeof values);
     const auto seconds = static_cast<std::uint64_t>(::time(nullptr));
     return hex(seconds) + "-" + hex(values[0]) + hex(values[1]);
 }
@@ -162,7 +157,7 @@ uint16_t HostingManager::addressPort(const ManagedServer& server) const
         return server.settings.config.port;
     }
     const uint16_t polled = pollServerStatus(server.id).port;
-    return polled != 0 ? polled : uint16_t{27840};
+    return polled != 0 ? polled : net::defaultServerPort;
 }
 
 std::string HostingManager::clientAddress(const std::string& id) const
@@ -201,7 +196,7 @@ bool HostingManager::saveClientAddress(const std::string& id, const std::string&
         const uint16_t port = addressPort(server);
         std::string canonical;
         if (!parseClientAddress(address, port, canonical)) {
-            message = "Enter localhost or an IPv4 address and port, for example 127.0.0.1:27840.";
+            message = "Enter localhost or an IPv4 address and port, for example 127.0.0.1:" + std::to_string(net::defaultServerPort) + ".";
             return false;
         }
         const fs::path file = server.profileDirectory / "client-address.cfg";

@@ -23,8 +23,8 @@ bool isSafePath(const std::filesystem::path& path);
 // removed), or the system's reason for a failed rename.
 void writeClientFile(const std::filesystem::path& path, const std::string& content);
 
-// "<unix seconds hex>-<urandom 32 bits hex><urandom 32 bits hex>", no zero padding.
-// Raises when the random device cannot be read.
+// "<unix seconds hex>-<random 32 bits hex><random 32 bits hex>", no zero padding, the
+// random bits from the kernel's source. Raises when it cannot be read.
 std::string makeLaunchToken();
 
 // Reads a handoff written by a hosting client of this user and deletes it: the address

@@ -14,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "net/protocol/server_config.h"
+
 namespace korvale {
 
-constexpr int defaultServerPort = 27840;
+// The port an endpoint without one gets, as the profiles' arithmetic type.
+constexpr int defaultServerPort = net::defaultServerPort;
 
 struct SavedServer {
     std::string key;           // the endpoint key it is stored under
@@ -118,8 +121,8 @@ struct ConnectionProfiles {
     bool removeHistory(const std::string& address);
 };
 
-// Trimmed, lower-cased, "localhost" as 127.0.0.1, ":27840" added when there is no
-// colon; the port is not checked. Blank text gives empty text.
+// Trimmed, lower-cased, "localhost" as 127.0.0.1, ":" and the default port added when
+// there is no colon; the port is not checked. Blank text gives empty text.
 std::string normalizeEndpoint(const std::string& text);
 // Trimmed; scheme, host and port lower-cased; trailing slashes removed.
 std::string normalizeDirectoryUrl(const std::string& text);

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "hosting/managed_server.h"
+#include "net/protocol/random_source.h"
 #include "net/protocol/server_files.h"
 #include "save/durable_file.h"
 #include "save/save_files.h"
@@ -33,27 +33,6 @@ std::string hex(std::uint64_t value)
     char buffer[17];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
     return std::string(buffer, end);
-}
-
-std::uint32_t seedFromRandomDevice()
-{
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    std::uint32_t seed = 0;
-    const bool read = fd >= 0 && readUpTo(fd, reinterpret_cast<char*>(&seed), sizeof seed) == sizeof seed;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!read) {
-        throw std::runtime_error("Could not read the system random device.");
-    }
-    return seed;
-}
-
-std::mt19937_64& suffixGenerator()
-{
-    // A function-local static is initialised once even when first used concurrently.
-    static std::mt19937_64 generator(seedFromRandomDevice());
-    return generator;
 }
 
 }  // namespace
@@ -128,10 +107,11 @@ void requireRegularEntry(const fs::path& path, bool wantDirectory)
 
 std::string makeUniqueSuffix()
 {
-    std::mt19937_64& generator = suffixGenerator();
+    std::uint64_t random = 0;
+    net::fillRandomBytes(&random, sizeof random);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-    return hex(static_cast<std::uint64_t>(microseconds)) + "-" + hex(generator());
+    return hex(static_cast<std::uint64_t>(microseconds)) + "-" + hex(random);
 }
 
 void writeManagedFile(const fs::path& target, std::string_view content)

@@ -29,8 +29,9 @@ bool isRegularEntry(const std::filesystem::path& path, bool wantDirectory);
 // server.cfg is either is listed, as needing attention when it does not load.
 bool isFileOrDirectory(const std::filesystem::path& path);
 
-// "<microseconds since 1970, hex>-<next MT19937-64 output, hex>": at most 33 characters
-// of the profile identifier alphabet. Unique, not secret. Main thread only.
+// "<microseconds since 1970, hex>-<64 random bits from the kernel's source, hex>": at
+// most 33 characters of the profile identifier alphabet. Unique, not secret. Raises
+// when the random source cannot be read.
 std::string makeUniqueSuffix();
 
 // Replaces target whole through a pending sibling created exclusively with mode 0600

@@ -123,7 +123,8 @@ private:
     // Moves config.port to the first port from it upward that no listed profile and no
     // port of taken uses; returns the port it left, 0 when it stays.
     uint16_t takeFreePort(net::ServerConfig& config, std::set<uint16_t> taken) const;
-    // The port a join address uses: configured, else the running server's, else 27840.
+    // The port a join address uses: configured, else the running server's, else the
+    // default server port.
     uint16_t addressPort(const ManagedServer& server) const;
 
     struct Impl;

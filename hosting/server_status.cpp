@@ -8,6 +8,7 @@
 #include "hosting/hosting_manager.h"
 #include "hosting/server_process.h"
 #include "net/protocol/request_id.h"
+#include "net/protocol/server_config.h"
 #include "net/protocol/wire_text.h"
 
 // The poll combines what three writers leave: process.txt (the start), status.txt and
@@ -120,7 +121,7 @@ ManagedServerStatus HostingManager::pollServerStatus(const std::string& id) cons
     ManagedServer server;
     std::string error;
     if (!loadServer(id, server, error)) {
-        return make(ManagedServerState::Error, error, 27840);
+        return make(ManagedServerState::Error, error, net::defaultServerPort);
     }
     const uint16_t configuredPort = server.settings.config.port;
     try {

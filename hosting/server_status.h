@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "net/protocol/server_config.h"
+
 namespace korvale {
 
 enum class ManagedServerState : int32_t {
@@ -18,7 +20,7 @@ enum class ManagedServerState : int32_t {
 struct ManagedServerStatus {
     ManagedServerState state = ManagedServerState::Stopped;
     int32_t players = 0;   // 0 unless running, or stopping through a Save & Stop request
-    uint16_t port = 27840; // the running server's port, else the profile's configured one
+    uint16_t port = net::defaultServerPort;  // the running server's port, else the profile's configured one
     std::string message;   // the sentence shown for the state
 };
 
@@ -28,7 +30,7 @@ struct ServerStatusFile {
     std::string state;    // "running", "saving", "stopped", "error" or anything written
     std::string error;    // the server's error sentence, unquoted
     uint64_t pid = 0;
-    uint16_t port = 27840;
+    uint16_t port = net::defaultServerPort;
     int32_t players = 0;
 };
 

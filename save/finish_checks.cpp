@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "world/item_kind.h"
+
 namespace korvale {
 
 namespace {
@@ -43,9 +45,7 @@ bool finishEquals(const Finish& a, const Finish& b)
 
 bool itemKindHasFinish(int32_t itemKind)
 {
-    return itemKind == 2 || itemKind == 10 || (itemKind >= 53 && itemKind <= 61) || itemKind == 63
-        || itemKind == 64 || itemKind == 73 || itemKind == 86 || itemKind == 97
-        || (itemKind >= 102 && itemKind <= 110) || (itemKind >= 113 && itemKind <= 115);
+    return itemKindFacts(itemKind).hasFinish;
 }
 
 bool isValidSheetCrop(double a, double b, const Finish& finish)

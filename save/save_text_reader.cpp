@@ -30,6 +30,7 @@
 #include "sim/mechanics/vehicle_service_section.h"
 #include "sim/mechanics/vehicle_signals_section.h"
 #include "sim/vehicles/part_list_revision.h"
+#include "world/game_version.h"
 #include "world/world.h"
 
 // One pass over one stream into a World local to the call: the header, the records at
@@ -82,7 +83,7 @@ bool isMinorVersion(const std::string& v, const std::string& prefix, int first, 
 bool isLaterFifthOrSixth(const std::string& v)
 {
     return v == "0.5.0" || v == "0.5.1" || v == "0.6.0" || v == "0.6.1" || isMinorVersion(v, "0.7.", 0, 32) ||
-           v == "0.7.43";
+           v == gameVersion;
 }
 
 // Every version a revision 6 text may carry.
@@ -113,10 +114,10 @@ bool isAcceptedVersion(int32_t revision, const std::string& v)
     }
 }
 
-// V(0.7.first): that version, every later 0.7.n up to 0.7.32, and 0.7.43.
+// V(0.7.first): that version, every later 0.7.n up to 0.7.32, and this program's own.
 bool isFromVersion(const std::string& v, int first)
 {
-    return isMinorVersion(v, "0.7.", first, 32) || v == "0.7.43";
+    return isMinorVersion(v, "0.7.", first, 32) || v == gameVersion;
 }
 
 bool fail(std::string& message, const char* sentence)
@@ -202,7 +203,7 @@ bool TextReader::header()
         }
         w.generation = g;
     }
-    w.migratedOnLoad = r < newestRevision || w.gameVersion != "0.7.43";
+    w.migratedOnLoad = r < newestRevision || w.gameVersion != korvale::gameVersion;
     return true;
 }
 

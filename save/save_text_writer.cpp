@@ -29,6 +29,7 @@
 #include "sim/mechanics/vehicle_animation_section.h"
 #include "sim/mechanics/vehicle_service_section.h"
 #include "sim/mechanics/vehicle_signals_section.h"
+#include "world/game_version.h"
 #include "world/world.h"
 
 // One pass over the World into one string stream. Every line's tokens are separated by
@@ -66,7 +67,7 @@ void writeQuotedName(std::ostream& out, const std::string& name)
 void writeHeader(std::ostream& out, const World& w)
 {
     out << "KORVALE_SAVE " << SAVE_REVISION << '\n';
-    out << "game 0.7.43\n";
+    out << "game " << gameVersion << '\n';
     out << "generation " << w.generation << '\n';
     out << "seed " << w.seed << '\n';
     out << "player";

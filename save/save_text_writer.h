@@ -9,7 +9,7 @@ struct World;
 // The revision every save text is written as.
 constexpr int SAVE_REVISION = 23;
 
-// The World as save text of the newest revision, game version "0.7.43": every section
+// The World as save text of the newest revision, game version `gameVersion`: every section
 // in its fixed order, reals with 17 significant digits so they read back exactly.
 // Reads the World only and checks none of its values (the save path validates first).
 // Empty text with one sentence in message when a section cannot record the World

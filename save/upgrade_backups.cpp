@@ -1,8 +1,10 @@
 #include "save/upgrade_backups.h"
 
 #include "save/save_files.h"
+#include "world/game_version.h"
 
 #include <locale>
+#include <string>
 #include <sstream>
 #include <string_view>
 
@@ -25,6 +27,13 @@ struct Classified {
     SaveClass kind = SaveClass::Other;
     const char* folder = "backup-before-0.4.21";
 };
+
+// The folder for saves this program's own version writes.
+const char* currentBackupFolder()
+{
+    static const std::string folder = "backup-before-" + std::string(gameVersion);
+    return folder.c_str();
+}
 
 // True when the text starts "KORVALE_SAVE <revision>" and a line end directly follows.
 bool hasHeader(std::string_view text, int revision)
@@ -61,7 +70,7 @@ Classified classify(std::string_view text)
     }
     for (int revision = 8; revision <= 23; ++revision) {
         if (hasHeader(text, revision)) {
-            return {SaveClass::Current, "backup-before-0.7.43"};
+            return {SaveClass::Current, currentBackupFolder()};
         }
     }
     return {};

@@ -1,6 +1,10 @@
 #include "server/server_options.h"
 
 #include <stdexcept>
+#include <string>
+
+#include "net/protocol/server_config.h"
+#include "world/game_version.h"
 
 // The command line is read twice: the first pass only finds help and the configuration
 // file, the second applies every option over what the file gave, so the command line
@@ -74,12 +78,12 @@ void applyOption(ProgramOptions& options, const std::string& option, const std::
 
 std::string usageText()
 {
-    return "Korvale 0.7.43 dedicated server\n"
+    return "Korvale " + std::string(gameVersion) + " dedicated server\n"
            "korvale_server [options]\n"
            "  --config PATH         Editable configuration; CLI overrides it in any order\n"
            "  --world PATH          Dedicated checkpoint directory (default server-world)\n"
            "  --bind IPV4           Listen address (default 0.0.0.0)\n"
-           "  --port NUMBER         TCP port (default 27840)\n"
+           "  --port NUMBER         TCP port (default " + std::to_string(net::defaultServerPort) + ")\n"
            "  --public-listing on|off  Opt in to public server browser (default off)\n"
            "  --directory-url HTTPS   Public directory service address\n"
            "  --name TEXT          Public server name\n"

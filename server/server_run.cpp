@@ -12,6 +12,7 @@
 #include "net/server/game_server.h"
 #include "net/protocol/server_files.h"
 #include "server/control_directory.h"
+#include "world/game_version.h"
 
 // One thread does everything: network polling, ticks, saves and the control files.
 // A stop signal only clears the running flag; the loop sees it at its next iteration,
@@ -119,7 +120,7 @@ int runServer(const ProgramOptions& options, ControlDirectory& control, std::fun
         printError(error);
         return 1;
     }
-    std::cout << "Korvale 0.7.43 | " << settings.name << " | " << playerLimit(settings.config.maxPlayers)
+    std::cout << "Korvale " << gameVersion << " | " << settings.name << " | " << playerLimit(settings.config.maxPlayers)
               << " players | TCP " << server.port() << '\n'
               << "World: " << std::filesystem::absolute(settings.config.worldDirectory).string() << '\n'
               << "Empty-server simulation: " << (settings.config.pauseWhenEmpty ? "paused" : "running")

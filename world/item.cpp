@@ -26,19 +26,19 @@ struct DefaultSize {
 
 // Kinds not listed have no default measurements.
 constexpr DefaultSize defaultSizes[] = {
-    {1, 2.0f, 0.375f, 0.125f},       // Weathered plank
-    {2, 1.0f, 1.0f, 0.04f},          // Corrugated metal sheet
-    {6, 1.184f, 0.448f, 1.184f},     // Wheel
-    {19, 2.0f, 0.125f, 0.125f},      // Wooden MBK
-    {20, 1.0f, 1.0f, 0.125f},        // Plywood panel
-    {21, 4.0f, 0.375f, 0.375f},      // Deadwood log
-    {79, 0.5f, 0.8f, 0.4f},          // Fuel tank
-    {81, 1.0f, 1.2f, 0.16f},         // Wooden pallet
-    {86, 1.0f, 1.0f, 0.01f},         // Flat metal sheet
-    {99, 0.6f, 0.415f, 0.95f},       // Modular dining chair
-    {100, 0.6f, 0.83f, 0.95f},       // Two-person bus bench
-    {112, 0.5622f, 0.145f, 0.5622f}, // 60-spoke 13-inch road wheel
-    {116, 1.2f, 1.28f, 0.66f},       // 1968 roadster folding soft top
+    {kindValue(ItemKind::WeatheredPlank), 2.0f, 0.375f, 0.125f},
+    {kindValue(ItemKind::CorrugatedMetalSheet), 1.0f, 1.0f, 0.04f},
+    {kindValue(ItemKind::Wheel), 1.184f, 0.448f, 1.184f},
+    {kindValue(ItemKind::WoodenMbk), 2.0f, 0.125f, 0.125f},
+    {kindValue(ItemKind::PlywoodPanel), 1.0f, 1.0f, 0.125f},
+    {kindValue(ItemKind::DeadwoodLog), 4.0f, 0.375f, 0.375f},
+    {kindValue(ItemKind::FuelTank), 0.5f, 0.8f, 0.4f},
+    {kindValue(ItemKind::WoodenPallet), 1.0f, 1.2f, 0.16f},
+    {kindValue(ItemKind::FlatMetalSheet), 1.0f, 1.0f, 0.01f},
+    {kindValue(ItemKind::DiningChair), 0.6f, 0.415f, 0.95f},
+    {kindValue(ItemKind::BusBench), 0.6f, 0.83f, 0.95f},
+    {kindValue(ItemKind::SpokedRoadWheel), 0.5622f, 0.145f, 0.5622f},
+    {kindValue(ItemKind::RoadsterSoftTop), 1.2f, 1.28f, 0.66f},
 };
 
 bool hasStoredSize(const ItemRecord& item)
@@ -59,7 +59,9 @@ int32_t cellsForExtent(float extent, float cell)
 
 bool hasMeasuredFootprint(int32_t kind)
 {
-    return kind == 1 || kind == 2 || kind == 19 || kind == 20 || kind == 21 || kind == 86;
+    return kind == kindValue(ItemKind::WeatheredPlank) || kind == kindValue(ItemKind::CorrugatedMetalSheet)
+        || kind == kindValue(ItemKind::WoodenMbk) || kind == kindValue(ItemKind::PlywoodPanel)
+        || kind == kindValue(ItemKind::DeadwoodLog) || kind == kindValue(ItemKind::FlatMetalSheet);
 }
 
 // A value that was already rounded, written as a whole number ("-0" never appears).
@@ -88,17 +90,17 @@ std::string shortNumberText(float value)
 
 bool isBatteryKind(int32_t kind)
 {
-    return kind == 89 || kind == 90;
+    return kind == kindValue(ItemKind::Battery45Ah) || kind == kindValue(ItemKind::Battery100Ah);
 }
 
 bool isWheelKind(int32_t kind)
 {
-    return kind == 6 || kind == 112;
+    return kind == kindValue(ItemKind::Wheel) || kind == kindValue(ItemKind::SpokedRoadWheel);
 }
 
 bool isSheetKind(int32_t kind)
 {
-    return kind == 2 || kind == 86;
+    return kind == kindValue(ItemKind::CorrugatedMetalSheet) || kind == kindValue(ItemKind::FlatMetalSheet);
 }
 
 // A stored extent of a part-building item: finite and 0.01..16 m.
@@ -111,7 +113,7 @@ bool isPlausibleExtent(float extent)
 
 bool isFoodOrWaterKind(int32_t kind)
 {
-    return kind == 51 || kind == 52 || kind == 71 || kind == 72;
+    return itemKindFacts(kind).foodOrWater;
 }
 
 bool isValidItemRecord(const ItemRecord& item)
@@ -123,7 +125,7 @@ bool isValidItemRecord(const ItemRecord& item)
         || (!isBatteryKind(item.kind) && item.charge != 100.0f)) {
         return false;
     }
-    if (item.loadedShells < 0 || item.loadedShells > 5 || (item.kind != 76 && item.loadedShells != 0)) {
+    if (item.loadedShells < 0 || item.loadedShells > 5 || (item.kind != kindValue(ItemKind::PumpShotgun) && item.loadedShells != 0)) {
         return false;
     }
     if (!isValidFinish(item.finish) || (!itemKindHasFinish(item.kind) && !finishEquals(item.finish, Finish{}))) {
@@ -142,10 +144,10 @@ bool isValidItemRecord(const ItemRecord& item)
     if (!std::isfinite(item.sizeX) || !std::isfinite(item.sizeY) || !std::isfinite(item.sizeZ)) {
         return false;
     }
-    if (item.kind == 0) {
+    if (item.kind == kindValue(ItemKind::Empty)) {
         return item.count == 0 && !hasStoredSize(item);
     }
-    if (item.kind < 1 || item.kind >= itemKindCount || item.count < 1
+    if (item.kind <= kindValue(ItemKind::Empty) || item.kind >= itemKindCount || item.count < 1
         || item.count > itemKindInfo(item.kind).stackLimit) {
         return false;
     }
@@ -184,9 +186,9 @@ ItemRecord upgradeLegacyChairItem(const ItemRecord& item)
 {
     ItemRecord upgraded = item;
     // Single-precision bounds, so a seat stored as 0.9 m tall qualifies.
-    if (item.kind == 9 && item.sizeX > 0.0f && item.sizeX <= 0.65f && item.sizeY > 0.0f
+    if (item.kind == kindValue(ItemKind::PassengerSeat) && item.sizeX > 0.0f && item.sizeX <= 0.65f && item.sizeY > 0.0f
         && item.sizeY <= 0.5f && item.sizeZ >= 0.9f) {
-        upgraded.kind = 99;
+        upgraded.kind = kindValue(ItemKind::DiningChair);
     }
     return upgraded;
 }
@@ -217,9 +219,10 @@ std::pair<int32_t, int32_t> itemGridFootprint(bool rotated, const ItemRecord& it
         const float across = std::isnan(m.sizeY) || std::isnan(m.sizeZ)
             ? std::numeric_limits<float>::quiet_NaN()
             : std::max(m.sizeY, m.sizeZ);
-        wide = cellsForExtent(across, item.kind == 21 ? 0.25f : 0.375f);
+        wide = cellsForExtent(across, item.kind == kindValue(ItemKind::DeadwoodLog) ? 0.25f : 0.375f);
         // Sheets and plywood count their length in the cells of their width.
-        const bool panel = item.kind == 2 || item.kind == 20 || item.kind == 86;
+        const bool panel = item.kind == kindValue(ItemKind::CorrugatedMetalSheet)
+            || item.kind == kindValue(ItemKind::PlywoodPanel) || item.kind == kindValue(ItemKind::FlatMetalSheet);
         high = cellsForExtent(m.sizeX, panel ? 0.375f : 0.5f);
     } else {
         const ItemKindInfo& info = itemKindInfo(item.kind);
@@ -247,7 +250,7 @@ std::pair<int32_t, int32_t> gridEntryFootprint(const InventoryEntry& entry)
 std::string itemDisplayName(const ItemRecord& item)
 {
     switch (item.kind) {
-    case 6: {
+    case kindValue(ItemKind::Wheel): {
         const ItemRecord m = itemMeasurements(item);
         if (!std::isfinite(m.sizeX) || !std::isfinite(m.sizeY)) {
             return "Wheel";
@@ -255,12 +258,12 @@ std::string itemDisplayName(const ItemRecord& item)
         return "Wheel " + wholeNumberText(std::round(m.sizeX * 1000.0f)) + " x "
             + wholeNumberText(std::round(m.sizeY * 1000.0f)) + " mm";
     }
-    case 8:
+    case kindValue(ItemKind::DriverSeat):
         if (item.sizeZ > 1.0f) {
             return "Driver seat with pedestal";
         }
         break;
-    case 19: {
+    case kindValue(ItemKind::WoodenMbk): {
         // Stock lengths are whole eighths of a metre: "Wooden MBK-16" is 2 m long.
         const double length = itemMeasurements(item).sizeX;
         const double eighths = std::round(length * 8.0);
@@ -270,7 +273,7 @@ std::string itemDisplayName(const ItemRecord& item)
         }
         return "Wooden MBK (custom length)";
     }
-    case 79:
+    case kindValue(ItemKind::FuelTank):
         return "Fuel tank " + wholeNumberText(std::round(itemLiquidCapacity(item))) + " L";
     default:
         break;
@@ -285,13 +288,13 @@ std::string itemDescription(const ItemRecord& item)
     if (capacity > 0.0f) {
         text += " (" + describeMixture(itemFluidMixture(item)) + " / " + shortNumberText(capacity) + " L)";
     }
-    if (item.kind == 76) {
+    if (item.kind == kindValue(ItemKind::PumpShotgun)) {
         text += " (" + std::to_string(item.loadedShells) + "/5 loaded)";
     }
     if (itemKindHasCondition(item.kind)) {
         text += " [" + wholeNumberText(std::round(item.condition)) + "%]";
     }
-    if (item.kind == 6) {
+    if (item.kind == kindValue(ItemKind::Wheel)) {
         text += " (diameter x width)";
     } else {
         const ItemRecord m = itemMeasurements(item);

@@ -15,7 +15,7 @@ struct InventoryEntry;
 // One stack of items: what a grid cell, a hotbar slot, a loose item or a pickup holds.
 // The default value is the empty slot.
 struct ItemRecord {
-    int32_t kind = 0;   // item kind 0..116
+    int32_t kind = 0;   // item kind 0..116 (ItemKind)
     int32_t count = 0;  // units in the stack; 0 exactly when kind is 0
     // Measured extents in metres: length, width, thickness (for the two wheel kinds
     // diameter, width and the diameter again). All three 0 = the kind's defaults.
@@ -24,9 +24,9 @@ struct ItemRecord {
     float sizeZ = 0.0f;
     float condition = 100.0f;  // wear 0..100; always 100 for kinds without condition
     Finish finish;
-    int32_t loadedShells = 0;  // 0..5 in a shotgun (kind 76); 0 for every other kind
+    int32_t loadedShells = 0;  // 0..5 in the pump shotgun; 0 for every other kind
     FluidMixture contents;     // flag clear = the kind's default contents
-    float charge = 100.0f;     // percent 0..100; exactly 100 but for the 12 V batteries (89, 90)
+    float charge = 100.0f;     // percent 0..100; exactly 100 but for the two 12 V batteries
     bool operator==(const ItemRecord&) const = default;
 };
 
@@ -44,7 +44,7 @@ bool isFoodOrWaterKind(int32_t kind);
 ItemRecord itemMeasurements(const ItemRecord& item);
 
 // Load migration of old saves: a passenger seat measured like a dining chair becomes
-// one (kind 9 -> 99); every other field, and every other item, comes back unchanged.
+// one (PassengerSeat -> DiningChair); every other field, and every other item, comes back unchanged.
 ItemRecord upgradeLegacyChairItem(const ItemRecord& item);
 
 // True when the two stacks may merge: every field but the count matches, contents

@@ -2,8 +2,6 @@
 
 #include <iterator>
 
-#include "sim/construction/part_kind.h"
-
 namespace korvale {
 
 namespace {
@@ -130,6 +128,132 @@ constexpr ItemKindInfo itemKinds[] = {
 };
 static_assert(std::size(itemKinds) == itemKindCount, "one row per item kind");
 
+// Condition, buildable, food or water, food value, clothing slot, finish, weapon; one
+// row per kind, in the order of the table above. Buildable rows are exactly the kinds
+// the part-kind table builds from, less food and water.
+constexpr ItemKindFacts itemFacts[] = {
+    {false, false, false, 0.0f, noClothingSlot, false, false},  // 0 Empty
+    {false, true, false, 0.0f, noClothingSlot, false, false},  // 1 Weathered plank
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 2 Corrugated metal sheet
+    {true, false, false, 0.0f, noClothingSlot, false, false},  // 3 Small chest hardware
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 4 Wrench
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 5 Hammer
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 6 Wheel
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 7 1.6L inline-four gasoline engine
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 8 Driver seat
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 9 Passenger seat
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 10 Hood
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 11 Roll bar
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 12 Steering assembly
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 13 Scrap axe
+    {false, false, false, 0.0f, noClothingSlot, false, false},  // 14 Dry wood
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 15 Radar screen
+    {true, false, false, 0.0f, noClothingSlot, false, false},  // 16 Camp radio
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 17 Hand saw
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 18 Assembly tool
+    {false, true, false, 0.0f, noClothingSlot, false, false},  // 19 Wooden MBK
+    {false, true, false, 0.0f, noClothingSlot, false, false},  // 20 Plywood panel
+    {false, true, false, 0.0f, noClothingSlot, false, false},  // 21 Deadwood log
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 22 Trailer axle
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 23 Trailer coupler
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 24 Workbench hardware
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 25 Bench vise
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 26 Saw mount
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 27 Research equipment
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 28 Dome light
+    {true, false, false, 0.0f, 0, false, false},  // 29 Canvas cap
+    {true, false, false, 0.0f, 0, false, false},  // 30 Wide-brim hat
+    {true, false, false, 0.0f, 1, false, false},  // 31 Work shirt
+    {true, false, false, 0.0f, 1, false, false},  // 32 Field jacket
+    {true, false, false, 0.0f, 2, false, false},  // 33 Cargo shorts
+    {true, false, false, 0.0f, 2, false, false},  // 34 Work trousers
+    {true, false, false, 0.0f, 3, false, false},  // 35 Sandals
+    {true, false, false, 0.0f, 3, false, false},  // 36 Work boots
+    {true, false, false, 0.0f, 4, false, false},  // 37 Fingerless gloves
+    {true, false, false, 0.0f, 4, false, false},  // 38 Work gloves
+    {true, false, false, 0.0f, 5, false, false},  // 39 Goggles
+    {true, false, false, 0.0f, 5, false, false},  // 40 Desert scarf
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 41 Bearing
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 42 Handlebar
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 43 Drive shaft
+    {false, false, false, 0.0f, noClothingSlot, false, false},  // 44 Stone
+    {false, true, false, 0.0f, noClothingSlot, false, false},  // 45 Stone fire pit
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 46 Hanging camp lamp
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 47 Four-tube fluorescent troffer
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 48 T8 fluorescent tube
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 49 Wall light switch
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 50 Steel barrel
+    {false, false, true, 0.0f, noClothingSlot, false, false},  // 51 Water bottle
+    {false, false, true, 30.0f, noClothingSlot, false, false},  // 52 Canned food
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 53 Conventional bus frame and stepwell
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 54 Conventional bus bonnet
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 55 Bus windshield and dashboard
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 56 Bus curved roof section
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 57 Bus window and side panel
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 58 Bus rear body panel
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 59 Bus entry door
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 60 Utility trailer bed
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 61 Utility trailer tailgate
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 62 5.9L inline-six diesel engine
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 63 Bus skirt compartment
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 64 Bus compartment door
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 65 Speedometer
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 66 Fuel gauge
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 67 Potted tomato plant
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 68 Dew collector
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 69 Bedroll
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 70 Battered cash register
+    {false, false, true, 12.0f, noClothingSlot, false, false},  // 71 Tomato
+    {false, false, true, 20.0f, noClothingSlot, false, false},  // 72 Jerky
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 73 Bus wheel arch
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 74 Ball hitch
+    {true, true, false, 0.0f, noClothingSlot, false, true},  // 75 Machete
+    {true, true, false, 0.0f, noClothingSlot, false, true},  // 76 12-gauge pump shotgun
+    {false, false, false, 0.0f, noClothingSlot, false, false},  // 77 12-gauge buckshot shells
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 78 Practice dummy
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 79 Fuel tank
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 80 Jerry can
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 81 Wooden pallet
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 82 Canvas camp cot
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 83 Salvaged table
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 84 Metal shelving
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 85 Wooden storage crate
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 86 Flat metal sheet
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 87 Compact radiator
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 88 Heavy-duty radiator
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 89 12 V battery / 45 Ah
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 90 12 V battery / 100 Ah
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 91 Tachometer
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 92 Oil temperature gauge
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 93 Oil level gauge
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 94 Coolant level gauge
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 95 Battery charge gauge
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 96 Odometer / trip
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 97 Full-length reference bus frame and stepwell
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 98 7.6L reference inline-six diesel engine
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 99 Modular dining chair
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 100 Two-person bus bench
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 101 Remote fuel filler
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 102 1968 roadster floor and sills
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 103 1968 roadster bowed bonnet
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 104 1968 roadster right front wing
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 105 1968 roadster door
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 106 1968 roadster right rear quarter
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 107 1968 roadster boot lid
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 108 1968 roadster tail panel
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 109 1968 roadster windshield
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 110 1968 roadster dashboard
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 111 1275 cc reference inline-four
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 112 60-spoke 13-inch road wheel
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 113 1968 roadster left front wing
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 114 1968 roadster left rear quarter
+    {true, true, false, 0.0f, noClothingSlot, true, false},  // 115 1968 roadster left door
+    {true, true, false, 0.0f, noClothingSlot, false, false},  // 116 1968 roadster folding soft top
+};
+static_assert(std::size(itemFacts) == itemKindCount, "one row of facts per item kind");
+
+constexpr ItemKindFacts unknownKindFacts{};
+
 bool inKindRange(int32_t kind)
 {
     return static_cast<uint32_t>(kind) < static_cast<uint32_t>(itemKindCount);
@@ -142,23 +266,19 @@ const ItemKindInfo& itemKindInfo(int32_t kind)
     return itemKinds[inKindRange(kind) ? kind : 0];
 }
 
+const ItemKindFacts& itemKindFacts(int32_t kind)
+{
+    return inKindRange(kind) ? itemFacts[kind] : unknownKindFacts;
+}
+
 bool itemKindHasCondition(int32_t kind)
 {
-    switch (kind) {
-    case 0: case 1: case 14: case 19: case 20: case 21: case 44:
-    case 45: case 51: case 52: case 71: case 72: case 77:
-        return false;
-    default:
-        return true;
-    }
+    return itemKindFacts(kind).hasCondition;
 }
 
 bool isBuildableItemKind(int32_t kind)
 {
-    if (kind == 51 || kind == 52 || kind == 71 || kind == 72) {
-        return false;
-    }
-    return partKindForItem(kind) != noPartKind;
+    return itemKindFacts(kind).buildable;
 }
 
 }  // namespace korvale

@@ -151,8 +151,27 @@ constexpr int32_t scrapAxeItemKind = kindValue(ItemKind::ScrapAxe);
 constexpr int32_t handSawItemKind = kindValue(ItemKind::HandSaw);
 constexpr int32_t assemblyToolItemKind = kindValue(ItemKind::AssemblyTool);
 
+// What `ItemKindFacts::clothingSlot` holds for a kind that is not worn.
+constexpr uint32_t noClothingSlot = 6;
+
+// The rest of what the program knows of a kind, kept in one table beside the kind
+// table (one row per kind) so that a new kind's facts are written in one place.
+struct ItemKindFacts {
+    bool hasCondition = true;   // items carry wear; false keeps their condition at 100
+    bool buildable = false;     // builds a part; food and water never do
+    bool foodOrWater = false;   // eaten or drunk from the hands
+    float foodValue = 0.0f;     // hunger points one item restores when eaten
+    uint32_t clothingSlot = noClothingSlot;  // garment slot 0..5 (Head .. Accessory)
+    bool hasFinish = false;     // carries a paint finish
+    bool isWeapon = false;      // swung or fired in combat
+};
+
 // The kind's row; any kind outside 0..116 (negative included) reads row 0, "Empty".
 const ItemKindInfo& itemKindInfo(int32_t kind);
+
+// The kind's facts; a kind outside 0..116 reads the default row (wear, nothing else),
+// not row 0.
+const ItemKindFacts& itemKindFacts(int32_t kind);
 
 // False for the kinds whose items carry no wear (their condition stays 100); true for
 // every other value, unknown kinds included.

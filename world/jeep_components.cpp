@@ -21,17 +21,17 @@ struct ComponentSlot {
 };
 
 constexpr ComponentSlot componentSlots[jeepComponentSlots] = {
-    {6, -1.04f, 0.58f, -1.35f},  // wheel, front left
-    {6, 1.04f, 0.58f, -1.35f},   // wheel, front right
-    {6, -1.04f, 0.58f, 1.35f},   // wheel, rear left
-    {6, 1.04f, 0.58f, 1.35f},    // wheel, rear right
-    {7, 0.0f, 1.0f, 1.37f},      // 1.6L inline-four gasoline engine
-    {8, -0.43f, 1.1f, 0.35f},    // driver seat
-    {9, 0.43f, 1.1f, 0.35f},     // passenger seat
-    {10, 0.0f, 0.98f, -1.28f},   // hood
-    {11, 0.0f, 1.5f, 0.9f},      // roll bar
-    {12, -0.4f, 1.32f, -0.03f},  // steering assembly
-    {15, 0.4f, 1.35f, -0.27f},   // radar screen
+    {kindValue(ItemKind::Wheel), -1.04f, 0.58f, -1.35f},  // front left
+    {kindValue(ItemKind::Wheel), 1.04f, 0.58f, -1.35f},   // front right
+    {kindValue(ItemKind::Wheel), -1.04f, 0.58f, 1.35f},   // rear left
+    {kindValue(ItemKind::Wheel), 1.04f, 0.58f, 1.35f},    // rear right
+    {kindValue(ItemKind::GasolineEngine1600), 0.0f, 1.0f, 1.37f},
+    {kindValue(ItemKind::DriverSeat), -0.43f, 1.1f, 0.35f},
+    {kindValue(ItemKind::PassengerSeat), 0.43f, 1.1f, 0.35f},
+    {kindValue(ItemKind::Hood), 0.0f, 0.98f, -1.28f},
+    {kindValue(ItemKind::RollBar), 0.0f, 1.5f, 0.9f},
+    {kindValue(ItemKind::SteeringAssembly), -0.4f, 1.32f, -0.03f},
+    {kindValue(ItemKind::RadarScreen), 0.4f, 1.35f, -0.27f},
 };
 
 constexpr std::array<JeepBox, 3> rollBarBoxes{{

@@ -29,6 +29,7 @@
 #include "sim/vehicles/part_list_revision.h"
 #include "sim/creatures/wildlife.h"
 #include "world/finish.h"
+#include "world/game_version.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"
 #include "world/storage.h"
@@ -188,7 +189,7 @@ struct World {
     // Identity.
     int32_t generation = 2;                // world-generator version, 2..4
     int32_t contentRevision = 2;           // 0..8
-    std::string gameVersion = "0.7.43";    // program that wrote the world
+    std::string gameVersion = std::string(korvale::gameVersion);  // program that wrote the world
     int32_t saveRevision = 23;             // revision read from; saves are written as 23
     bool migratedOnLoad = false;           // a load migration changed the World; not saved
 

@@ -885,7 +885,7 @@ public:
     net::GameClient client;
     bool online = false;
     bool awaitingFirstSnapshot = true;
-    std::string joinAddress = "127.0.0.1:27840";
+    std::string joinAddress = "127.0.0.1:" + std::to_string(net::defaultServerPort);
     std::string joinName = "Wanderer";
     std::string joinPassword;
     std::string joinEndpoint;
@@ -1031,7 +1031,7 @@ public:
     net::ServerSettings serverFormSettings;
     std::string serverFormEditedId;  // empty while a new server is being created
     std::string serverSeedText = "1977";
-    std::string serverPortText = "27840";
+    std::string serverPortText = std::to_string(net::defaultServerPort);
     std::string serverAutosaveText = "300";
     bool serverFormHasWorld = false;  // the edited server already has a world checkpoint
     int32_t serverFormTab = 0;        // 0 WORLD, 1 CONNECTION, 2 PUBLIC LISTING

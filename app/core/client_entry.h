@@ -9,6 +9,7 @@
 #include "app/core/main_loop.h"
 #include "app/core/screen_table.h"
 #include "app/core/self_test_dispatch.h"
+#include "world/game_version.h"
 
 namespace korvale {
 
@@ -16,7 +17,8 @@ class App;
 struct Options;
 struct StartupProfile;
 
-constexpr const char* clientVersion = "0.7.43";
+// The version literal's own bytes, so the text ends where the version does.
+constexpr const char* clientVersion = gameVersion.data();
 
 // What start-up loads from the assets folder: the UI fonts (filtered bilinear), the
 // renderer, and the HUD's textures with its atlas as the interface's skin; each stage is

@@ -7,8 +7,8 @@
 
 namespace korvale {
 
-// True for a dotted IPv4 host (or localhost) with an optional port 1..65535 (27840
-// when none); host and port are meaningful only then. Host names are not resolved.
+// True for a dotted IPv4 host (or localhost) with an optional port 1..65535 (the
+// default server port when none); host and port are meaningful only then. Host names are not resolved.
 bool parseEndpoint(const std::string& text, std::string& host, uint16_t& port);
 
 // Every address-like token (a dotted quad, or a host with a dot or "localhost"

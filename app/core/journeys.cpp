@@ -1,4 +1,5 @@
 #include "app/core/app.h"
+#include "world/game_version.h"
 
 // A new journey is built whole in a temporary World and written once as a manual save
 // before it replaces the App's World, so a refused seed or a failed save leaves the
@@ -114,7 +115,7 @@ bool App::saveJourney(bool autosave)
     autosaveTimer = 0.0f;
     // Written at the current revision: the next save needs no upgrade backup.
     world.migratedOnLoad = false;
-    world.gameVersion = "0.7.43";
+    world.gameVersion = std::string(gameVersion);
     world.saveRevision = 23;
     lastSavedJourneyId = journeyId;
     lastSavedWorld = world;

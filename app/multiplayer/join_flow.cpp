@@ -1,6 +1,7 @@
 #include "app/core/app.h"
 #include "hosting/connection_profiles.h"
 #include "net/directory/status_query.h"
+#include "net/protocol/server_config.h"
 #include "net/protocol/wire_messages.h"
 
 #include <cstdint>
@@ -106,11 +107,11 @@ void App::connectToServer(bool newCharacter)
     }
     joinAddress = normalizeEndpoint(joinAddress);
     std::string host = joinAddress;
-    uint16_t port = 27840;
+    uint16_t port = net::defaultServerPort;
     if (const std::size_t colon = joinAddress.rfind(':'); colon != std::string::npos) {
         host = joinAddress.substr(0, colon);
         if (!readPort(joinAddress.substr(colon + 1), port)) {
-            showNotice("Enter IPv4:PORT, for example 127.0.0.1:27840.");
+            showNotice("Enter IPv4:PORT, for example 127.0.0.1:" + std::to_string(net::defaultServerPort) + ".");
             return;
         }
     }

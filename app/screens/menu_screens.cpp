@@ -7,6 +7,7 @@
 #include "app/screens/journeys_menu.h"
 #include "app/screens/menu_backdrop.h"
 #include "gfx/draw2d.h"
+#include "world/game_version.h"
 
 // The main menu, the new-journey form and the journey browser. Immediate mode: every
 // frame draws the controls and acts at once on the click a widget reports, so a click
@@ -52,7 +53,7 @@ void App::drawMainMenu()
     ui.label("AN OPEN DESERT. A PLACE TO MAKE YOUR OWN.", 78.0f, 90.0f);
     ui.text("KORVALE", 68.0f, 123.0f, 146.0f, uiCream, true);
     ui.text("Build something worth coming back to.", 78.0f, 293.0f, 24.0f, uiCream, false);
-    ui.text("TALMERAN  /  0.7.43", 78.0f, 338.0f, 17.0f, uiAccent, false);
+    ui.text("TALMERAN  /  " + std::string(gameVersion), 78.0f, 338.0f, 17.0f, uiAccent, false);
 
     const bool anyJourney = !saveList.empty() || worldOpen;
     if (ui.button("CONTINUE", 78.0f, 414.0f, 420.0f, 47.0f, anyJourney, false)) {

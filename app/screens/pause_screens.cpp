@@ -6,6 +6,7 @@
 #include "app/screens/journeys_menu.h"
 #include "app/screens/menu_backdrop.h"
 #include "gfx/draw2d.h"
+#include "world/game_version.h"
 
 // The pause menu (offline and online), the field guide, the unsaved-changes dialog, the
 // two deletion confirmations and the credits. The confirmations and their way back
@@ -100,7 +101,8 @@ void App::drawFieldGuide()
     drawMenuBackdrop(ui, 247);
     const Screen backTo = worldOpen ? Screen::Pause : Screen::MainMenu;
     if (!fieldGuideWorkshop) {
-        drawScreenHeader("KEEP THIS CLOSE", "FIELD GUIDE", "0.7.43 / Explore, harvest, build, and find your way home.");
+        drawScreenHeader("KEEP THIS CLOSE", "FIELD GUIDE",
+                         std::string(gameVersion) + " / Explore, harvest, build, and find your way home.");
         ui.label("ON FOOT / INVENTORY", 80.0f, 251.0f);
         static const char* const onFoot[] = {
             "WASD move / Mouse look / Shift sprint / SPACE jump",

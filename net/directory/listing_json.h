@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "net/protocol/server_config.h"
+
 namespace korvale::net {
 
 struct JsonValue;
@@ -17,7 +19,7 @@ struct ServerListing {
     std::string host;         // where the server was found or saved; never in the JSON
     std::string version;
     std::string campLabel;    // derived from experimentalCamp whenever a listing is read or built
-    uint16_t port = 27840;
+    uint16_t port = defaultServerPort;
     int32_t protocol = 0;
     int32_t players = 0;
     int32_t maxPlayers = 0;   // 0 = unlimited

@@ -6,6 +6,9 @@
 
 namespace korvale::net {
 
+// The TCP port a server listens on and a client joins when none is given: its one home.
+constexpr uint16_t defaultServerPort = 27840;
+
 // Where the public directory lives unless a configuration says otherwise.
 constexpr const char* defaultDirectoryUrl = "https://directory.korvale.games/korvale/directory.php";
 
@@ -20,7 +23,7 @@ struct ServerConfig {
     bool publicListing = false;
     std::string serverId;        // from the identity file at start; never in server.cfg
     std::string directoryToken;  // secret half of the identity; never in server.cfg or logs
-    uint16_t port = 27840;       // 0 = let the system choose
+    uint16_t port = defaultServerPort;  // 0 = let the system choose
     uint32_t maxPlayers = 4;     // 2, 3, 4, or 0 = unlimited
     uint32_t autosaveSeconds = 300;  // 10..86400
     uint32_t seed = 1977;            // used only when the server creates its world

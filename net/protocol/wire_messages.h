@@ -7,12 +7,13 @@
 #include "net/protocol/client_command.h"
 #include "sim/characters/player_input.h"
 #include "net/protocol/server_metrics.h"
+#include "world/game_version.h"
 
 namespace korvale::net {
 
 // Both sides speak exactly this protocol and game version.
 constexpr std::int32_t protocolNumber = 40;
-constexpr std::string_view gameVersion = "0.7.43";
+using korvale::gameVersion;
 
 // Payload bounds that receivers apply before reading.
 constexpr std::size_t maxHelloBytes = 512;

@@ -22,6 +22,7 @@
 #include "save/save_text_reader.h"
 #include "save/save_text_writer.h"
 #include "save/world_validator.h"
+#include "world/game_version.h"
 #include "world/world.h"
 
 // A checkpoint is replaced only by renaming a complete, synced pending file over it, and
@@ -183,7 +184,7 @@ bool keepUpgradeBackup(const std::filesystem::path& directory, const World& worl
     if (!readProtected(current, currentText, message)) {
         return false;
     }
-    const std::string version = "0.7.43";
+    const std::string version(gameVersion);
     std::filesystem::path backup = directory / ("checkpoint.before-" + version + ".kvs");
     if (!checkLocalPath(backup, message)) {
         return false;

@@ -456,8 +456,9 @@ bool GameServer::loadCheckpoint(std::string& message)
     }
     if (usedPrevious) {
         appendDiagnosticLine(s.config.worldDirectory / "diagnostics" / "server.log",
-                             "game=0.7.43 protocol=40 event=checkpoint_fallback unreadable=checkpoint.kvs "
-                             "loaded=checkpoint.previous.kvs");
+                             "game=" + std::string(gameVersion) + " protocol=" + std::to_string(protocolNumber)
+                                 + " event=checkpoint_fallback unreadable=checkpoint.kvs"
+                                   " loaded=checkpoint.previous.kvs");
     }
     return true;
 }

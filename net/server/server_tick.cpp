@@ -17,6 +17,7 @@
 
 #include "net/protocol/diagnostics_log.h"
 #include "net/server/game_server_impl.h"
+#include "net/protocol/wire_messages.h"
 #include "sim/characters/player_input.h"
 #include "sim/construction/loose_items.h"
 #include "sim/creatures/bandit.h"
@@ -117,9 +118,9 @@ std::string towingRecoveryLine(const TowingSpeedReport& report)
 {
     char text[384];
     std::snprintf(text, sizeof text,
-                  "game=0.7.43 protocol=40 event=assembly_motion_recovered category=towing_projection assembly=%d "
+                  "game=%s protocol=%d event=assembly_motion_recovered category=towing_projection assembly=%d "
                   "velocity=%f,%f,%f speed=%f hitched=1 action=bound_derived_velocity limit_mps=100",
-                  report.buildId, report.velocity.x, report.velocity.y, report.velocity.z,
+                  std::string(gameVersion).c_str(), static_cast<int>(protocolNumber), report.buildId, report.velocity.x, report.velocity.y, report.velocity.z,
                   static_cast<double>(report.speed));
     return text;
 }
@@ -379,8 +380,9 @@ void GameServer::tick(float dt)
             forgetIntentions(r);
         }
         if (clampToWorldBounds(r.position)) {
-            appendDiagnosticLine(serverLog, "game=0.7.43 protocol=40 event=player_position_clamped character=" +
-                                                std::to_string(id));
+            appendDiagnosticLine(serverLog, "game=" + std::string(gameVersion) + " protocol="
+                                                + std::to_string(protocolNumber)
+                                                + " event=player_position_clamped character=" + std::to_string(id));
         }
     }
 

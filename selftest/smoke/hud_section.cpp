@@ -30,6 +30,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/radio_beacon.h"
 #include "sim/mechanics/fluid_mixture.h"
+#include "world/game_version.h"
 #include "world/item_kind.h"
 #include "world/jeep_components.h"
 #include "world/storage.h"
@@ -396,9 +397,9 @@ std::string legacyHudSaveText(const std::string& saveText)
     }
     removeFirstLineStarting(text, "vitals ");
     removeFirstLineStarting(text, "character ");
-    const std::size_t version = text.find("0.7.43");
+    const std::size_t version = text.find(gameVersion);
     if (version != std::string::npos) {
-        text.replace(version, 6, "0.4.8");
+        text.replace(version, gameVersion.size(), "0.4.8");
     }
     return text;
 }

@@ -21,7 +21,7 @@ bool runHudSmokeCheck(App& app, std::ostream& report);
 // An old save's text from a current one, line by line: blanks collapsed, the header's
 // revision 6, the start line turned into the last line "END", each record line padded
 // or cut to its old token count; then the first vitals line, the first character line
-// and the first game version "0.7.43" (made "0.4.8") go.
+// and the first mention of the current game version (made "0.4.8") go.
 std::string legacyHudSaveText(const std::string& saveText);
 // The text with the line "vitals 150 20 37" before the first line that is "END", or at
 // the end when no line is.

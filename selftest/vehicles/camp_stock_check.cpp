@@ -12,6 +12,7 @@
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/terrain_waits.h"
 #include "sim/construction/part_kind.h"
+#include "world/game_version.h"
 #include "world/item_kind.h"
 #include "world/world.h"
 
@@ -61,7 +62,7 @@ bool runCampStockCheck(App& app, std::ostream& stream, const std::filesystem::pa
                        const CampStockCheckHooks& hooks)
 {
     FixtureReport report{stream};
-    app.newWorldName = "Midget Workshop - " + std::string("0.7.43");
+    app.newWorldName = "Midget Workshop - " + std::string(gameVersion);
     app.newSeedText = "1977";
     app.newExperimentalCamp = true;
     app.newHeatLevel = 0;

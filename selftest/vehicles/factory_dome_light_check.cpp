@@ -24,6 +24,7 @@
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
+#include "world/game_version.h"
 #include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -73,7 +74,7 @@ namespace {
 
 constexpr float lampReach = 4.0f;
 constexpr float lightRadius = 5.0f;
-constexpr const char* currentGameLine = "\ngame 0.7.43\n";
+const std::string currentGameLine = "\ngame " + std::string(gameVersion) + "\n";
 constexpr const char* oldGameLine = "\ngame 0.7.6\n";
 
 struct SavedState {
@@ -207,7 +208,7 @@ public:
         std::string text = serializeWorld(world, message);
         const std::size_t versionAt = text.find(currentGameLine);
         require(report, versionAt != std::string::npos, "Factory regression includes a versioned save record");
-        text.replace(versionAt, std::string(currentGameLine).size(), oldGameLine);
+        text.replace(versionAt, currentGameLine.size(), oldGameLine);
 
         World decoded;
         const bool read = deserializeWorld(text, decoded, message);

@@ -27,6 +27,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/hinge_animation.h"
 #include "sim/vehicles/seats.h"
+#include "world/game_version.h"
 #include "world/item_kind.h"
 #include "world/rotation.h"
 #include "world/world.h"
@@ -222,7 +223,7 @@ private:
 
     static std::string localCaption(const std::string& tail)
     {
-        return "LOCAL " + std::string("0.7.43") + " | " + tail;
+        return "LOCAL " + std::string(gameVersion) + " | " + tail;
     }
 
     void exteriorViews()

@@ -15,9 +15,12 @@
 #include "app/core/endpoint_text.h"
 #include "hosting/connection_profiles.h"
 #include "hosting/connection_profiles_file.h"
+#include "net/protocol/server_config.h"
+#include "net/protocol/wire_messages.h"
 #include "save/save_files.h"
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
+#include "world/game_version.h"
 
 namespace korvale {
 
@@ -123,9 +126,9 @@ std::vector<net::ServerListing> browserFixtureListings()
                                        "vehicle ideas."
                                      : "Scavenging and shared builds in the desert.";
         listing.host = "192.0.2." + std::to_string(i + 10);
-        listing.port = 27840;
-        listing.version = "0.7.43";
-        listing.protocol = 40;
+        listing.port = net::defaultServerPort;
+        listing.version = std::string(gameVersion);
+        listing.protocol = net::protocolNumber;
         listing.experimentalCamp = i % 2 == 0;
         listing.campLabel = listing.experimentalCamp ? "Experimental camp" : "Survival";
         listing.players = i % 4;
@@ -263,7 +266,7 @@ bool runBrowserCheck(App& app, std::ostream& stream, const BrowserCheckHooks& ho
     app.statusMap[k1].protocol = 41;
     expect(report, contains(app.joinStatusText(), "network version"), "Incompatible protocol explains disabled Join");
 
-    app.statusMap[k1].protocol = 40;
+    app.statusMap[k1].protocol = net::protocolNumber;
     app.statusMap[k1].maxPlayers = 4;
     app.statusMap[k1].players = 4;
     expect(report, contains(app.joinStatusText(), "full"), "Full server explains disabled Join");
@@ -272,7 +275,7 @@ bool runBrowserCheck(App& app, std::ostream& stream, const BrowserCheckHooks& ho
     app.selectBrowserTab(directTab);
     app.openConnectionForm(false);
     app.connectionName = "Friends' private desert";
-    app.joinAddress = "198.51.100.40:27840";
+    app.joinAddress = "198.51.100.40:" + std::to_string(net::defaultServerPort);
     const bool savedDirect = app.saveDirectConnection();
     expect(report, savedDirect && !app.addressShown, "Saved direct connection starts with its endpoint concealed");
     const std::string directKey = app.selectedServerKey;
@@ -316,7 +319,7 @@ bool runBrowserCheck(App& app, std::ostream& stream, const BrowserCheckHooks& ho
            "Removing history preserves character identities and favorite membership");
 
     const std::string named = "relay.example.net:30000";
-    const std::string notice = hideAddresses("Connected to 192.0.2.5:27840 at " + named);
+    const std::string notice = hideAddresses("Connected to 192.0.2.5:" + std::to_string(net::defaultServerPort) + " at " + named);
     expect(report, !contains(notice, "192.0.2.5") && hideAddresses(named) == "[address hidden]",
            "Connection notices redact numeric and named endpoints");
 

@@ -11,7 +11,7 @@ namespace korvale {
 class App;
 
 // The nineteen made-up directory results the browser check feeds the public list, one
-// per i from 0 to 18: id "browser-fixture-<i>", address 192.0.2.<i + 10>:27840, a
+// per i from 0 to 18: id "browser-fixture-<i>", address 192.0.2.<i + 10> at the default port, a
 // password at i mod 3 = 0, i mod 4 players, a limit of 4 (0 when i mod 5 = 0), a ping of
 // 24 + 7i ms, every one online and answered.
 std::vector<net::ServerListing> browserFixtureListings();

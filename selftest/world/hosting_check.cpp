@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +20,8 @@
 #include "hosting/connection_profiles_file.h"
 #include "hosting/hosting_manager.h"
 #include "net/client/game_client.h"
+#include "net/protocol/random_source.h"
+#include "net/protocol/server_config.h"
 #include "net/protocol/wire_text.h"
 #include "selftest/support/fixture_report.h"
 #include "selftest/support/hosting_wait.h"
@@ -35,7 +36,7 @@ namespace {
 const std::string serverName = "Friends in the desert";
 const std::string localEndpoint = "127.0.0.1:28941";
 const std::string publicEndpoint = "203.0.113.17:28941";
-const std::string originalEndpoint = "192.0.2.40:27840";
+const std::string originalEndpoint = "192.0.2.40:" + std::to_string(net::defaultServerPort);
 const std::string returningName = "Returning mechanic";
 constexpr double liveWaitSeconds = 20.0;
 
@@ -505,11 +506,18 @@ private:
 
 std::string hostingTestPassword()
 {
-    std::random_device source("/dev/urandom");
-    std::uniform_int_distribution<int> letter(0, 25);
+    // Bytes of 234 and above are drawn again, so that every letter is equally likely.
     std::string word;
-    for (int i = 0; i < 13; ++i) {
-        word += i == 6 ? ' ' : static_cast<char>('a' + letter(source));
+    while (word.size() < 13) {
+        if (word.size() == 6) {
+            word += ' ';
+            continue;
+        }
+        unsigned char byte = 0;
+        net::fillRandomBytes(&byte, 1);
+        if (byte < 234) {
+            word += static_cast<char>('a' + byte % 26);
+        }
     }
     return word;
 }

@@ -14,6 +14,7 @@
 #include "gfx/gfx.h"
 #include "hosting/connection_profiles.h"
 #include "hosting/connection_profiles_file.h"
+#include "net/protocol/server_config.h"
 #include "save/options.h"
 #include "selftest/support/app_captures.h"
 #include "selftest/support/fixture_report.h"
@@ -23,7 +24,7 @@ namespace korvale {
 
 namespace {
 
-const std::string endpoint = "192.0.2.40:27840";
+const std::string endpoint = "192.0.2.40:" + std::to_string(net::defaultServerPort);
 
 std::string identityToken(const std::string& block)
 {

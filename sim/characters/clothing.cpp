@@ -10,15 +10,13 @@
 #include <utility>
 
 #include "world/inventory_grid.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t firstClothingKind = 29;
-constexpr int32_t lastClothingKind = 40;
-constexpr uint32_t noClothingSlot = 6;
 // The held slots for items that are not tools; only these carry garments.
 constexpr std::size_t firstItemSlot = 4;
 
@@ -61,12 +59,12 @@ bool stowGarment(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& garment)
 
 bool isClothingKind(int32_t itemKind)
 {
-    return itemKind >= firstClothingKind && itemKind <= lastClothingKind;
+    return itemKindFacts(itemKind).clothingSlot != noClothingSlot;
 }
 
 uint32_t clothingSlotForKind(int32_t itemKind)
 {
-    return isClothingKind(itemKind) ? static_cast<uint32_t>(itemKind - firstClothingKind) / 2u : noClothingSlot;
+    return itemKindFacts(itemKind).clothingSlot;
 }
 
 const char* clothingSlotName(uint32_t slot)

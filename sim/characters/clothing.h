@@ -9,11 +9,11 @@
 
 namespace korvale {
 
-// Garment kinds 29..40, two to a slot: Head 29, 30; Torso 31, 32; Legs 33, 34;
-// Feet 35, 36; Hands 37, 38; Accessory 39, 40.
+// The garments, two to a slot, from the canvas cap to the desert scarf; their slots are
+// the clothing-slot column of the item-kind facts.
 bool isClothingKind(int32_t itemKind);
 
-// The slot 0..5 of a garment kind; 6 (no slot) for any other kind.
+// The slot 0..5 of a garment kind; noClothingSlot (6) for any other kind.
 uint32_t clothingSlotForKind(int32_t itemKind);
 
 // "Head" .. "Accessory"; "Unknown" above 5.

@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "sim/collision/posture.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t macheteKind = 75;
-constexpr int32_t shotgunKind = 76;
 // Longest phase, cooldown and phase time a valid state holds, seconds.
 constexpr float maxCombatTimer = 2.0f;
 
@@ -25,29 +24,21 @@ bool isTimer(float seconds)
 
 bool isWeaponKind(int32_t itemKind)
 {
-    return itemKind == macheteKind || itemKind == shotgunKind;
+    return itemKindFacts(itemKind).isWeapon;
 }
 
 bool isToolOrWeaponKind(int32_t itemKind)
 {
-    switch (itemKind) {
-    case 4:   // Wrench
-    case 5:   // Hammer
-    case 13:  // Scrap axe
-    case 17:  // Hand saw
-    case 18:  // Assembly tool
-        return true;
-    default:
-        return isWeaponKind(itemKind);
-    }
+    // The kind table's tool column marks the weapons too.
+    return itemKindInfo(itemKind).isTool;
 }
 
 bool isValidCombatState(const CombatState& state)
 {
-    if (state.weaponKind != 0 && !isWeaponKind(state.weaponKind)) {
+    if (state.weaponKind != kindValue(ItemKind::Empty) && !isWeaponKind(state.weaponKind)) {
         return false;
     }
-    if (state.hotbarSlot < -1 || state.hotbarSlot > 6 || (state.hotbarSlot == -1) != (state.weaponKind == 0)) {
+    if (state.hotbarSlot < -1 || state.hotbarSlot > 6 || (state.hotbarSlot == -1) != (state.weaponKind == kindValue(ItemKind::Empty))) {
         return false;
     }
     if (static_cast<uint32_t>(state.phase) > 5u || static_cast<uint32_t>(state.lastAction) > 6u) {

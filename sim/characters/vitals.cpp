@@ -20,11 +20,13 @@
 #include "sim/collision/posture_tables.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/part_pose.h"
 #include "sim/vehicles/seats.h"
 #include "world/inventory_grid.h"
 #include "world/item.h"
+#include "world/item_kind.h"
 #include "world/same_bits.h"
 #include "world/storage.h"
 #include "world/world.h"
@@ -32,12 +34,6 @@
 namespace korvale {
 
 namespace {
-
-constexpr int32_t cannedFoodKind = 52;
-constexpr int32_t tomatoKind = 71;
-constexpr int32_t jerkyKind = 72;
-constexpr int32_t waterBottleKind = 51;
-constexpr int32_t softTopKind = 98;
 
 constexpr float minDayMinutes = 10.0f;
 constexpr float maxDayMinutes = 96.0f;
@@ -133,7 +129,7 @@ bool sunRayMeetsBox(const Vec3& eye, const Vec3& sun, const Vec3& centre, const 
 bool partShades(const Part& part, const PartPose& pose, const Vec3& eye, const Vec3& sun)
 {
     const Vec3 axes[3] = {pose.xAxis, pose.yAxis, pose.zAxis};
-    if (part.kind != softTopKind) {
+    if (part.kind != kindValue(PartKind::RoadsterSoftTop)) {
         return sunRayMeetsBox(eye, sun, pose.origin, axes, partSize(part) * 0.5);
     }
     const std::shared_ptr<const std::vector<LocalBox>> shape = keptBodyPartColliderBoxes(part);
@@ -310,7 +306,7 @@ struct ShadeKeeper {
             const Part& part = world.parts[i];
             const PartPose& pose = (*poses)[i];
             PartBoxes& placed = parts[i];
-            if (part.kind != softTopKind) {
+            if (part.kind != kindValue(PartKind::RoadsterSoftTop)) {
                 // A plain box is its pose and partSize, which reads the kind and size alone.
                 if (part.kind == placed.kind && sameBytes(part.size, placed.size) && sameBytes(pose, placed.pose)) {
                     continue;
@@ -404,7 +400,7 @@ struct ShadeKeeper {
     // The boxes partShades tries for the part, with the very same values.
     void appendBoxes(const Part& part, const PartPose& pose, std::shared_ptr<const std::vector<LocalBox>>& shape)
     {
-        if (part.kind != softTopKind) {
+        if (part.kind != kindValue(PartKind::RoadsterSoftTop)) {
             boxes.push_back(ShadeBox{pose.origin, {pose.xAxis, pose.yAxis, pose.zAxis}, partSize(part) * 0.5});
             return;
         }
@@ -486,16 +482,7 @@ const InventoryEntry* findPackEntry(const World& world, int32_t id)
 
 float foodValue(int32_t itemKind)
 {
-    switch (itemKind) {
-    case cannedFoodKind:
-        return 30.0f;
-    case tomatoKind:
-        return 12.0f;
-    case jerkyKind:
-        return 20.0f;
-    default:
-        return 0.0f;
-    }
+    return itemKindFacts(itemKind).foodValue;
 }
 
 float dayLengthSeconds(float dayMinutes)
@@ -566,7 +553,7 @@ bool World::eatCarried(int32_t source, int32_t id, std::string& message)
         return false;
     }
     const float food = foodValue(item.kind);
-    const bool vessel = item.kind == waterBottleKind || itemLiquidCapacity(item) > 0.0f;
+    const bool vessel = item.kind == kindValue(ItemKind::WaterBottle) || itemLiquidCapacity(item) > 0.0f;
     if (item.count <= 0 || !isValidItemRecord(item) || (food <= 0.0f && !vessel)) {
         message = chooseFoodSentence;
         return false;

@@ -26,8 +26,8 @@ constexpr float fullThirst = 99.99f;
 constexpr float vesselDrinkReach = 4.5f;
 constexpr double storageDrinkReach = 6.0;
 
-// Hunger points one item of the kind restores: canned food 30, tomato 12, jerky 20;
-// 0 for every other kind.
+// Hunger points one item of the kind restores (the food-value column of the item-kind
+// facts): canned food 30, tomato 12, jerky 20; 0 for every other kind.
 float foodValue(int32_t itemKind);
 
 // Length of a day in seconds for a day-length setting in minutes, clamped to

@@ -21,6 +21,7 @@
 #include "sim/construction/loose_item.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_bytes.h"
+#include "world/game_version.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -38,7 +39,7 @@ constexpr const char* invalidPhysics = "Invalid loose-item physics or cargo atta
 bool wroteCargoField(const std::string& gameVersion)
 {
     if (gameVersion == "0.7.9" || gameVersion == "0.7.10" || gameVersion == "0.7.11"
-        || gameVersion == "0.7.43") {
+        || gameVersion == korvale::gameVersion) {
         return true;
     }
     for (int minor = 12; minor <= 32; ++minor) {

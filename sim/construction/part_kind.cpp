@@ -2,30 +2,120 @@
 
 #include <array>
 
+#include "world/item_kind.h"
+
 namespace korvale {
 
 namespace {
 
-// Item kind each part kind is built from, indexed by part kind.
+// Item kind each part kind is built from, indexed by part kind (each part kind has
+// the name of its item kind).
 constexpr std::array<int32_t, partKindCount> itemKindOfPart{
-    1,   2,   19,  20,  21,  22,  23,  24,  25,  26,   // 0..9
-    27,  28,  6,   7,   8,   9,   10,  11,  12,  15,   // 10..19
-    41,  42,  43,  45,  46,  47,  48,  49,  50,  51,   // 20..29
-    52,  53,  54,  55,  56,  57,  58,  59,  60,  61,   // 30..39
-    62,  63,  64,  65,  66,  67,  68,  69,  70,  71,   // 40..49
-    72,  73,  74,  4,   5,   13,  17,  18,  75,  76,   // 50..59
-    78,  79,  80,  81,  82,  83,  84,  85,  86,  87,   // 60..69
-    88,  89,  90,  91,  92,  93,  94,  95,  96,  97,   // 70..79
-    98,  99,  100, 101, 102, 103, 104, 105, 106, 107,  // 80..89
-    108, 109, 110, 111, 112, 113, 114, 115, 116,       // 90..98
+    kindValue(ItemKind::WeatheredPlank),  // PartKind::WeatheredPlank
+    kindValue(ItemKind::CorrugatedMetalSheet),  // PartKind::CorrugatedMetalSheet
+    kindValue(ItemKind::WoodenMbk),  // PartKind::WoodenMbk
+    kindValue(ItemKind::PlywoodPanel),  // PartKind::PlywoodPanel
+    kindValue(ItemKind::DeadwoodLog),  // PartKind::DeadwoodLog
+    kindValue(ItemKind::TrailerAxle),  // PartKind::TrailerAxle
+    kindValue(ItemKind::TrailerCoupler),  // PartKind::TrailerCoupler
+    kindValue(ItemKind::WorkbenchHardware),  // PartKind::WorkbenchHardware
+    kindValue(ItemKind::BenchVise),  // PartKind::BenchVise
+    kindValue(ItemKind::SawMount),  // PartKind::SawMount
+    kindValue(ItemKind::ResearchEquipment),  // PartKind::ResearchEquipment
+    kindValue(ItemKind::DomeLight),  // PartKind::DomeLight
+    kindValue(ItemKind::Wheel),  // PartKind::Wheel
+    kindValue(ItemKind::GasolineEngine1600),  // PartKind::GasolineEngine1600
+    kindValue(ItemKind::DriverSeat),  // PartKind::DriverSeat
+    kindValue(ItemKind::PassengerSeat),  // PartKind::PassengerSeat
+    kindValue(ItemKind::Hood),  // PartKind::Hood
+    kindValue(ItemKind::RollBar),  // PartKind::RollBar
+    kindValue(ItemKind::SteeringAssembly),  // PartKind::SteeringAssembly
+    kindValue(ItemKind::RadarScreen),  // PartKind::RadarScreen
+    kindValue(ItemKind::Bearing),  // PartKind::Bearing
+    kindValue(ItemKind::Handlebar),  // PartKind::Handlebar
+    kindValue(ItemKind::DriveShaft),  // PartKind::DriveShaft
+    kindValue(ItemKind::StoneFirePit),  // PartKind::StoneFirePit
+    kindValue(ItemKind::HangingCampLamp),  // PartKind::HangingCampLamp
+    kindValue(ItemKind::FluorescentTroffer),  // PartKind::FluorescentTroffer
+    kindValue(ItemKind::FluorescentTube),  // PartKind::FluorescentTube
+    kindValue(ItemKind::WallLightSwitch),  // PartKind::WallLightSwitch
+    kindValue(ItemKind::SteelBarrel),  // PartKind::SteelBarrel
+    kindValue(ItemKind::WaterBottle),  // PartKind::WaterBottle
+    kindValue(ItemKind::CannedFood),  // PartKind::CannedFood
+    kindValue(ItemKind::BusFrame),  // PartKind::BusFrame
+    kindValue(ItemKind::BusBonnet),  // PartKind::BusBonnet
+    kindValue(ItemKind::BusWindshield),  // PartKind::BusWindshield
+    kindValue(ItemKind::BusRoofSection),  // PartKind::BusRoofSection
+    kindValue(ItemKind::BusWindowPanel),  // PartKind::BusWindowPanel
+    kindValue(ItemKind::BusRearPanel),  // PartKind::BusRearPanel
+    kindValue(ItemKind::BusEntryDoor),  // PartKind::BusEntryDoor
+    kindValue(ItemKind::TrailerBed),  // PartKind::TrailerBed
+    kindValue(ItemKind::TrailerTailgate),  // PartKind::TrailerTailgate
+    kindValue(ItemKind::DieselEngine5900),  // PartKind::DieselEngine5900
+    kindValue(ItemKind::BusSkirtCompartment),  // PartKind::BusSkirtCompartment
+    kindValue(ItemKind::BusCompartmentDoor),  // PartKind::BusCompartmentDoor
+    kindValue(ItemKind::Speedometer),  // PartKind::Speedometer
+    kindValue(ItemKind::FuelGauge),  // PartKind::FuelGauge
+    kindValue(ItemKind::PottedTomatoPlant),  // PartKind::PottedTomatoPlant
+    kindValue(ItemKind::DewCollector),  // PartKind::DewCollector
+    kindValue(ItemKind::Bedroll),  // PartKind::Bedroll
+    kindValue(ItemKind::CashRegister),  // PartKind::CashRegister
+    kindValue(ItemKind::Tomato),  // PartKind::Tomato
+    kindValue(ItemKind::Jerky),  // PartKind::Jerky
+    kindValue(ItemKind::BusWheelArch),  // PartKind::BusWheelArch
+    kindValue(ItemKind::BallHitch),  // PartKind::BallHitch
+    kindValue(ItemKind::Wrench),  // PartKind::Wrench
+    kindValue(ItemKind::Hammer),  // PartKind::Hammer
+    kindValue(ItemKind::ScrapAxe),  // PartKind::ScrapAxe
+    kindValue(ItemKind::HandSaw),  // PartKind::HandSaw
+    kindValue(ItemKind::AssemblyTool),  // PartKind::AssemblyTool
+    kindValue(ItemKind::Machete),  // PartKind::Machete
+    kindValue(ItemKind::PumpShotgun),  // PartKind::PumpShotgun
+    kindValue(ItemKind::PracticeDummy),  // PartKind::PracticeDummy
+    kindValue(ItemKind::FuelTank),  // PartKind::FuelTank
+    kindValue(ItemKind::JerryCan),  // PartKind::JerryCan
+    kindValue(ItemKind::WoodenPallet),  // PartKind::WoodenPallet
+    kindValue(ItemKind::CampCot),  // PartKind::CampCot
+    kindValue(ItemKind::SalvagedTable),  // PartKind::SalvagedTable
+    kindValue(ItemKind::MetalShelving),  // PartKind::MetalShelving
+    kindValue(ItemKind::StorageCrate),  // PartKind::StorageCrate
+    kindValue(ItemKind::FlatMetalSheet),  // PartKind::FlatMetalSheet
+    kindValue(ItemKind::CompactRadiator),  // PartKind::CompactRadiator
+    kindValue(ItemKind::HeavyDutyRadiator),  // PartKind::HeavyDutyRadiator
+    kindValue(ItemKind::Battery45Ah),  // PartKind::Battery45Ah
+    kindValue(ItemKind::Battery100Ah),  // PartKind::Battery100Ah
+    kindValue(ItemKind::Tachometer),  // PartKind::Tachometer
+    kindValue(ItemKind::OilTemperatureGauge),  // PartKind::OilTemperatureGauge
+    kindValue(ItemKind::OilLevelGauge),  // PartKind::OilLevelGauge
+    kindValue(ItemKind::CoolantLevelGauge),  // PartKind::CoolantLevelGauge
+    kindValue(ItemKind::BatteryChargeGauge),  // PartKind::BatteryChargeGauge
+    kindValue(ItemKind::Odometer),  // PartKind::Odometer
+    kindValue(ItemKind::ReferenceBusFrame),  // PartKind::ReferenceBusFrame
+    kindValue(ItemKind::DieselEngine7600),  // PartKind::DieselEngine7600
+    kindValue(ItemKind::DiningChair),  // PartKind::DiningChair
+    kindValue(ItemKind::BusBench),  // PartKind::BusBench
+    kindValue(ItemKind::RemoteFuelFiller),  // PartKind::RemoteFuelFiller
+    kindValue(ItemKind::RoadsterFloor),  // PartKind::RoadsterFloor
+    kindValue(ItemKind::RoadsterBonnet),  // PartKind::RoadsterBonnet
+    kindValue(ItemKind::RoadsterRightFrontWing),  // PartKind::RoadsterRightFrontWing
+    kindValue(ItemKind::RoadsterDoor),  // PartKind::RoadsterDoor
+    kindValue(ItemKind::RoadsterRightRearQuarter),  // PartKind::RoadsterRightRearQuarter
+    kindValue(ItemKind::RoadsterBootLid),  // PartKind::RoadsterBootLid
+    kindValue(ItemKind::RoadsterTailPanel),  // PartKind::RoadsterTailPanel
+    kindValue(ItemKind::RoadsterWindshield),  // PartKind::RoadsterWindshield
+    kindValue(ItemKind::RoadsterDashboard),  // PartKind::RoadsterDashboard
+    kindValue(ItemKind::RoadsterEngine1275),  // PartKind::RoadsterEngine1275
+    kindValue(ItemKind::SpokedRoadWheel),  // PartKind::SpokedRoadWheel
+    kindValue(ItemKind::RoadsterLeftFrontWing),  // PartKind::RoadsterLeftFrontWing
+    kindValue(ItemKind::RoadsterLeftRearQuarter),  // PartKind::RoadsterLeftRearQuarter
+    kindValue(ItemKind::RoadsterLeftDoor),  // PartKind::RoadsterLeftDoor
+    kindValue(ItemKind::RoadsterSoftTop),  // PartKind::RoadsterSoftTop
 };
 
-constexpr int32_t itemKindLimit = 117;  // item kinds are 0..116
-
 // The inverse table, derived so that the two can never disagree.
-constexpr std::array<int32_t, itemKindLimit> makePartKindOfItem()
+constexpr std::array<int32_t, itemKindCount> makePartKindOfItem()
 {
-    std::array<int32_t, itemKindLimit> table{};
+    std::array<int32_t, itemKindCount> table{};
     for (int32_t& entry : table) {
         entry = noPartKind;
     }
@@ -35,7 +125,7 @@ constexpr std::array<int32_t, itemKindLimit> makePartKindOfItem()
     return table;
 }
 
-constexpr std::array<int32_t, itemKindLimit> partKindOfItem = makePartKindOfItem();
+constexpr std::array<int32_t, itemKindCount> partKindOfItem = makePartKindOfItem();
 
 // Most defaults are single-precision constants widened to double; the chair, bench,
 // filler and roadster rows are double constants.
@@ -150,7 +240,7 @@ const std::array<Vec3, partKindCount>& defaultSizeTable()
 int32_t partKindForItem(int32_t itemKind)
 {
     // Unsigned comparison: negative kinds fall outside the table too.
-    if (static_cast<uint32_t>(itemKind) >= static_cast<uint32_t>(itemKindLimit)) {
+    if (static_cast<uint32_t>(itemKind) >= static_cast<uint32_t>(itemKindCount)) {
         return noPartKind;
     }
     return partKindOfItem[static_cast<std::size_t>(itemKind)];
