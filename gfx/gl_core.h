@@ -85,6 +85,12 @@ void forgetAllShaderVariants();
 // Adds one draw call of that many triangles to the draw statistics.
 void countDraw(long long triangles);
 
+// Makes the following draws sample glyph atlases for text drawn smaller than its
+// atlas, while the default program is in use; false (nothing changed) otherwise.
+bool beginGlyphSampling();
+// Back to the default program after a true beginGlyphSampling.
+void endGlyphSampling();
+
 // Called when the context goes away; the default font makes a new texture next time.
 void forgetDefaultFontTexture();
 

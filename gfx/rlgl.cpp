@@ -59,6 +59,40 @@ void main()
 }
 )";
 
+// Glyph atlases drawn smaller than they were rasterised: one bilinear tap at the
+// pixel centre can fall between strokes thinner than the pixel's footprint (a T's
+// top bar), so taps spread over the footprint gather their coverage too. Taking
+// the larger of that and the centre tap leaves strokes that already showed as they
+// were; at or above the atlas size the centre tap alone is used.
+constexpr const char* glyphFragmentShader = R"(#version 330
+in vec2 fragTexCoord;
+in vec4 fragColor;
+uniform sampler2D texture0;
+uniform vec4 colDiffuse;
+out vec4 finalColor;
+void main()
+{
+    vec4 texel = texture(texture0, fragTexCoord);
+    vec2 size = vec2(textureSize(texture0, 0));
+    vec2 uv = fragTexCoord * size;
+    vec2 dx = dFdx(uv);
+    vec2 dy = dFdy(uv);
+    vec2 footprint = vec2(length(vec2(dx.x, dy.x)), length(vec2(dx.y, dy.y)));
+    if (footprint.x > 1.0 || footprint.y > 1.0) {
+        ivec2 taps = ivec2(clamp(ceil(footprint), vec2(1.0), vec2(6.0)));
+        float sum = 0.0;
+        for (int j = 0; j < taps.y; ++j) {
+            for (int i = 0; i < taps.x; ++i) {
+                vec2 at = uv + ((vec2(i, j) + 0.5) / vec2(taps) - 0.5) * footprint;
+                sum += textureLod(texture0, at / size, 0.0).a;
+            }
+        }
+        texel.a = max(texel.a, sum / float(taps.x * taps.y));
+    }
+    finalColor = texel * colDiffuse * fragColor;
+}
+)";
+
 // A texture a shader samples beside texture0, bound on unit 1 + its slot index
 // for the next batch draw with that program.
 struct BatchSampler {
@@ -109,6 +143,9 @@ struct Core {
     GLuint defaultFs = 0;
     GLuint defaultProgram = 0;
     int defaultLocs[maxShaderLocations]{};
+    GLuint glyphFs = 0;
+    GLuint glyphProgram = 0;  // the default vertex stage with glyphFragmentShader
+    int glyphLocs[maxShaderLocations]{};
     GLuint program = 0;
     int* locs = nullptr;
     BatchSampler samplers[batchSamplerSlots];
@@ -451,6 +488,15 @@ bool glCoreInit(int width, int height, bool msaa)
         return false;
     }
     fillShaderLocations(c.defaultProgram, c.defaultLocs);
+    c.glyphFs = compileStage(GL_FRAGMENT_SHADER, glyphFragmentShader);
+    if (c.glyphFs == 0) {
+        return false;
+    }
+    c.glyphProgram = linkProgram(c.defaultVs, c.glyphFs);
+    if (c.glyphProgram == 0) {
+        return false;
+    }
+    fillShaderLocations(c.glyphProgram, c.glyphLocs);
     c.program = c.defaultProgram;
     c.locs = c.defaultLocs;
 
@@ -512,6 +558,8 @@ void glCoreShutdown()
     glDeleteProgram(c.defaultProgram);
     glDeleteShader(c.defaultVs);
     glDeleteShader(c.defaultFs);
+    glDeleteProgram(c.glyphProgram);
+    glDeleteShader(c.glyphFs);
     glDeleteTextures(1, &c.whiteTexture);
     c = Core{};
     forgetDefaultFontTexture();
@@ -1253,6 +1301,32 @@ void rlSetShader(unsigned int id, int* locs)
     c.program = program;
     c.locs = program == c.defaultProgram ? c.defaultLocs : locs;
 }
+
+namespace korvale::detail {
+
+bool beginGlyphSampling()
+{
+    Core& c = core();
+    if (!c.ready || c.program != c.defaultProgram || c.glyphProgram == 0) {
+        return false;
+    }
+    rlDrawRenderBatchActive();
+    c.program = c.glyphProgram;
+    c.locs = c.glyphLocs;
+    return true;
+}
+
+void endGlyphSampling()
+{
+    Core& c = core();
+    if (c.program == c.glyphProgram && c.glyphProgram != 0) {
+        rlDrawRenderBatchActive();
+        c.program = c.defaultProgram;
+        c.locs = c.defaultLocs;
+    }
+}
+
+}  // namespace korvale::detail
 
 int rlGetFramebufferWidth()
 {

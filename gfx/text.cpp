@@ -260,7 +260,6 @@ Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int c
     Font font{};
     font.baseSize = fontSize;
     font.glyphCount = static_cast<int>(wanted.size());
-    font.glyphPadding = 0;
     font.glyphs = static_cast<GlyphInfo*>(MemAlloc(static_cast<unsigned int>(sizeof(GlyphInfo) * wanted.size())));
     font.recs = static_cast<Rectangle*>(MemAlloc(static_cast<unsigned int>(sizeof(Rectangle) * wanted.size())));
     for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -287,7 +286,9 @@ Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int c
         g.image.data = px;
         stbtt_FreeBitmap(bitmap, nullptr);
     }
-    Image atlas = packAtlas(font, 2);
+    // Wide enough that the footprint taps of minified text stay off the neighbours.
+    font.glyphPadding = 6;
+    Image atlas = packAtlas(font, font.glyphPadding);
     font.texture = LoadTextureFromImage(atlas);
     UnloadImage(atlas);
     return font;
@@ -394,6 +395,9 @@ void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, f
     if (font.texture.id == 0 && isDefault(font)) {
         font = GetFontDefault();
     }
+    // Only minified text needs the footprint taps; text at or above its atlas size
+    // keeps the plain bilinear tap.
+    const bool gathered = fontSize < static_cast<float>(font.baseSize) && korvale::detail::beginGlyphSampling();
     layout(font, text, fontSize, spacing, [&](int index, float x, float y, float scale) {
         const Rectangle rec = font.recs[index];
         if (rec.width <= 0.0f || rec.height <= 0.0f) {
@@ -404,8 +408,25 @@ void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, f
                        position.y + y + static_cast<float>(g.offsetY) * scale, rec.width * scale, rec.height * scale};
         coverAPixel(dest.x, dest.width);
         coverAPixel(dest.y, dest.height);
+        if (gathered) {
+            // A stroke on the glyph's edge lends coverage to pixels whose centres lie
+            // just outside the quad, so the quad grows by about a pixel into the
+            // empty gap around the glyph.
+            const float pad = std::min(1.0f / scale, static_cast<float>(std::max(font.glyphPadding - 1, 0)));
+            const Rectangle grown{rec.x - pad, rec.y - pad, rec.width + 2.0f * pad, rec.height + 2.0f * pad};
+            const float sx = dest.width / rec.width;
+            const float sy = dest.height / rec.height;
+            DrawTexturePro(font.texture, grown,
+                           {dest.x - pad * sx, dest.y - pad * sy, dest.width + 2.0f * pad * sx,
+                            dest.height + 2.0f * pad * sy},
+                           {0.0f, 0.0f}, 0.0f, tint);
+            return;
+        }
         DrawTexturePro(font.texture, rec, dest, {0.0f, 0.0f}, 0.0f, tint);
     });
+    if (gathered) {
+        korvale::detail::endGlyphSampling();
+    }
 }
 
 void DrawTextCodepoint(Font font, int codepoint, Vector2 position, float fontSize, Color tint)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -213,6 +214,79 @@ TEST_F(GfxText, ThinGlyphsShowAtSmallSizes)
                     }
                 }
                 EXPECT_GT(brightest, 60);
+            }
+        }
+    }
+    UnloadFont(font);
+}
+
+// A T's top bar is a few atlas rows thick; drawn a third of the atlas size or
+// smaller, bilinear taps at pixel centres can step over it and leave a bare stem.
+TEST_F(GfxText, TopBarsShowWhenTheAtlasIsMinified)
+{
+    Font font = LoadFontEx(korvale::test::assetFile("fonts/Barlow-Regular.ttf").c_str(), 48, nullptr, 0);
+    ASSERT_EQ(font.baseSize, 48);
+    SetTextureFilter(font.texture, TEXTURE_FILTER_BILINEAR);
+    // The bar rows and the stem columns of the T in the atlas glyph.
+    const int index = GetGlyphIndex(font, 'T');
+    const GlyphInfo& glyph = font.glyphs[index];
+    const auto* coverage = static_cast<const unsigned char*>(glyph.image.data);
+    auto texel = [&](int x, int y) { return coverage[(y * glyph.image.width + x) * 2 + 1]; };
+    int barTop = -1;
+    int barEnd = 0;  // one past the bar's last row
+    for (int y = 0; y < glyph.image.height; ++y) {
+        int full = 0;
+        for (int x = 0; x < glyph.image.width; ++x) {
+            full += texel(x, y) > 128 ? 1 : 0;
+        }
+        if (full > glyph.image.width / 2) {
+            barTop = barTop < 0 ? y : barTop;
+            barEnd = y + 1;
+        }
+    }
+    int stemLeft = glyph.image.width;
+    int stemEnd = 0;
+    for (int x = 0; x < glyph.image.width; ++x) {
+        if (texel(x, glyph.image.height - 1) > 128) {
+            stemLeft = std::min(stemLeft, x);
+            stemEnd = x + 1;
+        }
+    }
+    ASSERT_GE(barTop, 0);
+    ASSERT_LT(barEnd, glyph.image.height / 3);
+    ASSERT_GT(stemLeft, 2);
+    ASSERT_LT(stemEnd, glyph.image.width - 2);
+
+    const std::string text = "DAYTIME HEAT";
+    // 14 px is the Options label in a 1440 x 900 window; 12.15 and 12.4 are it fitted
+    // into 1250 x 800 and 1280 x 820.
+    for (float size : {14.0f, 12.4f, 12.15f}) {
+        for (float offset : {0.0f, 0.25f, 0.5f, 0.75f}) {
+            const Vector2 at{20.0f + offset, 20.0f + offset * 0.6f};
+            OwnedImage shot(captureFrame(BLACK, [&] { DrawTextEx(font, text.c_str(), at, size, 0.5f, WHITE); }));
+            const float scale = size / 48.0f;
+            for (std::size_t t = text.find('T'); t != std::string::npos; t = text.find('T', t + 1)) {
+                SCOPED_TRACE("T at " + std::to_string(t) + ", size " + std::to_string(size) + ", offset " +
+                             std::to_string(offset));
+                const float pen = at.x + MeasureTextEx(font, text.substr(0, t).c_str(), size, 0.5f).x + 0.5f;
+                const float left = pen + static_cast<float>(glyph.offsetX) * scale;
+                const float top = at.y + static_cast<float>(glyph.offsetY) * scale;
+                // Pixels whose centres lie over the bar, on one side of the stem.
+                auto brightestOver = [&](int fromTexel, int toTexel) {
+                    int brightest = 0;
+                    const int y0 = static_cast<int>(std::floor(top + barTop * scale - 0.5f));
+                    const int y1 = static_cast<int>(std::ceil(top + barEnd * scale - 0.5f));
+                    const int x0 = static_cast<int>(std::ceil(left + fromTexel * scale - 0.5f));
+                    const int x1 = static_cast<int>(std::floor(left + toTexel * scale - 0.5f));
+                    for (int y = y0; y <= y1; ++y) {
+                        for (int x = x0; x <= x1; ++x) {
+                            brightest = std::max(brightest, static_cast<int>(shot.at(x, y).r));
+                        }
+                    }
+                    return brightest;
+                };
+                EXPECT_GT(brightestOver(0, stemLeft), 60) << "left arm";
+                EXPECT_GT(brightestOver(stemEnd, glyph.image.width), 60) << "right arm";
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +204,55 @@ TEST_F(OptionsScreens, TheSurvivalButtonsEditTheWorldTheFormOrNothingOnline)
     EXPECT_EQ(app->world.heatStress, 40.0f);
     EXPECT_TRUE(app->world.hungerEnabled);
     EXPECT_FALSE(app->world.thirstEnabled);
+}
+
+// Whether the glyph of the line at layout (x, y) that follows prefix shows a bar: some
+// pixel row of its box is inked across most of its width. A 14 px cap bar is about one
+// pixel high, the stroke that goes missing first when small text loses strokes.
+bool glyphShowsItsBar(const Ui& ui, const Shot& shot, const std::string& prefix, const std::string& glyph, float x,
+                      float y, float size)
+{
+    const float px = size * ui.scale;
+    const float spacing = 0.5f * ui.scale;  // the UI's spacing between glyphs
+    const Vector2 origin = ui.toScreen(x, y);
+    const float left = origin.x + (prefix.empty() ? 0.0f : MeasureTextEx(ui.font, prefix.c_str(), px, spacing).x + spacing);
+    const float width = MeasureTextEx(ui.font, glyph.c_str(), px, spacing).x;
+    const Color background = shot.at(origin.x - 3.0f, origin.y);
+    int widest = 0;
+    for (int row = static_cast<int>(origin.y); row < static_cast<int>(origin.y + px); ++row) {
+        int inked = 0;
+        for (int column = static_cast<int>(left + 1.0f); column < static_cast<int>(left + width - 1.0f); ++column) {
+            inked += uitest::colourDistance(shot.at(static_cast<float>(column), static_cast<float>(row)), background) > 40
+                         ? 1
+                         : 0;
+        }
+        widest = std::max(widest, inked);
+    }
+    return static_cast<float>(widest) >= 0.6f * (width - 2.0f);
+}
+
+// "DAYTIME HEAT" (14 px, just above the OFF button) shows whole: the bars of its T and E
+// glyphs, at the reference size and in a fitted window, from the menu and in play.
+TEST_F(OptionsScreens, TheDaytimeHeatLabelShowsWholeAboveTheHeatButtons)
+{
+    useSkin();
+    app->hud.atlas = skin;
+    for (const auto& [width, height] : {std::pair{1440, 900}, std::pair{1250, 800}}) {
+        for (bool journeyOpen : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << width << " x " << height << (journeyOpen ? " in play" : " menu"));
+            resize(width, height);
+            app->worldOpen = journeyOpen;
+            app->screen = App::Screen::OptionsMenu;
+            step();
+            const Shot shot(draw());
+            for (const auto& [prefix, glyph] : {std::pair<std::string, std::string>{"DAY", "T"},
+                                                 {"DAYTIME HEA", "T"}, {"DAYTIM", "E"}, {"DAYTIME H", "E"}}) {
+                SCOPED_TRACE(prefix + glyph);
+                EXPECT_TRUE(glyphShowsItsBar(app->ui, shot, prefix, glyph, 865.0f, 317.0f, 14.0f));
+            }
+        }
+    }
+    app->worldOpen = false;
 }
 
 TEST_F(OptionsScreens, TheScreenshotsFolderGoesToTheDesktopOpener)
