@@ -26,10 +26,17 @@ sanitize_share() {
         if [ "$(nproc)" -ge 4 ]; then
             echo all
         else
-            # The commit's place in the history: consecutive commits take consecutive slices.
-            local commits
-            commits="$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-list --count HEAD 2>/dev/null || echo 0)"
-            echo "$((commits % count))/$count"
+            # The commit's place in the history: consecutive commits take consecutive
+            # slices. A shallow clone does not know its place; there the commit's hash
+            # chooses.
+            local git_dir place
+            git_dir="$(dirname "${BASH_SOURCE[0]}")"
+            if [ "$(git -C "$git_dir" rev-parse --is-shallow-repository 2>/dev/null)" = false ]; then
+                place="$(git -C "$git_dir" rev-list --count HEAD)"
+            else
+                place="$((16#$(git -C "$git_dir" rev-parse --short=7 HEAD 2>/dev/null || echo 0)))"
+            fi
+            echo "$((place % count))/$count"
         fi
         ;;
     [0-9]*/[0-9]*)
