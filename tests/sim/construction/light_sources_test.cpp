@@ -421,7 +421,7 @@ TEST(LightSource, OnlyWornTroffersFlicker)
 TEST(CarriedLamp, UsableLitAndItsLight)
 {
     struct Case { const char* name; ItemRecord item; bool usable; };
-    ItemRecord lamp = test::itemOf(campLampItemKind, 1);
+    ItemRecord lamp = test::itemOf(kindValue(ItemKind::HangingCampLamp), 1);
     lamp.condition = 60.0f;
     ItemRecord negativeZero = lamp;
     negativeZero.condition = -0.0f;
