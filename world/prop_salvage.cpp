@@ -126,8 +126,8 @@ bool stowItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item)
     const int32_t limit = itemKindInfo(item.kind).stackLimit;
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
         ItemRecord& held = hotbar[slot];
-        if (held.kind != kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item) && itemRecordsEqual(held, item) &&
-            held.count <= limit - item.count) {
+        if (held.kind != kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item) &&
+            itemRecordsEqual(held, item) && held.count <= limit - item.count) {
             held.count += item.count;
             return true;
         }

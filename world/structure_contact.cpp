@@ -48,9 +48,9 @@ const std::vector<WallRect>& wallPlan(int32_t kind)
         {-7.0f, 7.0f, -6.175f, -5.825f},
     };
     switch (kind) {
-    case 0: return fuelStation;
-    case 1: return diner;
-    case 2: return posts;
+    case kindValue(SiteKind::FuelStation): return fuelStation;
+    case kindValue(SiteKind::Diner): return diner;
+    case kindValue(SiteKind::WaterTower): return posts;
     default: return junkyard;
     }
 }

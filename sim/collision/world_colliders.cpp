@@ -249,13 +249,13 @@ void appendFixedStructure(std::vector<CollisionBox>& list, const PointOfInterest
     const Vec3 origin{site.x, site.y, site.z};
     const bool furnished = contentRevision <= 4;
     switch (site.kind) {
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         fuelStationBoxes(list, origin);
         break;
-    case 1:
+    case kindValue(SiteKind::Diner):
         dinerBoxes(list, origin, furnished);
         break;
-    case 2:
+    case kindValue(SiteKind::WaterTower):
         waterTowerBoxes(list, origin);
         break;
     default:
