@@ -125,7 +125,7 @@ TEST(SetUpNewWorld, CampWorldHasItsContentAndRepeats)
     EXPECT_EQ(world.jeepPosition, (Vec3{x + 8.0, f(terrainHeight(1977, 4, x + 8.0, z - 4.0)), z - 4.0}));
     EXPECT_TRUE(world.jeepPresent);
     EXPECT_TRUE(world.jeepParkingBrake.applied);
-    EXPECT_EQ(world.hotbar[0].kind, 4);
+    EXPECT_EQ(world.hotbar[0].kind, kindValue(ItemKind::Wrench));
     EXPECT_EQ(world.hotbar[0].count, 1);
     EXPECT_FALSE(world.jeepBodyFinish == Finish{});
     EXPECT_FALSE(world.jeepComponentFinish[7] == Finish{});

@@ -136,7 +136,7 @@ TEST(CollectPointsOfInterest, RadiusAndPositionLimits)
     // A negative radius acts as zero: only what stands exactly at the point.
     const std::vector<PointOfInterest> atLandmark = collectPointsOfInterest(world, -3.0f, {-115, 0, -85});
     ASSERT_EQ(atLandmark.size(), 1u);
-    EXPECT_EQ(atLandmark[0].kind, 1);
+    EXPECT_EQ(atLandmark[0].kind, kindValue(SiteKind::Diner));
     EXPECT_TRUE(collectPointsOfInterest(world, -3.0f, {-115.5, 0, -85}).empty());
 }
 

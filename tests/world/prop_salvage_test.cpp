@@ -133,7 +133,7 @@ TEST(TakeProp, ShackPalletWallBecomesAWoodenPallet)
         }
         ASSERT_TRUE(world.takeProp(prop.id, message)) << message;
         const ItemRecord& pallet = world.pack.entries.at(0).item;
-        EXPECT_EQ(pallet.kind, 81);
+        EXPECT_EQ(pallet.kind, kindValue(ItemKind::WoodenPallet));
         EXPECT_EQ(pallet.sizeX, 1.0f);   // the wall's depth
         EXPECT_EQ(pallet.sizeY, 1.2f);   // its length
         EXPECT_EQ(pallet.condition, prop.condition);
@@ -178,7 +178,7 @@ TEST(DismantleProp, SalvageThatOnlyFitsTheHotbarGoesThere)
     std::string message;
     ASSERT_TRUE(world.dismantleProp(fuelStationShelvingId, message)) << message;
     EXPECT_EQ(world.hotbar[4].count, 4);
-    EXPECT_EQ(world.hotbar[5].kind, 3);
+    EXPECT_EQ(world.hotbar[5].kind, kindValue(ItemKind::SmallChestHardware));
     EXPECT_EQ(world.hotbar[5].count, 1);
 }
 
@@ -388,7 +388,7 @@ TEST(DismantlePlacedPallet, FourPlanksSizedFromThePart)
         EXPECT_EQ(world.findPart(id), nullptr);
         ASSERT_EQ(world.pack.entries.size(), 1u);
         const ItemRecord& planks = world.pack.entries[0].item;
-        EXPECT_EQ(planks.kind, 1);
+        EXPECT_EQ(planks.kind, kindValue(ItemKind::WeatheredPlank));
         EXPECT_EQ(planks.count, 4);
         EXPECT_FLOAT_EQ(planks.sizeX, c.length);
         EXPECT_FLOAT_EQ(planks.sizeY, c.width);

@@ -235,7 +235,7 @@ TEST(MigrateContentRevision, PartsProtectTheirSurroundings)
     world.playerPosition = {site.x + 500.0, site.y, site.z};  // the player is far away
     Part plank;
     plank.id = world.nextPartId++;
-    plank.kind = 0;
+    plank.kind = kindValue(PartKind::WeatheredPlank);
     plank.position = {site.x + 19.0, site.y, site.z};  // reach 18 + 2 m
     world.parts.push_back(plank);
     world.migrateContentRevision();

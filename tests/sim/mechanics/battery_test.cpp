@@ -180,7 +180,7 @@ TEST(BatteryCharge, ChargesWhileRunningAndDrainsForLampsThroughTheEngineStep)
     world.ensureVehicleServiceParts(0);
     world.ensureVehicleFuelTank(0, true);
     Part& battery = world.parts[world.parts.size() - 3];
-    ASSERT_EQ(battery.kind, 71);
+    ASSERT_EQ(battery.kind, kindValue(PartKind::Battery45Ah));
     battery.batteryCharge = 40.0f;
     world.jeepHeadlights = true;
     world.jeepControls.engineState = EngineState::Running;

@@ -85,9 +85,9 @@ TEST(EnsureVehicleServiceParts, HangsThemOnTheFirstEngineOfAnOrdinaryBuild)
     const Part* radiator = partById(world, 51);
     ASSERT_NE(battery, nullptr);
     ASSERT_NE(radiator, nullptr);
-    EXPECT_EQ(battery->kind, 71);
+    EXPECT_EQ(battery->kind, kindValue(PartKind::Battery45Ah));
     EXPECT_EQ(battery->position, (Vec3{0.8, 1.0, -2.0}));
-    EXPECT_EQ(radiator->kind, 69);
+    EXPECT_EQ(radiator->kind, kindValue(PartKind::CompactRadiator));
     EXPECT_EQ(radiator->position, (Vec3{0.8, 1.0, -2.7}));
     EXPECT_EQ(battery->parentPartId, truckEngine);
     EXPECT_EQ(radiator->parentPartId, truckEngine);
@@ -117,7 +117,7 @@ TEST(EnsureVehicleServiceParts, AddsNothingWithoutEngineOrRoom)
         world.ensureVehicleServiceParts(c.vehicle);
         ASSERT_EQ(world.parts.size(), before + c.added);
         if (c.added == 1) {
-            EXPECT_EQ(world.parts.back().kind, 72);  // the battery comes first
+            EXPECT_EQ(world.parts.back().kind, kindValue(PartKind::Battery100Ah));  // the battery comes first
             EXPECT_LE(world.parts.back().id, maxRecordId);
         }
     }
@@ -150,7 +150,7 @@ TEST(EnsureAllVehicleServiceParts, ServesEveryVehicleThenStocksASpareCrateAtCamp
     const Part* crate = partById(world, 54);
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(world.nextPartId, 55);
-    EXPECT_EQ(crate->kind, 67);
+    EXPECT_EQ(crate->kind, kindValue(PartKind::StorageCrate));
     EXPECT_EQ(crate->position, (Vec3{106.0, 3.5, -45.0}));
     EXPECT_EQ(crate->size, (Vec3{2.0, 1.0, 1.0}));
     EXPECT_EQ(crate->assemblyId, 0);
@@ -215,7 +215,7 @@ TEST(EnsureAllVehicleServiceParts, AddsNoCrateWithoutCampOrRoom)
         world.ensureAllVehicleServiceParts();
         if (c.crate) {
             ASSERT_EQ(world.parts.size(), serviced.parts.size() + 1);
-            EXPECT_EQ(world.parts.back().kind, 67);
+            EXPECT_EQ(world.parts.back().kind, kindValue(PartKind::StorageCrate));
             EXPECT_EQ(world.storages.size(), c.storages + 1);
         } else {
             // The service parts are fitted all the same; the trial crate leaves no trace.
