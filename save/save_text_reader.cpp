@@ -271,7 +271,7 @@ bool TextReader::parts()
             !(in >> p.yaw) || !readFlag(in, p.onJeep)) {
             return fail(message, "Constructed part record is malformed.");
         }
-        if (p.kind < 0 || p.kind >= kindLimit || (revision < 4 && p.kind > 1)) {
+        if (p.kind < 0 || p.kind >= kindLimit || (revision < 4 && p.kind > kindValue(PartKind::CorrugatedMetalSheet))) {
             return fail(message, "Constructed part material is unknown.");
         }
         if (revision >= 2 && !(in >> p.pitch >> p.roll)) {

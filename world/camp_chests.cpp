@@ -147,7 +147,7 @@ int32_t appendChestBody(World& world, const ChestShape& shape, const Vec3& origi
 {
     std::string message;
     createAssembly(world, assemblyId, message, origin);
-    const int32_t plywood = partKindForItem(20);
+    const int32_t plywood = partKindForItem(kindValue(ItemKind::PlywoodPanel));
     int32_t firstPanel = 0;
     for (const Panel& panel : shape.panels) {
         Part part;
@@ -358,7 +358,7 @@ bool World::placeWeaponsCrate()
             }
             Part dummy;
             dummy.id = next.nextPartId++;
-            dummy.kind = partKindForItem(78);
+            dummy.kind = partKindForItem(kindValue(ItemKind::PracticeDummy));
             const double dx = x + 2.5;
             const double dz = z - 1.0;
             dummy.position = {dx, static_cast<double>(terrainHeight(seed, generation, dx, dz) + 0.925f), dz};

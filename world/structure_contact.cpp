@@ -108,7 +108,8 @@ bool World::touchesStructureWalls(double x, double z, float radius) const
         if (site.kind < 0) {
             continue;
         }
-        if (site.kind <= 3 ? touchesPlan(site, x, z, r2) : touchesBuilding(*this, site, x, z, r2)) {
+        if (site.kind <= kindValue(SiteKind::Junkyard) ? touchesPlan(site, x, z, r2)
+                                                       : touchesBuilding(*this, site, x, z, r2)) {
             return true;
         }
     }

@@ -715,7 +715,7 @@ void appendWorldCollidersNear(const World& world, float radius, const Vec3& posi
         if (site.kind == kindValue(SiteKind::Oasis)) {
             const std::vector<CollisionBox>& palms = palmBoxes(world, site);
             list.insert(list.end(), palms.begin(), palms.end());
-        } else if (site.kind >= 0 && site.kind <= 3) {
+        } else if (site.kind >= kindValue(SiteKind::FuelStation) && site.kind <= kindValue(SiteKind::Junkyard)) {
             appendFixedStructure(list, site, world.contentRevision);
         } else {
             for (const StaticBox& box : buildingCollisionBoxes(world, site)) {

@@ -178,7 +178,8 @@ float firstCellCoordinate(double extent)
 
 bool isGridStockKind(int32_t kind)
 {
-    return (kind >= 0 && kind <= 4) || kind == kindValue(PartKind::FlatMetalSheet);
+    return (kind >= kindValue(PartKind::WeatheredPlank) && kind <= kindValue(PartKind::DeadwoodLog))
+        || kind == kindValue(PartKind::FlatMetalSheet);
 }
 
 std::vector<AttachFace> attachFaces(const Part& part)

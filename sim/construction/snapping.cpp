@@ -29,7 +29,8 @@ constexpr Vec3 unitZ{0.0, 0.0, 1.0};
 
 bool isStockKind(int32_t kind)
 {
-    return (kind >= 0 && kind <= 4) || kind == kindValue(PartKind::FlatMetalSheet);
+    return (kind >= kindValue(PartKind::WeatheredPlank) && kind <= kindValue(PartKind::DeadwoodLog))
+        || kind == kindValue(PartKind::FlatMetalSheet);
 }
 
 int32_t wrapMode(int32_t mode)
