@@ -298,7 +298,8 @@ TEST(KeepsPointOfInterest, ASiteSurvivesExactlyWhenNoRivalRemovesIt)
         }
         for (const PointOfInterest& s : areaPointsOfInterestNear(world, 1200.0f, at)) {
             ++areaSites;
-            EXPECT_TRUE(s.kind >= 11 && s.kind <= 13);
+            EXPECT_TRUE(s.kind >= kindValue(SiteKind::LargeMetalShed) &&
+                        s.kind <= kindValue(SiteKind::LongCounterBuilding));
             EXPECT_EQ(s.id & 0xF000000000000FFFULL, 0x10000000000002bcULL);
             all.push_back(s);
         }

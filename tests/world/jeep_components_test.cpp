@@ -72,9 +72,9 @@ TEST(JeepFrame, WorldToJeepUndoesJeepToWorld)
 
 TEST(JeepComponents, SlotsOutsideTheTableHoldNothing)
 {
-    EXPECT_EQ(jeepComponentItemKind(11), 0);
+    EXPECT_EQ(jeepComponentItemKind(11), kindValue(ItemKind::Empty));
     EXPECT_EQ(jeepComponentOffset(11), Vec3{});
-    EXPECT_EQ(jeepComponentItemKind(4), 7);  // the engine
+    EXPECT_EQ(jeepComponentItemKind(4), kindValue(ItemKind::GasolineEngine1600));
     EXPECT_EQ(jeepComponentOffset(10), (Vec3{0.4f, 1.35f, -0.27f}));
 
     World world;
