@@ -205,8 +205,8 @@ TEST(MigrateContentRevision, OnlyOldWorldsLoseSitesNearWhatThePlayerHad)
     const Case cases[] = {
         {kindValue(SiteKind::PalletShack), 1, true},
         {kindValue(SiteKind::PalletShack), 0, true},
-        {6, 1, false},  // revision 1 only loses shacks
-        {6, 0, true},
+        {kindValue(SiteKind::GeneralStore), 1, false},  // revision 1 only loses shacks
+        {kindValue(SiteKind::GeneralStore), 0, true},
         {kindValue(SiteKind::PalletShack), 2, false},
     };
     for (const Case& c : cases) {

@@ -33,10 +33,16 @@ TEST(PartSize, UsesTheStoredSizeOnlyWhenAllThreeArePositive)
 {
     struct Case { const char* name; int32_t kind; Vec3 size; Vec3 expected; };
     const Case cases[] = {
-        {"stored", 0, {0.5, 0.2, 3.0}, {0.5, 0.2, 3.0}},
-        {"one zero extent", 0, {0.0, 2.0, 0.0}, partKindDefaultSize(0)},
-        {"negative extent", 12, {1.0, -1.0, 1.0}, partKindDefaultSize(12)},
-        {"camp cot default", 64, {}, {1.125, 0.5, 2.0}},
+        {"stored", kindValue(PartKind::WeatheredPlank), {0.5, 0.2, 3.0}, {0.5, 0.2, 3.0}},
+        {"one zero extent",
+         kindValue(PartKind::WeatheredPlank),
+         {0.0, 2.0, 0.0},
+         partKindDefaultSize(kindValue(PartKind::WeatheredPlank))},
+        {"negative extent",
+         kindValue(PartKind::Wheel),
+         {1.0, -1.0, 1.0},
+         partKindDefaultSize(kindValue(PartKind::Wheel))},
+        {"camp cot default", kindValue(PartKind::CampCot), {}, {1.125, 0.5, 2.0}},
         {"unknown kind", 140, {}, {0.125, 0.125, 0.125}},
     };
     for (const Case& c : cases) {
