@@ -30,7 +30,7 @@ BlockedSite blockedSite(std::size_t partCount, std::size_t buildSize)
     world.generation = 4;
     world.contentRevision = 8;
     for (const PointOfInterest& site : world.pointsOfInterestNear(1200.0f, Vec3{})) {
-        if (site.kind == timberHouseSiteKind) {
+        if (site.kind == kindValue(SiteKind::TimberHouse)) {
             blocked.site = site;
             blocked.at = {site.x, site.y, site.z};
             break;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <utility>
 
+#include "save/kind_limits.h"
 #include "save/text_tokens.h"
 #include "world/inventory_grid.h"
 #include "world/world.h"
@@ -22,27 +23,6 @@ namespace {
 constexpr uint64_t maxGridEntries = maxGridCells;
 constexpr int32_t maxReadWidth = 24;
 constexpr int32_t maxReadHeight = 72;
-
-// One past the highest item kind an item line of the revision may name.
-int32_t itemKindLimit(int32_t saveRevision)
-{
-    if (saveRevision <= 13) {
-        return 99;
-    }
-    if (saveRevision == 14) {
-        return 100;
-    }
-    if (saveRevision == 15) {
-        return 101;
-    }
-    if (saveRevision <= 18) {
-        return 102;
-    }
-    if (saveRevision == 19) {
-        return 116;
-    }
-    return 117;
-}
 
 // Revisions 1 to 3: the kinds that existed then, each with its one size.
 bool readEarlyItem(ItemRecord& item, int32_t saveRevision)
@@ -70,7 +50,7 @@ bool readEntry(std::istream& in, InventoryEntry& entry, int32_t saveRevision)
         || !readFlag(in, entry.rotated)) {
         return false;
     }
-    if (item.kind < 1 || item.kind >= itemKindLimit(saveRevision)) {
+    if (item.kind < 1 || item.kind >= saveItemKindLimit(saveRevision)) {
         return false;
     }
     if (saveRevision <= 3) {

@@ -157,8 +157,8 @@ void migrateChairItems(World& world)
 void migrateSheetMeasurements(World& world)
 {
     forEachItemRecord(world, [](ItemRecord& item) {
-        if (item.kind == kindValue(ItemKind::CorrugatedMetalSheet) && item.count > 0 && item.sizeX == 0.0f && item.sizeY == 0.0f
-            && item.sizeZ == 0.0f) {
+        if (item.kind == kindValue(ItemKind::CorrugatedMetalSheet) && item.count > 0 && item.sizeX == 0.0f &&
+            item.sizeY == 0.0f && item.sizeZ == 0.0f) {
             item.sizeX = 1.0f;
             item.sizeY = 1.0f;
             item.sizeZ = 0.125f;

@@ -9,6 +9,7 @@
 #include "save/bodywork_section.h"
 #include "save/identifier_sets.h"
 #include "save/inventory_sections.h"
+#include "save/kind_limits.h"
 #include "save/legacy_items.h"
 #include "save/number_text.h"
 #include "save/radio_attachments.h"
@@ -271,7 +272,7 @@ bool TextReader::parts()
             !(in >> p.yaw) || !readFlag(in, p.onJeep)) {
             return fail(message, "Constructed part record is malformed.");
         }
-        if (p.kind < 0 || p.kind >= kindLimit || (revision < 4 && p.kind > 1)) {
+        if (p.kind < 0 || p.kind >= kindLimit || (revision < 4 && p.kind > kindValue(PartKind::CorrugatedMetalSheet))) {
             return fail(message, "Constructed part material is unknown.");
         }
         if (revision >= 2 && !(in >> p.pitch >> p.roll)) {
@@ -908,38 +909,6 @@ bool TextReader::repairs()
     }
     return validateWorld(w, message);
 }
-
-}  // namespace
-
-int32_t saveItemKindLimit(int32_t saveRevision)
-{
-    if (saveRevision <= 13) {
-        return 99;
-    }
-    if (saveRevision <= 15) {
-        return saveRevision == 14 ? 100 : 101;
-    }
-    if (saveRevision <= 18) {
-        return 102;
-    }
-    return saveRevision == 19 ? 116 : 117;
-}
-
-int32_t savePartKindLimit(int32_t saveRevision)
-{
-    if (saveRevision <= 13) {
-        return 81;
-    }
-    if (saveRevision <= 15) {
-        return saveRevision == 14 ? 82 : 83;
-    }
-    if (saveRevision <= 18) {
-        return 84;
-    }
-    return saveRevision == 19 ? 98 : 99;
-}
-
-namespace {
 
 bool readText(std::string_view text, World& destination, std::string& message, bool runRepairs)
 {

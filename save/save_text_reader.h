@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,9 +18,5 @@ bool deserializeWorld(std::string_view text, World& destination, std::string& me
 // Reads and validates like readWorldText but runs no load repairs: a World a server
 // sent must arrive exactly as the server holds it, not patched by this side.
 bool deserializeSnapshotWorld(std::string_view text, World& destination, std::string& message);
-
-// Item and part kinds a text of the revision may name: at least 0 and below these.
-int32_t saveItemKindLimit(int32_t saveRevision);
-int32_t savePartKindLimit(int32_t saveRevision);
 
 }  // namespace korvale

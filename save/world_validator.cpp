@@ -53,8 +53,6 @@ constexpr int32_t maxChannel = 99;
 constexpr int32_t packWidth = 10;
 constexpr int32_t packHeight = 6;
 constexpr int32_t packCells = 60;
-constexpr int32_t corrugatedSheetItem = 2;
-constexpr int32_t flatSheetItem = 86;
 
 // Generated identities carry their kind in the top four bits.
 uint64_t tagOf(uint64_t id)
@@ -265,7 +263,7 @@ bool partValid(const World& world, const Part& part, const std::set<int32_t>& as
     if (!isValidFinish(part.finish) || (!itemKindHasFinish(itemKind) && !finishEquals(part.finish, Finish{}))) {
         return refuse(message, "Part bodywork is invalid.");
     }
-    if (itemKind == corrugatedSheetItem || itemKind == flatSheetItem) {
+    if (itemKind == kindValue(ItemKind::CorrugatedMetalSheet) || itemKind == kindValue(ItemKind::FlatMetalSheet)) {
         const Vec3 size = partSize(part);
         if (!isValidSheetCrop(size.x, size.z, part.finish)) {
             return refuse(message, "Sheet crop exceeds its original stock bounds.");

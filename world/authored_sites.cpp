@@ -59,7 +59,9 @@ struct Layout {
                     if (frac24(S ^ id) < 0.27f) {
                         continue;
                     }
-                    const int32_t kind = m == 0 ? kindValue(ItemKind::WaterBottle) : (m == 1 ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::Jerky));
+                    const int32_t kind = m == 0
+                                             ? kindValue(ItemKind::WaterBottle)
+                                             : (m == 1 ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::Jerky));
                     const float pitch = (m == 0 && frac24(id + 4) > 0.45f) ? halfPi : 0.0f;
                     const double dx = shelfX[s] + 0.54f * static_cast<float>(m);
                     const double dy = shelfTaken ? 0.22 : static_cast<double>(0.393f + 0.5f * static_cast<float>(v));
@@ -81,16 +83,24 @@ struct Layout {
             const bool water = j % 2 == 1;
             const double dy = propTaken(2741 + j) ? 0.22 : 1.13;
             keep(placeSiteItem(at, row, false, frac24(id) * twoPi, water ? halfPi : 0.0f, 0.0f,
-                               pickupOf(water ? kindValue(ItemKind::WaterBottle) : kindValue(ItemKind::CannedFood)), {j < 3 ? -4.69 : 5.01, dy, counterZ[j % 3]}),
+                               pickupOf(water ? kindValue(ItemKind::WaterBottle) : kindValue(ItemKind::CannedFood)),
+                               {j < 3 ? -4.69 : 5.01, dy, counterZ[j % 3]}),
                  out);
         }
         // The long table.
         const double h = propTaken(2740) ? 0.22 : 1.225;
-        keep(placeSiteItem(at, 2376, false, 0.2f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::CannedFood)), {-0.8, h, -3.83}), out);
-        keep(placeSiteItem(at, 2377, false, -0.3f, halfPi, 0.0f, pickupOf(kindValue(ItemKind::WaterBottle)), {-0.3, h, -4.02}), out);
-        keep(placeSiteItem(at, 2378, false, 0.6f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::Jerky)), {0.3, h, -3.9}), out);
+        keep(placeSiteItem(at, 2376, false, 0.2f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::CannedFood)),
+                           {-0.8, h, -3.83}),
+             out);
+        keep(placeSiteItem(at, 2377, false, -0.3f, halfPi, 0.0f, pickupOf(kindValue(ItemKind::WaterBottle)),
+                           {-0.3, h, -4.02}),
+             out);
+        keep(placeSiteItem(at, 2378, false, 0.6f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::Jerky)), {0.3, h, -3.9}),
+             out);
         // Sheets stacked beside the pallet behind the diner.
-        constexpr std::array<int32_t, 3> sheetKinds{kindValue(ItemKind::CorrugatedMetalSheet), kindValue(ItemKind::FlatMetalSheet), kindValue(ItemKind::CorrugatedMetalSheet)};
+        constexpr std::array<int32_t, 3> sheetKinds{kindValue(ItemKind::CorrugatedMetalSheet),
+                                                    kindValue(ItemKind::FlatMetalSheet),
+                                                    kindValue(ItemKind::CorrugatedMetalSheet)};
         for (uint64_t j = 0; j < 3; ++j) {
             const uint64_t row = 2380 + j;
             if (rowTaken(at.base | row)) {
@@ -100,7 +110,8 @@ struct Layout {
             const double stackBase = terrainAt(at.site.x + 10.3, at.site.z - 5.5) - at.site.y +
                                      (propTaken(2749) ? 0.02 : 0.18);
             const int32_t kind = sheetKinds[j];
-            WorldItem sheet = measured(kind, 1.5f + 0.5f * fj, 1.0f, kind == kindValue(ItemKind::FlatMetalSheet) ? 0.01f : 0.04f);
+            WorldItem sheet =
+                measured(kind, 1.5f + 0.5f * fj, 1.0f, kind == kindValue(ItemKind::FlatMetalSheet) ? 0.01f : 0.04f);
             sheet.condition = 18.0f + 11.0f * fj;
             std::optional<WorldItem> placed =
                 placeSiteItem(at, row, false, 0.1f + 0.03f * fj, 0.0f, 0.0f, sheet,
@@ -116,7 +127,8 @@ struct Layout {
         constexpr std::array<float, 4> plankYaw{-0.18f, -0.070000008f, 0.039999992f, 0.14999999f};
         for (uint64_t j = 0; j < 4; ++j) {
             keep(placeSiteItem(at, 2383 + j, true, plankYaw[j], 0.0f, 0.0f,
-                               measured(kindValue(ItemKind::WeatheredPlank), plankLength[j], 0.25f, 0.0625f), {plankX[j], 0.025, -8.1}),
+                               measured(kindValue(ItemKind::WeatheredPlank), plankLength[j], 0.25f, 0.0625f),
+                               {plankX[j], 0.025, -8.1}),
                  out);
         }
     }
@@ -135,10 +147,11 @@ struct Layout {
             const float w = l < 4 ? 0.448f : (l < 6 ? 0.3f : 0.24f);
             const double dx = 9.0f + 1.25f * static_cast<float>(l / 4);
             const double dz = -4.5f + 1.65f * static_cast<float>(l % 4);
-            stock(l, true, (frac24(at.base + l) - 0.5f) * 0.14f, 0.0f, 0.0f, measured(6, d, w, d), {dx, 0.025, dz});
+            stock(l, true, (frac24(at.base + l) - 0.5f) * 0.14f, 0.0f, 0.0f,
+                  measured(kindValue(ItemKind::Wheel), d, w, d), {dx, 0.025, dz});
         }
-        stock(8, false, 0.18f, 0.0f, 0.0f, pickupOf(7), {-4.2, 0.025, 6.0});
-        stock(9, false, -0.2f, 0.0f, 0.0f, pickupOf(62), {-1.9, 0.025, 6.2});
+        stock(8, false, 0.18f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::GasolineEngine1600)), {-4.2, 0.025, 6.0});
+        stock(9, false, -0.2f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::DieselEngine5900)), {-1.9, 0.025, 6.2});
         // Body panels standing on edge.
         struct Panel {
             int32_t kind;
@@ -146,12 +159,12 @@ struct Layout {
             float yaw;
         };
         constexpr std::array<Panel, 6> panels{{
-            {10, -10.4, -4.1, -0.25f},
-            {54, -8.5, -4.1, -0.13f},
-            {57, -10.4, -0.9, -0.010000005f},
-            {63, -8.5, -0.9, 0.10999999f},
-            {64, -10.4, 2.3, 0.22999999f},
-            {73, -8.5, 2.3, 0.35f},
+            {kindValue(ItemKind::Hood), -10.4, -4.1, -0.25f},
+            {kindValue(ItemKind::BusBonnet), -8.5, -4.1, -0.13f},
+            {kindValue(ItemKind::BusWindowPanel), -10.4, -0.9, -0.010000005f},
+            {kindValue(ItemKind::BusSkirtCompartment), -8.5, -0.9, 0.10999999f},
+            {kindValue(ItemKind::BusCompartmentDoor), -10.4, 2.3, 0.22999999f},
+            {kindValue(ItemKind::BusWheelArch), -8.5, 2.3, 0.35f},
         }};
         for (uint64_t j = 0; j < panels.size(); ++j) {
             const Panel& p = panels[j];
@@ -159,14 +172,26 @@ struct Layout {
         }
         constexpr std::array<double, 6> shaftZ{-4.7, -4.3, -3.9, -3.5, -3.1, -2.7};
         for (uint64_t j = 0; j < shaftZ.size(); ++j) {
-            stock(16 + j, false, halfPi, 0.0f, 0.0f, pickupOf(43), {0.5, 0.025, shaftZ[j]});
+            stock(16 + j, false, halfPi, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::DriveShaft)),
+                  {0.5, 0.025, shaftZ[j]});
         }
-        stock(22, false, 0.08f, 0.0f, 0.0f, pickupOf(22), {2.4, 0.025, 6.1});
-        stock(23, false, -0.12f, 0.0f, 0.0f, pickupOf(23), {4.9, 0.025, 6.1});
+        stock(22, false, 0.08f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::TrailerAxle)), {2.4, 0.025, 6.1});
+        stock(23, false, -0.12f, 0.0f, 0.0f, pickupOf(kindValue(ItemKind::TrailerCoupler)), {4.9, 0.025, 6.1});
         // Shelf and floor stock.
         const uint64_t low = at.site.id & 0xfffULL;
         const uint64_t tableSet = at.site.id == 0 ? 3024 : (low == 700 ? 2800 : (low < 512 ? 3040 : 3100));
-        constexpr std::array<int32_t, 10> shelfKinds{41, 41, 87, 88, 89, 90, 91, 92, 4, 17};
+        constexpr std::array<int32_t, 10> shelfKinds{
+            kindValue(ItemKind::Bearing),
+            kindValue(ItemKind::Bearing),
+            kindValue(ItemKind::CompactRadiator),
+            kindValue(ItemKind::HeavyDutyRadiator),
+            kindValue(ItemKind::Battery45Ah),
+            kindValue(ItemKind::Battery100Ah),
+            kindValue(ItemKind::Tachometer),
+            kindValue(ItemKind::OilTemperatureGauge),
+            kindValue(ItemKind::Wrench),
+            kindValue(ItemKind::HandSaw),
+        };
         for (uint64_t l = 0; l < shelfKinds.size(); ++l) {
             const uint64_t row = 24 + l;
             const float yaw = frac24(at.base + l) * 0.5f;
@@ -203,8 +228,9 @@ struct Layout {
             const double rest = propTaken(2760 + stack) ? 0.025 : 0.18;
             const double dy = static_cast<float>(terrainAt(at.site.x + dx, at.site.z + dz) - at.site.y + rest +
                                                  0.045 * static_cast<double>(r % 2));
-            const WorldItem sheet = measured(flat ? kindValue(ItemKind::FlatMetalSheet) : kindValue(ItemKind::CorrugatedMetalSheet), 2.0f + 0.5f * static_cast<float>(r % 3),
-                                             1.5f, flat ? 0.01f : 0.04f);
+            const WorldItem sheet =
+                measured(flat ? kindValue(ItemKind::FlatMetalSheet) : kindValue(ItemKind::CorrugatedMetalSheet),
+                         2.0f + 0.5f * static_cast<float>(r % 3), 1.5f, flat ? 0.01f : 0.04f);
             stock(row, false, 0.06f + 0.08f * static_cast<float>(stack), 0.0f, 0.0f, sheet, {dx, dy, dz});
         }
     }
@@ -233,7 +259,9 @@ struct Layout {
                     point.z = shelf.position.z + (frac24(id + 3) - 0.5) * 0.26;
                     point.y = shelfTaken ? std::max(terrainAt(point.x, point.z), P.y) + 0.02
                                          : shelf.position.y - 0.75 + 0.5 * v + 0.018;
-                    keep(placeProvision(world(), at.radius, at.position, id, m == 1 ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::WaterBottle), point),
+                    keep(placeProvision(world(), at.radius, at.position, id,
+                                        m == 1 ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::WaterBottle),
+                                        point),
                          out);
                 }
             }
@@ -255,10 +283,12 @@ struct Layout {
             item.condition = condition;
             return item;
         };
-        keep(placePropTopItem(at, 0, 0.35f, halfPi, tool(4, 65.0f), {4.4, h, -13.9}), out);
-        keep(placePropTopItem(at, 1, -0.65f, halfPi, tool(5, 53.0f), {5.3, h, -13.9}), out);
-        keep(placePropTopItem(at, 2, 0.2f, halfPi, tool(17, 42.0f), {6.3, h, -13.9}), out);
-        keep(placePropTopItem(at, 3, 0.12f, 0.0f, tool(24, 57.0f), {5.5, 0.02, -10.4}), out);
+        keep(placePropTopItem(at, 0, 0.35f, halfPi, tool(kindValue(ItemKind::Wrench), 65.0f), {4.4, h, -13.9}), out);
+        keep(placePropTopItem(at, 1, -0.65f, halfPi, tool(kindValue(ItemKind::Hammer), 53.0f), {5.3, h, -13.9}), out);
+        keep(placePropTopItem(at, 2, 0.2f, halfPi, tool(kindValue(ItemKind::HandSaw), 42.0f), {6.3, h, -13.9}), out);
+        keep(placePropTopItem(at, 3, 0.12f, 0.0f, tool(kindValue(ItemKind::WorkbenchHardware), 57.0f),
+                              {5.5, 0.02, -10.4}),
+             out);
         keep(placePropTopItem(at, 4, -0.3f, 0.0f, pickupOf(kindValue(ItemKind::Jerky)), {-5.1, hWest, -13.8}), out);
         // Sheets stacked on the pallet by the shelves, each resting on the one below.
         const uint64_t palletId = sitePropId(P, 2723);
@@ -280,8 +310,9 @@ struct Layout {
             }
             const float fr = static_cast<float>(r);
             const bool flat = r == 1;
-            WorldItem sheet = measured(flat ? kindValue(ItemKind::FlatMetalSheet) : kindValue(ItemKind::CorrugatedMetalSheet), 2.0f + 0.5f * static_cast<float>(r % 2), 1.0f,
-                                       thickness[r]);
+            WorldItem sheet =
+                measured(flat ? kindValue(ItemKind::FlatMetalSheet) : kindValue(ItemKind::CorrugatedMetalSheet),
+                         2.0f + 0.5f * static_cast<float>(r % 2), 1.0f, thickness[r]);
             sheet.condition = 24.0f + 13.0f * fr;
             sheet.finish = weatheredFinish(pickupFinishSeed(static_cast<uint32_t>(S), id), 1.0f);
             sheet.finish.wearA = std::max(sheet.finish.wearA, 0.55f);
@@ -303,7 +334,8 @@ struct Layout {
             if (j >= 2) {
                 dy += 0.065;
             }
-            keep(placePropTopItem(at, 8 + j, plankYaw[j], 0.0f, measured(kindValue(ItemKind::WeatheredPlank), plankLength[j], 0.25f, 0.0625f),
+            keep(placePropTopItem(at, 8 + j, plankYaw[j], 0.0f,
+                                  measured(kindValue(ItemKind::WeatheredPlank), plankLength[j], 0.25f, 0.0625f),
                                   {plankX[j], dy, -7.0}),
                  out);
         }
@@ -315,8 +347,8 @@ struct Layout {
 bool hasAuthoredLayout(const World& world, const PointOfInterest& site)
 {
     switch (site.kind) {
-    case 0: return world.contentRevision > 3;
-    case 1: case 3: return world.contentRevision > 4;
+    case kindValue(SiteKind::FuelStation): return world.contentRevision > 3;
+    case kindValue(SiteKind::Diner): case kindValue(SiteKind::Junkyard): return world.contentRevision > 4;
     default: return false;
     }
 }
@@ -329,9 +361,9 @@ void appendAuthoredPickups(const PickupSite& at, const std::vector<WorldProp>& u
     }
     const Layout layout{at, out};
     switch (at.site.kind) {
-    case 0: layout.fuelStation(untakenProps); break;
-    case 1: layout.diner(); break;
-    case 3: layout.junkyard(); break;
+    case kindValue(SiteKind::FuelStation): layout.fuelStation(untakenProps); break;
+    case kindValue(SiteKind::Diner): layout.diner(); break;
+    case kindValue(SiteKind::Junkyard): layout.junkyard(); break;
     default: break;
     }
 }

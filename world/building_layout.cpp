@@ -180,12 +180,12 @@ bool isInsideBuilding(const World& world, const PointOfInterest& site, double x,
         return false;
     }
     switch (site.kind) {
-    case 5: return az < 4.0f && ax < 5.0f;
-    case 6: return az < 4.0f && ax < 7.0f;
-    case 8: return az < 5.0f && ax < 7.0f;
-    case 11: return ax < 12.0f && az < 9.0f;
-    case 12: return ax < 7.0f && az < 6.0f;
-    case 13: return az < 5.0f && ax < 8.0f;
+    case kindValue(SiteKind::GabledHouse): return az < 4.0f && ax < 5.0f;
+    case kindValue(SiteKind::GeneralStore): return az < 4.0f && ax < 7.0f;
+    case kindValue(SiteKind::OpenMetalBuilding): return az < 5.0f && ax < 7.0f;
+    case kindValue(SiteKind::LargeMetalShed): return ax < 12.0f && az < 9.0f;
+    case kindValue(SiteKind::PorchBuilding): return ax < 7.0f && az < 6.0f;
+    case kindValue(SiteKind::LongCounterBuilding): return az < 5.0f && ax < 8.0f;
     default: return false;
     }
 }

@@ -97,7 +97,8 @@ ItemRecord stack(int32_t kind, int32_t count)
 std::vector<ItemRecord> outfitChestItems()
 {
     std::vector<ItemRecord> items;
-    for (int32_t kind = 29; kind <= 40; ++kind) {  // one of each garment, cap to scarf
+    // One of each garment, cap to scarf: the garments are numbered in a row.
+    for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
         items.push_back(stack(kind, 1));
     }
     return items;
@@ -105,23 +106,27 @@ std::vector<ItemRecord> outfitChestItems()
 
 std::vector<ItemRecord> starterCrateItems()
 {
-    std::vector<ItemRecord> items{stack(73, 1), stack(73, 1), stack(62, 1)};  // wheel arches, diesel engine
+    std::vector<ItemRecord> items{stack(kindValue(ItemKind::BusWheelArch), 1),
+                                  stack(kindValue(ItemKind::BusWheelArch), 1),
+                                  stack(kindValue(ItemKind::DieselEngine5900), 1)};
     for (int i = 0; i < 4; ++i) {
-        items.push_back(stack(63, 1));  // bus skirt compartment
+        items.push_back(stack(kindValue(ItemKind::BusSkirtCompartment), 1));
     }
     for (int i = 0; i < 4; ++i) {
-        items.push_back(stack(64, 1));  // bus compartment door
+        items.push_back(stack(kindValue(ItemKind::BusCompartmentDoor), 1));
     }
-    items.push_back(stack(65, 1));  // speedometer
-    items.push_back(stack(66, 1));  // fuel gauge
+    items.push_back(stack(kindValue(ItemKind::Speedometer), 1));
+    items.push_back(stack(kindValue(ItemKind::FuelGauge), 1));
     return items;
 }
 
 std::vector<ItemRecord> weaponsCrateItems()
 {
-    std::vector<ItemRecord> items{stack(75, 1), stack(75, 1), stack(76, 1), stack(76, 1)};  // machetes, shotguns
+    std::vector<ItemRecord> items{stack(kindValue(ItemKind::Machete), 1), stack(kindValue(ItemKind::Machete), 1),
+                                  stack(kindValue(ItemKind::PumpShotgun), 1),
+                                  stack(kindValue(ItemKind::PumpShotgun), 1)};
     for (int i = 0; i < 6; ++i) {
-        items.push_back(stack(77, 24));  // buckshot shells
+        items.push_back(stack(kindValue(ItemKind::BuckshotShells), 24));
     }
     return items;
 }
@@ -142,7 +147,7 @@ int32_t appendChestBody(World& world, const ChestShape& shape, const Vec3& origi
 {
     std::string message;
     createAssembly(world, assemblyId, message, origin);
-    const int32_t plywood = partKindForItem(20);
+    const int32_t plywood = partKindForItem(kindValue(ItemKind::PlywoodPanel));
     int32_t firstPanel = 0;
     for (const Panel& panel : shape.panels) {
         Part part;
@@ -353,7 +358,7 @@ bool World::placeWeaponsCrate()
             }
             Part dummy;
             dummy.id = next.nextPartId++;
-            dummy.kind = partKindForItem(78);
+            dummy.kind = partKindForItem(kindValue(ItemKind::PracticeDummy));
             const double dx = x + 2.5;
             const double dz = z - 1.0;
             dummy.position = {dx, static_cast<double>(terrainHeight(seed, generation, dx, dz) + 0.925f), dz};

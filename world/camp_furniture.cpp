@@ -86,7 +86,7 @@ void World::installCampFurniture()
     if (!campEnabled) {
         return;
     }
-    const int32_t cotKind = partKindForItem(82);
+    const int32_t cotKind = partKindForItem(kindValue(ItemKind::CampCot));
     if (isResourceRemoved(campFurnitureResourceId)) {
         if (!bedSet || claimedBed != 0) {
             return;
@@ -137,7 +137,7 @@ void World::arrangeCampCrates()
     if (!campEnabled || contentRevision <= 6) {
         return;
     }
-    const int32_t tableKind = partKindForItem(83);
+    const int32_t tableKind = partKindForItem(kindValue(ItemKind::SalvagedTable));
     bool firstEmptyNamed = false;
     int32_t stocked = 0;
     for (Storage& storage : storages) {
@@ -180,7 +180,7 @@ void World::fixCampCrates()
     if (!campEnabled || contentRevision <= 6) {
         return;
     }
-    const int32_t crateKind = partKindForItem(85);
+    const int32_t crateKind = partKindForItem(kindValue(ItemKind::StorageCrate));
     const double d = campPosition.x - 9.0;
     const double e = campPosition.z - 3.0;
     const double f = groundHeight(d, e);

@@ -46,9 +46,9 @@ constexpr FixedSpot chestKitSpot{-4.0f, 6.0f};  // id 26, at a fixed height
 constexpr float restHeight = 0.08f;            // metres above the ground
 
 // The stack at each landmark, j = 0..3.
-constexpr std::array<int32_t, 4> landmarkStackKinds{kindValue(ItemKind::WeatheredPlank),
-                                                    kindValue(ItemKind::CorrugatedMetalSheet),
-                                                    kindValue(ItemKind::SmallChestHardware), kindValue(ItemKind::Hammer)};
+constexpr std::array<int32_t, 4> landmarkStackKinds{
+    kindValue(ItemKind::WeatheredPlank), kindValue(ItemKind::CorrugatedMetalSheet),
+    kindValue(ItemKind::SmallChestHardware), kindValue(ItemKind::Hammer)};
 
 // The first layout records the plank part kind for everything but sheets.
 int32_t firstLayoutPartKind(int32_t itemKind)

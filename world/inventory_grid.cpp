@@ -481,7 +481,8 @@ bool canHoldInHotbarSlot(int32_t slot, const ItemRecord& item)
     if (slot < 0 || slot >= static_cast<int32_t>(hotbarSlotCount) || !isValidItemRecord(item)) {
         return false;
     }
-    if (item.kind == kindValue(ItemKind::Empty) || item.kind == kindValue(ItemKind::Machete) || item.kind == kindValue(ItemKind::PumpShotgun)) {
+    if (item.kind == kindValue(ItemKind::Empty) || item.kind == kindValue(ItemKind::Machete) ||
+        item.kind == kindValue(ItemKind::PumpShotgun)) {
         return true;
     }
     const bool tool = itemKindInfo(item.kind).isTool;

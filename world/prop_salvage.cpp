@@ -27,16 +27,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankItem = 1;
-constexpr int32_t sheetItem = 2;
-constexpr int32_t chestHardwareItem = 3;
-constexpr int32_t hammerItem = 5;
-constexpr int32_t steelBarrelItem = 50;
-constexpr int32_t woodenPalletItem = 81;
-constexpr int32_t salvagedTableItem = 83;
-constexpr int32_t metalShelvingItem = 84;
-constexpr int32_t storageCrateItem = 85;
-
 const char* const noRoomForSalvageSentence = "Make room for all salvage before dismantling.";
 const char* const noSawOrAxeSentence = "Carry a usable saw or axe to dismantle the pallet.";
 
@@ -96,8 +86,8 @@ bool hasUsableItem(const ItemRecord& item, int32_t kind)
 // wide and a little under a fifth of its height thick.
 ItemRecord palletPlanks(const Vec3& size)
 {
-    return salvageItem(plankItem, 4, static_cast<float>(size.x * 0.9375), static_cast<float>(size.z * 0.125),
-                       static_cast<float>(size.y * 0.1953125), 100.0f);
+    return salvageItem(kindValue(ItemKind::WeatheredPlank), 4, static_cast<float>(size.x * 0.9375),
+                       static_cast<float>(size.z * 0.125), static_cast<float>(size.y * 0.1953125), 100.0f);
 }
 
 // Writes the working copies back once the prop is recorded as removed; a lamp that
@@ -126,8 +116,8 @@ bool stowItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item)
     const int32_t limit = itemKindInfo(item.kind).stackLimit;
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
         ItemRecord& held = hotbar[slot];
-        if (held.kind != kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item) && itemRecordsEqual(held, item) &&
-            held.count <= limit - item.count) {
+        if (held.kind != kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(slot), item) &&
+            itemRecordsEqual(held, item) && held.count <= limit - item.count) {
             held.count += item.count;
             return true;
         }
@@ -193,20 +183,20 @@ bool World::takeProp(uint64_t propId, std::string& message)
             message = "Carry a usable wrench to release the barrel.";
             return false;
         }
-        item = salvageItem(steelBarrelItem, 1, 0.0f, 0.0f, 0.0f, prop.condition);
+        item = salvageItem(kindValue(ItemKind::SteelBarrel), 1, 0.0f, 0.0f, 0.0f, prop.condition);
         break;
     case palletPropKind:
     case shackWallPropKind:
-        item = wholePropItem(woodenPalletItem, prop);
+        item = wholePropItem(kindValue(ItemKind::WoodenPallet), prop);
         break;
     case shelvingPropKind:
-        item = salvageItem(metalShelvingItem, 1, 0.0f, 0.0f, 0.0f, prop.condition);
+        item = salvageItem(kindValue(ItemKind::MetalShelving), 1, 0.0f, 0.0f, 0.0f, prop.condition);
         break;
     case tablePropKind:
-        item = wholePropItem(salvagedTableItem, prop);
+        item = wholePropItem(kindValue(ItemKind::SalvagedTable), prop);
         break;
     case cratePropKind:
-        item = wholePropItem(storageCrateItem, prop);
+        item = wholePropItem(kindValue(ItemKind::StorageCrate), prop);
         break;
     default:
         message = "Dismantle this prop for usable materials.";
@@ -244,7 +234,7 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
         message = "Search the register with E; its contents stay in its drawer.";
         return false;
     case barrelPropKind:
-        if (!hasUsableTool(hammerItem)) {
+        if (!hasUsableTool(kindValue(ItemKind::Hammer))) {
             message = "Carry a usable hammer to dismantle the barrel.";
             return false;
         }
@@ -263,26 +253,27 @@ bool World::dismantleProp(uint64_t propId, std::string& message)
     }
     switch (prop.kind) {
     case barrelPropKind:
-        yields.push_back(salvageItem(sheetItem, 2, 0.625f, 0.5f, 0.03125f, 100.0f));
+        yields.push_back(salvageItem(kindValue(ItemKind::CorrugatedMetalSheet), 2, 0.625f, 0.5f, 0.03125f, 100.0f));
         break;
     case palletPropKind:
     case shackWallPropKind:
         yields.push_back(palletPlanks(s));
         break;
     case shelvingPropKind:
-        yields.push_back(salvageItem(sheetItem, 2, 1.75f, 0.5f, 0.03125f, 100.0f));
-        yields.push_back(salvageItem(chestHardwareItem, 1, 0.0f, 0.0f, 0.0f, prop.condition));
+        yields.push_back(salvageItem(kindValue(ItemKind::CorrugatedMetalSheet), 2, 1.75f, 0.5f, 0.03125f, 100.0f));
+        yields.push_back(salvageItem(kindValue(ItemKind::SmallChestHardware), 1, 0.0f, 0.0f, 0.0f, prop.condition));
         break;
     case shackBracePropKind:
-        yields.push_back(
-            salvageItem(plankItem, 1, static_cast<float>(std::max({s.x, s.y, s.z})), 0.125f, 0.0625f, 100.0f));
+        yields.push_back(salvageItem(kindValue(ItemKind::WeatheredPlank), 1,
+                                     static_cast<float>(std::max({s.x, s.y, s.z})), 0.125f, 0.0625f, 100.0f));
         break;
     case shackRoofPropKind:
-        yields.push_back(salvageItem(sheetItem, 1, static_cast<float>(s.z), static_cast<float>(s.x),
-                                     static_cast<float>(s.y), 100.0f));
+        yields.push_back(salvageItem(kindValue(ItemKind::CorrugatedMetalSheet), 1, static_cast<float>(s.z),
+                                     static_cast<float>(s.x), static_cast<float>(s.y), 100.0f));
         break;
     default:  // table, crate
-        yields.push_back(salvageItem(plankItem, 4, static_cast<float>(std::min(4.0, s.x)), 0.25f, 0.0625f, 100.0f));
+        yields.push_back(salvageItem(kindValue(ItemKind::WeatheredPlank), 4, static_cast<float>(std::min(4.0, s.x)),
+                                     0.25f, 0.0625f, 100.0f));
         break;
     }
     InventoryGrid packCopy = pack;

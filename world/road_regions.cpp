@@ -67,7 +67,8 @@ RoadHub generateHub(uint32_t seed, int generation, int32_t rx, int32_t rz)
     float nearest = 0.0f;
     bool found = false;
     for (const PointOfInterest& site : referencePointsOfInterest(seed, generation, 300.0f, {hx, 0.0, hz})) {
-        if (site.kind != kindValue(SiteKind::FuelStation) && site.kind != kindValue(SiteKind::Diner) && site.kind != kindValue(SiteKind::Junkyard)) {
+        if (site.kind != kindValue(SiteKind::FuelStation) && site.kind != kindValue(SiteKind::Diner) &&
+            site.kind != kindValue(SiteKind::Junkyard)) {
             continue;
         }
         const float d = squaredDistance(site.x, site.z, x0, z0);
@@ -153,8 +154,8 @@ inline bool insideRegion(const PointOfInterest& site, int32_t rx, int32_t rz)
 // or small sites.
 inline bool takesSpur(const PointOfInterest& site)
 {
-    return site.kind != kindValue(SiteKind::WaterTower) && site.kind != kindValue(SiteKind::Oasis) && site.kind != kindValue(SiteKind::PalletShack)
-        && site.kind != kindValue(SiteKind::TimberHouse);
+    return site.kind != kindValue(SiteKind::WaterTower) && site.kind != kindValue(SiteKind::Oasis) &&
+           site.kind != kindValue(SiteKind::PalletShack) && site.kind != kindValue(SiteKind::TimberHouse);
 }
 
 inline Vec3 spurTarget(const PointOfInterest& site)

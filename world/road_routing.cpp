@@ -243,12 +243,12 @@ const std::vector<PointOfInterest>& tileSites(uint32_t seed, int generation, int
 inline float siteClearance(int32_t kind)
 {
     switch (kind) {
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         return 21.0f;
-    case 10:
-    case 14:
+    case kindValue(SiteKind::PalletShack):
+    case kindValue(SiteKind::TimberHouse):
         return 4.7f;
-    case 2:
+    case kindValue(SiteKind::WaterTower):
         return 5.0f;
     default:
         return 14.0f;

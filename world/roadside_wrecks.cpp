@@ -20,8 +20,8 @@ constexpr std::size_t trailerParts = 12;
 
 bool isWreckSiteKind(int32_t kind)
 {
-    return kind == kindValue(SiteKind::FuelStation) || kind == kindValue(SiteKind::Junkyard) || kind == kindValue(SiteKind::OpenMetalBuilding)
-        || kind == kindValue(SiteKind::LargeMetalShed);
+    return kind == kindValue(SiteKind::FuelStation) || kind == kindValue(SiteKind::Junkyard) ||
+           kind == kindValue(SiteKind::OpenMetalBuilding) || kind == kindValue(SiteKind::LargeMetalShed);
 }
 
 bool idInRange(int32_t counter, int64_t last)

@@ -83,36 +83,36 @@ struct BoxShape {
 std::vector<BoxShape> extraBoxes(int32_t kind)
 {
     switch (kind) {
-    case 5:  // a block standing through the roof
+    case kindValue(SiteKind::GabledHouse):  // a block standing through the roof
         return {{3.0f, 4.0f, -2.0f, 0.65f, 1.8f, 0.75f}};
-    case 6:  // counter, canopy and its posts
+    case kindValue(SiteKind::GeneralStore):  // counter, canopy and its posts
         return {
             {2.8f, 0.48f, 2.5f, 2.2f, 0.96f, 0.8f},
             {0.0f, 3.5f, 5.2f, 14.0f, 0.16f, 2.5f},
             {-6.5f, 1.8f, 6.2f, 0.16f, 3.6f, 0.16f},
             {6.5f, 1.8f, 6.2f, 0.16f, 3.6f, 0.16f},
         };
-    case 8:  // two posts, each with a platform
+    case kindValue(SiteKind::OpenMetalBuilding):  // two posts, each with a platform
         return {
             {-5.0f, 1.3f, -4.0f, 0.14f, 2.6f, 0.14f},
             {-5.0f, 1.0f, -3.0f, 2.0f, 0.12f, 1.7f},
             {5.0f, 1.3f, -4.0f, 0.14f, 2.6f, 0.14f},
             {5.0f, 1.0f, -3.0f, 2.0f, 0.12f, 1.7f},
         };
-    case 11:  // front pillars
+    case kindValue(SiteKind::LargeMetalShed):  // front pillars
         return {
             {-12.0f, 2.5f, 9.0f, 0.22f, 5.0f, 0.22f},
             {0.0f, 2.5f, 9.0f, 0.22f, 5.0f, 0.22f},
             {12.0f, 2.5f, 9.0f, 0.22f, 5.0f, 0.22f},
         };
-    case 12:
+    case kindValue(SiteKind::PorchBuilding):
         return {
             {2.8f, 0.48f, 2.5f, 2.2f, 0.96f, 0.8f},
             {0.0f, 3.1f, 7.2f, 14.0f, 0.16f, 2.5f},
             {-6.5f, 1.6f, 8.2f, 0.16f, 3.2f, 0.16f},
             {6.5f, 1.6f, 8.2f, 0.16f, 3.2f, 0.16f},
         };
-    case 13:
+    case kindValue(SiteKind::LongCounterBuilding):
         return {
             {0.0f, 0.53f, -3.5f, 10.0f, 1.06f, 0.9f},
             {0.0f, 3.1f, 6.2f, 16.0f, 0.16f, 2.5f},
@@ -130,12 +130,12 @@ void walledSiteBoxes(const PointOfInterest& site, std::vector<StaticBox>& out)
 {
     float w = 0.0f, d = 0.0f, g = 3.2f;
     switch (site.kind) {
-    case 5: w = 10.0f; d = 8.0f; break;
-    case 6: w = 14.0f; d = 8.0f; g = 3.6f; break;
-    case 8: w = 14.0f; d = 10.0f; break;
-    case 11: w = 24.0f; d = 18.0f; g = 5.0f; break;
-    case 12: w = 14.0f; d = 12.0f; break;
-    default: w = 16.0f; d = 10.0f; break;  // 13
+    case kindValue(SiteKind::GabledHouse): w = 10.0f; d = 8.0f; break;
+    case kindValue(SiteKind::GeneralStore): w = 14.0f; d = 8.0f; g = 3.6f; break;
+    case kindValue(SiteKind::OpenMetalBuilding): w = 14.0f; d = 10.0f; break;
+    case kindValue(SiteKind::LargeMetalShed): w = 24.0f; d = 18.0f; g = 5.0f; break;
+    case kindValue(SiteKind::PorchBuilding): w = 14.0f; d = 12.0f; break;
+    default: w = 16.0f; d = 10.0f; break;  // the long counter building
     }
     floorSlab(site, w, d, out);
     out.push_back(siteBox(site, -w / 2.0f, g / 2.0f, 0.0f, 0.18f, g, d));
@@ -176,7 +176,7 @@ void shackBoxes(const World& world, const PointOfInterest& site, std::vector<Sta
 std::vector<BoxShape> defaultFurnitureBoxes(int32_t partKind)
 {
     switch (partKind) {
-    case 64:  // camp cot; the raised block lies at the -z end
+    case kindValue(PartKind::CampCot):  // the raised block lies at the -z end
         return {
             {0.0f, 0.09f, 0.0f, 1.08f, 0.12f, 1.95f},
             {-0.53f, 0.015f, 0.0f, 0.045f, 0.055f, 2.0f},
@@ -187,7 +187,7 @@ std::vector<BoxShape> defaultFurnitureBoxes(int32_t partKind)
             {0.53f, -0.11f, 0.85f, 0.055f, 0.28f, 0.055f},
             {0.0f, 0.195f, -0.73f, 0.8f, 0.11f, 0.32f},
         };
-    case 65: {  // salvaged table
+    case kindValue(PartKind::SalvagedTable): {
         std::vector<BoxShape> boxes{{0.0f, 0.4575f, 0.0f, 2.125f, 0.085f, 0.875f}};
         for (float x : {-0.95f, 0.95f}) {
             for (float z : {-0.325f, 0.325f}) {
@@ -196,7 +196,7 @@ std::vector<BoxShape> defaultFurnitureBoxes(int32_t partKind)
         }
         return boxes;
     }
-    case 66: {  // metal shelving
+    case kindValue(PartKind::MetalShelving): {
         std::vector<BoxShape> boxes;
         for (float x : {-0.8775f, 0.8775f}) {
             for (float z : {-0.3f, 0.3f}) {
@@ -210,7 +210,7 @@ std::vector<BoxShape> defaultFurnitureBoxes(int32_t partKind)
         }
         return boxes;
     }
-    case 67:  // wooden storage crate, open at the top
+    case kindValue(PartKind::StorageCrate):  // open at the top
         return {
             {0.0f, -0.35f, 0.0f, 1.0f, 0.05f, 0.75f},
             {-0.475f, 0.0f, 0.0f, 0.05f, 0.75f, 0.75f},
@@ -249,9 +249,16 @@ std::vector<StaticBox> buildingCollisionBoxes(const World& world, const PointOfI
     std::vector<StaticBox> out;
     switch (site.kind) {
     case kindValue(SiteKind::PalletShack): shackBoxes(world, site, out); break;
-    case 4: ringSiteBoxes(site, out); break;
-    case 7: archSiteBoxes(site, out); break;
-    case 5: case 6: case 8: case 11: case 12: case 13: walledSiteBoxes(site, out); break;
+    case kindValue(SiteKind::Well): ringSiteBoxes(site, out); break;
+    case kindValue(SiteKind::HoopHouse): archSiteBoxes(site, out); break;
+    case kindValue(SiteKind::GabledHouse):
+    case kindValue(SiteKind::GeneralStore):
+    case kindValue(SiteKind::OpenMetalBuilding):
+    case kindValue(SiteKind::LargeMetalShed):
+    case kindValue(SiteKind::PorchBuilding):
+    case kindValue(SiteKind::LongCounterBuilding):
+        walledSiteBoxes(site, out);
+        break;
     default: break;
     }
     return out;

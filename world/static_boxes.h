@@ -34,7 +34,8 @@ std::vector<StaticBox> palletCollisionBoxes(double sizeX, double sizeY, double s
 // remaining pieces, so salvaged pieces have none.
 std::vector<StaticBox> buildingCollisionBoxes(const World& world, const PointOfInterest& site);
 
-// Camp cot, salvaged table, metal shelving and wooden storage crate (part kinds 64..67).
+// Camp cot, salvaged table, metal shelving and wooden storage crate (PartKind::CampCot
+// to PartKind::StorageCrate).
 bool isCampFurniturePartKind(int32_t partKind);
 
 // The boxes of a camp furniture part of the size (metres; any extent 0 or below

@@ -48,9 +48,9 @@ const std::vector<WallRect>& wallPlan(int32_t kind)
         {-7.0f, 7.0f, -6.175f, -5.825f},
     };
     switch (kind) {
-    case 0: return fuelStation;
-    case 1: return diner;
-    case 2: return posts;
+    case kindValue(SiteKind::FuelStation): return fuelStation;
+    case kindValue(SiteKind::Diner): return diner;
+    case kindValue(SiteKind::WaterTower): return posts;
     default: return junkyard;
     }
 }
@@ -108,7 +108,8 @@ bool World::touchesStructureWalls(double x, double z, float radius) const
         if (site.kind < 0) {
             continue;
         }
-        if (site.kind <= 3 ? touchesPlan(site, x, z, r2) : touchesBuilding(*this, site, x, z, r2)) {
+        if (site.kind <= kindValue(SiteKind::Junkyard) ? touchesPlan(site, x, z, r2)
+                                                       : touchesBuilding(*this, site, x, z, r2)) {
             return true;
         }
     }

@@ -18,13 +18,6 @@
 namespace korvale {
 namespace {
 
-constexpr int32_t passengerSeatItem = 9;
-constexpr int32_t busBenchItem = 100;
-constexpr int32_t diningChairItem = 99;
-constexpr int32_t remoteFillerItem = 101;
-constexpr int32_t storageCrateItem = 85;
-constexpr int32_t bearingItem = 41;
-
 // Room the stock of a content revision needs at worst.
 struct StockRoom {
     std::size_t parts;
@@ -74,22 +67,37 @@ ItemRecord stockItem(int32_t kind)
 void addReferenceBusLooseItems(World& world, const Vec3& site)
 {
     for (int32_t j = 0; j < 18; ++j) {
-        addStockLooseItem(world, site, busBenchItem, 4.0 + 1.5 * (j % 2), -3.8 + 0.95 * (j / 2));
+        addStockLooseItem(world, site, kindValue(ItemKind::BusBench), 4.0 + 1.5 * (j % 2), -3.8 + 0.95 * (j / 2));
     }
-    addStockLooseItem(world, site, diningChairItem, 7.0, -1.9);
-    addStockLooseItem(world, site, remoteFillerItem, 7.0, 0.3);
-    addStockLooseItem(world, site, diningChairItem, 8.5, -1.9);
-    addStockLooseItem(world, site, remoteFillerItem, 7.6, 0.3);
+    addStockLooseItem(world, site, kindValue(ItemKind::DiningChair), 7.0, -1.9);
+    addStockLooseItem(world, site, kindValue(ItemKind::RemoteFuelFiller), 7.0, 0.3);
+    addStockLooseItem(world, site, kindValue(ItemKind::DiningChair), 8.5, -1.9);
+    addStockLooseItem(world, site, kindValue(ItemKind::RemoteFuelFiller), 7.6, 0.3);
 }
 
 // The roadster spares crate beside the roadster's site, labelled and filled; false
 // when its storage cannot be made or a spare does not fit.
 bool addRoadsterSparesCrate(World& world, const Vec3& site)
 {
-    static constexpr int32_t spares[] = {103, 104, 113, 105, 115, 106, 114, 107, 108, 109, 110, 111, 112, 116};
+    static constexpr int32_t spares[] = {
+        kindValue(ItemKind::RoadsterBonnet),
+        kindValue(ItemKind::RoadsterRightFrontWing),
+        kindValue(ItemKind::RoadsterLeftFrontWing),
+        kindValue(ItemKind::RoadsterDoor),
+        kindValue(ItemKind::RoadsterLeftDoor),
+        kindValue(ItemKind::RoadsterRightRearQuarter),
+        kindValue(ItemKind::RoadsterLeftRearQuarter),
+        kindValue(ItemKind::RoadsterBootLid),
+        kindValue(ItemKind::RoadsterTailPanel),
+        kindValue(ItemKind::RoadsterWindshield),
+        kindValue(ItemKind::RoadsterDashboard),
+        kindValue(ItemKind::RoadsterEngine1275),
+        kindValue(ItemKind::SpokedRoadWheel),
+        kindValue(ItemKind::RoadsterSoftTop),
+    };
     Part crate;
     crate.id = world.nextPartId++;
-    crate.kind = partKindForItem(storageCrateItem);
+    crate.kind = partKindForItem(kindValue(ItemKind::StorageCrate));
     crate.size = Vec3{2.5, 1.0, 1.8};
     const double x = site.x + 3.2;
     crate.position = Vec3{x, static_cast<double>(world.groundHeight(x, site.z)) + 0.5, site.z};
@@ -108,7 +116,7 @@ bool addRoadsterSparesCrate(World& world, const Vec3& site)
             return false;
         }
     }
-    ItemRecord bearing = stockItem(bearingItem);
+    ItemRecord bearing = stockItem(kindValue(ItemKind::Bearing));
     bearing.sizeX = 0.12f;
     bearing.sizeY = 0.12f;
     bearing.sizeZ = 0.08f;
@@ -221,7 +229,7 @@ void World::addInitialStock()
     }
     for (int32_t t = 0; t < 3; ++t) {
         LooseItem seat;
-        seat.item.kind = passengerSeatItem;
+        seat.item.kind = kindValue(ItemKind::PassengerSeat);
         seat.item.count = 1;
         seat.item.condition = 100.0f;
         const double x = busSite->x + 3.5;

@@ -820,7 +820,7 @@ struct World {
     // One chop of a standing dead tree: counted, or the felling one, which leaves a log
     // beside the stump and records the tree as gone.
     bool fellDeadTree(const struct WorldTree& tree, std::string& message);
-    // Mills a log (part kind 4) into pieces of productKind (a LogProduct), each a loose
+    // Mills a log (PartKind::DeadwoodLog) into pieces of productKind (a LogProduct), each a loose
     // build of its own.
     bool processLog(int32_t partId, int32_t productKind, std::string& message);
     // Camp radios (sim/construction/camp_radios.h). pose: a part-shaped record with the

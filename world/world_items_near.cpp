@@ -82,29 +82,42 @@ const std::vector<CampRow>& campStock()
         const auto add = [&r](uint64_t index, int32_t kind, int32_t count, float x, float z, int32_t partKind = -1) {
             r.push_back({index, kind, count, x, z, partKind, {}, 100.0f, 0.08});
         };
-        r.push_back({1220, 28, 1, -6.0f, 12.0f, -1, {}, 100.0f, 0.04});
-        add(1000, 13, 1, -7.0f, 10.0f, 0);
-        add(1001, 15, 1, -5.6f, 10.0f, 0);
-        add(1002, 16, 1, -4.2f, 10.0f, 0);
-        constexpr std::array<int32_t, 10> kitKinds{17, 18, 22, 23, 24, 25, 26, 27, 20, 19};
+        r.push_back({1220, kindValue(ItemKind::DomeLight), 1, -6.0f, 12.0f, -1, {}, 100.0f, 0.04});
+        add(1000, kindValue(ItemKind::ScrapAxe), 1, -7.0f, 10.0f, kindValue(PartKind::WeatheredPlank));
+        add(1001, kindValue(ItemKind::RadarScreen), 1, -5.6f, 10.0f, kindValue(PartKind::WeatheredPlank));
+        add(1002, kindValue(ItemKind::CampRadio), 1, -4.2f, 10.0f, kindValue(PartKind::WeatheredPlank));
+        constexpr std::array<int32_t, 10> kitKinds{
+            kindValue(ItemKind::HandSaw),
+            kindValue(ItemKind::AssemblyTool),
+            kindValue(ItemKind::TrailerAxle),
+            kindValue(ItemKind::TrailerCoupler),
+            kindValue(ItemKind::WorkbenchHardware),
+            kindValue(ItemKind::BenchVise),
+            kindValue(ItemKind::SawMount),
+            kindValue(ItemKind::ResearchEquipment),
+            kindValue(ItemKind::PlywoodPanel),
+            kindValue(ItemKind::WoodenMbk),
+        };
         for (int i = 0; i < 10; ++i) {
             const int32_t kind = kitKinds[static_cast<std::size_t>(i)];
-            const int32_t count = kind == kindValue(ItemKind::PlywoodPanel) ? 5 : (kind == kindValue(ItemKind::WoodenMbk) ? 8 : 1);
+            const int32_t count =
+                kind == kindValue(ItemKind::PlywoodPanel) ? 5 : (kind == kindValue(ItemKind::WoodenMbk) ? 8 : 1);
             add(1200 + static_cast<uint64_t>(i), kind, count, static_cast<float>((i % 5) * 2 - 10),
                 static_cast<float>(std::floor(i / 5) * 2.4 + 14.0));
         }
-        add(1210, 6, 1, 1.0f, 15.0f, 0);
-        add(1211, 6, 1, 2.5f, 15.0f, 0);
-        add(1230, 41, 4, -10.0f, 19.0f);
-        add(1231, 42, 1, -8.0f, 19.0f);
-        add(1232, 43, 4, -6.0f, 19.0f);
-        r.push_back({1690, 2, 1, -9.0f, 25.0f, -1, {2.0f, 1.5f, 0.04f}, 75.0f, 0.08});
-        r.push_back({1691, 86, 1, -6.0f, 25.0f, -1, {2.0f, 1.5f, 0.01f}, 75.0f, 0.08});
-        add(1240, 74, 1, -4.0f, 19.0f);
-        add(1250, 44, 16, -6.0f, 22.0f);
-        add(1251, 47, 1, -4.5f, 22.0f);
-        add(1252, 48, 4, -3.0f, 22.0f);
-        add(1253, 49, 1, -1.5f, 22.0f);
+        add(1210, kindValue(ItemKind::Wheel), 1, 1.0f, 15.0f, kindValue(PartKind::WeatheredPlank));
+        add(1211, kindValue(ItemKind::Wheel), 1, 2.5f, 15.0f, kindValue(PartKind::WeatheredPlank));
+        add(1230, kindValue(ItemKind::Bearing), 4, -10.0f, 19.0f);
+        add(1231, kindValue(ItemKind::Handlebar), 1, -8.0f, 19.0f);
+        add(1232, kindValue(ItemKind::DriveShaft), 4, -6.0f, 19.0f);
+        r.push_back({1690, kindValue(ItemKind::CorrugatedMetalSheet), 1, -9.0f, 25.0f, -1, {2.0f, 1.5f, 0.04f}, 75.0f,
+                     0.08});
+        r.push_back({1691, kindValue(ItemKind::FlatMetalSheet), 1, -6.0f, 25.0f, -1, {2.0f, 1.5f, 0.01f}, 75.0f, 0.08});
+        add(1240, kindValue(ItemKind::BallHitch), 1, -4.0f, 19.0f);
+        add(1250, kindValue(ItemKind::Stone), 16, -6.0f, 22.0f);
+        add(1251, kindValue(ItemKind::FluorescentTroffer), 1, -4.5f, 22.0f);
+        add(1252, kindValue(ItemKind::FluorescentTube), 4, -3.0f, 22.0f);
+        add(1253, kindValue(ItemKind::WallLightSwitch), 1, -1.5f, 22.0f);
         return r;
     }();
     return rows;
@@ -264,7 +277,8 @@ struct ItemsQuery {
             return false;
         }
         const uint32_t k = pickupFinishSeed(world.seed, c.id);
-        if ((c.kind == kindValue(ItemKind::CorrugatedMetalSheet) || c.kind == kindValue(ItemKind::FlatMetalSheet)) && c.measurements == Vec3f{}) {
+        if ((c.kind == kindValue(ItemKind::CorrugatedMetalSheet) || c.kind == kindValue(ItemKind::FlatMetalSheet)) &&
+            c.measurements == Vec3f{}) {
             const uint64_t K = static_cast<uint64_t>(k) << 32;
             const auto draw = [K](int64_t d) {
                 const uint32_t v = fold32(mix64((sheetSalt + static_cast<uint64_t>(d)) ^ K));
@@ -294,8 +308,11 @@ struct ItemsQuery {
                 continue;
             }
             const double halfX =
-                (site.kind == kindValue(SiteKind::GabledHouse) || site.kind == kindValue(SiteKind::HoopHouse)) ? 5.0 : 7.0;
-            const double halfZ = site.kind == kindValue(SiteKind::HoopHouse) ? 7.0 : (site.kind == kindValue(SiteKind::OpenMetalBuilding) ? 5.0 : 4.0);
+                (site.kind == kindValue(SiteKind::GabledHouse) || site.kind == kindValue(SiteKind::HoopHouse)) ? 5.0
+                                                                                                               : 7.0;
+            const double halfZ = site.kind == kindValue(SiteKind::HoopHouse)
+                                     ? 7.0
+                                     : (site.kind == kindValue(SiteKind::OpenMetalBuilding) ? 5.0 : 4.0);
             if (std::fabs(c.x - site.x) < halfX && std::fabs(c.z - site.z) < halfZ) {
                 c.y = std::max(c.y, site.y + 0.08);
             }
@@ -438,8 +455,8 @@ struct ItemsQuery {
                     const double x = P.x + 7.9;
                     const double z = widened(static_cast<float>(m * 0.93)) + (P.z - 3.5);
                     // These wheels keep the plank part kind the first layout gave every item.
-                    WorldItem wheel = fixedItem(id, kindValue(ItemKind::Wheel), 1, kindValue(PartKind::WeatheredPlank), x,
-                                                restingHeight(x, z, 0.08), z);
+                    WorldItem wheel = fixedItem(id, kindValue(ItemKind::Wheel), 1, kindValue(PartKind::WeatheredPlank),
+                                                x, restingHeight(x, z, 0.08), z);
                     wheel.fixedInPlace = frac24(id ^ S()) < 0.35f;
                     admit(wheel, false);
                 }
@@ -465,8 +482,9 @@ struct ItemsQuery {
                 }
                 const double x = widened(static_cast<float>(i * 1.1)) + (P.x + 17.0);
                 const double z = P.z + 8.0;
-                const int32_t partKind = kind == kindValue(ItemKind::CorrugatedMetalSheet) ? kindValue(PartKind::CorrugatedMetalSheet)
-                                                                              : kindValue(PartKind::WeatheredPlank);
+                const int32_t partKind = kind == kindValue(ItemKind::CorrugatedMetalSheet)
+                                             ? kindValue(PartKind::CorrugatedMetalSheet)
+                                             : kindValue(PartKind::WeatheredPlank);
                 admit(fixedItem(id, kind, 1, partKind, x, restingHeight(x, z, 0.08), z), false);
             }
         }
@@ -522,15 +540,16 @@ struct ItemsQuery {
             }
             const uint64_t ringKey = index & 0xffcULL;
             const bool ring = ringKey >= 64 && ringKey <= 80;
-            if (R >= 4 && siteKind == 0 && ring) {
+            if (R >= 4 && siteKind == kindValue(SiteKind::FuelStation) && ring) {
                 continue;
             }
-            if (R >= 5 && (siteKind == 1 || siteKind == 3) && (ring || ringKey == 2000)) {
+            if (R >= 5 && (siteKind == kindValue(SiteKind::Diner) || siteKind == kindValue(SiteKind::Junkyard)) &&
+                (ring || ringKey == 2000)) {
                 continue;
             }
             admit(item, false);
         }
-        if (R >= 6 && siteKind == 1 && siteKept) {
+        if (R >= 6 && siteKind == kindValue(SiteKind::Diner) && siteKept) {
             const double x = site.x - 2.0;
             const double z = site.z + 7.2;
             const uint64_t id = gridKey(tx, tz) | (itemTag << identityTagShift) | 1720;

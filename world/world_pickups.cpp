@@ -117,7 +117,7 @@ struct PickupQuery {
             if (taken(id) || !within(x, z)) {
                 continue;
             }
-            WorldItem cot = pickupOf(82);
+            WorldItem cot = pickupOf(kindValue(ItemKind::CampCot));
             cot.id = id;
             cot.partKind = kindValue(PartKind::CampCot);
             cot.x = x;
@@ -147,12 +147,30 @@ struct PickupQuery {
                 if (!within(x, z)) {
                     continue;
                 }
-                int32_t kind = 50;
+                int32_t kind = kindValue(ItemKind::SteelBarrel);
                 if (k != 11) {
-                    static constexpr std::array<int32_t, 6> clothing{31, 34, 29, 46, 16, 3};
-                    static constexpr std::array<int32_t, 8> tools{4, 17, 41, 6, 7, 8, 13, 2};
+                    static constexpr std::array<int32_t, 6> clothing{
+                        kindValue(ItemKind::WorkShirt),
+                        kindValue(ItemKind::WorkTrousers),
+                        kindValue(ItemKind::CanvasCap),
+                        kindValue(ItemKind::HangingCampLamp),
+                        kindValue(ItemKind::CampRadio),
+                        kindValue(ItemKind::SmallChestHardware),
+                    };
+                    static constexpr std::array<int32_t, 8> tools{
+                        kindValue(ItemKind::Wrench),
+                        kindValue(ItemKind::HandSaw),
+                        kindValue(ItemKind::Bearing),
+                        kindValue(ItemKind::Wheel),
+                        kindValue(ItemKind::GasolineEngine1600),
+                        kindValue(ItemKind::DriverSeat),
+                        kindValue(ItemKind::ScrapAxe),
+                        kindValue(ItemKind::CorrugatedMetalSheet),
+                    };
                     const uint64_t C = mix64(S() ^ id);
-                    kind = (P.kind == kindValue(SiteKind::GabledHouse) || P.kind == kindValue(SiteKind::GeneralStore)) ? clothing[C % 6] : tools[C & 7];
+                    const bool house =
+                        P.kind == kindValue(SiteKind::GabledHouse) || P.kind == kindValue(SiteKind::GeneralStore);
+                    kind = house ? clothing[C % 6] : tools[C & 7];
                 }
                 WorldItem item = pickupOf(kind);
                 item.id = id;
@@ -187,10 +205,16 @@ struct PickupQuery {
             {(cx - f(2.75f)) + f(0.32f), cy + f(0.74f), cz - f(1.7f)},
         }};
         for (uint64_t i = 0; i < points.size(); ++i) {
-            provision(campThingId(itemTag, 1270 + i), i < 4 ? kindValue(ItemKind::WaterBottle) : kindValue(ItemKind::CannedFood), points[i]);
+            const int32_t kind = i < 4 ? kindValue(ItemKind::WaterBottle) : kindValue(ItemKind::CannedFood);
+            provision(campThingId(itemTag, 1270 + i), kind, points[i]);
         }
         // Garden and rest kit.
-        constexpr std::array<int32_t, 4> kitKinds{67, 67, 68, 69};
+        constexpr std::array<int32_t, 4> kitKinds{
+            kindValue(ItemKind::PottedTomatoPlant),
+            kindValue(ItemKind::PottedTomatoPlant),
+            kindValue(ItemKind::DewCollector),
+            kindValue(ItemKind::Bedroll),
+        };
         for (int l = 0; l < 4; ++l) {
             const uint64_t id = campThingId(itemTag, 1290 + static_cast<uint64_t>(l));
             const double x = widened(static_cast<float>(l * 1.7)) + (cx - 7.0);
@@ -253,7 +277,9 @@ struct PickupQuery {
         const uint64_t pb = provisionBase(P);
         const int32_t R = world.contentRevision;
         const auto skipped = [&](uint64_t id) { return frac24(S() ^ id) < 0.34f || taken(id); };
-        const auto drawnKind = [](uint64_t id) { return frac24(id + 8) <= 0.45f ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::WaterBottle); };
+        const auto drawnKind = [](uint64_t id) {
+            return frac24(id + 8) <= 0.45f ? kindValue(ItemKind::CannedFood) : kindValue(ItemKind::WaterBottle);
+        };
         const auto row = [&](uint64_t n, const Vec3& point) {
             const uint64_t id = base | (pb + n);
             if (!skipped(id)) {
@@ -264,7 +290,7 @@ struct PickupQuery {
             return widened(static_cast<float>((frac24(P.id + n) - 0.5) * spread - centre));
         };
         switch (P.kind) {
-        case 0: {
+        case kindValue(SiteKind::FuelStation): {
             double h = 1.02;
             if (R >= 4) {
                 h = 0.02;
@@ -281,7 +307,7 @@ struct PickupQuery {
             }
             break;
         }
-        case 1:
+        case kindValue(SiteKind::Diner):
             if (R <= 4) {
                 for (uint64_t n = 0; n <= 6; ++n) {
                     row(n, {P.x + widened(static_cast<float>(0.79 * static_cast<double>(n) - 2.7)), P.y + 1.225,
@@ -291,21 +317,21 @@ struct PickupQuery {
                 row(9, {P.x + 4.85, P.y + 1.13, P.z + 3.2});
             }
             break;
-        case 4: {
+        case kindValue(SiteKind::Well): {
             const uint64_t id = base | pb;
             if (!skipped(id)) {
                 provision(id, kindValue(ItemKind::WaterBottle), {P.x + 4.0, P.y + 1.5, P.z});
             }
             break;
         }
-        case 5:
+        case kindValue(SiteKind::GabledHouse):
             for (uint64_t n = 0; n <= 4; ++n) {
                 row(n, {P.x + widened(static_cast<float>(0.38 * static_cast<double>(n) - 2.8)), P.y + 0.81,
                         P.z + jitter(n, 0.24, 2.7)});
             }
             break;
-        case 6:
-        case 8: {
+        case kindValue(SiteKind::GeneralStore):
+        case kindValue(SiteKind::OpenMetalBuilding): {
             uint64_t n = 0;
             for (const WorldProp& shelf : untakenPropsNear(12.0f, P)) {
                 if (shelf.kind != shelvingPropKind) {
@@ -328,7 +354,7 @@ struct PickupQuery {
             }
             break;
         }
-        case 7: {
+        case kindValue(SiteKind::HoopHouse): {
             // Every barrel carries the same bottle: they come and go together.
             const uint64_t id = base | pb;
             if (skipped(id)) {
@@ -344,7 +370,7 @@ struct PickupQuery {
             }
             break;
         }
-        case 10: {
+        case kindValue(SiteKind::PalletShack): {
             const std::vector<WorldProp> pieces = buildingLayout(untakenWorld(), P);
             const auto floorPallet = std::find_if(pieces.begin(), pieces.end(), [](const WorldProp& piece) {
                 return piece.kind == shackWallPropKind && std::fabs(piece.pitch) < 0.2f &&
@@ -367,9 +393,9 @@ struct PickupQuery {
             }
             break;
         }
-        case 11:
-        case 12:
-        case 13:
+        case kindValue(SiteKind::LargeMetalShed):
+        case kindValue(SiteKind::PorchBuilding):
+        case kindValue(SiteKind::LongCounterBuilding):
             shelfStock(P, base, pb);
             if (P.kind == kindValue(SiteKind::LongCounterBuilding)) {
                 for (uint64_t n = 26; n <= 32; ++n) {
@@ -408,13 +434,31 @@ struct PickupQuery {
                     const uint64_t C = mix64(id);
                     int32_t kind = 0;
                     if (P.kind == kindValue(SiteKind::PorchBuilding)) {
-                        static constexpr std::array<int32_t, 6> store{51, 71, 38, 72, 51, 52};
+                        static constexpr std::array<int32_t, 6> store{
+                            kindValue(ItemKind::WaterBottle),
+                            kindValue(ItemKind::Tomato),
+                            kindValue(ItemKind::WorkGloves),
+                            kindValue(ItemKind::Jerky),
+                            kindValue(ItemKind::WaterBottle),
+                            kindValue(ItemKind::CannedFood),
+                        };
                         kind = store[C % 6];
                     } else if (P.kind == kindValue(SiteKind::LargeMetalShed)) {
-                        static constexpr std::array<int32_t, 6> depot{4, 17, 41, 3, 28, 23};
+                        static constexpr std::array<int32_t, 6> depot{
+                            kindValue(ItemKind::Wrench),
+                            kindValue(ItemKind::HandSaw),
+                            kindValue(ItemKind::Bearing),
+                            kindValue(ItemKind::SmallChestHardware),
+                            kindValue(ItemKind::DomeLight),
+                            kindValue(ItemKind::TrailerCoupler),
+                        };
                         kind = depot[C % 6];
                     } else {
-                        static constexpr std::array<int32_t, 3> pantry{72, 52, 51};
+                        static constexpr std::array<int32_t, 3> pantry{
+                            kindValue(ItemKind::Jerky),
+                            kindValue(ItemKind::CannedFood),
+                            kindValue(ItemKind::WaterBottle),
+                        };
                         kind = pantry[C % 3];
                     }
                     const double x = shelf.position.x - 0.45 + w + (frac24(id) - 0.5) * 0.16;
@@ -440,10 +484,16 @@ struct PickupQuery {
     // Jerry cans, a fuel tank and spare parts at the fuel-selling sites.
     void fuelAndSpares(const PointOfInterest& P, uint64_t base)
     {
-        const bool fuelSite = P.kind == kindValue(SiteKind::FuelStation) || P.kind == kindValue(SiteKind::OpenMetalBuilding) || P.kind == kindValue(SiteKind::LargeMetalShed);
+        const bool fuelSite = P.kind == kindValue(SiteKind::FuelStation) ||
+                              P.kind == kindValue(SiteKind::OpenMetalBuilding) ||
+                              P.kind == kindValue(SiteKind::LargeMetalShed);
         if (fuelSite) {
-            const double a = P.kind == kindValue(SiteKind::FuelStation) ? 8.2 : (P.kind == kindValue(SiteKind::OpenMetalBuilding) ? 3.0 : -9.0);
-            const double b = P.kind == kindValue(SiteKind::FuelStation) ? -11.0 : (P.kind == kindValue(SiteKind::OpenMetalBuilding) ? 3.0 : 5.0);
+            const double a = P.kind == kindValue(SiteKind::FuelStation)
+                                 ? 8.2
+                                 : (P.kind == kindValue(SiteKind::OpenMetalBuilding) ? 3.0 : -9.0);
+            const double b = P.kind == kindValue(SiteKind::FuelStation)
+                                 ? -11.0
+                                 : (P.kind == kindValue(SiteKind::OpenMetalBuilding) ? 3.0 : 5.0);
             const uint64_t k = static_cast<uint64_t>(P.kind);
             for (uint64_t l = 0; l < 3; ++l) {
                 const uint64_t id = base | (2400 + 8 * k + l);
@@ -481,7 +531,8 @@ struct PickupQuery {
                 const double x = P.x + 1.0;
                 const double z = P.z + 3.0;
                 if (frac24(S() ^ id) < 0.28f && !taken(id) && within(x, z)) {
-                    const Vec3f size = P.kind == kindValue(SiteKind::OpenMetalBuilding) ? Vec3f{0.5f, 0.8f, 0.4f} : Vec3f{0.6f, 1.2f, 0.5f};
+                    const Vec3f size = P.kind == kindValue(SiteKind::OpenMetalBuilding) ? Vec3f{0.5f, 0.8f, 0.4f}
+                                                                                        : Vec3f{0.6f, 1.2f, 0.5f};
                     WorldItem tank = pickupOf(kindValue(ItemKind::FuelTank));
                     tank.id = id;
                     tank.partKind = kindValue(PartKind::FuelTank);
@@ -507,7 +558,8 @@ struct PickupQuery {
                 if (!within(x, z)) {
                     continue;
                 }
-                WorldItem spare = pickupOf(87 + static_cast<int32_t>(l));
+                // The ten spares are numbered in a row, CompactRadiator to Odometer.
+                WorldItem spare = pickupOf(kindValue(ItemKind::CompactRadiator) + static_cast<int32_t>(l));
                 spare.id = id;
                 spare.x = x;
                 spare.y = widened(terrain(x, z)) + 0.15;
@@ -523,13 +575,21 @@ struct PickupQuery {
     {
         uint64_t B = 0;
         switch (P.kind) {
-        case 5: case 7: B = 3300; break;
-        case 10: B = 3920; break;
-        case 11: case 12: B = 440; break;
+        case kindValue(SiteKind::GabledHouse): case kindValue(SiteKind::HoopHouse): B = 3300; break;
+        case kindValue(SiteKind::PalletShack): B = 3920; break;
+        case kindValue(SiteKind::LargeMetalShed): case kindValue(SiteKind::PorchBuilding): B = 440; break;
         default: return;
         }
-        static constexpr std::array<int32_t, 3> garden{67, 51, 68};
-        static constexpr std::array<int32_t, 3> rest{69, 24, 46};
+        static constexpr std::array<int32_t, 3> garden{
+            kindValue(ItemKind::PottedTomatoPlant),
+            kindValue(ItemKind::WaterBottle),
+            kindValue(ItemKind::DewCollector),
+        };
+        static constexpr std::array<int32_t, 3> rest{
+            kindValue(ItemKind::Bedroll),
+            kindValue(ItemKind::WorkbenchHardware),
+            kindValue(ItemKind::HangingCampLamp),
+        };
         const bool gardenKit = P.kind == kindValue(SiteKind::HoopHouse) || P.kind == kindValue(SiteKind::PorchBuilding);
         for (uint64_t l = 0; l < 3; ++l) {
             const uint64_t id = base | (B + l);
@@ -557,7 +617,7 @@ struct PickupQuery {
             const double x = P.x + 3.5;
             const double z = P.z + 1.0;
             if (frac24(S() ^ id) < 0.55f && !taken(id) && within(x, z)) {
-                WorldItem till = pickupOf(70);
+                WorldItem till = pickupOf(kindValue(ItemKind::CashRegister));
                 till.id = id;
                 till.partKind = kindValue(PartKind::CashRegister);
                 till.x = x;
@@ -576,14 +636,19 @@ struct PickupQuery {
     {
         std::array<float, 4> p{};
         switch (P.kind) {
-        case 0: p = {0.12f, 0.1f, 0.3f, 0.0f}; break;
-        case 5: p = {0.2f, 0.16f, 0.35f, 0.0f}; break;
-        case 8: p = {0.25f, 0.0f, 0.0f, 0.12f}; break;
-        case 11: p = {0.18f, 0.08f, 0.3f, 0.1f}; break;
-        case 12: p = {0.38f, 0.2f, 0.55f, 0.2f}; break;
+        case kindValue(SiteKind::FuelStation): p = {0.12f, 0.1f, 0.3f, 0.0f}; break;
+        case kindValue(SiteKind::GabledHouse): p = {0.2f, 0.16f, 0.35f, 0.0f}; break;
+        case kindValue(SiteKind::OpenMetalBuilding): p = {0.25f, 0.0f, 0.0f, 0.12f}; break;
+        case kindValue(SiteKind::LargeMetalShed): p = {0.18f, 0.08f, 0.3f, 0.1f}; break;
+        case kindValue(SiteKind::PorchBuilding): p = {0.38f, 0.2f, 0.55f, 0.2f}; break;
         default: return;
         }
-        static constexpr std::array<int32_t, 4> kinds{75, 76, 77, 78};
+        static constexpr std::array<int32_t, 4> kinds{
+            kindValue(ItemKind::Machete),
+            kindValue(ItemKind::PumpShotgun),
+            kindValue(ItemKind::BuckshotShells),
+            kindValue(ItemKind::PracticeDummy),
+        };
         static constexpr std::array<double, 4> lift{0.0175, 0.0525, 0.05, 0.925};
         for (uint64_t l = 0; l < 4; ++l) {
             const uint64_t id = base | (3040 + 4 * static_cast<uint64_t>(P.kind) + l);

@@ -116,17 +116,17 @@ const std::vector<PropEntry>& siteTable(int32_t siteKind)
     };
     static const std::vector<PropEntry> none;
     switch (siteKind) {
-    case 0: return fuelStation;
-    case 1: return diner;
-    case 3: return junkyard;
-    case 4: return kind4;
-    case 5: return kind5;
-    case 6: return generalStore;
-    case 7: return kind7;
-    case 8: return kind8;
-    case 11: return kind11;
-    case 12: return kind12;
-    case 13: return kind13;
+    case kindValue(SiteKind::FuelStation): return fuelStation;
+    case kindValue(SiteKind::Diner): return diner;
+    case kindValue(SiteKind::Junkyard): return junkyard;
+    case kindValue(SiteKind::Well): return kind4;
+    case kindValue(SiteKind::GabledHouse): return kind5;
+    case kindValue(SiteKind::GeneralStore): return generalStore;
+    case kindValue(SiteKind::HoopHouse): return kind7;
+    case kindValue(SiteKind::OpenMetalBuilding): return kind8;
+    case kindValue(SiteKind::LargeMetalShed): return kind11;
+    case kindValue(SiteKind::PorchBuilding): return kind12;
+    case kindValue(SiteKind::LongCounterBuilding): return kind13;
     default: return none;
     }
 }
@@ -142,14 +142,14 @@ struct AdditionalSet {
 const std::array<AdditionalSet, 3>& additionalSets()
 {
     static const std::array<AdditionalSet, 3> sets{{
-        {0, 4, 2720,
+        {kindValue(SiteKind::FuelStation), 4, 2720,
          {
              {S, -5.2f, 0.01f, -10.7f},
              {S, -2.6f, 0.01f, -10.7f},
              {S, 0.0f, 0.01f, -10.7f},
              {P, 11.3f, 0.0f, -11.0f, 0.0f, 0.0f, 0.0f, Rest::Ground},
          }},
-        {1, 5, 2740,
+        {kindValue(SiteKind::Diner), 5, 2740,
          {
              {T, 0.0f, 0.2f, -3.9f, 7.3f, 1.025f, 1.0f},
              {T, -4.85f, 0.2f, -3.0f, 1.35f, 0.93f, 1.74f},
@@ -162,7 +162,7 @@ const std::array<AdditionalSet, 3>& additionalSets()
              {S, 2.4f, 0.2f, 0.1f},
              {P, 10.3f, 0.0f, -5.5f, 0.0f, 0.0f, 0.0f, Rest::Ground},
          }},
-        {3, 5, 2760,
+        {kindValue(SiteKind::Junkyard), 5, 2760,
          {
              {P, -3.8f, 0.0f, 8.5f, 0.0f, 0.0f, 0.0f, Rest::Ground},
              {P, 0.0f, 0.0f, 8.5f, 0.0f, 0.0f, 0.0f, Rest::Ground},
@@ -203,8 +203,13 @@ uint64_t propOffset(const PointOfInterest& site)
 bool barrelRestsOnTerrain(int32_t siteKind, float localZ)
 {
     switch (siteKind) {
-    case 1: case 4: case 5: case 6: case 7: return true;
-    case 0: return localZ > -5.0f;
+    case kindValue(SiteKind::Diner):
+    case kindValue(SiteKind::Well):
+    case kindValue(SiteKind::GabledHouse):
+    case kindValue(SiteKind::GeneralStore):
+    case kindValue(SiteKind::HoopHouse):
+        return true;
+    case kindValue(SiteKind::FuelStation): return localZ > -5.0f;
     default: return false;
     }
 }
@@ -232,8 +237,8 @@ struct PropWalk {
             if (entry.rest == Rest::Ground) {
                 ly = static_cast<double>(terrainHeight(world.seed, world.generation, x, z)) - site.y +
                      static_cast<double>(0.02f);
-            } else if (site.kind == kindValue(SiteKind::Diner) && entry.kind == registerPropKind && world.contentRevision >= 5 &&
-                       world.isResourceRemoved(base | dinerLongTableOffset)) {
+            } else if (site.kind == kindValue(SiteKind::Diner) && entry.kind == registerPropKind &&
+                       world.contentRevision >= 5 && world.isResourceRemoved(base | dinerLongTableOffset)) {
                 ly = 0.2f;  // stands where the long table stood
             }
             double y = site.y + ly + size.y / 2.0;

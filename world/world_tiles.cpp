@@ -32,9 +32,46 @@ constexpr float pi = 3.1415927f;
 // The float just above 0.3: a small site needs a range of at most 0.3 m.
 constexpr float smallSiteRangeLimit = std::bit_cast<float>(std::bit_cast<uint32_t>(0.3f) + 1u);
 
-constexpr int32_t lightFittingKinds[5] = {46, 47, 48, 49, 45};
-constexpr int32_t stockedSiteKinds[15] = {4, 5, 17, 18, 41, 42, 43, 22, 7, 6, 8, 12, 28, 15, 23};
-constexpr int32_t clothingSiteKinds[14] = {29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 16, 3};
+constexpr int32_t lightFittingKinds[5] = {
+    kindValue(ItemKind::HangingCampLamp),
+    kindValue(ItemKind::FluorescentTroffer),
+    kindValue(ItemKind::FluorescentTube),
+    kindValue(ItemKind::WallLightSwitch),
+    kindValue(ItemKind::StoneFirePit),
+};
+constexpr int32_t stockedSiteKinds[15] = {
+    kindValue(ItemKind::Wrench),
+    kindValue(ItemKind::Hammer),
+    kindValue(ItemKind::HandSaw),
+    kindValue(ItemKind::AssemblyTool),
+    kindValue(ItemKind::Bearing),
+    kindValue(ItemKind::Handlebar),
+    kindValue(ItemKind::DriveShaft),
+    kindValue(ItemKind::TrailerAxle),
+    kindValue(ItemKind::GasolineEngine1600),
+    kindValue(ItemKind::Wheel),
+    kindValue(ItemKind::DriverSeat),
+    kindValue(ItemKind::SteeringAssembly),
+    kindValue(ItemKind::DomeLight),
+    kindValue(ItemKind::RadarScreen),
+    kindValue(ItemKind::TrailerCoupler),
+};
+constexpr int32_t clothingSiteKinds[14] = {
+    kindValue(ItemKind::CanvasCap),
+    kindValue(ItemKind::WideBrimHat),
+    kindValue(ItemKind::WorkShirt),
+    kindValue(ItemKind::FieldJacket),
+    kindValue(ItemKind::CargoShorts),
+    kindValue(ItemKind::WorkTrousers),
+    kindValue(ItemKind::Sandals),
+    kindValue(ItemKind::WorkBoots),
+    kindValue(ItemKind::FingerlessGloves),
+    kindValue(ItemKind::WorkGloves),
+    kindValue(ItemKind::Goggles),
+    kindValue(ItemKind::DesertScarf),
+    kindValue(ItemKind::CampRadio),
+    kindValue(ItemKind::SmallChestHardware),
+};
 
 constexpr uint64_t tagged(uint64_t tag)
 {
@@ -201,16 +238,19 @@ struct TileGenerator {
                 continue;
             }
             if (newGen) {
-                addItem(id, static_cast<int32_t>(mix64(S ^ id) % 43 + 1), 0, x, 0.08f, z);
+                addItem(id, static_cast<int32_t>(mix64(S ^ id) % 43 + 1), kindValue(PartKind::WeatheredPlank), x, 0.08f,
+                        z);
             } else {
                 if (nearOrigin(x, z)) {
                     continue;
                 }
-                static constexpr int32_t kinds[3] = {kindValue(ItemKind::CorrugatedMetalSheet), kindValue(ItemKind::WeatheredPlank), kindValue(ItemKind::DryWood)};
+                static constexpr int32_t kinds[3] = {kindValue(ItemKind::CorrugatedMetalSheet),
+                                                     kindValue(ItemKind::WeatheredPlank), kindValue(ItemKind::DryWood)};
                 const int32_t kind = kinds[l % 3];
-                addItem(id, kind,
-                        kind == kindValue(ItemKind::CorrugatedMetalSheet) ? kindValue(PartKind::CorrugatedMetalSheet) : kindValue(PartKind::WeatheredPlank), x,
-                        0.08f, z);
+                const int32_t partKind = kind == kindValue(ItemKind::CorrugatedMetalSheet)
+                                             ? kindValue(PartKind::CorrugatedMetalSheet)
+                                             : kindValue(PartKind::WeatheredPlank);
+                addItem(id, kind, partKind, x, 0.08f, z);
             }
         }
     }
@@ -224,7 +264,7 @@ struct TileGenerator {
             if (blocked(x, z) || nearOrigin(x, z)) {
                 continue;
             }
-            addItem(id, 44, 0, x, 0.06f, z);
+            addItem(id, kindValue(ItemKind::Stone), kindValue(PartKind::WeatheredPlank), x, 0.06f, z);
             tile.items.back().count = static_cast<int32_t>(mix64(id + 17) % 3 + 1);
         }
     }
@@ -268,7 +308,7 @@ struct TileGenerator {
                 const uint64_t id = o | 0x7D0 | m | tagged(itemTag);
                 const double x = site.x + static_cast<double>(7.9f);
                 const double z = static_cast<double>(static_cast<float>(m) * 0.93f) + (site.z - 3.5);
-                addItem(id, 6, 0, x, 0.08f, z);
+                addItem(id, kindValue(ItemKind::Wheel), kindValue(PartKind::WeatheredPlank), x, 0.08f, z);
                 tile.items.back().fixedInPlace = frac24(S ^ id) < 0.35f;
             }
         }
@@ -284,20 +324,21 @@ struct TileGenerator {
             const double z = site.z + static_cast<double>((frac24(S ^ (id + 1)) * 6.0f + 27.0f) * std::cos(angle));
             int32_t kind = 0;
             if (m == 2) {
-                kind = 3;
+                kind = kindValue(ItemKind::SmallChestHardware);
             } else {
-                kind = m % 3 == 0 ? 2 : 1;
+                kind = m % 3 == 0 ? kindValue(ItemKind::CorrugatedMetalSheet) : kindValue(ItemKind::WeatheredPlank);
             }
             if (m == 5 && F < 0.55f) {
-                kind = 6;
+                kind = kindValue(ItemKind::Wheel);
             }
             if (m == 7) {
-                kind = C % 2 == 0 ? 16 : 13;
+                kind = C % 2 == 0 ? kindValue(ItemKind::CampRadio) : kindValue(ItemKind::ScrapAxe);
             }
             if (newGen) {
                 if (m % 3 == 0) {
                     kind = static_cast<int32_t>(C % 43 + 1);
-                } else if (site.kind == kindValue(SiteKind::FuelStation) || site.kind == kindValue(SiteKind::Junkyard)) {
+                } else if (site.kind == kindValue(SiteKind::FuelStation) ||
+                           site.kind == kindValue(SiteKind::Junkyard)) {
                     kind = stockedSiteKinds[C % 15];
                 } else {
                     kind = clothingSiteKinds[C % 14];

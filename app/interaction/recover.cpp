@@ -122,7 +122,7 @@ void App::recoverAimed()
         return;
     }
     const int32_t radioId = aimedRadioBeacon();
-    const bool wrenchHeld = world.hotbar[static_cast<std::size_t>(selectedHotbarSlot)].kind == wrenchItemKind;
+    const bool wrenchHeld = world.hotbar[static_cast<std::size_t>(selectedHotbarSlot)].kind == kindValue(ItemKind::Wrench);
     const int32_t component = wrenchHeld ? aimedJeepComponent() : -1;
     const int32_t storageId = radioId == 0 && component < 0 ? aimedStorage() : 0;
     if (online) {

@@ -182,7 +182,7 @@ bool App::useAimedPart()
         return true;
     }
     const bool sawAtLog = part.kind == kindValue(PartKind::DeadwoodLog) &&
-                          world.hotbar[static_cast<std::size_t>(selectedHotbarSlot)].kind == handSawItemKind;
+                          world.hotbar[static_cast<std::size_t>(selectedHotbarSlot)].kind == kindValue(ItemKind::HandSaw);
     if (part.kind == kindValue(PartKind::Bearing) || isWorkstationPartKind(part.kind) || sawAtLog) {
         workstationPartId = part.id;
         plywoodPageOpen = part.kind == kindValue(PartKind::SawMount);

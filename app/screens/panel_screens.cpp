@@ -168,7 +168,7 @@ void App::drawCraftingScreen()
                      "Simple recipes you can make wherever you are. No crafting bench required.");
     ui.label("STONE FIRE PIT", 100.0f, 266.0f);
     ui.text("8 stones", 100.0f, 296.0f, 44.0f, uiCream, true);
-    const int32_t stones = world.countCarried(stoneItemKind);
+    const int32_t stones = world.countCarried(kindValue(ItemKind::Stone));
     ui.text("Carried: " + std::to_string(stones), 100.0f, 362.0f, 24.0f,
             stones < firePitStoneCost ? uiAccent : uiSage, false);
     ui.text("Place it with B. Aim at the pit and press E to light or extinguish it.", 100.0f, 420.0f, 22.0f, uiCream,

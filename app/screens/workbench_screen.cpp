@@ -70,7 +70,7 @@ WorkbenchInputs workbenchInputs(const World& world, const Part& part, const Item
     WorkbenchInputs inputs;
     if (isKind(part, PartKind::DeadwoodLog)) {
         inputs.logId = part.id;
-        inputs.canMill = held.kind == handSawItemKind;
+        inputs.canMill = held.kind == kindValue(ItemKind::HandSaw);
         return inputs;
     }
     const Vec3 at = world.partWorldPosition(part);

@@ -191,7 +191,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
         if (!checkJeepNotHeld(s, message)) {
             return false;
         }
-        if (w.countCarried(wrenchItemKind) <= 0 || c.a0 < 0 || c.a0 > 10 || !vehicleWithin(w, 0, 7.0f) ||
+        if (w.countCarried(kindValue(ItemKind::Wrench)) <= 0 || c.a0 < 0 || c.a0 > 10 || !vehicleWithin(w, 0, 7.0f) ||
             someoneSeatedIn(s, 0, 0)) {
             message = "Cannot remove this component here.";
             return false;
@@ -268,7 +268,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case CommandType::SawCut:
     case CommandType::FiletPart: {
         const Part* part = findPartInReach(w, c.a0, 4.5f, message);
-        if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, handSawItemKind, message)) {
+        if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, kindValue(ItemKind::HandSaw), message)) {
             return false;
         }
         if (type == CommandType::FiletPart) {
@@ -290,7 +290,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case CommandType::ConnectMechanical: {
         if (findPartInReach(w, c.a0, 14.0f, message) == nullptr || findPartInReach(w, c.a1, 14.0f, message) == nullptr ||
             !canEditPart(s, actor, c.a0, message) || !canEditPart(s, actor, c.a1, message) ||
-            !carriesTool(w, assemblyToolItemKind, message) || c.a4 > 2) {
+            !carriesTool(w, kindValue(ItemKind::AssemblyTool), message) || c.a4 > 2) {
             return false;
         }
         if (!w.connectMechanical(c.a0, c.a1, c.a4, message)) {
@@ -304,14 +304,14 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     }
     case CommandType::RemoveConnections:
         if (findPartInReach(w, c.a0, 6.0f, message) == nullptr || !canEditPart(s, actor, c.a0, message) ||
-            !carriesTool(w, assemblyToolItemKind, message)) {
+            !carriesTool(w, kindValue(ItemKind::AssemblyTool), message)) {
             return false;
         }
         w.removeConnectionsOfPart(c.a0);
         return true;
     case CommandType::SetBearingMode: {
         if (findPartInReach(w, c.a0, 6.0f, message) == nullptr || !canEditPart(s, actor, c.a0, message) ||
-            !carriesTool(w, assemblyToolItemKind, message) || c.a4 > 2) {
+            !carriesTool(w, kindValue(ItemKind::AssemblyTool), message) || c.a4 > 2) {
             return false;
         }
         if (!w.setBearingMode(c.a0, c.a4, message)) {
@@ -345,7 +345,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case CommandType::CraftFirePit:
         return w.craftFirePit(message);
     case CommandType::FellDeadTree: {
-        if (!carriesTool(w, scrapAxeItemKind, message)) {
+        if (!carriesTool(w, kindValue(ItemKind::ScrapAxe), message)) {
             return false;
         }
         for (const WorldTree& tree : w.treesNear(8.0f, w.playerPosition)) {
@@ -586,7 +586,7 @@ bool GameServer::applyCommand(PlayerState& player, const ClientCommand& c, std::
     case CommandType::AddHoseSupport:
         return procedures::addHoseSupport(s, actor, player, c, message);
     case CommandType::RemoveHoseSupport:
-        if (!carriesTool(w, assemblyToolItemKind, message) || player.fuelSelection.portPart < 0) {
+        if (!carriesTool(w, kindValue(ItemKind::AssemblyTool), message) || player.fuelSelection.portPart < 0) {
             return false;
         }
         if (!player.fuelSelection.routePoints.empty()) {

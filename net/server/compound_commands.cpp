@@ -210,7 +210,7 @@ bool recoverPart(GameServer::Impl& s, int32_t actor, const ClientCommand& c, std
         return false;
     }
     if (part.kind != kindValue(PartKind::WoodenPallet) && !isCampFurniturePartKind(part.kind) &&
-        !carriesTool(w, wrenchItemKind, message)) {
+        !carriesTool(w, kindValue(ItemKind::Wrench), message)) {
         return false;
     }
     if (!w.canRemovePart(c.a0, message)) {
@@ -322,7 +322,7 @@ bool hasSawAccess(GameServer::Impl& s, int32_t actor, const Part& log)
 {
     World& w = s.world;
     const Vec3 logAt = w.partWorldPosition(log);
-    if (w.countCarried(handSawItemKind) >= 1 && withinReach(w, logAt, 4.5f)) {
+    if (w.countCarried(kindValue(ItemKind::HandSaw)) >= 1 && withinReach(w, logAt, 4.5f)) {
         return true;
     }
     std::string ignored;
@@ -630,7 +630,7 @@ bool grabBuild(GameServer::Impl& s, int32_t actor, const ClientCommand& c, std::
 {
     World& w = s.world;
     const Part* part = findPartInReach(w, c.a0, 6.0f, message);
-    if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, assemblyToolItemKind, message)) {
+    if (part == nullptr || !canEditPart(s, actor, c.a0, message) || !carriesTool(w, kindValue(ItemKind::AssemblyTool), message)) {
         return false;
     }
     if ((part->onJeep || part->assemblyId != 0) && w.hasTrailerHitchedTo(vehicleOfPart(*part))) {
@@ -806,7 +806,7 @@ bool pour(GameServer::Impl& s, const ClientCommand& c, std::string& message)
 bool connectFuelLine(GameServer::Impl& s, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolItemKind, message)) {
+    if (!carriesTool(w, kindValue(ItemKind::AssemblyTool), message)) {
         return false;
     }
     const FuelConnectionSelection& sel = p.fuelSelection;
@@ -841,7 +841,7 @@ bool connectFuelLine(GameServer::Impl& s, PlayerState& p, const ClientCommand& c
 bool disconnectAtPort(GameServer::Impl& s, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (c.a4 > 3 || !carriesTool(w, assemblyToolItemKind, message)) {
+    if (c.a4 > 3 || !carriesTool(w, kindValue(ItemKind::AssemblyTool), message)) {
         return false;
     }
     const int32_t type = c.a4 < 2 ? (c.flag ? 1 : 0) : c.a4;
@@ -863,7 +863,7 @@ bool selectFuelPoint(GameServer::Impl& s, PlayerState& p, const ClientCommand& c
         p.fuelSelection = FuelConnectionSelection{};
         return true;
     }
-    if (c.a4 > 3 || !carriesTool(w, assemblyToolItemKind, message)) {
+    if (c.a4 > 3 || !carriesTool(w, kindValue(ItemKind::AssemblyTool), message)) {
         return false;
     }
     const int32_t type = c.a4 < 2 ? (c.flag ? 1 : 0) : c.a4;
@@ -922,7 +922,7 @@ bool addHoseSupport(GameServer::Impl& s, int32_t actor, PlayerState& p, const Cl
                     std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolItemKind, message)) {
+    if (!carriesTool(w, kindValue(ItemKind::AssemblyTool), message)) {
         return false;
     }
     if (!selectionLive(s, p)) {
@@ -955,7 +955,7 @@ bool addHoseSupport(GameServer::Impl& s, int32_t actor, PlayerState& p, const Cl
 bool cutHose(GameServer::Impl& s, int32_t actor, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolItemKind, message) || !isUsablePoint(c.pointA) || !withinReach(w, c.pointA, 8.0f)) {
+    if (!carriesTool(w, kindValue(ItemKind::AssemblyTool), message) || !isUsablePoint(c.pointA) || !withinReach(w, c.pointA, 8.0f)) {
         return false;
     }
     std::vector<Vec3> path;
@@ -1020,7 +1020,7 @@ bool cutHose(GameServer::Impl& s, int32_t actor, PlayerState& p, const ClientCom
 bool connectFillHose(GameServer::Impl& s, PlayerState& p, const ClientCommand& c, std::string& message)
 {
     World& w = s.world;
-    if (!carriesTool(w, assemblyToolItemKind, message)) {
+    if (!carriesTool(w, kindValue(ItemKind::AssemblyTool), message)) {
         return false;
     }
     const FuelConnectionSelection& sel = p.fuelSelection;

@@ -22,7 +22,7 @@ constexpr int32_t buildingSiteKind = 10;
 
 float nearLimit(int32_t kind, int32_t detailLevel)
 {
-    if (kind == timberHouseSiteKind) {
+    if (kind == kindValue(SiteKind::TimberHouse)) {
         return 300.0f;
     }
     if (kind == buildingSiteKind) {
@@ -64,9 +64,9 @@ void selectHorizonStructure(const PointOfInterest& site, std::unordered_set<uint
     }
 
     BoundingBox box{};
-    if (site.kind == buildingSiteKind || site.kind == timberHouseSiteKind) {
+    if (site.kind == buildingSiteKind || site.kind == kindValue(SiteKind::TimberHouse)) {
         box.min = {-2.0f, -0.5f, -2.0f};
-        box.max = {2.0f, site.kind == timberHouseSiteKind ? 3.2f : 2.5f, 2.0f};
+        box.max = {2.0f, site.kind == kindValue(SiteKind::TimberHouse) ? 3.2f : 2.5f, 2.0f};
     } else {
         if (site.kind < 0 || site.kind >= siteKindSlotCount) {
             return;

@@ -173,7 +173,7 @@ private:
     {
         std::optional<PointOfInterest> shack;
         for (const PointOfInterest& p : app.world.pointsOfInterestNear(1200.0f, app.world.campPosition)) {
-            if (p.kind == palletShackSiteKind) {
+            if (p.kind == kindValue(SiteKind::PalletShack)) {
                 shack = p;
                 break;
             }

@@ -30,7 +30,7 @@ constexpr const char* exportSentence = "Held lantern view exports";
 ItemRecord campLamp(float condition)
 {
     ItemRecord lamp;
-    lamp.kind = campLampItemKind;
+    lamp.kind = kindValue(ItemKind::HangingCampLamp);
     lamp.count = 1;
     lamp.condition = condition;
     return lamp;

@@ -83,7 +83,7 @@ private:
         world.jeepPresent = false;
         world.heatSeverity = 0;
         world.hotbar = Hotbar{};
-        world.hotbar[4].kind = campLampItemKind;
+        world.hotbar[4].kind = kindValue(ItemKind::HangingCampLamp);
         world.hotbar[4].count = 3;
         world.hotbar[4].condition = 100.0f;
         if (hooks.staged) {

@@ -58,14 +58,14 @@ float warmthFrom(const Vec3& fire, const Vec3& p)
 bool insideSiteRoom(int32_t kind, float dx, float dy, float dz)
 {
     switch (kind) {
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         return (dy < 4.45f && std::fabs(dx) <= 10.0f && 0.0f <= dz && dz <= 14.0f)
             || (dy < 3.73f && std::fabs(dx) < 8.0f && -16.0f < dz && dz < -5.0f);
-    case 1:
+    case kindValue(SiteKind::Diner):
         return dy < 3.35f && std::fabs(dx) < 8.0f && std::fabs(dz) < 5.0f;
-    case 2:
+    case kindValue(SiteKind::WaterTower):
         return dy < 7.0f && dx * dx + dz * dz < 11.56f;
-    case 3:
+    case kindValue(SiteKind::Junkyard):
         return dy < 3.03f && std::fabs(dx) < 7.0f && -6.0f < dz && dz < 4.0f;
     default:
         return false;

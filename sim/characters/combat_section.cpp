@@ -115,13 +115,14 @@ bool readCombatState(std::istream& in, bool& cratePlaced, CombatState& state)
     state.meleeHitDone = hitDone == 1;
     state.phase = static_cast<CombatPhase>(phase);
     state.lastAction = static_cast<CombatAction>(lastAction);
-    if (state.weaponKind != 0 && !isWeaponKind(state.weaponKind)) {
+    if (state.weaponKind != kindValue(ItemKind::Empty) && !isWeaponKind(state.weaponKind)) {
         return false;
     }
     if (static_cast<uint32_t>(lastAction) >= 7u || static_cast<uint32_t>(phase) >= 6u) {
         return false;
     }
-    if (state.hotbarSlot < -1 || state.hotbarSlot > 6 || (state.hotbarSlot == -1) != (state.weaponKind == 0)) {
+    if (state.hotbarSlot < -1 || state.hotbarSlot > 6 ||
+        (state.hotbarSlot == -1) != (state.weaponKind == kindValue(ItemKind::Empty))) {
         return false;
     }
     // The time checks of the state validator, which also covers what was checked above.

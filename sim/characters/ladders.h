@@ -10,8 +10,8 @@
 
 namespace korvale {
 
-// The climbable ladder of a fixed site: the landmark tower (site kind 2) or the fuel
-// station's shop roof (site kind 0). World metres.
+// The climbable ladder of a fixed site: the landmark tower (SiteKind::WaterTower) or the fuel
+// station's shop roof (SiteKind::FuelStation). World metres.
 struct Ladder {
     uint64_t siteId = 0;  // the point of interest's id
     Vec3 foot;            // foot of the ladder line; y = its bottom

@@ -66,8 +66,8 @@ bool World::setShotgunAim(bool wanted)
 {
     CombatState& combat = character.combat;
     const ItemRecord* held = heldWeapon(*this);
-    combat.aiming = wanted && held != nullptr && combat.weaponKind == kindValue(ItemKind::PumpShotgun) && held->kind == kindValue(ItemKind::PumpShotgun)
-                    && held->count == 1 && onFootAndAlive(*this);
+    combat.aiming = wanted && held != nullptr && combat.weaponKind == kindValue(ItemKind::PumpShotgun) &&
+                    held->kind == kindValue(ItemKind::PumpShotgun) && held->count == 1 && onFootAndAlive(*this);
     return combat.aiming;
 }
 

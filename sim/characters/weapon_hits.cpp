@@ -216,25 +216,25 @@ Vec3 roundedComponents(const Vec3& v)
 SurfaceKind surfaceKindForPart(int32_t partKind)
 {
     switch (partKind) {
-    case 0:   // Weathered plank
-    case 2:   // Wooden MBK
-    case 3:   // Plywood panel
-    case 4:   // Deadwood log
-    case 7:   // Workbench hardware
-    case 63:  // Wooden pallet
+    case kindValue(PartKind::WeatheredPlank):
+    case kindValue(PartKind::WoodenMbk):
+    case kindValue(PartKind::PlywoodPanel):
+    case kindValue(PartKind::DeadwoodLog):
+    case kindValue(PartKind::WorkbenchHardware):
+    case kindValue(PartKind::WoodenPallet):
         return SurfaceKind::Wood;
-    case 26:  // T8 fluorescent tube
+    case kindValue(PartKind::FluorescentTube):
         return SurfaceKind::Glass;
-    case 12:  // Wheel
+    case kindValue(PartKind::Wheel):
         return SurfaceKind::Rubber;
-    case 14:  // Driver seat
-    case 15:  // Passenger seat
-    case 47:  // Bedroll
-    case 60:  // Practice dummy
-    case 81:  // Modular dining chair
-    case 82:  // Two-person bus bench
+    case kindValue(PartKind::DriverSeat):
+    case kindValue(PartKind::PassengerSeat):
+    case kindValue(PartKind::Bedroll):
+    case kindValue(PartKind::PracticeDummy):
+    case kindValue(PartKind::DiningChair):
+    case kindValue(PartKind::BusBench):
         return SurfaceKind::Soft;
-    case 23:  // Stone fire pit
+    case kindValue(PartKind::StoneFirePit):
         return SurfaceKind::Stone;
     default:
         return SurfaceKind::Metal;
@@ -246,7 +246,7 @@ SurfaceKind surfaceKindForItem(int32_t itemKind)
     if (isClothingKind(itemKind)) {
         return SurfaceKind::Soft;
     }
-    if (itemKind == 44) {  // Stone
+    if (itemKind == kindValue(ItemKind::Stone)) {
         return SurfaceKind::Stone;
     }
     return surfaceKindForPart(partKindForItem(itemKind));

@@ -160,8 +160,9 @@ bool World::isItemReachable(const WorldItem& worldItem, float reach) const
         yaw = proxy.yaw;
         pitch = proxy.pitch;
         roll = proxy.roll;
-    } else if (!isAuthoredPickup(worldItem.id) && identityTag(worldItem.id) != droppedItemTag
-               && worldItem.kind != kindValue(ItemKind::WaterBottle) && worldItem.kind != kindValue(ItemKind::CannedFood)) {
+    } else if (!isAuthoredPickup(worldItem.id) && identityTag(worldItem.id) != droppedItemTag &&
+               worldItem.kind != kindValue(ItemKind::WaterBottle) &&
+               worldItem.kind != kindValue(ItemKind::CannedFood)) {
         // A generated pickup's position is its resting point on the ground.
         centre.y += half.y + 0.025;
         yaw = worldItem.fixedInPlace ? 0.08f : static_cast<float>(worldItem.id & 0xfffu) * 0.39f;

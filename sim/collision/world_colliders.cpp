@@ -249,13 +249,13 @@ void appendFixedStructure(std::vector<CollisionBox>& list, const PointOfInterest
     const Vec3 origin{site.x, site.y, site.z};
     const bool furnished = contentRevision <= 4;
     switch (site.kind) {
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         fuelStationBoxes(list, origin);
         break;
-    case 1:
+    case kindValue(SiteKind::Diner):
         dinerBoxes(list, origin, furnished);
         break;
-    case 2:
+    case kindValue(SiteKind::WaterTower):
         waterTowerBoxes(list, origin);
         break;
     default:
@@ -715,7 +715,7 @@ void appendWorldCollidersNear(const World& world, float radius, const Vec3& posi
         if (site.kind == kindValue(SiteKind::Oasis)) {
             const std::vector<CollisionBox>& palms = palmBoxes(world, site);
             list.insert(list.end(), palms.begin(), palms.end());
-        } else if (site.kind >= 0 && site.kind <= 3) {
+        } else if (site.kind >= kindValue(SiteKind::FuelStation) && site.kind <= kindValue(SiteKind::Junkyard)) {
             appendFixedStructure(list, site, world.contentRevision);
         } else {
             for (const StaticBox& box : buildingCollisionBoxes(world, site)) {

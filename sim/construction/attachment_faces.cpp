@@ -34,132 +34,132 @@ AttachFace face(const char* name, double x, double y, double z, const Vec3& norm
 std::vector<AttachFace> tableFaces(int32_t kind)
 {
     switch (kind) {
-    case 5:
+    case kindValue(PartKind::TrailerAxle):
         return {face("Left spring mount", -0.685841, 0.0916667, 0.0, up),
                 face("Right spring mount", 0.685841, 0.0916667, 0.0, up),
                 face("Left hub", -1.25, -0.00666666, 0.0, left), face("Right hub", 1.25, -0.00666666, 0.0, right),
                 face("Drive input", 0.0, -0.00666666, -0.0662338, back)};
-    case 6:
+    case kindValue(PartKind::TrailerCoupler):
         return {face("Drawbar end", 0.0, -0.0477236, 0.25, front)};
-    case 7:
+    case kindValue(PartKind::WorkbenchHardware):
         return {face("Hardware base", 0.0, -0.0625, 0.0, down)};
-    case 8:
+    case kindValue(PartKind::BenchVise):
         return {face("Vise foot", 0.0, -0.15, -0.0321218, down)};
-    case 9:
+    case kindValue(PartKind::SawMount):
         return {face("Saw table foot", 0.0, -0.0798097, 0.0, down)};
-    case 10:
+    case kindValue(PartKind::ResearchEquipment):
         return {face("Equipment base", 0.0, -0.25, 0.0, down)};
-    case 11:
+    case kindValue(PartKind::DomeLight):
         return {face("Lamp backplate", 0.0, -0.03125, 0.0, down)};
-    case 12:
+    case kindValue(PartKind::Wheel):
         return {face("Inner hub", 0.224, 0.0, 0.0, right), face("Outer hub", -0.206, 0.0, 0.0, left)};
-    case 13:
+    case kindValue(PartKind::GasolineEngine1600):
         return {face("Engine base", 0.0362236, -0.295, -0.158823, down)};
-    case 14:
-    case 15:
+    case kindValue(PartKind::DriverSeat):
+    case kindValue(PartKind::PassengerSeat):
         return {face("Seat rail", -0.25, -0.405548, -0.280467, down)};
-    case 16:
+    case kindValue(PartKind::Hood):
         return {face("Bonnet underside", 0.0, -0.0821841, 0.118, down)};
-    case 17:
+    case kindValue(PartKind::RollBar):
         return {face("Left hoop foot", -0.86, -0.560694, -0.449723, down),
                 face("Right hoop foot", 0.86, -0.560694, -0.449723, down)};
-    case 18:
+    case kindValue(PartKind::SteeringAssembly):
         return {face("Steering stem", 0.0, -0.16, -0.206806, back)};
-    case 19:
+    case kindValue(PartKind::RadarScreen):
         return {face("Receiver mount", 0.0, -0.208261, -0.0724036, down)};
-    case 20:
+    case kindValue(PartKind::Bearing):
         return {face("Fixed base", -0.00326916, -0.0625, 0.0, down, false),
                 face("Rotating face", -0.00326916, 0.0544725, 0.0, up)};
-    case 21:
+    case kindValue(PartKind::Handlebar):
         return {face("Stem base", 0.0, -0.3125, -0.0668129, down), face("Stem top", 0.0, 0.1871, -0.0668129, up)};
-    case 22:
+    case kindValue(PartKind::DriveShaft):
         return {face("Shaft end A", 0.0, 0.0, -0.5, back), face("Shaft end B", 0.0, 0.0, 0.5, front)};
-    case 23:
+    case kindValue(PartKind::StoneFirePit):
         return {face("Ground base", 0.0, -0.175, 0.0, down)};
-    case 24:
+    case kindValue(PartKind::HangingCampLamp):
         return {face("Top ring", 0.0, 0.225, 0.0, up), face("Base", 0.0, -0.177, 0.0, down)};
-    case 25:
+    case kindValue(PartKind::FluorescentTroffer):
         return {face("Ceiling mount", 0.0, 0.06, 0.0, up)};
-    case 26:
+    case kindValue(PartKind::FluorescentTube):
         return {face("Tube end A", 0.0, 0.0, -0.58, back), face("Tube end B", 0.0, 0.0, 0.58, front)};
-    case 27:
+    case kindValue(PartKind::WallLightSwitch):
         return {face("Wall backplate", 0.0, 0.0, -0.025, back)};
-    case 31:
-    case 79:
+    case kindValue(PartKind::BusFrame):
+    case kindValue(PartKind::ReferenceBusFrame):
         return {face("Left frame rail", -0.75, 0.15, -0.55, down), face("Right frame rail", 0.75, 0.15, -0.55, down),
                 face("Cabin deck", 0.0, 0.55, 0.0, up)};
-    case 32:
+    case kindValue(PartKind::BusBonnet):
         return {face("Bonnet hinge", 0.0, 0.1, 0.93, front), face("Radiator surround", 0.0, -0.1, -0.95, back)};
-    case 33:
+    case kindValue(PartKind::BusWindshield):
         return {face("Cowl base", 0.0, -0.85, 0.0, down)};
-    case 34:
+    case kindValue(PartKind::BusRoofSection):
         return {face("Left roof gutter", -1.25, -0.18, 0.0, left), face("Right roof gutter", 1.25, -0.18, 0.0, right)};
-    case 35:
+    case kindValue(PartKind::BusWindowPanel):
         return {face("Lower front post", 0.0, -0.975, -0.385, down), face("Lower rear post", 0.0, -0.975, 0.385, down)};
-    case 36:
+    case kindValue(PartKind::BusRearPanel):
         return {face("Rear panel sill", 0.0, -1.1, 0.05, down)};
-    case 37:
+    case kindValue(PartKind::BusEntryDoor):
         return {face("Lower door hinge", 0.0, -0.95, -0.55, back), face("Upper door hinge", 0.0, 0.9, -0.55, back)};
-    case 38:
+    case kindValue(PartKind::TrailerBed):
         return {face("Bed underside", 0.0, -0.285, 0.35, down), face("Tongue end", 0.0, -0.29, -2.24, back)};
-    case 39:
+    case kindValue(PartKind::TrailerTailgate):
         return {face("Left gate hinge", -0.97, -0.24, 0.0, down), face("Right gate hinge", 0.97, -0.24, 0.0, down)};
-    case 40:
-    case 80:
+    case kindValue(PartKind::DieselEngine5900):
+    case kindValue(PartKind::DieselEngine7600):
         return {face("Engine mounting feet", 0.0, -0.525, 0.0, down)};
-    case 41:
+    case kindValue(PartKind::BusSkirtCompartment):
         return {face("Inner compartment rail", -0.25, 0.0, 0.0, left),
                 face("Upper compartment rail", 0.0, 0.29, 0.0, up)};
-    case 42:
+    case kindValue(PartKind::BusCompartmentDoor):
         return {face("Upper hinge", 0.0, 0.27, 0.0, up)};
-    case 43:
+    case kindValue(PartKind::Speedometer):
         return {face("Gauge backplate", 0.0, 0.0, -0.05, back)};
-    case 44:
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 77:
-    case 78:
+    case kindValue(PartKind::FuelGauge):
+    case kindValue(PartKind::Tachometer):
+    case kindValue(PartKind::OilTemperatureGauge):
+    case kindValue(PartKind::OilLevelGauge):
+    case kindValue(PartKind::CoolantLevelGauge):
+    case kindValue(PartKind::BatteryChargeGauge):
+    case kindValue(PartKind::Odometer):
         return {face("Gauge backplate", 0.0, 0.0, -0.04, back)};
-    case 51:
+    case kindValue(PartKind::BusWheelArch):
         return {face("Upper body rail", 0.0, 1.24, 0.0, up)};
-    case 52:
+    case kindValue(PartKind::BallHitch):
         return {face("Ball mount backplate", 0.0, -0.0477236, 0.25, front)};
-    case 84:
+    case kindValue(PartKind::RoadsterFloor):
         return {face("Left frame rail", -0.3, -0.27, -1.04, down), face("Right frame rail", 0.3, -0.27, -1.04, down)};
-    case 85:
+    case kindValue(PartKind::RoadsterBonnet):
         return {face("Left bonnet bracket", -0.26, -0.043, 0.52, down),
                 face("Right bonnet bracket", 0.26, -0.043, 0.52, down)};
-    case 86:
+    case kindValue(PartKind::RoadsterRightFrontWing):
         return {face("Inner wing flange", -0.107, 0.21369, 0.0, down)};
-    case 95:
+    case kindValue(PartKind::RoadsterLeftFrontWing):
         return {face("Inner wing flange", 0.107, 0.21369, 0.0, down)};
-    case 87:
+    case kindValue(PartKind::RoadsterDoor):
         return {face("Lower door hinge edge", 0.0254442, -0.1875, -0.445, back),
                 face("Upper door hinge edge", 0.0254442, 0.1875, -0.445, back)};
-    case 97:
+    case kindValue(PartKind::RoadsterLeftDoor):
         return {face("Lower door hinge edge", -0.0254442, -0.1875, -0.445, back),
                 face("Upper door hinge edge", -0.0254442, 0.1875, -0.445, back)};
-    case 88:
+    case kindValue(PartKind::RoadsterRightRearQuarter):
         return {face("Inner quarter flange", -0.032, 0.208256, 0.0, down)};
-    case 96:
+    case kindValue(PartKind::RoadsterLeftRearQuarter):
         return {face("Inner quarter flange", 0.032, 0.208256, 0.0, down)};
-    case 89:
+    case kindValue(PartKind::RoadsterBootLid):
         return {face("Left boot hinge plate", -0.3, 0.017, -0.263, down),
                 face("Right boot hinge plate", 0.3, 0.017, -0.263, down)};
-    case 90:
+    case kindValue(PartKind::RoadsterTailPanel):
         return {face("Lower panel sill", 0.0, -0.225, 0.005, down)};
-    case 91:
+    case kindValue(PartKind::RoadsterWindshield):
         return {face("Left screen frame foot", -0.4, -0.257, -0.04, down),
                 face("Right screen frame foot", 0.4, -0.257, -0.04, down)};
-    case 92:
+    case kindValue(PartKind::RoadsterDashboard):
         return {face("Dashboard backplate", 0.0, 0.005, 0.026, back)};
-    case 93:
+    case kindValue(PartKind::RoadsterEngine1275):
         return {face("Engine block cradle", 0.0, -0.185, -0.035, down)};
-    case 94:
+    case kindValue(PartKind::SpokedRoadWheel):
         return {face("Spline hub", 0.057, 0.0, 0.0, right), face("Inner spline hub", -0.049, 0.0, 0.0, left)};
-    case 98:
+    case kindValue(PartKind::RoadsterSoftTop):
         return {face("Left hood frame foot", -0.575, -0.27, 0.24, down),
                 face("Right hood frame foot", 0.575, -0.27, 0.24, down)};
     default:
@@ -178,7 +178,8 @@ float firstCellCoordinate(double extent)
 
 bool isGridStockKind(int32_t kind)
 {
-    return (kind >= 0 && kind <= 4) || kind == kindValue(PartKind::FlatMetalSheet);
+    return (kind >= kindValue(PartKind::WeatheredPlank) && kind <= kindValue(PartKind::DeadwoodLog))
+        || kind == kindValue(PartKind::FlatMetalSheet);
 }
 
 std::vector<AttachFace> attachFaces(const Part& part)

@@ -343,7 +343,8 @@ bool World::installFluorescentTube(const LightTarget& target, int32_t tubeSlot, 
         return false;
     }
     float& slot = fixture.tubeCondition[static_cast<std::size_t>(tubeSlot)];
-    if (slot >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), slot))) {
+    if (slot >= 0.0f &&
+        !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), slot))) {
         message = "Make room for the removed tube.";
         return false;
     }
@@ -408,7 +409,8 @@ bool World::removeLightFixture(const LightTarget& target, std::string& message)
         return false;
     }
     for (float tube : fixture.tubeCondition) {
-        if (tube >= 0.0f && !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), tube))) {
+        if (tube >= 0.0f &&
+            !giveCarriedItem(packCopy, hotbarCopy, singleItem(kindValue(ItemKind::FluorescentTube), tube))) {
             message = "Make room for the fixture and all installed tubes.";
             return false;
         }
@@ -466,7 +468,8 @@ bool World::validateBuildingLighting(std::string& message) const
     }
     for (const Part& part : parts) {
         for (float tube : part.tubeCondition) {
-            if (tube != emptyTubeSlot && !(part.kind == kindValue(PartKind::FluorescentTroffer) && inPercentRange(tube))) {
+            if (tube != emptyTubeSlot &&
+                !(part.kind == kindValue(PartKind::FluorescentTroffer) && inPercentRange(tube))) {
                 message = "Part tube slots are invalid.";
                 return false;
             }

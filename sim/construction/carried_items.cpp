@@ -29,14 +29,16 @@ bool takeOneFromSlot(Hotbar& hotbar, std::size_t slot, ItemRecord& out)
 
 bool giveCarriedItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item)
 {
-    if (!pack.isValid() || !isValidHotbar(hotbar) || !isValidItemRecord(item) || item.kind == kindValue(ItemKind::Empty)) {
+    if (!pack.isValid() || !isValidHotbar(hotbar) || !isValidItemRecord(item) ||
+        item.kind == kindValue(ItemKind::Empty)) {
         return false;
     }
     const int32_t limit = itemKindInfo(item.kind).stackLimit;
     int32_t remaining = item.count;
     for (std::size_t slot = 0; slot < hotbarSlotCount; ++slot) {
         ItemRecord& held = hotbar[slot];
-        if (held.kind == kindValue(ItemKind::Empty) || !canHoldInHotbarSlot(static_cast<int32_t>(slot), item) || !itemRecordsEqual(held, item)) {
+        if (held.kind == kindValue(ItemKind::Empty) || !canHoldInHotbarSlot(static_cast<int32_t>(slot), item) ||
+            !itemRecordsEqual(held, item)) {
             continue;
         }
         const int32_t added = std::min(remaining, std::max(0, limit - held.count));

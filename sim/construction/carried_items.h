@@ -23,7 +23,7 @@ bool giveCarriedItem(InventoryGrid& pack, Hotbar& hotbar, const ItemRecord& item
 // does not fit or the item is empty.
 bool giveItemToActingPlayer(World& world, const ItemRecord& item);
 
-// Takes one fluorescent tube (item kind 48), keeping its condition, into out. Hotbar
+// Takes one fluorescent tube (ItemKind::FluorescentTube), keeping its condition, into out. Hotbar
 // slot -1 searches the pack entries in order, then hotbar slots 4, 5 and 6; slot 0..6
 // takes from that slot only. False, nothing changed, when there is none.
 bool takeCarriedTube(InventoryGrid& pack, Hotbar& hotbar, int32_t hotbarSlot, ItemRecord& out);

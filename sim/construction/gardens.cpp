@@ -105,11 +105,11 @@ bool isUnderSiteRoof(const World& world, const PointOfInterest& site, const Vec3
     const double dy = top.y - site.y;
     const double dz = top.z - site.z;
     switch (site.kind) {
-    case 3:
+    case kindValue(SiteKind::Junkyard):
         return dx < 7.2 && dz > -6.2 && dz < 4.2 && dy < 4.1;
-    case 1:
+    case kindValue(SiteKind::Diner):
         return dx < 8.4 && std::abs(dz) < 5.4 && dy < 3.35;
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         return (dx < 8.4 && dz > -16.35 && dz < -4.65 && dy < 3.73) || (dx < 10.0 && dz > 0.0 && dz < 14.0 && dy < 4.45);
     default:
         return false;
@@ -288,7 +288,8 @@ bool World::harvestTomato(int32_t partId, int32_t slot, std::string& message)
         std::size_t target = hotbarSlotCount;
         for (std::size_t s = 4; s < hotbarSlotCount && target == hotbarSlotCount; ++s) {
             const ItemRecord& held = hotbar[s];
-            if (held.count != 0 && itemRecordsEqual(held, tomato) && held.count < itemKindInfo(kindValue(ItemKind::Tomato)).stackLimit) {
+            if (held.count != 0 && itemRecordsEqual(held, tomato) &&
+                held.count < itemKindInfo(kindValue(ItemKind::Tomato)).stackLimit) {
                 target = s;
             }
         }
@@ -296,7 +297,8 @@ bool World::harvestTomato(int32_t partId, int32_t slot, std::string& message)
             ++hotbar[target].count;
         } else {
             for (std::size_t s = 4; s < hotbarSlotCount && target == hotbarSlotCount; ++s) {
-                if (hotbar[s].kind == kindValue(ItemKind::Empty) && canHoldInHotbarSlot(static_cast<int32_t>(s), tomato)) {
+                if (hotbar[s].kind == kindValue(ItemKind::Empty) &&
+                    canHoldInHotbarSlot(static_cast<int32_t>(s), tomato)) {
                     target = s;
                 }
             }

@@ -10,7 +10,8 @@ Vec3 itemSize(const ItemRecord& item)
 {
     const int32_t partKind = partKindForItem(item.kind);
     if (partKind == noPartKind) {
-        const bool clothing = item.kind >= 29 && item.kind <= 40;
+        const bool clothing =
+            item.kind >= kindValue(ItemKind::CanvasCap) && item.kind <= kindValue(ItemKind::DesertScarf);
         if (clothing) {
             return {0.3f, 0.08f, 0.4f};
         }

@@ -34,16 +34,16 @@ struct SwitchPlacement {
 bool switchPlacement(int32_t kind, SwitchPlacement& placement)
 {
     switch (kind) {
-    case 0: placement = {{1.4, 1.4, -4.675}, 0.0f}; return true;
-    case 1: placement = {{1.5, 1.4, 5.175}, 0.0f}; return true;
-    case 3: placement = {{-6.905, 1.4, 4.0}, std::numbers::pi_v<float> / 2.0f}; return true;
-    case 5:
-    case 6: placement = {{1.5, 1.4, 4.175}, 0.0f}; return true;
-    case 7: placement = {{4.91, 1.4, 6.8}, 0.0f}; return true;
-    case 8: placement = {{-6.905, 1.4, 4.0}, 0.0f}; return true;
-    case 11: placement = {{0.18, 1.4, 9.15}, 0.0f}; return true;
-    case 12: placement = {{1.5, 1.4, 6.175}, 0.0f}; return true;
-    case 13: placement = {{1.5, 1.4, 5.175}, 0.0f}; return true;
+    case kindValue(SiteKind::FuelStation): placement = {{1.4, 1.4, -4.675}, 0.0f}; return true;
+    case kindValue(SiteKind::Diner): placement = {{1.5, 1.4, 5.175}, 0.0f}; return true;
+    case kindValue(SiteKind::Junkyard): placement = {{-6.905, 1.4, 4.0}, std::numbers::pi_v<float> / 2.0f}; return true;
+    case kindValue(SiteKind::GabledHouse):
+    case kindValue(SiteKind::GeneralStore): placement = {{1.5, 1.4, 4.175}, 0.0f}; return true;
+    case kindValue(SiteKind::HoopHouse): placement = {{4.91, 1.4, 6.8}, 0.0f}; return true;
+    case kindValue(SiteKind::OpenMetalBuilding): placement = {{-6.905, 1.4, 4.0}, 0.0f}; return true;
+    case kindValue(SiteKind::LargeMetalShed): placement = {{0.18, 1.4, 9.15}, 0.0f}; return true;
+    case kindValue(SiteKind::PorchBuilding): placement = {{1.5, 1.4, 6.175}, 0.0f}; return true;
+    case kindValue(SiteKind::LongCounterBuilding): placement = {{1.5, 1.4, 5.175}, 0.0f}; return true;
     default: return false;
     }
 }
@@ -76,16 +76,16 @@ FixtureOffsets fixtureOffsetsOf(int32_t structureKind)
     static constexpr Vec3 kind12[] = {offset(-4, 3.08f, -2), offset(4, 3.08f, -2), offset(0, 3.08f, 3)};
     static constexpr Vec3 kind13[] = {offset(-5, 3.08f, 0), offset(0, 3.08f, 0), offset(5, 3.08f, 0)};
     switch (structureKind) {
-    case 0: return {kind0, std::size(kind0)};
-    case 1: return {kind1, std::size(kind1)};
-    case 3: return {kind3, std::size(kind3)};
-    case 5: return {kind5, std::size(kind5)};
-    case 6: return {kind6, std::size(kind6)};
-    case 7: return {kind7, std::size(kind7)};
-    case 8: return {kind8, std::size(kind8)};
-    case 11: return {kind11, std::size(kind11)};
-    case 12: return {kind12, std::size(kind12)};
-    case 13: return {kind13, std::size(kind13)};
+    case kindValue(SiteKind::FuelStation): return {kind0, std::size(kind0)};
+    case kindValue(SiteKind::Diner): return {kind1, std::size(kind1)};
+    case kindValue(SiteKind::Junkyard): return {kind3, std::size(kind3)};
+    case kindValue(SiteKind::GabledHouse): return {kind5, std::size(kind5)};
+    case kindValue(SiteKind::GeneralStore): return {kind6, std::size(kind6)};
+    case kindValue(SiteKind::HoopHouse): return {kind7, std::size(kind7)};
+    case kindValue(SiteKind::OpenMetalBuilding): return {kind8, std::size(kind8)};
+    case kindValue(SiteKind::LargeMetalShed): return {kind11, std::size(kind11)};
+    case kindValue(SiteKind::PorchBuilding): return {kind12, std::size(kind12)};
+    case kindValue(SiteKind::LongCounterBuilding): return {kind13, std::size(kind13)};
     default: return {};
     }
 }

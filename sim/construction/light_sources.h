@@ -15,9 +15,6 @@ struct CharacterState;
 struct Part;
 struct PartPose;
 
-// Older spelling of ItemKind::HangingCampLamp, still read outside the core.
-constexpr int32_t campLampItemKind = kindValue(ItemKind::HangingCampLamp);
-
 // Light parts: dome light, stone fire pit, hanging camp lamp and troffer.
 bool isLightPartKind(int32_t partKind);
 
@@ -26,7 +23,7 @@ struct LightSource {
     int32_t partId = 0;            // the light part; 0 for building fixtures and the carried lamp
     PointOfInterest structure;     // the owning building; all zero for parts and the carried lamp
     int32_t fixtureIndex = 0;      // index in the building's fixture list; 0 otherwise
-    int32_t lightKind = 0;         // part kind 11, 23, 24 or 25
+    int32_t lightKind = 0;         // a PartKind: DomeLight, StoneFirePit, HangingCampLamp or FluorescentTroffer
     Vec3 position;                 // world metres, centre of the light
     Vec3 axisX{1.0, 0.0, 0.0};     // the light's own unit axes in world coordinates
     Vec3 axisY{0.0, 1.0, 0.0};
@@ -62,7 +59,7 @@ struct LampPose {
     Vec3 axisZ{0.0, 0.0, 1.0};
 };
 
-// A hanging camp lamp item (kind 46) with count above 0 and a finite condition 0..100.
+// A hanging camp lamp item (ItemKind::HangingCampLamp) with count above 0 and a finite condition 0..100.
 bool isUsableCampLamp(const ItemRecord& item);
 // The lamp shines while usable, the holder is not seated and stands or crouches.
 bool isCarriedLampLit(const ItemRecord& item, const CharacterState& character, bool seated);

@@ -102,14 +102,14 @@ LooseAngles anglesFromAxes(const Vec3& x, const Vec3& y, const Vec3& z)
 bool isLooseOnlyItemKind(int32_t kind)
 {
     switch (kind) {
-    case 0:   // Empty
-    case 3:   // Small chest hardware
-    case 16:  // Camp radio
+    case kindValue(ItemKind::Empty):
+    case kindValue(ItemKind::SmallChestHardware):
+    case kindValue(ItemKind::CampRadio):
         return false;
-    case 51:  // Water bottle
-    case 52:  // Canned food
-    case 71:  // Tomato
-    case 72:  // Jerky
+    case kindValue(ItemKind::WaterBottle):
+    case kindValue(ItemKind::CannedFood):
+    case kindValue(ItemKind::Tomato):
+    case kindValue(ItemKind::Jerky):
         return true;
     default:
         return partKindForItem(kind) == noPartKind;

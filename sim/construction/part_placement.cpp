@@ -26,10 +26,13 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t batteryItems[] = {89, 90};
-constexpr int32_t foodAndWaterItems[] = {51, 52, 71, 72};
-constexpr int32_t flatSheetItem = 86;
-constexpr int32_t corrugatedSheetItem = 2;
+constexpr int32_t batteryItems[] = {kindValue(ItemKind::Battery45Ah), kindValue(ItemKind::Battery100Ah)};
+constexpr int32_t foodAndWaterItems[] = {
+    kindValue(ItemKind::WaterBottle),
+    kindValue(ItemKind::CannedFood),
+    kindValue(ItemKind::Tomato),
+    kindValue(ItemKind::Jerky),
+};
 constexpr int32_t maxLoadedShells = 5;
 constexpr float supportContactMargin = 0.2f;
 constexpr double maxWorldHorizontal = 1'000'000.0;
@@ -143,7 +146,7 @@ bool World::placePart(int32_t supportPartId, std::string& message, const Part& o
     }
     message.clear();
     const Vec3 size = partSize(offered);
-    if ((itemKind == flatSheetItem || itemKind == corrugatedSheetItem)
+    if ((itemKind == kindValue(ItemKind::FlatMetalSheet) || itemKind == kindValue(ItemKind::CorrugatedMetalSheet))
         && !isValidSheetCrop(size.x, size.z, offered.finish)) {
         message = "Sheet crop exceeds its original stock bounds.";
         return false;

@@ -24,8 +24,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t plankItem = 1;
-constexpr int32_t plywoodItem = 20;
 constexpr int32_t maxPanelSide = 32;
 constexpr int32_t maxPanelCount = 99;
 constexpr int32_t layersPerMetre = 32;
@@ -53,7 +51,8 @@ struct PieceCells {
 
 PieceCells pieceCells(const ItemRecord& item)
 {
-    if ((item.kind != plankItem && item.kind != plywoodItem) || !isValidItemRecord(item)) {
+    if ((item.kind != kindValue(ItemKind::WeatheredPlank) && item.kind != kindValue(ItemKind::PlywoodPanel)) ||
+        !isValidItemRecord(item)) {
         return {};
     }
     const ItemRecord m = itemMeasurements(item);
@@ -72,7 +71,8 @@ bool validPanelParameters(int32_t a, int32_t b, int32_t t)
 
 bool countsForBatch(const ItemRecord& item, bool allowPlywood)
 {
-    return item.kind == plankItem || (allowPlywood && item.kind == plywoodItem);
+    return item.kind == kindValue(ItemKind::WeatheredPlank) ||
+           (allowPlywood && item.kind == kindValue(ItemKind::PlywoodPanel));
 }
 
 int64_t stackUnits(const ItemRecord& item, bool allowPlywood)
@@ -314,7 +314,7 @@ bool World::makePlywoodPanels(int32_t partId, int32_t a, int32_t b, int32_t t, i
     }
 
     std::vector<ItemRecord> made(static_cast<std::size_t>(count),
-                                 woodPiece(plywoodItem, 100.0f, Finish{}, a, b, layers));
+                                 woodPiece(kindValue(ItemKind::PlywoodPanel), 100.0f, Finish{}, a, b, layers));
     made.insert(made.end(), offcuts.begin(), offcuts.end());
     for (const ItemRecord& item : made) {
         const bool stored = output != 0 ? storageById(trial, output)->contents.addItems(item)

@@ -29,7 +29,8 @@ constexpr Vec3 unitZ{0.0, 0.0, 1.0};
 
 bool isStockKind(int32_t kind)
 {
-    return (kind >= 0 && kind <= 4) || kind == kindValue(PartKind::FlatMetalSheet);
+    return (kind >= kindValue(PartKind::WeatheredPlank) && kind <= kindValue(PartKind::DeadwoodLog))
+        || kind == kindValue(PartKind::FlatMetalSheet);
 }
 
 int32_t wrapMode(int32_t mode)
@@ -516,8 +517,8 @@ FittingSnap World::snapToFittingSlot(const Part& held, const Part& target, const
     const Vec3 centre = targetCentre + t[2] * (s * (heldSize.z + targetSize.z) / 2.0);
     // Another section already in the place refuses the seam.
     for (const Part& other : parts) {
-        if (other.kind != kindValue(PartKind::BusRoofSection) || other.assemblyId != held.assemblyId || other.onJeep != held.onJeep
-            || (held.id != 0 && other.id == held.id)) {
+        if (other.kind != kindValue(PartKind::BusRoofSection) || other.assemblyId != held.assemblyId ||
+            other.onJeep != held.onJeep || (held.id != 0 && other.id == held.id)) {
             continue;
         }
         const OrientedBox box = partBox(other);

@@ -14,9 +14,6 @@ struct World;
 // 0 intact, 1 worn, 2 ruined. The World members placeTimberHouse, stepTimberHouses and
 // isTimberHouseBuilt live beside these functions.
 
-// Older spelling of SiteKind::TimberHouse, still read outside the core.
-constexpr int32_t timberHouseSiteKind = kindValue(SiteKind::TimberHouse);
-
 // One house entry to place and the entry it is placed against (-1: none, the floor).
 struct TimberHouseBuildStep {
     int32_t entryIndex = 0;   // into timberHouseParts()

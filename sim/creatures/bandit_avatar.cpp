@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "sim/creatures/bandit.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int32_t workShirt = 31;
-constexpr int32_t fieldJacket = 32;
-constexpr int32_t workTrousers = 34;
-constexpr int32_t workBoots = 36;
-constexpr int32_t fingerlessGloves = 37;
-constexpr int32_t desertScarf = 40;
-constexpr int32_t machete = 75;
 constexpr float garmentCondition = 25.0f;
 // The strike is drawn as one slash: the windup runs its first half, the recovery its second.
 constexpr float slashDuration = 1.3f;
@@ -26,12 +20,12 @@ constexpr float recoverSeconds = 0.95f;
 void describeBanditAvatar(CharacterState& state, const Bandit& bandit)
 {
     state = CharacterState{};
-    state.clothing = {0,
-                      bandit.outfitVariant == 1 ? fieldJacket : workShirt,
-                      workTrousers,
-                      workBoots,
-                      fingerlessGloves,
-                      bandit.outfitVariant == 2 ? desertScarf : 0};
+    state.clothing = {kindValue(ItemKind::Empty),
+                      bandit.outfitVariant == 1 ? kindValue(ItemKind::FieldJacket) : kindValue(ItemKind::WorkShirt),
+                      kindValue(ItemKind::WorkTrousers),
+                      kindValue(ItemKind::WorkBoots),
+                      kindValue(ItemKind::FingerlessGloves),
+                      bandit.outfitVariant == 2 ? kindValue(ItemKind::DesertScarf) : kindValue(ItemKind::Empty)};
     state.clothingCondition.fill(garmentCondition);
     if (bandit.health <= 0.0f) {
         state.posture = Posture::LyingOnBack;
@@ -42,7 +36,7 @@ void describeBanditAvatar(CharacterState& state, const Bandit& bandit)
     state.stridePhase = bandit.gaitPhase;
     state.groundSpeed = bandit.speed;
     state.running = bandit.speed > 3.0f;
-    state.combat.weaponKind = machete;
+    state.combat.weaponKind = kindValue(ItemKind::Machete);
     state.combat.hotbarSlot = 0;
     if (bandit.state == BanditState::Windup) {
         state.combat.phase = CombatPhase::Slash;

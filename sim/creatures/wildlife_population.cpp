@@ -58,11 +58,11 @@ bool blockedBySite(const PointOfInterest& site, const Vec3& p, float w)
     const float dx = static_cast<float>(p.x - site.x);
     const float dz = static_cast<float>(p.z - site.z);
     switch (site.kind) {
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         return std::fabs(dx) < 11.0f + w && site.z - 18.0 - w < p.z && p.z < site.z + 15.0 + w;
-    case 2:
+    case kindValue(SiteKind::WaterTower):
         return std::fabs(dx) < 4.2f && std::fabs(dz) < 4.2f;
-    case 9:
+    case kindValue(SiteKind::Oasis):
         return dx * dx / 1849.0f + dz * dz / 1849.0f < 1.0f;
     default:
         return std::fabs(dx) < 13.0f + w && std::fabs(dz) < 11.0f + w;

@@ -114,9 +114,9 @@ Vec3 fuelPortLocalOffset(int32_t partKind, const Vec3& size)
     Vec3 offset;
     if (partKind == kindValue(PartKind::FuelTank)) {
         offset = Vec3{-0.52, 0.34, -0.08};
-    } else if (partKind == 93) {
+    } else if (partKind == kindValue(PartKind::RoadsterEngine1275)) {
         offset = Vec3{0.18, 0.04, 0.08};
-    } else if (partKind == 40 || partKind == 80) {
+    } else if (partKind == kindValue(PartKind::DieselEngine5900) || partKind == kindValue(PartKind::DieselEngine7600)) {
         offset = Vec3{-0.5, 0.2, -0.35};
     } else {
         offset = Vec3{-0.5, 0.2, -0.18};
@@ -148,7 +148,8 @@ FluidPort World::fuelPortPosition(int32_t partId, bool tankOutlet) const
 {
     if (partId != 0 || tankOutlet) {
         const Part* part = findPart(partId);
-        if (part == nullptr || (tankOutlet ? part->kind != kindValue(PartKind::FuelTank) : !isEnginePartKind(part->kind))) {
+        if (part == nullptr ||
+            (tankOutlet ? part->kind != kindValue(PartKind::FuelTank) : !isEnginePartKind(part->kind))) {
             return FluidPort{};
         }
         return partPort(*this, *part, fuelPortLocalOffset(part->kind, partSize(*part)),
@@ -174,7 +175,8 @@ FluidPort World::fluidPortPosition(uint64_t typedPortId) const
     if (part == nullptr) {
         return FluidPort{};
     }
-    if (type == static_cast<uint64_t>(FluidPortType::RemoteFiller) && part->kind == kindValue(PartKind::RemoteFuelFiller)) {
+    if (type == static_cast<uint64_t>(FluidPortType::RemoteFiller) &&
+        part->kind == kindValue(PartKind::RemoteFuelFiller)) {
         return partPort(*this, *part, Vec3{0.0, 0.0, partSize(*part).z / 2.0}, fillerVehicle(*this, partId));
     }
     if (type == static_cast<uint64_t>(FluidPortType::TankFillOpening) && part->kind == kindValue(PartKind::FuelTank)) {

@@ -579,7 +579,8 @@ bool World::handleFillerTransfer(int32_t fillerPartId, int32_t direction, std::s
         return false;
     }
     const Part* filler = findPart(fillerPartId);
-    if (filler == nullptr || filler->kind != kindValue(PartKind::RemoteFuelFiller) || fillHoseTarget(fillerPartId) == 0) {
+    if (filler == nullptr || filler->kind != kindValue(PartKind::RemoteFuelFiller) ||
+        fillHoseTarget(fillerPartId) == 0) {
         message = "Connect this filler to an intact tank fill opening first.";
         return false;
     }

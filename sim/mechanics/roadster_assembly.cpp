@@ -100,7 +100,7 @@ bool isFactoryFloorFor(const Part& floor, const Part& part)
 bool isGaugeKind(int32_t kind)
 {
     return kind == kindValue(PartKind::Speedometer) || kind == kindValue(PartKind::FuelGauge)
-        || (kind >= kindValue(PartKind::Tachometer) && kind <= 78);
+        || (kind >= kindValue(PartKind::Tachometer) && kind <= kindValue(PartKind::Odometer));
 }
 
 // The old and the new factory place of a cockpit part, relative to the floor.

@@ -41,7 +41,6 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 constexpr float minimumInertia = 0.001f;
 constexpr float maxBearingSpeed = 80.0f;
 constexpr float axleWheelDiameter = 1.184f;
-constexpr int32_t wheelItem = 6;
 constexpr double gravity = 9.81;  // m/s^2
 constexpr float idleBrakeShare = 0.18f;
 constexpr float mechanismReach = 264.0f;  // metres from a player to a free bearing
@@ -135,7 +134,7 @@ float partMass(const Part& part)
     if (isKind(part, PartKind::TrailerAxle)) {
         for (uint32_t side = 0; side < 2; ++side) {
             if ((part.flags & (1u << side)) != 0) {
-                mass += itemKindInfo(wheelItem).weightKg;
+                mass += itemKindInfo(kindValue(ItemKind::Wheel)).weightKg;
             }
         }
     }

@@ -262,8 +262,11 @@ bool isRoadsterPanelKind(int32_t kind)
 
 bool hasBodyBoxes(int32_t partKind)
 {
-    return (partKind >= 31 && partKind <= 39) || partKind == 41 || partKind == 42 || partKind == 51
-        || partKind == 79 || (partKind >= 84 && partKind <= 92) || (partKind >= 95 && partKind <= 98);
+    return (partKind >= kindValue(PartKind::BusFrame) && partKind <= kindValue(PartKind::TrailerTailgate))
+        || partKind == kindValue(PartKind::BusSkirtCompartment) || partKind == kindValue(PartKind::BusCompartmentDoor)
+        || partKind == kindValue(PartKind::BusWheelArch) || partKind == kindValue(PartKind::ReferenceBusFrame)
+        || (partKind >= kindValue(PartKind::RoadsterFloor) && partKind <= kindValue(PartKind::RoadsterDashboard))
+        || (partKind >= kindValue(PartKind::RoadsterLeftFrontWing) && partKind <= kindValue(PartKind::RoadsterSoftTop));
 }
 
 namespace {

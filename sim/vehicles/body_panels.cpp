@@ -146,10 +146,11 @@ Vec3 scaled(const Vec3& v, const Vec3& factor)
 
 Vec3 bodyPanelSize(int32_t kind)
 {
-    const bool body = (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::TrailerTailgate))
-                   || kind == kindValue(PartKind::BusSkirtCompartment) || kind == kindValue(PartKind::BusCompartmentDoor)
-                   || kind == kindValue(PartKind::BusWheelArch) || kind == kindValue(PartKind::ReferenceBusFrame)
-                   || (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterSoftTop));
+    const bool body = (kind >= kindValue(PartKind::BusFrame) && kind <= kindValue(PartKind::TrailerTailgate)) ||
+                      kind == kindValue(PartKind::BusSkirtCompartment) ||
+                      kind == kindValue(PartKind::BusCompartmentDoor) || kind == kindValue(PartKind::BusWheelArch) ||
+                      kind == kindValue(PartKind::ReferenceBusFrame) ||
+                      (kind >= kindValue(PartKind::RoadsterFloor) && kind <= kindValue(PartKind::RoadsterSoftTop));
     return body ? partKindDefaultSize(kind) : Vec3{};
 }
 

@@ -43,7 +43,6 @@ namespace {
 
 constexpr float minimumPointMass = 0.01f;
 constexpr float axleWheelRadius = 0.592f;
-constexpr int32_t wheelItem = 6;
 
 bool isKind(const Part& part, PartKind kind)
 {
@@ -267,7 +266,7 @@ DrivetrainModel World::buildDrivetrainModel(int32_t buildId, bool full) const
     };
     const std::set<int32_t> driveSet = mechanicallyConnectedParts(buildId, 0);
     const Vec3 driverForward = driverForwardInBuild(buildId);
-    const float axleWheelMass = itemKindInfo(wheelItem).weightKg;
+    const float axleWheelMass = itemKindInfo(kindValue(ItemKind::Wheel)).weightKg;
     // Body boxes are gathered during the pass and turned into colliders and corners at
     // the end, so that the two long lists are allocated once at their final size.
     std::vector<BodyBoxes> bodies;

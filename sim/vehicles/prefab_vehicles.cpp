@@ -94,7 +94,16 @@ int32_t compartmentForDoor(const World& world, int32_t build, const Vec3& door)
 bool fittedAfterBody(int32_t kind)
 {
     switch (kind) {
-    case 5: case 14: case 20: case 52: case 61: case 70: case 72: case 80: case 82: case 83:
+    case kindValue(PartKind::TrailerAxle):
+    case kindValue(PartKind::DriverSeat):
+    case kindValue(PartKind::Bearing):
+    case kindValue(PartKind::BallHitch):
+    case kindValue(PartKind::FuelTank):
+    case kindValue(PartKind::HeavyDutyRadiator):
+    case kindValue(PartKind::Battery100Ah):
+    case kindValue(PartKind::DieselEngine7600):
+    case kindValue(PartKind::BusBench):
+    case kindValue(PartKind::RemoteFuelFiller):
         return true;
     default:
         return false;

@@ -19,9 +19,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t corrugatedSheetItem = 2;
-constexpr int32_t wheelItem = 6;
-constexpr int32_t flatSheetItem = 86;
 constexpr float storageShellMass = 6.0f;
 
 Vec3 extents(const ItemRecord& item)
@@ -55,7 +52,7 @@ float itemRecordMass(const ItemRecord& item)
     const Vec3 measured = extents(item);
     const float weight = itemKindInfo(item.kind).weightKg;
     const float count = static_cast<float>(item.count);
-    if (item.kind == flatSheetItem || item.kind == corrugatedSheetItem) {
+    if (item.kind == kindValue(ItemKind::FlatMetalSheet) || item.kind == kindValue(ItemKind::CorrugatedMetalSheet)) {
         return count * weight * static_cast<float>(measured.x) * static_cast<float>(measured.y);
     }
     ItemRecord standard;
@@ -70,7 +67,7 @@ float itemRecordMass(const ItemRecord& item)
 
 float World::cargoMass(int32_t vehicleId) const
 {
-    const float wheelWeight = itemKindInfo(wheelItem).weightKg;
+    const float wheelWeight = itemKindInfo(kindValue(ItemKind::Wheel)).weightKg;
     float total = 0.0f;
     for (const Assembly& build : assemblies) {
         if (build.id == vehicleId || !towedBy(*this, build, vehicleId)) {

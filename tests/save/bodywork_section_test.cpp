@@ -34,14 +34,17 @@ Finish paint(uint32_t seed, float wearA, float wearB)
 World paintedWorld()
 {
     World world;
-    world.parts.push_back(partOf(5, 1, 0, {0.0, 0.0, 0.0}));  // corrugated sheet
-    world.parts.push_back(partOf(6, 0, 0, {2.0, 0.0, 0.0}));  // plank
-    world.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet)), 0, 0, false, false});
+    world.parts.push_back(
+        partOf(5, kindValue(PartKind::CorrugatedMetalSheet), 0, {0.0, 0.0, 0.0}));              // corrugated sheet
+    world.parts.push_back(partOf(6, kindValue(PartKind::WeatheredPlank), 0, {2.0, 0.0, 0.0}));  // plank
+    world.pack.entries.push_back(
+        InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet)), 0, 0, false, false});
     world.pack.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::Wrench)), 4, 0, false, false});
     world.hotbar[5] = itemOf(kindValue(ItemKind::Hood));
     Storage storage;
     storage.id = 3;
-    storage.contents.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::CorrugatedMetalSheet)), 0, 0, false, false});
+    storage.contents.entries.push_back(
+        InventoryEntry{2, itemOf(kindValue(ItemKind::CorrugatedMetalSheet)), 0, 0, false, false});
     world.storages.push_back(storage);
     LooseItem loose;
     loose.id = 8;

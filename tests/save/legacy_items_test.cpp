@@ -48,12 +48,12 @@ TEST(RecoverLegacyInventory, TurnsCountersIntoStacks)
     }
     EXPECT_EQ(counts, (std::vector<int32_t>{8, 8, 4, 5, 2}));
     const ItemRecord& plank = world.pack.entries[0].item;
-    EXPECT_EQ(plank.kind, 1);
+    EXPECT_EQ(plank.kind, kindValue(ItemKind::WeatheredPlank));
     EXPECT_EQ(plank.sizeX, 1.6f);
     EXPECT_EQ(plank.sizeY, 0.32f);
     EXPECT_EQ(plank.sizeZ, 0.1f);
     const ItemRecord& sheet = world.pack.entries[3].item;
-    EXPECT_EQ(sheet.kind, 2);
+    EXPECT_EQ(sheet.kind, kindValue(ItemKind::CorrugatedMetalSheet));
     EXPECT_EQ(sheet.sizeX, 1.5f);
     EXPECT_EQ(sheet.sizeY, 1.1f);
     EXPECT_EQ(sheet.sizeZ, 0.036f);
@@ -196,7 +196,7 @@ TEST(MigrateChairItems, ChairShapedPassengerSeatsBecomeDiningChairs)
     loose.item = chair;
     world.looseItems.push_back(loose);
     // Parts measure x wide, y high and z long; their items length, width, height.
-    Part chairPart = partOf(1, 15, 0, {0.0, 0.0, 0.0});
+    Part chairPart = partOf(1, kindValue(PartKind::PassengerSeat), 0, {0.0, 0.0, 0.0});
     chairPart.size = {0.45, 0.95, 0.5};
     Part seatPart = chairPart;
     seatPart.id = 2;
@@ -204,14 +204,14 @@ TEST(MigrateChairItems, ChairShapedPassengerSeatsBecomeDiningChairs)
     world.parts = {chairPart, seatPart};
 
     migrateChairItems(world);
-    EXPECT_EQ(world.pack.entries[0].item.kind, 99);
-    EXPECT_EQ(world.pack.entries[1].item.kind, 9);
-    EXPECT_EQ(world.hotbar[4].kind, 99);
-    EXPECT_EQ(world.hotbar[0].kind, 4);
-    EXPECT_EQ(world.storages[0].contents.entries[0].item.kind, 99);
-    EXPECT_EQ(world.looseItems[0].item.kind, 99);
-    EXPECT_EQ(world.parts[0].kind, 81);
-    EXPECT_EQ(world.parts[1].kind, 15);
+    EXPECT_EQ(world.pack.entries[0].item.kind, kindValue(ItemKind::DiningChair));
+    EXPECT_EQ(world.pack.entries[1].item.kind, kindValue(ItemKind::PassengerSeat));
+    EXPECT_EQ(world.hotbar[4].kind, kindValue(ItemKind::DiningChair));
+    EXPECT_EQ(world.hotbar[0].kind, kindValue(ItemKind::Wrench));
+    EXPECT_EQ(world.storages[0].contents.entries[0].item.kind, kindValue(ItemKind::DiningChair));
+    EXPECT_EQ(world.looseItems[0].item.kind, kindValue(ItemKind::DiningChair));
+    EXPECT_EQ(world.parts[0].kind, kindValue(PartKind::DiningChair));
+    EXPECT_EQ(world.parts[1].kind, kindValue(PartKind::PassengerSeat));
     // Nothing but the kind changes.
     ItemRecord migrated = world.pack.entries[0].item;
     migrated.kind = kindValue(ItemKind::PassengerSeat);
@@ -223,18 +223,20 @@ TEST(MigrateSheetMeasurements, GivesUnmeasuredSheetsTheirOldSize)
     World world;
     ItemRecord measured = itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 3);
     measured.sizeZ = 0.05f;
-    world.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 2), 0, 0, false, false});
+    world.pack.entries.push_back(
+        InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 2), 0, 0, false, false});
     world.pack.entries.push_back(InventoryEntry{2, measured, 3, 0, false, false});
     world.hotbar[5] = itemOf(kindValue(ItemKind::CorrugatedMetalSheet));
     Storage storage;
     storage.id = 1;
-    storage.contents.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet)), 0, 0, false, false});
+    storage.contents.entries.push_back(
+        InventoryEntry{1, itemOf(kindValue(ItemKind::CorrugatedMetalSheet)), 0, 0, false, false});
     world.storages.push_back(storage);
     LooseItem loose;
     loose.id = 1;
     loose.item = itemOf(kindValue(ItemKind::CorrugatedMetalSheet), 4);
     world.looseItems.push_back(loose);
-    world.parts.push_back(partOf(1, 1, 0, {0.0, 0.0, 0.0}));
+    world.parts.push_back(partOf(1, kindValue(PartKind::CorrugatedMetalSheet), 0, {0.0, 0.0, 0.0}));
     const World before = world;
 
     migrateSheetMeasurements(world);

@@ -456,7 +456,11 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"loose stack size", [](World& w) { w.looseItems[0].item.sizeY = 0.5f; }},
         {"loose stack worn", [](World& w) { w.looseItems[0].item.condition = 21.0f; }},
         {"loose item finish", [](World& w) { w.looseItems[0].item.finish.wearB = 0.5f; }},
-        {"loose item dropped", [](World& w) { w.looseItems.push_back(w.looseItems[0]); w.looseItems.back().id = w.nextLooseItemId++; }},
+        {"loose item dropped",
+         [](World& w) {
+             w.looseItems.push_back(w.looseItems[0]);
+             w.looseItems.back().id = w.nextLooseItemId++;
+         }},
         {"loose counter", [](World& w) { w.nextLooseItemId += 1; }},
         {"loose item painted", [](World& w) { w.looseItems[0].item.kind = kindValue(ItemKind::CorrugatedMetalSheet); }},
         {"loose paint worn", [](World& w) { w.looseItems[0].item.finish.wearA = 0.375f; }},
@@ -466,11 +470,19 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"loose charge", [](World& w) { w.looseItems[0].item.charge = 40.0f; }},
         {"bottle in the pack", [](World& w) { w.pack.entries[0].item.kind = kindValue(ItemKind::WaterBottle); }},
         {"water in the pack", [](World& w) { w.pack.entries[0].item.contents.water = 0.125f; }},
-        {"animal", [](World& w) { w.wildlife.push_back(WildlifeAnimal{}); w.wildlife.back().id = 9; }},
+        {"animal",
+         [](World& w) {
+             w.wildlife.push_back(WildlifeAnimal{});
+             w.wildlife.back().id = 9;
+         }},
         {"animal moved", [](World& w) { w.wildlife.back().position.x = 4.0; }},
         {"animal region", [](World& w) { w.wildlifeSpawnRecord.insert(17); }},
         {"wildlife clock", [](World& w) { w.wildlifeClock = 0.5f; }},
-        {"bandit", [](World& w) { w.bandits.push_back(Bandit{}); w.bandits.back().id = 12; }},
+        {"bandit",
+         [](World& w) {
+             w.bandits.push_back(Bandit{});
+             w.bandits.back().id = 12;
+         }},
         {"bandit clock", [](World& w) { w.banditClock = 1.25f; }},
         {"bandit site", [](World& w) { w.bandits.back().homeSiteId = 4; }},
         {"bandit outfit", [](World& w) { w.bandits.back().outfitVariant = 2; }},
@@ -493,16 +505,31 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"bandit weave left", [](World& w) { w.bandits.back().weaveTimeLeft = 0.5f; }},
         {"bandit weave side", [](World& w) { w.bandits.back().weaveSide = -1.0f; }},
         {"bandit weaves", [](World& w) { w.bandits.back().weaveCount = 3; }},
-        {"bandit path", [](World& w) { w.bandits.back().path.push_back(Vec3{1.0, 0.0, 1.0}); }},
+        {"bandit path",
+         [](World& w) {
+             w.bandits.back().path.push_back(Vec3{1.0, 0.0, 1.0});
+         }},
         {"bandit used site", [](World& w) { w.banditSpawnRecord.insert(81); }},
-        {"fuel line", [](World& w) { w.fuelLines.push_back(FuelLine{w.parts[0].id, 0, {}}); }},
-        {"fuel line routed", [](World& w) { w.fuelLines[0].route.push_back(HosePoint{w.parts[1].id, Vec3{0.25, 0.0, 0.0}}); }},
+        {"fuel line",
+         [](World& w) {
+             w.fuelLines.push_back(FuelLine{w.parts[0].id, 0, {}});
+         }},
+        {"fuel line routed",
+         [](World& w) {
+             w.fuelLines[0].route.push_back(HosePoint{w.parts[1].id, Vec3{0.25, 0.0, 0.0}});
+         }},
         {"fuel route moved", [](World& w) { w.fuelLines[0].route[0].offset.z = -0.5; }},
         {"fuel route part", [](World& w) { w.fuelLines[0].route[0].partId = w.parts[0].id; }},
         {"fuel line engine", [](World& w) { w.fuelLines[0].enginePart = w.parts[1].id; }},
         {"fuel line tank", [](World& w) { w.fuelLines[0].tankPart = w.parts[1].id; }},
-        {"fill hose", [](World& w) { w.fillHoses.push_back(FillHose{w.parts[0].id, w.parts[1].id, {}}); }},
-        {"fill hose support", [](World& w) { w.fillHoses[0].supports.push_back(HosePoint{w.parts[0].id, Vec3{}}); }},
+        {"fill hose",
+         [](World& w) {
+             w.fillHoses.push_back(FillHose{w.parts[0].id, w.parts[1].id, {}});
+         }},
+        {"fill hose support",
+         [](World& w) {
+             w.fillHoses[0].supports.push_back(HosePoint{w.parts[0].id, Vec3{}});
+         }},
         {"fill hose filler", [](World& w) { w.fillHoses[0].fillerPart = w.parts[1].id; }},
         {"fill hose tank", [](World& w) { w.fillHoses[0].tankPart = w.parts[0].id; }},
         {"fill hose gone", [](World& w) { w.fillHoses.clear(); }},
@@ -548,13 +575,17 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"jeep bonnet swinging", [](World& w) { w.jeepBonnetAnimation = 0.5f; }},
         {"jeep brake lamp", [](World& w) { w.jeepBrakeLamp = !w.jeepBrakeLamp; }},
         {"jeep reverse lamp", [](World& w) { w.jeepReverseLamp = !w.jeepReverseLamp; }},
-        {"build parking brake", [](World& w) { w.assemblies[0].parkingBrake.applied = !w.assemblies[0].parkingBrake.applied; }},
+        {"build parking brake",
+         [](World& w) { w.assemblies[0].parkingBrake.applied = !w.assemblies[0].parkingBrake.applied; }},
         {"build parking brake pulled", [](World& w) { w.assemblies[0].parkingBrake.changes += 2; }},
         {"build reverse lamp", [](World& w) { w.assemblies[0].reverseLamp = !w.assemblies[0].reverseLamp; }},
         {"part swinging", [](World& w) { w.parts[0].openAnimation = 0.25f; }},
         {"workstation", [](World& w) { w.parts[0].workstationStorageB = w.storages[0].id; }},
         {"storage renamed", [](World& w) { w.storages[0].name = "Tools"; }},
-        {"link", [](World& w) { w.mechanicalLinks.push_back(MechanicalLink{w.parts[0].id, w.parts[1].id, 3}); }},
+        {"link",
+         [](World& w) {
+             w.mechanicalLinks.push_back(MechanicalLink{w.parts[0].id, w.parts[1].id, 3});
+         }},
         {"link retyped", [](World& w) { w.mechanicalLinks[0].type = 2; }},
         {"camp lamp", [](World& w) { w.campLampAdded = !w.campLampAdded; }},
         {"building light", [](World& w) { w.buildingLights[77].fixtures.resize(2); }},
@@ -566,7 +597,11 @@ TEST(SaveTextWriter, KeptSectionsMatchAFreshTextAfterEveryChange)
         {"seat", [](World& w) { w.seatPartId = w.parts[0].id; }},
         {"content", [](World& w) { w.contentRevision += 1; }},
         {"thirst rule", [](World& w) { w.thirstEnabled = !w.thirstEnabled; }},
-        {"shotgun", [](World& w) { w.hotbar[1] = w.pack.entries[0].item; w.hotbar[1].kind = kindValue(ItemKind::PumpShotgun); }},
+        {"shotgun",
+         [](World& w) {
+             w.hotbar[1] = w.pack.entries[0].item;
+             w.hotbar[1].kind = kindValue(ItemKind::PumpShotgun);
+         }},
         {"shotgun loaded", [](World& w) { w.hotbar[1].loadedShells = 3; }},
         {"placed shotgun", [](World& w) { w.parts[1].kind = static_cast<int32_t>(PartKind::PumpShotgun); }},
         {"placed shotgun loaded", [](World& w) { w.parts[1].loadedShells = 2; }},
@@ -1031,9 +1066,9 @@ TEST(SaveTextReader, OldTextsAreRepairedOnLoad)
         World base = plainWorld();
         base.jeepPresent = true;
         base.jeepRadioChannel = 9;
-        Part onJeep = test::partOf(base.nextPartId++, 19, 0, {0.0, 1.0, 0.5});
+        Part onJeep = test::partOf(base.nextPartId++, kindValue(PartKind::RadarScreen), 0, {0.0, 1.0, 0.5});
         onJeep.onJeep = true;
-        Part ground = test::partOf(base.nextPartId++, 19, 0, {30.0, 0.3, 30.0});
+        Part ground = test::partOf(base.nextPartId++, kindValue(PartKind::RadarScreen), 0, {30.0, 0.3, 30.0});
         base.parts = {onJeep, ground};
         notePartListChanged(base);
         World world;
@@ -1051,7 +1086,7 @@ TEST(SaveTextReader, SnapshotWorldsSkipTheRepairsButNotTheValidation)
     World served = plainWorld();
     served.jeepPresent = true;
     served.jeepRadioChannel = 9;
-    Part screen = test::partOf(served.nextPartId++, 19, 0, {0.0, 1.0, 0.5});
+    Part screen = test::partOf(served.nextPartId++, kindValue(PartKind::RadarScreen), 0, {0.0, 1.0, 0.5});
     screen.onJeep = true;
     served.parts = {screen};
     notePartListChanged(served);
@@ -1115,11 +1150,11 @@ TEST(SaveTextReader, ReadsHandMadeEarlyTexts)
     ASSERT_TRUE(load(revision3, third, message)) << message;
     const Part* sheet = third.findPart(1);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->kind, 1);
+    EXPECT_EQ(sheet->kind, kindValue(PartKind::CorrugatedMetalSheet));
     EXPECT_FALSE(sheet->onJeep);
     EXPECT_EQ(sheet->size, (Vec3{1.1f, 0.036f, 1.5f}));
     EXPECT_EQ(sheet->condition, 100.0f);
-    EXPECT_EQ(third.hotbar[4].kind, 1);
+    EXPECT_EQ(third.hotbar[4].kind, kindValue(ItemKind::WeatheredPlank));
     EXPECT_EQ(third.hotbar[4].count, 3);
     EXPECT_EQ(third.hotbar[4].sizeX, 1.6f);
     EXPECT_EQ(third.hotbar[4].sizeY, 0.32f);

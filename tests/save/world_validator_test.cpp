@@ -244,64 +244,77 @@ TEST(WorldValidator, CountersSurvivalClockAndHistory)
 TEST(WorldValidator, RadiosInventoryLooseItemsAndAssemblies)
 {
     expectRows({
-        {"65 radios", [](World& w) {
+        {"65 radios",
+         [](World& w) {
              for (int i = 0; i < 64; ++i) {
                  RadioBeacon radio;
                  radio.id = w.nextBeaconId++;
                  w.beacons.push_back(radio);
              }
-         }, "Radio beacon count or identifier is invalid."},
+         },
+         "Radio beacon count or identifier is invalid."},
         {"radio counter 0", [](World& w) { w.nextBeaconId = 0; }, "Radio beacon count or identifier is invalid."},
         {"radio id at the counter", [](World& w) { w.beacons[0].id = w.nextBeaconId; },
          "Radio beacon record is invalid."},
         {"radio channel 0", [](World& w) { w.beacons[0].channel = 0; }, "Radio beacon record is invalid."},
         {"radio channel 100", [](World& w) { w.beacons[0].channel = 100; }, "Radio beacon record is invalid."},
         {"radio condition 101", [](World& w) { w.beacons[0].condition = 101.0f; }, "Radio beacon record is invalid."},
-        {"radio twice", [](World& w) {
+        {"radio twice",
+         [](World& w) {
              w.beacons.push_back(w.beacons[0]);
              w.nextBeaconId = 3;
-         }, "Radio beacon record is invalid."},
-        {"pack of 10 x 7", [](World& w) {
+         },
+         "Radio beacon record is invalid."},
+        {"pack of 10 x 7",
+         [](World& w) {
              w.pack.height = 7;
              w.pack.cellCount = 70;
-         }, "Inventory contents or layout are invalid."},
-        {"overlapping pack entries", [](World& w) {
+         },
+         "Inventory contents or layout are invalid."},
+        {"overlapping pack entries",
+         [](World& w) {
              w.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
              w.pack.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::Wrench)), 0, 1, false, false});
              w.pack.nextEntryId = 3;
-         }, "Inventory contents or layout are invalid."},
-        {"sheet in a tool slot", [](World& w) { w.hotbar[1] = itemOf(kindValue(ItemKind::CorrugatedMetalSheet)); }, "Inventory contents or layout are invalid."},
+         },
+         "Inventory contents or layout are invalid."},
+        {"sheet in a tool slot", [](World& w) { w.hotbar[1] = itemOf(kindValue(ItemKind::CorrugatedMetalSheet)); },
+         "Inventory contents or layout are invalid."},
         {"loose counter 0", [](World& w) { w.nextLooseItemId = 0; }, "Dropped item limit or identifier is invalid."},
-        {"2049 loose items", [](World& w) {
+        {"2049 loose items",
+         [](World& w) {
              w.looseItems.resize(2049, w.looseItems[0]);
              w.nextLooseItemId = 3000;
-         }, "Dropped item limit or identifier is invalid."},
+         },
+         "Dropped item limit or identifier is invalid."},
         {"empty loose item", [](World& w) { w.looseItems[0].item = ItemRecord{}; }, "Dropped item record is invalid."},
         {"loose item id at the counter", [](World& w) { w.looseItems[0].id = w.nextLooseItemId; },
          "Dropped item record is invalid."},
         {"loose item below the world", [](World& w) { w.looseItems[0].position.y = -10000.5; },
          "Dropped item record is invalid."},
         {"assembly counter 0", [](World& w) { w.nextAssemblyId = 0; }, "Assembly count or identifier is invalid."},
-        {"unhitched build with a towing parent, and 4097 discoveries", [](World& w) {
+        {"unhitched build with a towing parent, and 4097 discoveries",
+         [](World& w) {
              w.assemblies[0].towParentId = 3;
              for (uint64_t id = 0; id < 4097; ++id) {
                  w.discoveredVehicles.insert(id);
              }
-         }, "An unhitched assembly has a towing connection."},
-        {"4097 discoveries", [](World& w) {
+         },
+         "An unhitched assembly has a towing connection."},
+        {"4097 discoveries",
+         [](World& w) {
              for (uint64_t id = 0; id < 4097; ++id) {
                  w.discoveredVehicles.insert(id);
              }
-         }, "Too many vehicle discoveries."},
+         },
+         "Too many vehicle discoveries."},
         {"assembly yaw not a number", [](World& w) { w.assemblies[0].yaw = nan; },
          "Assembly pose or identifier is invalid."},
         {"assembly wheel angle 100001", [](World& w) { w.assemblies[0].towedWheelAngle = 100001.0f; },
          "Assembly pose or identifier is invalid."},
-        {"assembly id at the counter", [](World& w) {
-             w.assemblies[0].id = w.nextAssemblyId;
-         }, "Assembly pose or identifier is invalid."},
-        {"2049 parts", [](World& w) { w.parts.resize(2049, w.parts[3]); },
-         "Save contains too many constructed parts."},
+        {"assembly id at the counter", [](World& w) { w.assemblies[0].id = w.nextAssemblyId; },
+         "Assembly pose or identifier is invalid."},
+        {"2049 parts", [](World& w) { w.parts.resize(2049, w.parts[3]); }, "Save contains too many constructed parts."},
     });
 }
 
@@ -314,20 +327,30 @@ TEST(WorldValidator, PartChecksInTheirOrder)
         {"plank linked to the chest", [](World& w) { partById(w, 1).workstationStorageA = 1; },
          "Workstation storage identity is invalid."},
         {"weathered plank", [](World& w) { partById(w, 1).finish.weatherSeed = 5; }, "Part bodywork is invalid."},
-        {"weathered sheet", [](World& w) { partById(w, 2).finish = Finish{5, 0.5f, 0.5f, {0.0, 0.0}, {1.0, 1.0}}; },
+        {"weathered sheet",
+         [](World& w) {
+             partById(w, 2).finish = Finish{5, 0.5f, 0.5f, {0.0, 0.0}, {1.0, 1.0}};
+         },
          ""},
-        {"sheet wear above 1", [](World& w) { partById(w, 2).finish = Finish{5, 1.5f, 0.5f, {0.0, 0.0}, {1.0, 1.0}}; },
+        {"sheet wear above 1",
+         [](World& w) {
+             partById(w, 2).finish = Finish{5, 1.5f, 0.5f, {0.0, 0.0}, {1.0, 1.0}};
+         },
          "Part bodywork is invalid."},
-        {"2 m sheet from 20 m of stock", [](World& w) {
+        {"2 m sheet from 20 m of stock",
+         [](World& w) {
              Part& sheet = partById(w, 2);
              sheet.size = {2.0, 0.036, 1.5};
              sheet.finish.cropSize.x = 0.1;
-         }, "Sheet crop exceeds its original stock bounds."},
-        {"2 m sheet from 16 m of stock", [](World& w) {
+         },
+         "Sheet crop exceeds its original stock bounds."},
+        {"2 m sheet from 16 m of stock",
+         [](World& w) {
              Part& sheet = partById(w, 2);
              sheet.size = {2.0, 0.036, 1.5};
              sheet.finish.cropSize.x = 0.125;
-         }, ""},
+         },
+         ""},
         {"plank condition 99", [](World& w) { partById(w, 1).condition = 99.0f; }, "Part condition is invalid."},
         {"workbench condition 101", [](World& w) { partById(w, 4).condition = 101.0f; }, "Part condition is invalid."},
         {"axle wheel condition 101", [](World& w) { partById(w, 4).axleWheelCondition[1] = 101.0f; },
@@ -342,11 +365,21 @@ TEST(WorldValidator, PartChecksInTheirOrder)
          "Constructed part placement is invalid."},
         {"part roll not a number", [](World& w) { partById(w, 4).roll = nan; },
          "Constructed part placement is invalid."},
-        {"size 0.005 m", [](World& w) { partById(w, 4).size = {0.005, 0.1, 1.0}; },
+        {"size 0.005 m",
+         [](World& w) {
+             partById(w, 4).size = {0.005, 0.1, 1.0};
+         },
          "Constructed part dimensions are invalid."},
-        {"size 16.5 m", [](World& w) { partById(w, 4).size = {1.0, 16.5, 1.0}; },
+        {"size 16.5 m",
+         [](World& w) {
+             partById(w, 4).size = {1.0, 16.5, 1.0};
+         },
          "Constructed part dimensions are invalid."},
-        {"size 0.01 m", [](World& w) { partById(w, 4).size = {0.01, 0.1, 1.0}; }, ""},
+        {"size 0.01 m",
+         [](World& w) {
+             partById(w, 4).size = {0.01, 0.1, 1.0};
+         },
+         ""},
         {"unknown build", [](World& w) { partById(w, 4).assemblyId = 9; }, "Constructed part attachment is invalid."},
         {"in a build and on the jeep", [](World& w) { partById(w, 1).onJeep = true; },
          "Constructed part attachment is invalid."},
@@ -355,9 +388,17 @@ TEST(WorldValidator, PartChecksInTheirOrder)
         {"attach point not a number", [](World& w) { partById(w, 4).attachPoint.y = nan; },
          "Constructed part attachment is invalid."},
         {"plank switched on", [](World& w) { partById(w, 1).flags = 1; }, "Constructed part fittings are invalid."},
-        {"radar on channel 99", [](World& w) { w.parts.push_back(partOf(w.nextPartId++, 19, 0, {})); w.parts.back().flags = 99; },
+        {"radar on channel 99",
+         [](World& w) {
+             w.parts.push_back(partOf(w.nextPartId++, kindValue(PartKind::RadarScreen), 0, {}));
+             w.parts.back().flags = 99;
+         },
          ""},
-        {"radar on channel 100", [](World& w) { w.parts.push_back(partOf(w.nextPartId++, 19, 0, {})); w.parts.back().flags = 100; },
+        {"radar on channel 100",
+         [](World& w) {
+             w.parts.push_back(partOf(w.nextPartId++, kindValue(PartKind::RadarScreen), 0, {}));
+             w.parts.back().flags = 100;
+         },
          "Constructed part fittings are invalid."},
         {"jeep plank at x 20", [](World& w) { partById(w, 3).position.x = 20.0; }, ""},
         {"jeep plank at x 20.5", [](World& w) { partById(w, 3).position.x = 20.5; },
@@ -402,10 +443,10 @@ TEST(WorldValidator, ParentsRadioMountingsCyclesAndEmptyAssemblies)
         {"parts holding each other", [](World& w) { partById(w, 1).parentPartId = 2; },
          "Constructed part attachment cycle is invalid."},
         {"a chain onto a cycle", [](World& w) {
-             Part tail = partOf(w.nextPartId++, 0, 0, {-20.0, 0.5, 22.0});
+             Part tail = partOf(w.nextPartId++, kindValue(PartKind::WeatheredPlank), 0, {-20.0, 0.5, 22.0});
              tail.parentPartId = 4;
              w.parts.push_back(tail);
-             Part head = partOf(w.nextPartId++, 0, 0, {-20.0, 0.5, 24.0});
+             Part head = partOf(w.nextPartId++, kindValue(PartKind::WeatheredPlank), 0, {-20.0, 0.5, 24.0});
              head.parentPartId = tail.id;
              w.parts.push_back(head);
              partById(w, 4).parentPartId = head.id;

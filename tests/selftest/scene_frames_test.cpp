@@ -113,7 +113,7 @@ TEST(SceneFrames, TheHeldLightShapeReturnsTheReportOfItsOwnFrame)
     WorldCamera camera = levelCamera(app);
     // A frame with a lit lantern in hand leaves a report that emits light.
     ItemRecord lantern;
-    lantern.kind = campLampItemKind;
+    lantern.kind = kindValue(ItemKind::HangingCampLamp);
     lantern.count = 1;
     const std::vector<RemoteActor> none;
     BeginDrawing();

@@ -274,7 +274,7 @@ InventoryGrid fullPack()
     InventoryGrid grid;
     for (int32_t cell = 0; cell < grid.cellCount; ++cell) {
         grid.entries.push_back(
-            InventoryEntry{grid.nextEntryId++, item(test::partLimitStoneKind, 16), cell % grid.width,
+            InventoryEntry{grid.nextEntryId++, item(kindValue(ItemKind::Stone), 16), cell % grid.width,
                            cell / grid.width, false, false});
     }
     return grid;

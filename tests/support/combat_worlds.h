@@ -7,10 +7,6 @@
 
 namespace korvale {
 
-// Older spellings of the weapon kinds, still read by tests outside the core.
-constexpr int32_t macheteItemKind = kindValue(ItemKind::Machete);
-constexpr int32_t shotgunItemKind = kindValue(ItemKind::PumpShotgun);
-constexpr int32_t shellsItemKind = kindValue(ItemKind::BuckshotShells);
 // The held slot the armed worlds keep their weapon in.
 constexpr int32_t weaponSlot = 4;
 

@@ -34,28 +34,28 @@ World serviceRigWorld()
     world.assemblies.push_back(buildAt(bare, Vec3{0.0, 0.0, 40.0}));
     world.nextAssemblyId = 4;
 
-    world.parts.push_back(partOf(truckEngine, 13, truck, Vec3{0.0, 1.0, -2.0}));
-    Part tank = partOf(truckTank, 61, truck, Vec3{0.0, 1.0, 0.0});
+    world.parts.push_back(partOf(truckEngine, kindValue(PartKind::GasolineEngine1600), truck, Vec3{0.0, 1.0, -2.0}));
+    Part tank = partOf(truckTank, kindValue(PartKind::FuelTank), truck, Vec3{0.0, 1.0, 0.0});
     tank.contents = FluidMixture{0.0f, 40.0f, 0.0f, 0.0f, true};
     world.parts.push_back(tank);
-    Part battery = partOf(truckBattery, 71, truck, Vec3{0.8, 1.0, -2.0});
+    Part battery = partOf(truckBattery, kindValue(PartKind::Battery45Ah), truck, Vec3{0.8, 1.0, -2.0});
     battery.batteryCharge = 50.0f;
     world.parts.push_back(battery);
-    Part radiator = partOf(truckRadiator, 69, truck, Vec3{0.8, 1.0, -2.7});
+    Part radiator = partOf(truckRadiator, kindValue(PartKind::CompactRadiator), truck, Vec3{0.8, 1.0, -2.7});
     radiator.contents = FluidMixture{5.0f, 0.0f, 0.0f, 0.0f, true};
     world.parts.push_back(radiator);
 
-    world.parts.push_back(partOf(busFrame, 79, bus, Vec3{0.0, 0.5, 0.0}));
-    world.parts.push_back(partOf(busWindshield, 33, bus, Vec3{0.0, 1.5, -5.5}));
-    world.parts.push_back(partOf(busEngine, 80, bus, Vec3{0.0, 1.0, -4.0}));
-    Part wheel = partOf(busWheel, 12, bus, Vec3{1.2, 0.5, -4.0});
+    world.parts.push_back(partOf(busFrame, kindValue(PartKind::ReferenceBusFrame), bus, Vec3{0.0, 0.5, 0.0}));
+    world.parts.push_back(partOf(busWindshield, kindValue(PartKind::BusWindshield), bus, Vec3{0.0, 1.5, -5.5}));
+    world.parts.push_back(partOf(busEngine, kindValue(PartKind::DieselEngine7600), bus, Vec3{0.0, 1.0, -4.0}));
+    Part wheel = partOf(busWheel, kindValue(PartKind::Wheel), bus, Vec3{1.2, 0.5, -4.0});
     wheel.condition = 80.0f;
     world.parts.push_back(wheel);
-    Part roadWheel = partOf(busRoadWheel, 94, bus, Vec3{-1.2, 0.5, -4.0});
+    Part roadWheel = partOf(busRoadWheel, kindValue(PartKind::SpokedRoadWheel), bus, Vec3{-1.2, 0.5, -4.0});
     roadWheel.condition = 80.0f;
     world.parts.push_back(roadWheel);
 
-    world.parts.push_back(partOf(plank, 0, bare, Vec3{0.0, 0.5, 0.0}));
+    world.parts.push_back(partOf(plank, kindValue(PartKind::WeatheredPlank), bare, Vec3{0.0, 0.5, 0.0}));
     world.nextPartId = 50;
     return world;
 }

@@ -39,11 +39,11 @@ World turnedBearingWorld()
     world.jeepRoll = -0.2f;
     const int32_t build = addBuild(world, {10.0, 2.0, -5.0}, 0.7f, 0.2f, -0.1f);
 
-    Part base = partOf(world, 0, {0.0, 0.0, 0.0});
+    Part base = partOf(world, kindValue(PartKind::WeatheredPlank), {0.0, 0.0, 0.0});
     base.assemblyId = build;
     world.parts.push_back(base);
 
-    Part bearing = partOf(world, 20, {1.0, 0.5, 0.0});
+    Part bearing = partOf(world, kindValue(PartKind::Bearing), {1.0, 0.5, 0.0});
     bearing.assemblyId = build;
     bearing.parentPartId = base.id;
     bearing.yaw = 0.3f;
@@ -52,13 +52,13 @@ World turnedBearingWorld()
     bearing.bearingMode = 0;
     world.parts.push_back(bearing);
 
-    Part wheel = partOf(world, 12, {1.5, 0.5, 0.2});
+    Part wheel = partOf(world, kindValue(PartKind::Wheel), {1.5, 0.5, 0.2});
     wheel.assemblyId = build;
     wheel.parentPartId = bearing.id;
     wheel.yaw = 0.1f;
     world.parts.push_back(wheel);
 
-    Part inner = partOf(world, 20, {1.2, 1.0, 0.0});
+    Part inner = partOf(world, kindValue(PartKind::Bearing), {1.2, 1.0, 0.0});
     inner.assemblyId = build;
     inner.parentPartId = bearing.id;
     inner.pitch = 0.4f;
@@ -66,7 +66,7 @@ World turnedBearingWorld()
     inner.bearingMode = 0;
     world.parts.push_back(inner);
 
-    Part hood = partOf(world, 16, {1.3, 1.5, 0.3});
+    Part hood = partOf(world, kindValue(PartKind::Hood), {1.3, 1.5, 0.3});
     hood.assemblyId = build;
     hood.parentPartId = inner.id;
     hood.yaw = -0.4f;
@@ -74,7 +74,7 @@ World turnedBearingWorld()
     hood.roll = 0.3f;
     world.parts.push_back(hood);
 
-    Part onJeep = partOf(world, 0, {0.5, 1.2, 0.8});
+    Part onJeep = partOf(world, kindValue(PartKind::WeatheredPlank), {0.5, 1.2, 0.8});
     onJeep.onJeep = true;
     onJeep.yaw = 0.2f;
     world.parts.push_back(onJeep);
@@ -87,18 +87,18 @@ World jeepCargoWorld()
     const int32_t build = addBuild(world, {20.0, 0.0, 20.0}, 0.0f, 0.0f, 0.0f);
 
     // Mounted directly on the jeep.
-    Part plank = partOf(world, 0, {0.0, 1.0, 0.0});
+    Part plank = partOf(world, kindValue(PartKind::WeatheredPlank), {0.0, 1.0, 0.0});
     plank.onJeep = true;
     world.parts.push_back(plank);
-    Part shortPlank = partOf(world, 0, {0.5, 1.0, 0.0});
+    Part shortPlank = partOf(world, kindValue(PartKind::WeatheredPlank), {0.5, 1.0, 0.0});
     shortPlank.onJeep = true;
     shortPlank.size = {0.375, 0.125, 1.0};
     world.parts.push_back(shortPlank);
-    Part sheet = partOf(world, 1, {0.0, 1.2, 0.5});
+    Part sheet = partOf(world, kindValue(PartKind::CorrugatedMetalSheet), {0.0, 1.2, 0.5});
     sheet.onJeep = true;
     sheet.size = {0.5, 0.04, 1.0};
     world.parts.push_back(sheet);
-    Part axle = partOf(world, 5, {0.0, 0.4, 1.5});
+    Part axle = partOf(world, kindValue(PartKind::TrailerAxle), {0.0, 0.4, 1.5});
     axle.onJeep = true;
     axle.flags = 3;
     world.parts.push_back(axle);
@@ -108,7 +108,8 @@ World jeepCargoWorld()
     chest.onJeep = true;
     chest.minCorner = {-0.5, 1.0, 0.5};
     chest.maxCorner = {0.0, 1.5, 1.0};
-    chest.contents.entries.push_back(InventoryEntry{chest.contents.nextEntryId++, itemOf(kindValue(ItemKind::DryWood), 3), 0, 0, false, false});
+    chest.contents.entries.push_back(
+        InventoryEntry{chest.contents.nextEntryId++, itemOf(kindValue(ItemKind::DryWood), 3), 0, 0, false, false});
     world.storages.push_back(chest);
 
     LooseItem wrench;
@@ -118,7 +119,7 @@ World jeepCargoWorld()
     world.looseItems.push_back(wrench);
 
     // The same kinds on the build: none of it rides on the jeep.
-    Part buildPlank = partOf(world, 0, {0.0, 0.0, 0.0});
+    Part buildPlank = partOf(world, kindValue(PartKind::WeatheredPlank), {0.0, 0.0, 0.0});
     buildPlank.assemblyId = build;
     world.parts.push_back(buildPlank);
     Storage buildChest = chest;

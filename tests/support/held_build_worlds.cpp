@@ -62,7 +62,7 @@ World campRaftWorld()
         for (int column = 0; column < 5; ++column) {
             Part plank;
             plank.id = world.nextPartId++;
-            plank.kind = 0;
+            plank.kind = kindValue(PartKind::WeatheredPlank);
             plank.assemblyId = raft.id;
             plank.size = {0.375, 0.125, 2.0};
             plank.position = {column * 0.375, 0.0625 + row * 0.125, 0.0};
@@ -79,7 +79,7 @@ World campRaftWorld()
     world.assemblies.push_back(falling);
     Part loose;
     loose.id = world.nextPartId++;
-    loose.kind = 0;
+    loose.kind = kindValue(PartKind::WeatheredPlank);
     loose.assemblyId = falling.id;
     loose.size = {0.375, 0.125, 2.0};
     loose.position = {0.0, 0.0625, 0.0};

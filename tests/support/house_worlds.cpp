@@ -55,7 +55,7 @@ void addLoosePlanks(World& world, std::size_t count, const Vec3& start)
     for (std::size_t i = 0; i < count; ++i) {
         Part plank;
         plank.id = world.nextPartId++;
-        plank.kind = 0;
+        plank.kind = kindValue(PartKind::WeatheredPlank);
         plank.position = start + Vec3{0.5 * static_cast<double>(i), 0.0, 0.0};
         world.parts.push_back(plank);
     }

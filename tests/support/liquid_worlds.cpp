@@ -23,25 +23,26 @@ World fuelRigWorld()
     world.assemblies.push_back(trailerBuild);
     world.nextAssemblyId = 3;
 
-    world.parts.push_back(partOf(tank, 61, truck, Vec3{0.0, 1.0, 0.0}));
-    Part spare = partOf(spareTank, 61, truck, Vec3{2.0, 1.0, 0.0});
+    world.parts.push_back(partOf(tank, kindValue(PartKind::FuelTank), truck, Vec3{0.0, 1.0, 0.0}));
+    Part spare = partOf(spareTank, kindValue(PartKind::FuelTank), truck, Vec3{2.0, 1.0, 0.0});
     spare.size = Vec3{1.6, 0.5, 1.0};
     world.parts.push_back(spare);
-    world.parts.push_back(partOf(engine, 13, truck, Vec3{0.0, 1.0, -2.0}));
-    world.parts.push_back(partOf(dieselEngine, 40, truck, Vec3{0.0, 1.0, 2.0}));
-    world.parts.push_back(partOf(frame, 1, truck, Vec3{0.0, 0.5, 0.0}));
-    world.parts.push_back(partOf(filler, 83, truck, Vec3{1.0, 1.5, 1.0}));
+    world.parts.push_back(partOf(engine, kindValue(PartKind::GasolineEngine1600), truck, Vec3{0.0, 1.0, -2.0}));
+    world.parts.push_back(partOf(dieselEngine, kindValue(PartKind::DieselEngine5900), truck, Vec3{0.0, 1.0, 2.0}));
+    world.parts.push_back(partOf(frame, kindValue(PartKind::CorrugatedMetalSheet), truck, Vec3{0.0, 0.5, 0.0}));
+    world.parts.push_back(partOf(filler, kindValue(PartKind::RemoteFuelFiller), truck, Vec3{1.0, 1.5, 1.0}));
 
-    world.parts.push_back(partOf(trailerEngine, 13, trailer, Vec3{0.0, 1.0, -2.0}));
-    world.parts.push_back(partOf(trailerTank, 61, trailer, Vec3{0.0, 1.0, 0.0}));
-    world.parts.push_back(partOf(trailerFiller, 83, trailer, Vec3{1.0, 1.5, 1.0}));
+    world.parts.push_back(
+        partOf(trailerEngine, kindValue(PartKind::GasolineEngine1600), trailer, Vec3{0.0, 1.0, -2.0}));
+    world.parts.push_back(partOf(trailerTank, kindValue(PartKind::FuelTank), trailer, Vec3{0.0, 1.0, 0.0}));
+    world.parts.push_back(partOf(trailerFiller, kindValue(PartKind::RemoteFuelFiller), trailer, Vec3{1.0, 1.5, 1.0}));
 
-    Part onJeep = partOf(jeepTank, 61, 0, Vec3{0.0, 1.0, 1.5});
+    Part onJeep = partOf(jeepTank, kindValue(PartKind::FuelTank), 0, Vec3{0.0, 1.0, 1.5});
     onJeep.onJeep = true;
     world.parts.push_back(onJeep);
 
-    world.parts.push_back(partOf(looseTank, 61, 0, Vec3{5.0, 0.25, 5.0}));
-    Part water = partOf(barrel, 28, 0, Vec3{6.0, 0.52, 5.0});
+    world.parts.push_back(partOf(looseTank, kindValue(PartKind::FuelTank), 0, Vec3{5.0, 0.25, 5.0}));
+    Part water = partOf(barrel, kindValue(PartKind::SteelBarrel), 0, Vec3{6.0, 0.52, 5.0});
     water.contents = FluidMixture{40.0f, 0.0f, 0.0f, 0.0f, true};
     world.parts.push_back(water);
 
@@ -88,7 +89,7 @@ World vesselWorld()
             part.contents = FluidMixture{0.0f, 30.0f, 0.0f, 0.0f, true};
         }
     }
-    Part spilled = partOf(spilledTank, 61, 0, Vec3{7.0, 0.25, 7.0});
+    Part spilled = partOf(spilledTank, kindValue(PartKind::FuelTank), 0, Vec3{7.0, 0.25, 7.0});
     spilled.contents = FluidMixture{0.0f, 5.0f, 0.0f, 0.0f, false};
     world.parts.push_back(spilled);
     return world;

@@ -13,7 +13,7 @@ namespace {
 
 Part bearingAt(const Vec3& position, int32_t assemblyId)
 {
-    Part bearing = test::partOf(mechanismrig::bearing, 20, assemblyId, position);
+    Part bearing = test::partOf(mechanismrig::bearing, kindValue(PartKind::Bearing), assemblyId, position);
     bearing.bearingMode = bearingModeFree;
     bearing.roll = -std::numbers::pi_v<float> / 2.0f;  // its y axis along +x
     return bearing;
@@ -21,7 +21,8 @@ Part bearingAt(const Vec3& position, int32_t assemblyId)
 
 Part armOn(const Vec3& bearingPosition, int32_t assemblyId)
 {
-    Part arm = test::partOf(mechanismrig::arm, 0, assemblyId, bearingPosition + Vec3{0.0, 0.0, -1.0});
+    Part arm = test::partOf(mechanismrig::arm, kindValue(PartKind::WeatheredPlank), assemblyId,
+                            bearingPosition + Vec3{0.0, 0.0, -1.0});
     arm.parentPartId = mechanismrig::bearing;
     arm.onRotatingFace = true;
     return arm;
@@ -41,7 +42,7 @@ World mechanismRigWorld()
     const Vec3 pivot{0.0, pivotY, 0.0};
     world.parts.push_back(bearingAt(pivot, build));
     world.parts.push_back(armOn(pivot, build));
-    world.parts.push_back(test::partOf(engine, 13, build, Vec3{0.0, 1.0, 1.0}));
+    world.parts.push_back(test::partOf(engine, kindValue(PartKind::GasolineEngine1600), build, Vec3{0.0, 1.0, 1.0}));
     world.nextPartId = 10;
     return world;
 }

@@ -6,9 +6,6 @@
 
 namespace korvale::test {
 
-// Older spelling of ItemKind::Stone (one cell, up to 16 a stack), still read outside the core.
-inline constexpr int32_t partLimitStoneKind = kindValue(ItemKind::Stone);
-
 // The part limit reached: 128 builds of 16 planks, each hanging on the one before,
 // with a full pack and 64 full chests of 8 cells on the ground.
 inline World partLimitWorld()

@@ -24,7 +24,7 @@ World partAtWorld(const Vec3& point, int32_t assemblyId)
     }
     Part part;
     part.id = 1;
-    part.kind = 0;
+    part.kind = kindValue(PartKind::WeatheredPlank);
     part.position = point;
     part.assemblyId = assemblyId;
     world.parts.push_back(part);

@@ -29,7 +29,7 @@ World pourWorld()
     world.jeepPresent = false;
     world.campEnabled = false;
     const double ground = world.groundHeight(rigX, rigZ);
-    world.parts.push_back(partOf(tank, 61, 0, Vec3{rigX, ground + 0.2, rigZ}));
+    world.parts.push_back(partOf(tank, kindValue(PartKind::FuelTank), 0, Vec3{rigX, ground + 0.2, rigZ}));
     world.nextPartId = 10;
 
     const double px = rigX + 0.25;
@@ -38,7 +38,8 @@ World pourWorld()
 
     world.hotbar[canSlot] = itemOf(kindValue(ItemKind::JerryCan), FluidMixture{10.0f, 0.0f, 0.0f, 0.0f, true});
     world.hotbar[bottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), 8);
-    world.hotbar[radiatorSlot] = itemOf(kindValue(ItemKind::CompactRadiator), FluidMixture{2.0f, 0.0f, 0.0f, 0.0f, true});
+    world.hotbar[radiatorSlot] =
+        itemOf(kindValue(ItemKind::CompactRadiator), FluidMixture{2.0f, 0.0f, 0.0f, 0.0f, true});
 
     LooseItem can;
     can.id = droppedCan;
@@ -53,7 +54,8 @@ World pourWorld()
 World blockedPourWorld()
 {
     World world = pourWorld();
-    Part sheet = partOf(pour::wall, 1, 0, Vec3{rigX + 0.25, world.playerPosition.y + 1.0, rigZ + 0.6});
+    Part sheet = partOf(pour::wall, kindValue(PartKind::CorrugatedMetalSheet), 0,
+                        Vec3{rigX + 0.25, world.playerPosition.y + 1.0, rigZ + 0.6});
     sheet.size = Vec3{2.0, 2.0, 0.05};
     world.parts.push_back(sheet);
     return world;
@@ -70,7 +72,8 @@ Part heldPoseOver(const ItemRecord& held, const Vec3& opening, float tilt, doubl
 
 void fillPack(World& world)
 {
-    ItemRecord hardware = itemOf(kindValue(ItemKind::SmallChestHardware), 4);  // Small chest hardware, 2 x 2 cells, stacks of 4
+    ItemRecord hardware =
+        itemOf(kindValue(ItemKind::SmallChestHardware), 4);  // Small chest hardware, 2 x 2 cells, stacks of 4
     int32_t id = world.pack.nextEntryId;
     for (int32_t y = 0; y < world.pack.height; y += 2) {
         for (int32_t x = 0; x < world.pack.width; x += 2) {
@@ -85,7 +88,8 @@ World fillerWorld()
     World world = vesselWorld();
     std::erase_if(world.parts, [](const Part& part) { return part.id == vessels::spilledTank; });
     world.findPart(fuelrig::tank)->contents = FluidMixture{0.0f, 0.0f, 30.0f, 0.0f, true};
-    world.hotbar[fillerrig::canSlot] = itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 0.0f, 5.0f, 0.0f, true});
+    world.hotbar[fillerrig::canSlot] =
+        itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 0.0f, 5.0f, 0.0f, true});
     std::string message;
     if (!world.connectFillHose(fuelrig::filler, fuelrig::tank, message, {})) {
         throw std::logic_error(message);

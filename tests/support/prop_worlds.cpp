@@ -14,7 +14,8 @@ namespace korvale {
 PointOfInterest shackSite(int variant)
 {
     for (uint64_t k = 1; k < 1000; ++k) {
-        PointOfInterest site{kindValue(SiteKind::PalletShack), 100.0, 2.0, -50.0, (siteTag << identityTagShift) | (k << 12) | 3};
+        PointOfInterest site{kindValue(SiteKind::PalletShack), 100.0, 2.0, -50.0,
+                             (siteTag << identityTagShift) | (k << 12) | 3};
         if (buildingVariant(site) == variant) {
             return site;
         }

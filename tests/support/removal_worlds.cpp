@@ -22,8 +22,8 @@ World bearingRemovalWorld(float turnAngle)
     world.assemblies.push_back(build);
     world.nextAssemblyId = 2;
 
-    world.parts.push_back(partOf(bearingrig::base, 0, 1, {0.0, 0.0, 0.0}));
-    Part bearing = partOf(bearingrig::bearing, 20, 1, {1.0, 0.5, 0.0});
+    world.parts.push_back(partOf(bearingrig::base, kindValue(PartKind::WeatheredPlank), 1, {0.0, 0.0, 0.0}));
+    Part bearing = partOf(bearingrig::bearing, kindValue(PartKind::Bearing), 1, {1.0, 0.5, 0.0});
     bearing.parentPartId = bearingrig::base;
     bearing.onRotatingFace = false;
     bearing.yaw = 0.3f;
@@ -31,16 +31,16 @@ World bearingRemovalWorld(float turnAngle)
     bearing.turnAngle = turnAngle;
     bearing.bearingMode = 0;
     world.parts.push_back(bearing);
-    Part wheel = partOf(bearingrig::wheel, 12, 1, {1.4, 0.9, 0.2});
+    Part wheel = partOf(bearingrig::wheel, kindValue(PartKind::Wheel), 1, {1.4, 0.9, 0.2});
     wheel.parentPartId = bearingrig::bearing;
     wheel.yaw = 0.1f;
     wheel.pitch = -0.2f;
     world.parts.push_back(wheel);
-    Part fixedPlank = partOf(bearingrig::fixedPlank, 0, 1, {0.6, 0.6, -0.3});
+    Part fixedPlank = partOf(bearingrig::fixedPlank, kindValue(PartKind::WeatheredPlank), 1, {0.6, 0.6, -0.3});
     fixedPlank.parentPartId = bearingrig::bearing;
     fixedPlank.onRotatingFace = false;
     world.parts.push_back(fixedPlank);
-    Part topPlank = partOf(bearingrig::topPlank, 0, 1, {1.4, 1.5, 0.2});
+    Part topPlank = partOf(bearingrig::topPlank, kindValue(PartKind::WeatheredPlank), 1, {1.4, 1.5, 0.2});
     topPlank.parentPartId = bearingrig::wheel;
     topPlank.roll = 0.4f;
     world.parts.push_back(topPlank);
@@ -84,11 +84,11 @@ World axleBuildWorld()
     build.position = {3.0, world.groundHeight(3.0, 2.0), 2.0};
     world.assemblies.push_back(build);
     world.nextAssemblyId = 2;
-    Part axle = partOf(1, 5, 1, {0.0, 3.0, 0.0});
+    Part axle = partOf(1, kindValue(PartKind::TrailerAxle), 1, {0.0, 3.0, 0.0});
     axle.flags = 3u;
     axle.axleWheelCondition = {80.0f, 60.0f};
     world.parts.push_back(axle);
-    Part plank = partOf(2, 0, 1, {0.0, 0.025, 1.5});
+    Part plank = partOf(2, kindValue(PartKind::WeatheredPlank), 1, {0.0, 0.025, 1.5});
     plank.size = {0.25, 0.05, 2.0};
     world.parts.push_back(plank);
     world.nextPartId = 3;

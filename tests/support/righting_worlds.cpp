@@ -15,13 +15,13 @@ constexpr float quarterTurn = std::numbers::pi_v<float> / 2.0f;
 
 void addWheelOnBearing(World& world, int32_t bearingId, int32_t wheelId, double side, double lift)
 {
-    Part bearing = partOf(bearingId, 20, rightingrig::build, Vec3{0.55 * side, lift, 0.0});
+    Part bearing = partOf(bearingId, kindValue(PartKind::Bearing), rightingrig::build, Vec3{0.55 * side, lift, 0.0});
     bearing.parentPartId = rightingrig::frame;
     bearing.bearingMode = 0;
     bearing.roll = -quarterTurn;  // turns about the build's x axis
     bearing.size = Vec3{0.2, 0.2, 0.2};
     world.parts.push_back(bearing);
-    Part wheel = partOf(wheelId, 12, rightingrig::build, Vec3{0.75 * side, lift, 0.0});
+    Part wheel = partOf(wheelId, kindValue(PartKind::Wheel), rightingrig::build, Vec3{0.75 * side, lift, 0.0});
     wheel.parentPartId = bearingId;
     wheel.onRotatingFace = true;
     wheel.size = Vec3{0.25, 0.8, 0.8};
@@ -45,7 +45,7 @@ World tippedBuildWorld()
     world.assemblies.push_back(tipped);
     world.nextAssemblyId = 2;
 
-    Part plank = partOf(frame, 0, build, Vec3{0.0, 0.8, 0.0});
+    Part plank = partOf(frame, kindValue(PartKind::WeatheredPlank), build, Vec3{0.0, 0.8, 0.0});
     plank.size = Vec3{1.0, 0.05, 2.0};
     world.parts.push_back(plank);
     addWheelOnBearing(world, bearing, wheel, 1.0, wheelCentreY);

@@ -14,14 +14,14 @@ World validatedWorld()
     build.position = {12.0, 0.0, 12.0};
     world.assemblies.push_back(build);
 
-    world.parts.push_back(partOf(world.nextPartId++, 0, build.id, {0.0, 0.05, 0.0}));
-    Part sheet = partOf(world.nextPartId++, 1, build.id, {0.0, 0.2, 0.0});
+    world.parts.push_back(partOf(world.nextPartId++, kindValue(PartKind::WeatheredPlank), build.id, {0.0, 0.05, 0.0}));
+    Part sheet = partOf(world.nextPartId++, kindValue(PartKind::CorrugatedMetalSheet), build.id, {0.0, 0.2, 0.0});
     sheet.parentPartId = 1;
     world.parts.push_back(sheet);
-    Part mounted = partOf(world.nextPartId++, 0, 0, {1.0, 1.0, 0.0});
+    Part mounted = partOf(world.nextPartId++, kindValue(PartKind::WeatheredPlank), 0, {1.0, 1.0, 0.0});
     mounted.onJeep = true;
     world.parts.push_back(mounted);
-    world.parts.push_back(partOf(world.nextPartId++, 7, 0, {-20.0, 0.5, 20.0}));
+    world.parts.push_back(partOf(world.nextPartId++, kindValue(PartKind::WorkbenchHardware), 0, {-20.0, 0.5, 20.0}));
 
     RadioBeacon radio;
     radio.id = world.nextBeaconId++;
@@ -35,7 +35,8 @@ World validatedWorld()
     chest.minCorner = {-4.0, 0.0, -4.0};
     chest.maxCorner = {-3.5, 0.5, -3.5};
     chest.contents = gridShapeForCells(8);
-    chest.contents.entries.push_back(InventoryEntry{chest.contents.nextEntryId++, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
+    chest.contents.entries.push_back(
+        InventoryEntry{chest.contents.nextEntryId++, itemOf(kindValue(ItemKind::Wrench)), 0, 0, false, false});
     world.storages.push_back(chest);
 
     LooseItem wrench;

@@ -44,7 +44,8 @@ World pantryWorld()
     addToPack(world, itemOf(kindValue(ItemKind::WaterBottle), 1), bottleEntry);
     world.hotbar[canSlot] = itemOf(kindValue(ItemKind::CannedFood), 1);
     world.hotbar[bottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), 1);
-    world.hotbar[emptyBottleSlot] = itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
+    world.hotbar[emptyBottleSlot] =
+        itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
     return world;
 }
 
@@ -57,8 +58,9 @@ World chestWorld(double distance)
     const double ground = world.groundHeight(openX, openZ);
     std::string message;
     if (!world.addStorage(false, message, 0, 0.0f, 0.0f, 0.0f, {openX - 0.5, ground, openZ - 0.25},
-                          {openX + 0.5, ground + 0.5, openZ + 0.25})
-        || world.storages.back().id != vitals::chest || !world.storages.back().contents.addItems(itemOf(kindValue(ItemKind::WaterBottle), 1))) {
+                          {openX + 0.5, ground + 0.5, openZ + 0.25}) ||
+        world.storages.back().id != vitals::chest ||
+        !world.storages.back().contents.addItems(itemOf(kindValue(ItemKind::WaterBottle), 1))) {
         ADD_FAILURE() << "chest could not be made: " << message;
     }
     // The chest's centre is 0.25 m above the ground; stand level with the ground.

@@ -16,7 +16,7 @@ World smallBuildWorld()
 
     Part floor;
     floor.id = world.nextPartId++;
-    floor.kind = 0;
+    floor.kind = kindValue(PartKind::WeatheredPlank);
     floor.assemblyId = build.id;
     floor.condition = 80.0f;
     world.parts.push_back(floor);

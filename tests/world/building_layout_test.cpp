@@ -111,7 +111,10 @@ TEST(BuildingLayout, SalvagedPieceIsLeftOutAndOthersKeepTheirIds)
 TEST(BuildingLayout, OtherSiteKindsHaveNoLayout)
 {
     const World world;
-    for (int32_t kind : {0, 1, 5, 6, 9, 11, 13, 14}) {
+    for (int32_t kind :
+         {kindValue(SiteKind::FuelStation), kindValue(SiteKind::Diner), kindValue(SiteKind::GabledHouse),
+          kindValue(SiteKind::GeneralStore), kindValue(SiteKind::Oasis), kindValue(SiteKind::LargeMetalShed),
+          kindValue(SiteKind::LongCounterBuilding), kindValue(SiteKind::TimberHouse)}) {
         EXPECT_TRUE(buildingLayout(world, siteOfKind(kind)).empty()) << kind;
     }
 }
@@ -140,27 +143,27 @@ TEST(IsInsideBuilding, WalledKindsUseStrictFootprintsAndAHeightBand)
     const World world;
     struct Case { int32_t kind; double dx; double dy; double dz; bool inside; };
     const Case cases[] = {
-        {6, 0.0, 3.1, 0.0, true},
-        {6, 0.0, 3.2, 0.0, false},
-        {6, 0.0, -0.9, 0.0, true},
-        {6, 0.0, -1.0, 0.0, false},
-        {6, 6.9, 1.0, 3.9, true},
-        {6, 7.0, 1.0, 0.0, false},
-        {11, 0.0, 4.9, 0.0, true},
-        {11, 0.0, 5.0, 0.0, false},
-        {11, 11.9, 1.0, -8.9, true},
-        {5, 0.0, 1.0, 4.0, false},  // exactly 4 m along z: outside
-        {5, 4.9, 1.0, 3.9, true},
-        {5, 5.0, 1.0, 0.0, false},
-        {8, 6.9, 1.0, 4.9, true},
-        {12, 6.9, 1.0, 5.9, true},
-        {12, 6.9, 1.0, 6.0, false},
-        {13, 7.9, 1.0, 4.9, true},
-        {13, 8.0, 1.0, 0.0, false},
-        {4, 0.0, 1.0, 0.0, false},
-        {7, 0.0, 1.0, 0.0, false},
-        {9, 0.0, 1.0, 0.0, false},
-        {14, 0.0, 1.0, 0.0, false},
+        {kindValue(SiteKind::GeneralStore), 0.0, 3.1, 0.0, true},
+        {kindValue(SiteKind::GeneralStore), 0.0, 3.2, 0.0, false},
+        {kindValue(SiteKind::GeneralStore), 0.0, -0.9, 0.0, true},
+        {kindValue(SiteKind::GeneralStore), 0.0, -1.0, 0.0, false},
+        {kindValue(SiteKind::GeneralStore), 6.9, 1.0, 3.9, true},
+        {kindValue(SiteKind::GeneralStore), 7.0, 1.0, 0.0, false},
+        {kindValue(SiteKind::LargeMetalShed), 0.0, 4.9, 0.0, true},
+        {kindValue(SiteKind::LargeMetalShed), 0.0, 5.0, 0.0, false},
+        {kindValue(SiteKind::LargeMetalShed), 11.9, 1.0, -8.9, true},
+        {kindValue(SiteKind::GabledHouse), 0.0, 1.0, 4.0, false},  // exactly 4 m along z: outside
+        {kindValue(SiteKind::GabledHouse), 4.9, 1.0, 3.9, true},
+        {kindValue(SiteKind::GabledHouse), 5.0, 1.0, 0.0, false},
+        {kindValue(SiteKind::OpenMetalBuilding), 6.9, 1.0, 4.9, true},
+        {kindValue(SiteKind::PorchBuilding), 6.9, 1.0, 5.9, true},
+        {kindValue(SiteKind::PorchBuilding), 6.9, 1.0, 6.0, false},
+        {kindValue(SiteKind::LongCounterBuilding), 7.9, 1.0, 4.9, true},
+        {kindValue(SiteKind::LongCounterBuilding), 8.0, 1.0, 0.0, false},
+        {kindValue(SiteKind::Well), 0.0, 1.0, 0.0, false},
+        {kindValue(SiteKind::HoopHouse), 0.0, 1.0, 0.0, false},
+        {kindValue(SiteKind::Oasis), 0.0, 1.0, 0.0, false},
+        {kindValue(SiteKind::TimberHouse), 0.0, 1.0, 0.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.dx << ", " << c.dy << ", " << c.dz);

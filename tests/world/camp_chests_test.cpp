@@ -77,7 +77,7 @@ TEST(CampChests, OutfitChestComesOnceWithOneOfEachGarment)
     EXPECT_EQ(regions[0]->contents.cellCount, 105);
     EXPECT_EQ(regions[0]->contents.width, 11);
     std::vector<std::pair<int32_t, int32_t>> garments;
-    for (int32_t kind = 29; kind <= 40; ++kind) {
+    for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
         garments.emplace_back(kind, 1);
     }
     EXPECT_EQ(stacks(*regions[0]), garments);

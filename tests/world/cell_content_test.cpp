@@ -58,12 +58,16 @@ TEST(CellData, SitesFollowTheirPlacementRules)
                     const uint64_t key = gridKey(cx, cz);
                     int lastOrder = -1;
                     for (const PointOfInterest& site : cell->sites) {
-                        const int order = site.kind == kindValue(SiteKind::Oasis) ? 1 : site.kind == kindValue(SiteKind::PalletShack) ? 2 : 0;
+                        const int order = site.kind == kindValue(SiteKind::Oasis)         ? 1
+                                          : site.kind == kindValue(SiteKind::PalletShack) ? 2
+                                                                                          : 0;
                         EXPECT_GT(order, lastOrder) << "sites out of order or repeated";
                         lastOrder = order;
                         if (order == 0) {
                             ++general;
-                            EXPECT_TRUE(site.kind >= kindValue(SiteKind::Well) && site.kind <= kindValue(SiteKind::OpenMetalBuilding)) << site.kind;
+                            EXPECT_TRUE(site.kind >= kindValue(SiteKind::Well) &&
+                                        site.kind <= kindValue(SiteKind::OpenMetalBuilding))
+                                << site.kind;
                             EXPECT_EQ(site.id, key | 0x1000000000000200ULL);
                             const auto [range, top] = spread(seed, generation, site.x, site.z, {-9, 0, 9}, {-9, 0, 9});
                             EXPECT_LT(range, 0.8f);
@@ -71,7 +75,7 @@ TEST(CellData, SitesFollowTheirPlacementRules)
                             EXPECT_TRUE(inInnerPart(site.x, cx, 512) && inInnerPart(site.z, cz, 512));
                             for (const PointOfInterest& p :
                                  referencePointsOfInterest(seed, generation, 70.0f, {site.x, 0, site.z})) {
-                                EXPECT_EQ(p.kind, 14);
+                                EXPECT_EQ(p.kind, kindValue(SiteKind::TimberHouse));
                             }
                         } else if (order == 2) {
                             ++buildings;
@@ -87,7 +91,7 @@ TEST(CellData, SitesFollowTheirPlacementRules)
                             }
                             for (const PointOfInterest& p :
                                  referencePointsOfInterest(seed, generation, 45.0f, {site.x, 0, site.z})) {
-                                EXPECT_EQ(p.kind, 14);
+                                EXPECT_EQ(p.kind, kindValue(SiteKind::TimberHouse));
                             }
                         }
                     }
@@ -145,7 +149,7 @@ TEST(CellData, OasisOnlyWhereTheDrawAllowsAndInAHollow)
         }
         const auto cell = cellData(seed, generation, cx, 0);
         for (const PointOfInterest& site : cell->sites) {
-            EXPECT_NE(site.kind, 9);
+            EXPECT_NE(site.kind, kindValue(SiteKind::Oasis));
         }
     }
 }
@@ -233,7 +237,7 @@ TEST(CellPointsOfInterestNear, CampOasisFollowsTheCamp)
     };
     const auto oasis = oasisOf(cellPointsOfInterestNear(world, 400.0f, camp));
     ASSERT_TRUE(oasis);
-    EXPECT_EQ(oasis->kind, 9);
+    EXPECT_EQ(oasis->kind, kindValue(SiteKind::Oasis));
     EXPECT_EQ(oasis->id, 0x1020000100000202ULL);
     const double reach = std::hypot(oasis->x - camp.x, oasis->z - camp.z);
     EXPECT_GE(reach, 80.0);
@@ -268,7 +272,8 @@ bool removes(uint32_t seed, const PointOfInterest& rival, const PointOfInterest&
     if ((rival.kind == kindValue(SiteKind::TimberHouse)) != (site.kind == kindValue(SiteKind::TimberHouse))) {
         return site.kind == kindValue(SiteKind::TimberHouse) && d2 < 2025.0f;
     }
-    const float e = std::min(rival.kind == kindValue(SiteKind::PalletShack) ? 280.0f : 500.0f, site.kind == kindValue(SiteKind::PalletShack) ? 280.0f : 500.0f);
+    const float e = std::min(rival.kind == kindValue(SiteKind::PalletShack) ? 280.0f : 500.0f,
+                             site.kind == kindValue(SiteKind::PalletShack) ? 280.0f : 500.0f);
     const uint64_t pr = mix64(static_cast<uint64_t>(seed) ^ rival.id ^ 0x78a31ULL);
     const uint64_t ps = mix64(static_cast<uint64_t>(seed) ^ site.id ^ 0x78a31ULL);
     return d2 < e * e && (pr < ps || (pr == ps && rival.id < site.id));
@@ -293,7 +298,8 @@ TEST(KeepsPointOfInterest, ASiteSurvivesExactlyWhenNoRivalRemovesIt)
         }
         for (const PointOfInterest& s : areaPointsOfInterestNear(world, 1200.0f, at)) {
             ++areaSites;
-            EXPECT_TRUE(s.kind >= 11 && s.kind <= 13);
+            EXPECT_TRUE(s.kind >= kindValue(SiteKind::LargeMetalShed) &&
+                        s.kind <= kindValue(SiteKind::LongCounterBuilding));
             EXPECT_EQ(s.id & 0xF000000000000FFFULL, 0x10000000000002bcULL);
             all.push_back(s);
         }
@@ -372,8 +378,9 @@ TEST(KeepsPointOfInterest, OasesAndFixedLandmarksAlwaysStay)
     const World world = generatorWorld(1977, 4, 8);
     // Right on top of a generated site, an oasis or an id-0 site still stays.
     const std::vector<PointOfInterest> sites = world.pointsOfInterestNear(1200.0f, {0, 0, 0});
-    const auto large =
-        std::find_if(sites.begin(), sites.end(), [](const PointOfInterest& p) { return p.kind != kindValue(SiteKind::Oasis) && p.kind != kindValue(SiteKind::TimberHouse); });
+    const auto large = std::find_if(sites.begin(), sites.end(), [](const PointOfInterest& p) {
+        return p.kind != kindValue(SiteKind::Oasis) && p.kind != kindValue(SiteKind::TimberHouse);
+    });
     ASSERT_NE(large, sites.end());
     const PointOfInterest& s = *large;
     EXPECT_TRUE(world.keepsPointOfInterest({9, s.x, s.y, s.z, 0x1000000000000201ULL}));

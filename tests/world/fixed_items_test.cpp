@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/construction/part_kind.h"
+#include "world/item_kind.h"
 #include "world/resource_history.h"
 
 namespace korvale {
@@ -39,21 +41,26 @@ TEST(LegacyWorldItems, KindsAndPlacesOfTheLayout)
     const std::vector<WorldItem> items = legacyWorldItems(1977);
     struct Case { std::size_t id; int32_t kind; int32_t partKind; float x; float z; };
     const Case cases[] = {
-        {0, 1, 0, -5.8f, 4.3f},      // plank
-        {2, 2, 1, 3.4f, 4.2f},       // sheet at id mod 3 = 2
-        {14, 2, 1, 44.0f, -77.0f},   // sheet
-        {15, 1, 0, 51.0f, -78.0f},   // plank
-        {16, 6, 0, -9.5f, 2.0f},     // first wheel
-        {20, 7, 0, 5.0f, 7.0f},      // engine
-        {23, 10, 0, 11.0f, 7.0f},    // hood
-        {25, 12, 0, 5.0f, -8.0f},    // steering assembly
-        {26, 3, 0, -4.0f, 6.0f},     // chest hardware kit
-        {27, 1, 0, -117.0f, -83.5f}, // kind-1 landmark, j = 0
-        {28, 2, 1, -115.8f, -83.5f}, // j = 1: x = (X - 2) + 1.2
-        {29, 3, 0, -114.6f, -83.5f},
-        {30, 5, 0, -113.4f, -83.5f},
-        {31, 1, 0, 148.0f, 101.5f},  // kind-2 landmark
-        {38, 5, 0, -143.4f, 136.5f},  // kind-3 landmark, j = 3
+        {0, kindValue(ItemKind::WeatheredPlank), kindValue(PartKind::WeatheredPlank), -5.8f, 4.3f},
+        // A sheet at id mod 3 = 2
+        {2, kindValue(ItemKind::CorrugatedMetalSheet), kindValue(PartKind::CorrugatedMetalSheet), 3.4f, 4.2f},
+        {14, kindValue(ItemKind::CorrugatedMetalSheet), kindValue(PartKind::CorrugatedMetalSheet), 44.0f, -77.0f},
+        {15, kindValue(ItemKind::WeatheredPlank), kindValue(PartKind::WeatheredPlank), 51.0f, -78.0f},
+        {16, kindValue(ItemKind::Wheel), kindValue(PartKind::WeatheredPlank), -9.5f, 2.0f},  // the first wheel
+        {20, kindValue(ItemKind::GasolineEngine1600), kindValue(PartKind::WeatheredPlank), 5.0f, 7.0f},
+        {23, kindValue(ItemKind::Hood), kindValue(PartKind::WeatheredPlank), 11.0f, 7.0f},
+        {25, kindValue(ItemKind::SteeringAssembly), kindValue(PartKind::WeatheredPlank), 5.0f, -8.0f},
+        {26, kindValue(ItemKind::SmallChestHardware), kindValue(PartKind::WeatheredPlank), -4.0f, 6.0f},
+        // The diner landmark, j = 0
+        {27, kindValue(ItemKind::WeatheredPlank), kindValue(PartKind::WeatheredPlank), -117.0f, -83.5f},
+        // The second at that landmark: x = (X - 2) + 1.2
+        {28, kindValue(ItemKind::CorrugatedMetalSheet), kindValue(PartKind::CorrugatedMetalSheet), -115.8f, -83.5f},
+        {29, kindValue(ItemKind::SmallChestHardware), kindValue(PartKind::WeatheredPlank), -114.6f, -83.5f},
+        {30, kindValue(ItemKind::Hammer), kindValue(PartKind::WeatheredPlank), -113.4f, -83.5f},
+        // The water tower landmark
+        {31, kindValue(ItemKind::WeatheredPlank), kindValue(PartKind::WeatheredPlank), 148.0f, 101.5f},
+        // The junkyard landmark, j = 3
+        {38, kindValue(ItemKind::Hammer), kindValue(PartKind::WeatheredPlank), -143.4f, 136.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

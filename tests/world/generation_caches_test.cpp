@@ -127,7 +127,7 @@ TEST(GenerationCaches, RoutedRoadsSeeTheSitesOfTheirGeneration)
     for (int32_t tz = -4; tz <= 4 && !target; ++tz) {
         for (int32_t tx = -4; tx <= 4 && !target; ++tx) {
             for (const PointOfInterest& site : worldTileContent(1977, tx, tz, 4).sites) {
-                if (site.kind <= 3) {
+                if (site.kind <= kindValue(SiteKind::Junkyard)) {
                     target = site;
                     break;
                 }

@@ -15,19 +15,14 @@ namespace {
 
 using test::itemOf;
 
-constexpr int32_t plank = 1;          // 1 x 4, stacks of 8
-constexpr int32_t chestHardware = 3;  // 2 x 2, stacks of 4
-constexpr int32_t wrench = 4;         // 1 x 2 tool
-constexpr int32_t rollBar = 11;       // 4 x 4
-constexpr int32_t handSaw = 17;       // 1 x 3 tool
-constexpr int32_t cannedFood = 52;    // 1 x 1, stacks of 8
-constexpr int32_t machete = 75;       // tool
-constexpr int32_t shotgun = 76;       // tool
+// The kinds below and their shapes: WeatheredPlank 1 x 4, stacks of 8; SmallChestHardware 2 x 2,
+// stacks of 4; Wrench 1 x 2 tool; RollBar 4 x 4; HandSaw 1 x 3 tool; CannedFood 1 x 1, stacks of 8;
+// Machete tool; PumpShotgun tool.
 
 // A plank of a stored length: its footprint is 1 cell wide and length / 0.5 m high.
 ItemRecord plankOf(float length, int32_t count)
 {
-    ItemRecord item = itemOf(plank, count);
+    ItemRecord item = itemOf(kindValue(ItemKind::WeatheredPlank), count);
     item.sizeX = length;
     item.sizeY = 0.375f;
     item.sizeZ = 0.125f;
@@ -49,7 +44,8 @@ InventoryGrid packCoveredBy(int32_t columns, int32_t rows)
     InventoryGrid pack;
     for (int32_t y = 0; y < rows; y += 2) {
         for (int32_t x = 0; x < columns; x += 2) {
-            pack.entries.push_back(InventoryEntry{pack.nextEntryId++, itemOf(chestHardware, 1), x, y, false, false});
+            pack.entries.push_back(InventoryEntry{
+                pack.nextEntryId++, itemOf(kindValue(ItemKind::SmallChestHardware), 1), x, y, false, false});
         }
     }
     return pack;
@@ -107,23 +103,23 @@ TEST(GridValidity, ShapeAndEntriesMustBeSound)
     };
     InventoryGrid g = gridOf(10, 6, 51);
     g.nextEntryId = 3;
-    g.entries = {entry(1, cannedFood, 0, 5)};
+    g.entries = {entry(1, kindValue(ItemKind::CannedFood), 0, 5)};
     cases.push_back({"last usable cell", g, true});
-    g.entries = {entry(1, cannedFood, 1, 5)};
+    g.entries = {entry(1, kindValue(ItemKind::CannedFood), 1, 5)};
     cases.push_back({"first unusable cell", g, false});
-    g.entries = {entry(1, wrench, 9, 4)};
+    g.entries = {entry(1, kindValue(ItemKind::Wrench), 9, 4)};
     cases.push_back({"reaching into unusable cells", g, false});
-    g.entries = {entry(1, plank, 0, 0), entry(2, cannedFood, 0, 3)};
+    g.entries = {entry(1, kindValue(ItemKind::WeatheredPlank), 0, 0), entry(2, kindValue(ItemKind::CannedFood), 0, 3)};
     cases.push_back({"overlap", g, false});
-    g.entries = {entry(1, plank, 0, 0), entry(1, cannedFood, 5, 0)};
+    g.entries = {entry(1, kindValue(ItemKind::WeatheredPlank), 0, 0), entry(1, kindValue(ItemKind::CannedFood), 5, 0)};
     cases.push_back({"repeated id", g, false});
-    g.entries = {entry(3, cannedFood, 0, 0)};
+    g.entries = {entry(3, kindValue(ItemKind::CannedFood), 0, 0)};
     cases.push_back({"id not below the counter", g, false});
-    g.entries = {entry(1, 0, 0, 0)};
+    g.entries = {entry(1, kindValue(ItemKind::Empty), 0, 0)};
     cases.push_back({"empty kind", g, false});
-    g.entries = {entry(1, cannedFood, -1, 0)};
+    g.entries = {entry(1, kindValue(ItemKind::CannedFood), -1, 0)};
     cases.push_back({"negative cell", g, false});
-    g.entries = {entry(1, cannedFood, 0, 0)};
+    g.entries = {entry(1, kindValue(ItemKind::CannedFood), 0, 0)};
     g.entries[0].item.count = 9;
     cases.push_back({"over the stack limit", g, false});
     for (const Case& c : cases) {
@@ -138,28 +134,33 @@ TEST(FitsAt, RectanglesStayOnUsableCellsAndOffOtherEntries)
     InventoryGrid grid;
     grid.cellCount = 51;
     grid.nextEntryId = 3;
-    grid.entries.push_back(InventoryEntry{1, itemOf(plank, 1), 0, 0, false, false});  // column 0, rows 0..3
-    grid.entries.push_back(InventoryEntry{2, itemOf(plank, 1), 2, 0, false, true});   // by its kind's size
+    grid.entries.push_back(
+        InventoryEntry{1, itemOf(kindValue(ItemKind::WeatheredPlank), 1), 0, 0, false, false});  // column 0, rows 0..3
+    grid.entries.push_back(
+        InventoryEntry{2, itemOf(kindValue(ItemKind::WeatheredPlank), 1), 2, 0, false, true});  // by its kind's size
 
     struct Case { const char* name; int32_t x, y; bool rotated; int32_t ignored; bool kindSize; ItemRecord item; bool fits; };
     const Case cases[] = {
-        {"free cell", 1, 0, false, 0, false, itemOf(wrench, 1), true},
-        {"over the plank", 0, 3, false, 0, false, itemOf(cannedFood, 1), false},
-        {"over the plank it ignores", 0, 3, false, 1, false, itemOf(cannedFood, 1), true},
-        {"over an old-save entry", 2, 3, false, 0, false, itemOf(cannedFood, 1), false},
-        {"last usable cell", 0, 5, false, 0, false, itemOf(cannedFood, 1), true},
-        {"first unusable cell", 1, 5, false, 0, false, itemOf(cannedFood, 1), false},
-        {"reaching an unusable cell", 9, 4, false, 0, false, itemOf(wrench, 1), false},
-        {"turned into the usable row", 3, 4, true, 0, false, itemOf(wrench, 1), true},
-        {"past the right edge", 9, 0, true, 0, false, itemOf(wrench, 1), false},
-        {"negative cell", -1, 0, false, 0, false, itemOf(cannedFood, 1), false},
-        {"roll bar in the open", 5, 0, false, 0, false, itemOf(rollBar, 1), true},
-        {"kind size of a short plank", 1, 1, false, 0, true, [] {
-             ItemRecord shortPlank = itemOf(plank, 1);
+        {"free cell", 1, 0, false, 0, false, itemOf(kindValue(ItemKind::Wrench), 1), true},
+        {"over the plank", 0, 3, false, 0, false, itemOf(kindValue(ItemKind::CannedFood), 1), false},
+        {"over the plank it ignores", 0, 3, false, 1, false, itemOf(kindValue(ItemKind::CannedFood), 1), true},
+        {"over an old-save entry", 2, 3, false, 0, false, itemOf(kindValue(ItemKind::CannedFood), 1), false},
+        {"last usable cell", 0, 5, false, 0, false, itemOf(kindValue(ItemKind::CannedFood), 1), true},
+        {"first unusable cell", 1, 5, false, 0, false, itemOf(kindValue(ItemKind::CannedFood), 1), false},
+        {"reaching an unusable cell", 9, 4, false, 0, false, itemOf(kindValue(ItemKind::Wrench), 1), false},
+        {"turned into the usable row", 3, 4, true, 0, false, itemOf(kindValue(ItemKind::Wrench), 1), true},
+        {"past the right edge", 9, 0, true, 0, false, itemOf(kindValue(ItemKind::Wrench), 1), false},
+        {"negative cell", -1, 0, false, 0, false, itemOf(kindValue(ItemKind::CannedFood), 1), false},
+        {"roll bar in the open", 5, 0, false, 0, false, itemOf(kindValue(ItemKind::RollBar), 1), true},
+        {"kind size of a short plank", 1, 1, false, 0, true,
+         [] {
+             ItemRecord shortPlank = itemOf(kindValue(ItemKind::WeatheredPlank), 1);
              shortPlank.sizeX = 1.0f;  // measures 1 x 2, its kind 1 x 4
              return shortPlank;
-         }(), true},
-        {"kind size reaching the unusable row", 1, 2, false, 0, true, itemOf(plank, 1), false},
+         }(),
+         true},
+        {"kind size reaching the unusable row", 1, 2, false, 0, true, itemOf(kindValue(ItemKind::WeatheredPlank), 1),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,23 +171,23 @@ TEST(FitsAt, RectanglesStayOnUsableCellsAndOffOtherEntries)
 TEST(PlaceAtUnchecked, MergesOnTheTopLeftCellOrAddsAnEntry)
 {
     InventoryGrid grid;
-    ASSERT_TRUE(grid.placeAtUnchecked(0, 0, false, itemOf(plank, 6)));
-    ASSERT_TRUE(grid.placeAtUnchecked(3, 1, true, itemOf(wrench, 1)));
+    ASSERT_TRUE(grid.placeAtUnchecked(0, 0, false, itemOf(kindValue(ItemKind::WeatheredPlank), 6)));
+    ASSERT_TRUE(grid.placeAtUnchecked(3, 1, true, itemOf(kindValue(ItemKind::Wrench), 1)));
     ASSERT_EQ(grid.entries.size(), 2u);
-    EXPECT_EQ(grid.entries[1], (InventoryEntry{2, itemOf(wrench, 1), 3, 1, true, false}));
+    EXPECT_EQ(grid.entries[1], (InventoryEntry{2, itemOf(kindValue(ItemKind::Wrench), 1), 3, 1, true, false}));
     EXPECT_EQ(grid.nextEntryId, 3);
 
     // Rotation plays no part in a merge onto the top-left cell.
-    ASSERT_TRUE(grid.placeAtUnchecked(0, 0, true, itemOf(plank, 2)));
+    ASSERT_TRUE(grid.placeAtUnchecked(0, 0, true, itemOf(kindValue(ItemKind::WeatheredPlank), 2)));
     EXPECT_EQ(grid.entries[0].item.count, 8);
 
     const InventoryGrid before = grid;
     struct Case { const char* name; int32_t x, y; ItemRecord item; };
     const Case refusals[] = {
-        {"stack full", 0, 0, itemOf(plank, 1)},
-        {"different item on the top-left cell", 3, 1, itemOf(cannedFood, 1)},
-        {"inside another entry", 0, 2, itemOf(cannedFood, 1)},
-        {"off the grid", 9, 3, itemOf(plank, 1)},
+        {"stack full", 0, 0, itemOf(kindValue(ItemKind::WeatheredPlank), 1)},
+        {"different item on the top-left cell", 3, 1, itemOf(kindValue(ItemKind::CannedFood), 1)},
+        {"inside another entry", 0, 2, itemOf(kindValue(ItemKind::CannedFood), 1)},
+        {"off the grid", 9, 3, itemOf(kindValue(ItemKind::WeatheredPlank), 1)},
     };
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.name);
@@ -197,19 +198,19 @@ TEST(PlaceAtUnchecked, MergesOnTheTopLeftCellOrAddsAnEntry)
 
     InventoryGrid spent;
     spent.nextEntryId = std::numeric_limits<int32_t>::max();
-    EXPECT_FALSE(spent.placeAtUnchecked(0, 0, false, itemOf(cannedFood, 1)));
+    EXPECT_FALSE(spent.placeAtUnchecked(0, 0, false, itemOf(kindValue(ItemKind::CannedFood), 1)));
     EXPECT_TRUE(spent.entries.empty());
 }
 
 TEST(AddItems, PacksStacksRowByRow)
 {
     InventoryGrid pack;
-    ASSERT_TRUE(pack.addItems(itemOf(plank, 20)));
+    ASSERT_TRUE(pack.addItems(itemOf(kindValue(ItemKind::WeatheredPlank), 20)));
     expectLayout(pack, {{0, 0, false, 8}, {1, 0, false, 8}, {2, 0, false, 4}});
     EXPECT_EQ(pack.nextEntryId, 4);
 
     // Equal stacks are topped up first, in list order.
-    ASSERT_TRUE(pack.addItems(itemOf(plank, 5)));
+    ASSERT_TRUE(pack.addItems(itemOf(kindValue(ItemKind::WeatheredPlank), 5)));
     expectLayout(pack, {{0, 0, false, 8}, {1, 0, false, 8}, {2, 0, false, 8}, {3, 0, false, 1}});
 
     // A differently measured plank does not stack with them.
@@ -228,9 +229,17 @@ TEST(AddItems, TurnsWhatDoesNotFitUpright)
         Placement at;
     };
     const Case cases[] = {
-        {"saw beside covered columns", packCoveredBy(8, 6), itemOf(handSaw, 1), true, {8, 0, false, 1}},
-        {"roll bar fits neither way", packCoveredBy(8, 6), itemOf(rollBar, 1), false, {}},
-        {"plank lies across the free rows", packCoveredBy(10, 4), itemOf(plank, 1), true, {0, 4, true, 1}},
+        {"saw beside covered columns",
+         packCoveredBy(8, 6),
+         itemOf(kindValue(ItemKind::HandSaw), 1),
+         true,
+         {8, 0, false, 1}},
+        {"roll bar fits neither way", packCoveredBy(8, 6), itemOf(kindValue(ItemKind::RollBar), 1), false, {}},
+        {"plank lies across the free rows",
+         packCoveredBy(10, 4),
+         itemOf(kindValue(ItemKind::WeatheredPlank), 1),
+         true,
+         {0, 4, true, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,21 +262,21 @@ TEST(AddItems, AllOrNothing)
 {
     // One column of four cells holding a stack of seven planks.
     InventoryGrid column = gridOf(1, 4, 4);
-    ASSERT_TRUE(column.placeAt(0, 0, false, itemOf(plank, 7)));
+    ASSERT_TRUE(column.placeAt(0, 0, false, itemOf(kindValue(ItemKind::WeatheredPlank), 7)));
     const InventoryGrid before = column;
-    EXPECT_FALSE(column.addItems(itemOf(plank, 9)));
+    EXPECT_FALSE(column.addItems(itemOf(kindValue(ItemKind::WeatheredPlank), 9)));
     EXPECT_EQ(column, before);
 
     struct Case { const char* name; InventoryGrid grid; ItemRecord item; };
     InventoryGrid broken;
     broken.width = 0;
-    ItemRecord badCondition = itemOf(plank, 1);
+    ItemRecord badCondition = itemOf(kindValue(ItemKind::WeatheredPlank), 1);
     badCondition.condition = 50.0f;  // planks carry no wear
     const Case refusals[] = {
-        {"invalid grid", broken, itemOf(plank, 1)},
+        {"invalid grid", broken, itemOf(kindValue(ItemKind::WeatheredPlank), 1)},
         {"empty kind", InventoryGrid{}, itemOf(kindValue(ItemKind::Empty), 1)},
         {"unknown kind", InventoryGrid{}, itemOf(itemKindCount, 1)},
-        {"no units", InventoryGrid{}, itemOf(plank, 0)},
+        {"no units", InventoryGrid{}, itemOf(kindValue(ItemKind::WeatheredPlank), 0)},
         {"invalid item", InventoryGrid{}, badCondition},
     };
     for (const Case& c : refusals) {
@@ -277,19 +286,19 @@ TEST(AddItems, AllOrNothing)
         EXPECT_EQ(grid, c.grid);
     }
 
-    ASSERT_TRUE(column.addItems(itemOf(plank, 1)));
+    ASSERT_TRUE(column.addItems(itemOf(kindValue(ItemKind::WeatheredPlank), 1)));
     EXPECT_EQ(column.entries[0].item.count, 8);
 }
 
 TEST(TakeItems, SplitsOrEmptiesAStack)
 {
     InventoryGrid pack;
-    ASSERT_TRUE(pack.addItems(itemOf(cannedFood, 5)));
-    ASSERT_TRUE(pack.addItems(itemOf(wrench, 1)));
+    ASSERT_TRUE(pack.addItems(itemOf(kindValue(ItemKind::CannedFood), 5)));
+    ASSERT_TRUE(pack.addItems(itemOf(kindValue(ItemKind::Wrench), 1)));
     const int32_t food = pack.entries[0].id;
     ItemRecord out;
     ASSERT_TRUE(pack.takeItems(food, 2, out));
-    EXPECT_EQ(out, itemOf(cannedFood, 2));
+    EXPECT_EQ(out, itemOf(kindValue(ItemKind::CannedFood), 2));
     EXPECT_EQ(pack.entries[0].item.count, 3);
 
     const InventoryGrid before = pack;
@@ -303,9 +312,9 @@ TEST(TakeItems, SplitsOrEmptiesAStack)
 
     ASSERT_TRUE(pack.takeItems(food, 3, out));
     ASSERT_EQ(pack.entries.size(), 1u);
-    EXPECT_EQ(pack.entries[0].item.kind, wrench);
+    EXPECT_EQ(pack.entries[0].item.kind, kindValue(ItemKind::Wrench));
     ASSERT_TRUE(pack.removeEntry(pack.entries[0].id, out));
-    EXPECT_EQ(out, itemOf(wrench, 1));
+    EXPECT_EQ(out, itemOf(kindValue(ItemKind::Wrench), 1));
     EXPECT_TRUE(pack.entries.empty());
     EXPECT_EQ(pack.nextEntryId, 3);  // ids are never reused
 }
@@ -313,9 +322,9 @@ TEST(TakeItems, SplitsOrEmptiesAStack)
 TEST(MoveEntry, MergesWholeStacksOrMovesIntoFreeCells)
 {
     InventoryGrid pack;
-    ASSERT_TRUE(pack.placeAt(0, 0, false, itemOf(plank, 6)));
-    ASSERT_TRUE(pack.placeAt(1, 0, false, itemOf(plank, 5)));
-    ASSERT_TRUE(pack.placeAt(5, 0, false, itemOf(wrench, 1)));
+    ASSERT_TRUE(pack.placeAt(0, 0, false, itemOf(kindValue(ItemKind::WeatheredPlank), 6)));
+    ASSERT_TRUE(pack.placeAt(1, 0, false, itemOf(kindValue(ItemKind::WeatheredPlank), 5)));
+    ASSERT_TRUE(pack.placeAt(5, 0, false, itemOf(kindValue(ItemKind::Wrench), 1)));
     const int32_t target = pack.entries[0].id;
     const int32_t moving = pack.entries[1].id;
     const InventoryGrid before = pack;
@@ -359,10 +368,10 @@ TEST(MoveEntry, MergesWholeStacksOrMovesIntoFreeCells)
 TEST(MoveEntry, BetweenGridsBothChangeOrNeither)
 {
     InventoryGrid pack;
-    ASSERT_TRUE(pack.addItems(itemOf(cannedFood, 6)));
+    ASSERT_TRUE(pack.addItems(itemOf(kindValue(ItemKind::CannedFood), 6)));
     const int32_t food = pack.entries[0].id;
     InventoryGrid chest = gridShapeForCells(8);  // 3 x 3, the last cell unusable
-    ASSERT_TRUE(chest.addItems(itemOf(cannedFood, 3)));
+    ASSERT_TRUE(chest.addItems(itemOf(kindValue(ItemKind::CannedFood), 3)));
     const InventoryGrid packBefore = pack;
     const InventoryGrid chestBefore = chest;
 
@@ -392,7 +401,7 @@ TEST(MoveEntry, BetweenGridsBothChangeOrNeither)
     EXPECT_TRUE(pack.entries.empty());
     ASSERT_EQ(chest.entries.size(), 2u);
     EXPECT_EQ(chest.entries[1].id, 2);
-    EXPECT_EQ(chest.entries[1].item, itemOf(cannedFood, 2));
+    EXPECT_EQ(chest.entries[1].item, itemOf(kindValue(ItemKind::CannedFood), 2));
 }
 
 TEST(LegacyLayout, EntriesStopMeasuringByTheirKind)
@@ -403,7 +412,8 @@ TEST(LegacyLayout, EntriesStopMeasuringByTheirKind)
     // A 1 m plank measures 1 x 2 cells, its kind 1 x 4: it converts where it stands.
     InventoryGrid shortPlank;
     shortPlank.nextEntryId = 3;
-    shortPlank.entries = {legacy(1, plankOf(1.0f, 1), 0, 0), legacy(2, itemOf(cannedFood, 1), 0, 4)};
+    shortPlank.entries = {legacy(1, plankOf(1.0f, 1), 0, 0),
+                          legacy(2, itemOf(kindValue(ItemKind::CannedFood), 1), 0, 4)};
     ASSERT_TRUE(shortPlank.upgradeLegacyLayout());
     expectLayout(shortPlank, {{0, 0, false, 1}, {0, 4, false, 1}});
     EXPECT_FALSE(shortPlank.entries[0].kindFootprint);
@@ -423,7 +433,7 @@ TEST(LegacyLayout, EntriesStopMeasuringByTheirKind)
     // In a single column there is no room to re-pack: the plank keeps its kind's size.
     InventoryGrid column = gridOf(1, 6, 6);
     column.nextEntryId = 3;
-    column.entries = {legacy(1, plankOf(3.0f, 1), 0, 0), legacy(2, itemOf(wrench, 1), 0, 4)};
+    column.entries = {legacy(1, plankOf(3.0f, 1), 0, 0), legacy(2, itemOf(kindValue(ItemKind::Wrench), 1), 0, 4)};
     ASSERT_TRUE(column.upgradeLegacyLayout());
     expectLayout(column, {{0, 0, false, 1}, {0, 4, false, 1}});
     EXPECT_TRUE(column.entries[0].kindFootprint);
@@ -444,18 +454,18 @@ TEST(LegacyLayout, EntriesStopMeasuringByTheirKind)
 TEST(Hotbar, ToolsLeftOtherItemsRight)
 {
     struct Case { const char* name; int32_t slot; ItemRecord item; bool allowed; };
-    ItemRecord wornFood = itemOf(cannedFood, 1);
+    ItemRecord wornFood = itemOf(kindValue(ItemKind::CannedFood), 1);
     wornFood.condition = 10.0f;  // food carries no wear
     const Case cases[] = {
-        {"wrench in slot 2", 2, itemOf(wrench, 1), true},
-        {"wrench in slot 5", 5, itemOf(wrench, 1), false},
-        {"plank in slot 0", 0, itemOf(plank, 1), false},
-        {"plank in slot 6", 6, itemOf(plank, 1), true},
-        {"shotgun in slot 6", 6, itemOf(shotgun, 1), true},
-        {"machete in slot 4", 4, itemOf(machete, 1), true},
+        {"wrench in slot 2", 2, itemOf(kindValue(ItemKind::Wrench), 1), true},
+        {"wrench in slot 5", 5, itemOf(kindValue(ItemKind::Wrench), 1), false},
+        {"plank in slot 0", 0, itemOf(kindValue(ItemKind::WeatheredPlank), 1), false},
+        {"plank in slot 6", 6, itemOf(kindValue(ItemKind::WeatheredPlank), 1), true},
+        {"shotgun in slot 6", 6, itemOf(kindValue(ItemKind::PumpShotgun), 1), true},
+        {"machete in slot 4", 4, itemOf(kindValue(ItemKind::Machete), 1), true},
         {"empty slot 5", 5, ItemRecord{}, true},
         {"slot 7", 7, ItemRecord{}, false},
-        {"slot -1", -1, itemOf(wrench, 1), false},
+        {"slot -1", -1, itemOf(kindValue(ItemKind::Wrench), 1), false},
         {"invalid item", 6, wornFood, false},
     };
     for (const Case& c : cases) {
@@ -465,9 +475,9 @@ TEST(Hotbar, ToolsLeftOtherItemsRight)
 
     World world;
     EXPECT_TRUE(isValidHotbar(world.hotbar));
-    world.hotbar[6] = itemOf(shotgun, 1);
+    world.hotbar[6] = itemOf(kindValue(ItemKind::PumpShotgun), 1);
     EXPECT_TRUE(isValidHotbar(world.hotbar));
-    world.hotbar[1] = itemOf(plank, 2);
+    world.hotbar[1] = itemOf(kindValue(ItemKind::WeatheredPlank), 2);
     EXPECT_FALSE(isValidHotbar(world.hotbar));
 }
 

@@ -104,8 +104,21 @@ TEST(ItemKindTable, BuildableKinds)
 {
     // Radio, clothing, stone, dry wood, hardware and shells build nothing; food and
     // water have part kinds but are never built from the inventory.
-    std::set<int32_t> notBuildable = {0, 3, 14, 16, 44, 51, 52, 71, 72, 77, 117, -1};
-    for (int32_t kind = 29; kind <= 40; ++kind) {
+    std::set<int32_t> notBuildable = {
+        kindValue(ItemKind::Empty),
+        kindValue(ItemKind::SmallChestHardware),
+        kindValue(ItemKind::DryWood),
+        kindValue(ItemKind::CampRadio),
+        kindValue(ItemKind::Stone),
+        kindValue(ItemKind::WaterBottle),
+        kindValue(ItemKind::CannedFood),
+        kindValue(ItemKind::Tomato),
+        kindValue(ItemKind::Jerky),
+        kindValue(ItemKind::BuckshotShells),
+        itemKindCount,
+        -1,
+    };
+    for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
         notBuildable.insert(kind);
     }
     for (int32_t kind = -1; kind <= 117; ++kind) {

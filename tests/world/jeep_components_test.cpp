@@ -72,9 +72,9 @@ TEST(JeepFrame, WorldToJeepUndoesJeepToWorld)
 
 TEST(JeepComponents, SlotsOutsideTheTableHoldNothing)
 {
-    EXPECT_EQ(jeepComponentItemKind(11), 0);
+    EXPECT_EQ(jeepComponentItemKind(11), kindValue(ItemKind::Empty));
     EXPECT_EQ(jeepComponentOffset(11), Vec3{});
-    EXPECT_EQ(jeepComponentItemKind(4), 7);  // the engine
+    EXPECT_EQ(jeepComponentItemKind(4), kindValue(ItemKind::GasolineEngine1600));
     EXPECT_EQ(jeepComponentOffset(10), (Vec3{0.4f, 1.35f, -0.27f}));
 
     World world;
@@ -239,7 +239,7 @@ TEST(RemoveJeepComponent, HandsOutTheComponentAndKeepsItsSlotRecords)
     ASSERT_TRUE(world.removeJeepComponent(7, out, message));
     EXPECT_EQ(message, "");
     EXPECT_EQ(world.jeepComponentMask, 0u);
-    EXPECT_EQ(out.kind, 10);
+    EXPECT_EQ(out.kind, kindValue(ItemKind::Hood));
     EXPECT_EQ(out.count, 1);
     EXPECT_EQ(out.condition, 42.0f);
     EXPECT_EQ(out.finish, weathered);
@@ -256,7 +256,7 @@ TEST(RemoveJeepComponent, TakingOutTheEngineReleasesItsFuelLine)
     ASSERT_EQ(world.fuelLines.size(), 1u);
     ItemRecord engine;
     ASSERT_TRUE(world.removeJeepComponent(4, engine, message)) << message;
-    EXPECT_EQ(engine.kind, 7);
+    EXPECT_EQ(engine.kind, kindValue(ItemKind::GasolineEngine1600));
     EXPECT_TRUE(world.fuelLines.empty());
 }
 

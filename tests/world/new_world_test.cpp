@@ -63,9 +63,12 @@ TEST(StartSite, FootprintsBlockByKind)
 {
     struct Case { int32_t kind; double dx; double dz; bool blocked; };
     const Case cases[] = {
-        {0, 31.9, 0.0, true},   {0, 32.0, 0.0, false}, {0, 0.0, -37.9, true}, {0, 0.0, -38.0, false},
-        {0, 0.0, 35.9, true},   {0, 0.0, 36.0, false}, {14, 20.2, 20.2, true}, {14, 20.4, 0.0, false},
-        {14, 0.0, -20.4, false}, {5, 30.9, 28.9, true}, {5, 31.0, 0.0, false}, {5, 0.0, -29.0, false},
+        {kindValue(SiteKind::FuelStation), 31.9, 0.0, true},   {kindValue(SiteKind::FuelStation), 32.0, 0.0, false},
+        {kindValue(SiteKind::FuelStation), 0.0, -37.9, true},  {kindValue(SiteKind::FuelStation), 0.0, -38.0, false},
+        {kindValue(SiteKind::FuelStation), 0.0, 35.9, true},   {kindValue(SiteKind::FuelStation), 0.0, 36.0, false},
+        {kindValue(SiteKind::TimberHouse), 20.2, 20.2, true},  {kindValue(SiteKind::TimberHouse), 20.4, 0.0, false},
+        {kindValue(SiteKind::TimberHouse), 0.0, -20.4, false}, {kindValue(SiteKind::GabledHouse), 30.9, 28.9, true},
+        {kindValue(SiteKind::GabledHouse), 31.0, 0.0, false},  {kindValue(SiteKind::GabledHouse), 0.0, -29.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.dx << ", " << c.dz);
@@ -125,7 +128,7 @@ TEST(SetUpNewWorld, CampWorldHasItsContentAndRepeats)
     EXPECT_EQ(world.jeepPosition, (Vec3{x + 8.0, f(terrainHeight(1977, 4, x + 8.0, z - 4.0)), z - 4.0}));
     EXPECT_TRUE(world.jeepPresent);
     EXPECT_TRUE(world.jeepParkingBrake.applied);
-    EXPECT_EQ(world.hotbar[0].kind, 4);
+    EXPECT_EQ(world.hotbar[0].kind, kindValue(ItemKind::Wrench));
     EXPECT_EQ(world.hotbar[0].count, 1);
     EXPECT_FALSE(world.jeepBodyFinish == Finish{});
     EXPECT_FALSE(world.jeepComponentFinish[7] == Finish{});

@@ -92,7 +92,7 @@ TEST(OasisWaterBody, FillsTheHollowUpToItsShore)
 {
     const World world = generatorWorld(1977, 4, 8);
     const PointOfInterest oasis = campOasis(world);
-    ASSERT_EQ(oasis.kind, 9);
+    ASSERT_EQ(oasis.kind, kindValue(SiteKind::Oasis));
     const OasisWaterBody body = oasisWaterBody(world, oasis);
     EXPECT_EQ(body.radiusX, 23.0f);
     EXPECT_GE(body.level, oasis.y + 0.0149);

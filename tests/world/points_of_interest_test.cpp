@@ -54,7 +54,10 @@ TEST(FixedLandmarks, FirstLayoutOnly)
         int32_t kind;
         double x, z;
     };
-    const Row expected[] = {{0, 48, -65}, {1, -115, -85}, {2, 150, 100}, {3, -145, 135}};
+    const Row expected[] = {{kindValue(SiteKind::FuelStation), 48, -65},
+                            {kindValue(SiteKind::Diner), -115, -85},
+                            {kindValue(SiteKind::WaterTower), 150, 100},
+                            {kindValue(SiteKind::Junkyard), -145, 135}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].kind, expected[i].kind);
@@ -136,7 +139,7 @@ TEST(CollectPointsOfInterest, RadiusAndPositionLimits)
     // A negative radius acts as zero: only what stands exactly at the point.
     const std::vector<PointOfInterest> atLandmark = collectPointsOfInterest(world, -3.0f, {-115, 0, -85});
     ASSERT_EQ(atLandmark.size(), 1u);
-    EXPECT_EQ(atLandmark[0].kind, 1);
+    EXPECT_EQ(atLandmark[0].kind, kindValue(SiteKind::Diner));
     EXPECT_TRUE(collectPointsOfInterest(world, -3.0f, {-115.5, 0, -85}).empty());
 }
 

@@ -18,10 +18,6 @@
 namespace korvale {
 namespace {
 
-constexpr int32_t handSaw = 17;
-constexpr int32_t scrapAxe = 13;
-constexpr int32_t hammer = 5;
-
 ItemRecord item(int32_t kind, int32_t count, float x = 0.0f, float y = 0.0f, float z = 0.0f)
 {
     ItemRecord record;
@@ -79,7 +75,7 @@ TEST(TakeProp, BarrelBecomesOneItemAndOnlyThePackAndHistoryChange)
     ASSERT_TRUE(world.takeProp(fuelStationBarrelId, message));
     EXPECT_EQ(message, "");
 
-    ItemRecord expected = item(50, 1);
+    ItemRecord expected = item(kindValue(ItemKind::SteelBarrel), 1);
     expected.condition = barrel.condition;
     EXPECT_EQ(packItems(world), std::vector<ItemRecord>{expected});
     EXPECT_FALSE(listed(world, fuelStationBarrelId));
@@ -101,9 +97,9 @@ TEST(TakeProp, WholePropsKeepTheirMeasurements)
 {
     struct Case { uint64_t id; int32_t kind; float x; float y; float z; };
     const Case cases[] = {
-        {fuelStationPalletId, 81, 1.0f, 1.2f, 0.16f},
-        {fuelStationTableId, 83, 1.0f, 3.5f, 1.02f},
-        {fuelStationShelvingId, 84, 0.0f, 0.0f, 0.0f},
+        {fuelStationPalletId, kindValue(ItemKind::WoodenPallet), 1.0f, 1.2f, 0.16f},
+        {fuelStationTableId, kindValue(ItemKind::SalvagedTable), 1.0f, 3.5f, 1.02f},
+        {fuelStationShelvingId, kindValue(ItemKind::MetalShelving), 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -133,7 +129,7 @@ TEST(TakeProp, ShackPalletWallBecomesAWoodenPallet)
         }
         ASSERT_TRUE(world.takeProp(prop.id, message)) << message;
         const ItemRecord& pallet = world.pack.entries.at(0).item;
-        EXPECT_EQ(pallet.kind, 81);
+        EXPECT_EQ(pallet.kind, kindValue(ItemKind::WoodenPallet));
         EXPECT_EQ(pallet.sizeX, 1.0f);   // the wall's depth
         EXPECT_EQ(pallet.sizeY, 1.2f);   // its length
         EXPECT_EQ(pallet.condition, prop.condition);
@@ -146,12 +142,24 @@ TEST(TakeProp, ShackPalletWallBecomesAWoodenPallet)
 TEST(DismantleProp, YieldsMaterialsByKind)
 {
     struct Case { const char* name; uint64_t id; int32_t tool; std::vector<ItemRecord> yields; };
-    ItemRecord hardware = item(3, 1);
+    ItemRecord hardware = item(kindValue(ItemKind::SmallChestHardware), 1);
     const Case cases[] = {
-        {"pallet", fuelStationPalletId, handSaw, {item(1, 4, 1.125f, 0.125f, 0.03125f)}},
-        {"table", fuelStationTableId, scrapAxe, {item(1, 4, 3.5f, 0.25f, 0.0625f)}},
-        {"barrel", fuelStationBarrelId, hammer, {item(2, 2, 0.625f, 0.5f, 0.03125f)}},
-        {"shelving", fuelStationShelvingId, 4, {item(2, 2, 1.75f, 0.5f, 0.03125f), hardware}},
+        {"pallet",
+         fuelStationPalletId,
+         kindValue(ItemKind::HandSaw),
+         {item(kindValue(ItemKind::WeatheredPlank), 4, 1.125f, 0.125f, 0.03125f)}},
+        {"table",
+         fuelStationTableId,
+         kindValue(ItemKind::ScrapAxe),
+         {item(kindValue(ItemKind::WeatheredPlank), 4, 3.5f, 0.25f, 0.0625f)}},
+        {"barrel",
+         fuelStationBarrelId,
+         kindValue(ItemKind::Hammer),
+         {item(kindValue(ItemKind::CorrugatedMetalSheet), 2, 0.625f, 0.5f, 0.03125f)}},
+        {"shelving",
+         fuelStationShelvingId,
+         kindValue(ItemKind::Wrench),
+         {item(kindValue(ItemKind::CorrugatedMetalSheet), 2, 1.75f, 0.5f, 0.03125f), hardware}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,13 +180,13 @@ TEST(DismantleProp, YieldsMaterialsByKind)
 TEST(DismantleProp, SalvageThatOnlyFitsTheHotbarGoesThere)
 {
     World world = packedBesidePropWorld(fuelStationShelvingId);
-    const ItemRecord sheets = item(2, 2, 1.75f, 0.5f, 0.03125f);
+    const ItemRecord sheets = item(kindValue(ItemKind::CorrugatedMetalSheet), 2, 1.75f, 0.5f, 0.03125f);
     world.hotbar[4] = sheets;   // room for two more sheets on this stack
     world.hotbar[5] = ItemRecord{};
     std::string message;
     ASSERT_TRUE(world.dismantleProp(fuelStationShelvingId, message)) << message;
     EXPECT_EQ(world.hotbar[4].count, 4);
-    EXPECT_EQ(world.hotbar[5].kind, 3);
+    EXPECT_EQ(world.hotbar[5].kind, kindValue(ItemKind::SmallChestHardware));
     EXPECT_EQ(world.hotbar[5].count, 1);
 }
 
@@ -196,34 +204,49 @@ TEST(PropSalvage, RefusalsChangeNothing)
     const char* noCutter = "Carry a usable saw or axe to dismantle the pallet.";
     const auto beside = [](uint64_t id) { return [id] { return besidePropWorld(id); }; };
     const Refusal refusals[] = {
-        {"driver seat", [] { World w = besidePropWorld(fuelStationPalletId); w.inDriverSeat = true; return w; },
-         false, fuelStationPalletId, "Leave the vehicle before salvaging a prop."},
-        {"driver seat, dismantling", [] {
-             World w = withTool(besidePropWorld(fuelStationPalletId), handSaw);
+        {"driver seat",
+         [] {
+             World w = besidePropWorld(fuelStationPalletId);
              w.inDriverSeat = true;
              return w;
-         }, true, fuelStationPalletId, "Leave the vehicle before salvaging a prop."},
-        {"out of reach", [] {
+         },
+         false, fuelStationPalletId, "Leave the vehicle before salvaging a prop."},
+        {"driver seat, dismantling",
+         [] {
+             World w = withTool(besidePropWorld(fuelStationPalletId), kindValue(ItemKind::HandSaw));
+             w.inDriverSeat = true;
+             return w;
+         },
+         true, fuelStationPalletId, "Leave the vehicle before salvaging a prop."},
+        {"out of reach",
+         [] {
              World w = besidePropWorld(fuelStationBarrelId);
              w.playerPosition.z += 3.0;
              return w;
-         }, false, fuelStationBarrelId, outOfReach},
-        {"already salvaged", [] {
+         },
+         false, fuelStationBarrelId, outOfReach},
+        {"already salvaged",
+         [] {
              World w = besidePropWorld(fuelStationBarrelId);
              w.removedResources.insert(fuelStationBarrelId);
              return w;
-         }, false, fuelStationBarrelId, outOfReach},
+         },
+         false, fuelStationBarrelId, outOfReach},
         {"no such prop", beside(fuelStationBarrelId), true, fuelStationBarrelId + 0x100000, outOfReach},
-        {"barrel without a wrench", [] {
+        {"barrel without a wrench",
+         [] {
              World w = besidePropWorld(fuelStationBarrelId);
              w.hotbar[0] = ItemRecord{};
              return w;
-         }, false, fuelStationBarrelId, "Carry a usable wrench to release the barrel."},
-        {"barrel with a worn-out wrench", [] {
+         },
+         false, fuelStationBarrelId, "Carry a usable wrench to release the barrel."},
+        {"barrel with a worn-out wrench",
+         [] {
              World w = besidePropWorld(fuelStationBarrelId);
              w.hotbar[0].condition = 0.0f;
              return w;
-         }, false, fuelStationBarrelId, "Carry a usable wrench to release the barrel."},
+         },
+         false, fuelStationBarrelId, "Carry a usable wrench to release the barrel."},
         {"register whole", beside(fuelStationRegisterId), false, fuelStationRegisterId,
          "Dismantle this prop for usable materials."},
         {"barrel into a full pack", [] { return packedBesidePropWorld(fuelStationBarrelId); }, false,
@@ -231,27 +254,35 @@ TEST(PropSalvage, RefusalsChangeNothing)
         {"pallet into a full pack", [] { return packedBesidePropWorld(fuelStationPalletId); }, false,
          fuelStationPalletId, "Make room for the Wooden pallet."},
         {"pallet without saw or axe", beside(fuelStationPalletId), true, fuelStationPalletId, noCutter},
-        {"table with a worn-out saw", [] {
-             World w = withTool(besidePropWorld(fuelStationTableId), handSaw);
+        {"table with a worn-out saw",
+         [] {
+             World w = withTool(besidePropWorld(fuelStationTableId), kindValue(ItemKind::HandSaw));
              w.hotbar[1].condition = 0.0f;
              return w;
-         }, true, fuelStationTableId, noCutter},
-        {"register dismantled", [] { return withTool(besidePropWorld(fuelStationRegisterId), handSaw); }, true,
+         },
+         true, fuelStationTableId, noCutter},
+        {"register dismantled",
+         [] { return withTool(besidePropWorld(fuelStationRegisterId), kindValue(ItemKind::HandSaw)); }, true,
          fuelStationRegisterId, "Search the register with E; its contents stay in its drawer."},
         {"barrel without a hammer", beside(fuelStationBarrelId), true, fuelStationBarrelId,
          "Carry a usable hammer to dismantle the barrel."},
-        {"shelving without a wrench", [] {
+        {"shelving without a wrench",
+         [] {
              World w = besidePropWorld(fuelStationShelvingId);
              w.hotbar[0] = ItemRecord{};
              return w;
-         }, true, fuelStationShelvingId, "Carry a usable wrench to dismantle shelving."},
-        {"room for the sheets, not the hardware", [] {
+         },
+         true, fuelStationShelvingId, "Carry a usable wrench to dismantle shelving."},
+        {"room for the sheets, not the hardware",
+         [] {
              World w = packedBesidePropWorld(fuelStationShelvingId);
-             w.hotbar[4] = item(2, 2, 1.75f, 0.5f, 0.03125f);
+             w.hotbar[4] = item(kindValue(ItemKind::CorrugatedMetalSheet), 2, 1.75f, 0.5f, 0.03125f);
              return w;
-         }, true, fuelStationShelvingId, "Make room for all salvage before dismantling."},
-        {"pallet planks into a full pack", [] { return withTool(packedBesidePropWorld(fuelStationPalletId), handSaw); },
-         true, fuelStationPalletId, "Make room for all salvage before dismantling."},
+         },
+         true, fuelStationShelvingId, "Make room for all salvage before dismantling."},
+        {"pallet planks into a full pack",
+         [] { return withTool(packedBesidePropWorld(fuelStationPalletId), kindValue(ItemKind::HandSaw)); }, true,
+         fuelStationPalletId, "Make room for all salvage before dismantling."},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -299,9 +330,10 @@ TEST(StowItem, PackThenEqualHotbarStackThenEmptySlot)
     World packed = packedBesidePropWorld(fuelStationPalletId);
     InventoryGrid pack = packed.pack;
     Hotbar hotbar = packed.hotbar;
-    const ItemRecord planks = item(1, 3, 1.125f, 0.125f, 0.03125f);
+    const ItemRecord planks = item(kindValue(ItemKind::WeatheredPlank), 3, 1.125f, 0.125f, 0.03125f);
 
-    hotbar[4] = item(1, 6, 1.125f, 0.125f, 0.03125f);  // stacks of 8: no room for three
+    hotbar[4] =
+        item(kindValue(ItemKind::WeatheredPlank), 6, 1.125f, 0.125f, 0.03125f);  // stacks of 8: no room for three
     hotbar[6] = ItemRecord{};
     ASSERT_TRUE(stowItem(pack, hotbar, planks));
     EXPECT_EQ(hotbar[4].count, 6);
@@ -313,11 +345,11 @@ TEST(StowItem, PackThenEqualHotbarStackThenEmptySlot)
     EXPECT_EQ(hotbar[4].count, 8);
 
     // A hand saw may not go to slots 4..6 and the tool slots are taken: nothing changes.
-    hotbar[1] = item(4, 1);
-    hotbar[2] = item(4, 1);
-    hotbar[3] = item(4, 1);
+    hotbar[1] = item(kindValue(ItemKind::Wrench), 1);
+    hotbar[2] = item(kindValue(ItemKind::Wrench), 1);
+    hotbar[3] = item(kindValue(ItemKind::Wrench), 1);
     const Hotbar full = hotbar;
-    EXPECT_FALSE(stowItem(pack, hotbar, item(handSaw, 1)));
+    EXPECT_FALSE(stowItem(pack, hotbar, item(kindValue(ItemKind::HandSaw), 1)));
     EXPECT_EQ(hotbar, full);
     EXPECT_EQ(pack, packed.pack);
 
@@ -333,13 +365,13 @@ TEST(HasUsableTool, HeldOrPackedWithWearLeft)
 {
     World world;
     EXPECT_TRUE(world.hasUsableTool(4));  // the default wrench
-    EXPECT_FALSE(world.hasUsableTool(handSaw));
+    EXPECT_FALSE(world.hasUsableTool(kindValue(ItemKind::HandSaw)));
     world.hotbar[0].condition = 0.0f;
     EXPECT_FALSE(world.hasUsableTool(4));
-    world.pack.entries.push_back({world.pack.nextEntryId++, item(handSaw, 1), 0, 0});
-    EXPECT_TRUE(world.hasUsableTool(handSaw));
+    world.pack.entries.push_back({world.pack.nextEntryId++, item(kindValue(ItemKind::HandSaw), 1), 0, 0});
+    EXPECT_TRUE(world.hasUsableTool(kindValue(ItemKind::HandSaw)));
     world.pack.entries[0].item.condition = 0.0f;
-    EXPECT_FALSE(world.hasUsableTool(handSaw));
+    EXPECT_FALSE(world.hasUsableTool(kindValue(ItemKind::HandSaw)));
 }
 
 // emptyHandedWorld with a hand saw in held slot 1 and a loose pallet of the size whose
@@ -347,7 +379,7 @@ TEST(HasUsableTool, HeldOrPackedWithWearLeft)
 World placedPalletWorld(const Vec3& size, int32_t& id)
 {
     World world = emptyHandedWorld();
-    world.hotbar[1] = item(handSaw, 1);
+    world.hotbar[1] = item(kindValue(ItemKind::HandSaw), 1);
     id = addPartAt(world, kindValue(PartKind::WoodenPallet), 0,
                    world.playerPosition + Vec3{4.0 + size.x / 2.0, 0.8, 0.0});
     world.parts.back().size = size;
@@ -372,9 +404,9 @@ TEST(DismantlePlacedPallet, FourPlanksSizedFromThePart)
         float length, width, thickness;
     };
     const Case cases[] = {
-        {"default pallet, saw", {0.0, 0.0, 0.0}, handSaw, 1.125f, 0.125f, 0.03125f},
-        {"long pallet, saw", {2.0, 0.32, 1.0}, handSaw, 1.875f, 0.125f, 0.0625f},
-        {"deep pallet, axe", {1.6, 0.16, 1.5}, scrapAxe, 1.5f, 0.1875f, 0.03125f},
+        {"default pallet, saw", {0.0, 0.0, 0.0}, kindValue(ItemKind::HandSaw), 1.125f, 0.125f, 0.03125f},
+        {"long pallet, saw", {2.0, 0.32, 1.0}, kindValue(ItemKind::HandSaw), 1.875f, 0.125f, 0.0625f},
+        {"deep pallet, axe", {1.6, 0.16, 1.5}, kindValue(ItemKind::ScrapAxe), 1.5f, 0.1875f, 0.03125f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,7 +420,7 @@ TEST(DismantlePlacedPallet, FourPlanksSizedFromThePart)
         EXPECT_EQ(world.findPart(id), nullptr);
         ASSERT_EQ(world.pack.entries.size(), 1u);
         const ItemRecord& planks = world.pack.entries[0].item;
-        EXPECT_EQ(planks.kind, 1);
+        EXPECT_EQ(planks.kind, kindValue(ItemKind::WeatheredPlank));
         EXPECT_EQ(planks.count, 4);
         EXPECT_FLOAT_EQ(planks.sizeX, c.length);
         EXPECT_FLOAT_EQ(planks.sizeY, c.width);
@@ -460,7 +492,7 @@ TEST(DismantlePlacedPallet, RefusesInCheckOrderAndChangesNothing)
 TEST(DismantlePlacedPallet, ReleasesCargoAndDropsItsConnections)
 {
     World world = emptyHandedWorld();
-    world.hotbar[1] = item(handSaw, 1);
+    world.hotbar[1] = item(kindValue(ItemKind::HandSaw), 1);
     const int32_t build = addBuildAt(world, world.playerPosition + Vec3{0.0, 0.8, -3.0});
     const int32_t pallet = addPartAt(world, kindValue(PartKind::WoodenPallet), build, {0.0, 0.0, 0.0});
     const int32_t tank = addPartAt(world, kindValue(PartKind::FuelTank), build, {0.0, 0.0, -2.0});
@@ -479,7 +511,7 @@ TEST(DismantlePlacedPallet, ReleasesCargoAndDropsItsConnections)
 
     LooseItem rider;
     rider.id = world.nextLooseItemId++;
-    rider.item = item(14, 1);
+    rider.item = item(kindValue(ItemKind::DryWood), 1);
     rider.position = world.playerPosition + Vec3{0.0, 1.0, -3.0};
     rider.carrierPartId = pallet;
     rider.carrierOffset = {0.0, 0.2, 0.0};
@@ -518,7 +550,7 @@ TEST(DismantlePlacedPallet, LastPartOfItsBuildRemovesTheBuild)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world = emptyHandedWorld();
-        world.hotbar[1] = item(handSaw, 1);
+        world.hotbar[1] = item(kindValue(ItemKind::HandSaw), 1);
         const Vec3 origin = world.playerPosition + Vec3{0.0, 0.8, -3.0};
         const int32_t before = addBuildAt(world, origin + Vec3{0.0, 0.0, 20.0});
         const int32_t build = addBuildAt(world, origin);

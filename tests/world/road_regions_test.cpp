@@ -195,7 +195,8 @@ TEST(RoadRegions, SpursJoinExistingRoadsAndEndAtTheirSites)
                     });
                     ASSERT_NE(site, sites.end());
                     EXPECT_EQ(points.back().x, site->x);
-                    EXPECT_EQ(points.back().z, site->z + (site->kind == kindValue(SiteKind::FuelStation) ? 23.0 : 15.0));
+                    EXPECT_EQ(points.back().z,
+                              site->z + (site->kind == kindValue(SiteKind::FuelStation) ? 23.0 : 15.0));
                 }
             }
         }
@@ -279,8 +280,9 @@ TEST(RoadRegions, HubsStayInsideTheirRegion)
                 bool bySite = false;
                 for (const PointOfInterest& site :
                      referencePointsOfInterest(seed, generation, 400.0f, {hub.x, 0.0, hub.z})) {
-                    bySite |= (site.kind == kindValue(SiteKind::FuelStation) || site.kind == kindValue(SiteKind::Diner) || site.kind == kindValue(SiteKind::Junkyard)) && site.x == hub.x &&
-                              site.z + 26.0 == hub.z;
+                    bySite |= (site.kind == kindValue(SiteKind::FuelStation) ||
+                               site.kind == kindValue(SiteKind::Diner) || site.kind == kindValue(SiteKind::Junkyard)) &&
+                              site.x == hub.x && site.z + 26.0 == hub.z;
                 }
                 EXPECT_TRUE(middle || bySite);
             }

@@ -103,7 +103,8 @@ TEST(RoadsideWrecks, ADueSiteGetsItsWreckOnce)
 {
     World world = bareCampWorld();
     const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
-        return s.kind == kindValue(SiteKind::FuelStation) && isDue(world, s) && !roadsideWreckOf(roadsideWreckValue(world.seed, s.id)).compactBus;
+        return s.kind == kindValue(SiteKind::FuelStation) && isDue(world, s) &&
+               !roadsideWreckOf(roadsideWreckValue(world.seed, s.id)).compactBus;
     });
     ASSERT_TRUE(site.has_value());
     const RoadsideWreck wreck = roadsideWreckOf(roadsideWreckValue(world.seed, site->id));
@@ -137,8 +138,8 @@ TEST(RoadsideWrecks, DinersNeverAndBlockedSitesLater)
     World world = bareCampWorld();
     {
         SCOPED_TRACE("a diner whose draw would give a wreck");
-        const std::optional<PointOfInterest> diner =
-            findSite(world, [&](const PointOfInterest& s) { return s.kind == kindValue(SiteKind::Diner) && isDue(world, s); });
+        const std::optional<PointOfInterest> diner = findSite(
+            world, [&](const PointOfInterest& s) { return s.kind == kindValue(SiteKind::Diner) && isDue(world, s); });
         ASSERT_TRUE(diner.has_value());
         World near = world;
         near.spawnRoadsideWrecks(at(*diner));
@@ -147,14 +148,18 @@ TEST(RoadsideWrecks, DinersNeverAndBlockedSitesLater)
     {
         SCOPED_TRACE("no spot around the site: not decided, tried again later");
         const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
-            return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard) || s.kind == kindValue(SiteKind::OpenMetalBuilding) || s.kind == kindValue(SiteKind::LargeMetalShed)) && isDue(world, s);
+            return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard) ||
+                    s.kind == kindValue(SiteKind::OpenMetalBuilding) ||
+                    s.kind == kindValue(SiteKind::LargeMetalShed)) &&
+                   isDue(world, s);
         });
         ASSERT_TRUE(site.has_value());
         World blocked = world;
         const std::size_t before = blocked.parts.size();
         for (double dx = -80.0; dx <= 80.0; dx += 5.0) {
             for (double dz = -80.0; dz <= 80.0; dz += 5.0) {
-                blocked.parts.push_back(test::partOf(blocked.nextPartId++, 0, 0, at(*site) + Vec3{dx, 0.0, dz}));
+                blocked.parts.push_back(test::partOf(blocked.nextPartId++, kindValue(PartKind::WeatheredPlank), 0,
+                                                     at(*site) + Vec3{dx, 0.0, dz}));
             }
         }
         notePartListChanged(blocked);
@@ -172,7 +177,8 @@ TEST(RoadsideWrecks, ReferenceBusBesideACompactBusFromRevision6)
     World world = bareCampWorld();
     const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
         const RoadsideWreck w = roadsideWreckOf(roadsideWreckValue(world.seed, s.id));
-        return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard)) && isDue(world, s) && w.compactBus && w.referenceBusAllowed;
+        return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard)) &&
+               isDue(world, s) && w.compactBus && w.referenceBusAllowed;
     });
     ASSERT_TRUE(site.has_value());
     for (int32_t revision : {5, 6}) {
@@ -194,13 +200,15 @@ TEST(RoadsideWrecks, NothingWhenTheWorldIsFull)
 {
     World world = bareCampWorld();
     const std::optional<PointOfInterest> site = findSite(world, [&](const PointOfInterest& s) {
-        return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard) || s.kind == kindValue(SiteKind::OpenMetalBuilding) || s.kind == kindValue(SiteKind::LargeMetalShed)) && isDue(world, s);
+        return (s.kind == kindValue(SiteKind::FuelStation) || s.kind == kindValue(SiteKind::Junkyard) ||
+                s.kind == kindValue(SiteKind::OpenMetalBuilding) || s.kind == kindValue(SiteKind::LargeMetalShed)) &&
+               isDue(world, s);
     });
     ASSERT_TRUE(site.has_value());
     auto farPlanks = [](World& w, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            w.parts.push_back(
-                test::partOf(w.nextPartId++, 0, 0, Vec3{-9000.0 + static_cast<double>(i), 0.0, -9000.0}));
+            w.parts.push_back(test::partOf(w.nextPartId++, kindValue(PartKind::WeatheredPlank), 0,
+                                           Vec3{-9000.0 + static_cast<double>(i), 0.0, -9000.0}));
         }
         notePartListChanged(w);
     };

@@ -43,8 +43,21 @@ TEST(BuildingCollisionBoxes, BoxCountsByKind)
     const World world;
     struct Case { int32_t kind; std::size_t boxes; };
     const Case cases[] = {
-        {4, 21}, {5, 9}, {6, 12}, {7, 137}, {8, 9}, {11, 8}, {12, 12}, {13, 12},
-        {0, 0}, {1, 0}, {3, 0}, {9, 0}, {14, 0}, {15, 0}, {-1, 0},
+        {kindValue(SiteKind::Well), 21},
+        {kindValue(SiteKind::GabledHouse), 9},
+        {kindValue(SiteKind::GeneralStore), 12},
+        {kindValue(SiteKind::HoopHouse), 137},
+        {kindValue(SiteKind::OpenMetalBuilding), 9},
+        {kindValue(SiteKind::LargeMetalShed), 8},
+        {kindValue(SiteKind::PorchBuilding), 12},
+        {kindValue(SiteKind::LongCounterBuilding), 12},
+        {kindValue(SiteKind::FuelStation), 0},
+        {kindValue(SiteKind::Diner), 0},
+        {kindValue(SiteKind::Junkyard), 0},
+        {kindValue(SiteKind::Oasis), 0},
+        {kindValue(SiteKind::TimberHouse), 0},
+        {15, 0},  // no such kind
+        {-1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(buildingCollisionBoxes(world, siteOfKind(c.kind)).size(), c.boxes) << c.kind;
@@ -54,7 +67,8 @@ TEST(BuildingCollisionBoxes, BoxCountsByKind)
 TEST(BuildingCollisionBoxes, BoxesMoveWithTheSiteOnly)
 {
     const World world;
-    for (int32_t kind : {4, 6, 7, 11}) {
+    for (int32_t kind : {kindValue(SiteKind::Well), kindValue(SiteKind::GeneralStore), kindValue(SiteKind::HoopHouse),
+                         kindValue(SiteKind::LargeMetalShed)}) {
         SCOPED_TRACE(kind);
         PointOfInterest a = siteOfKind(kind);
         PointOfInterest b = a;
@@ -77,7 +91,7 @@ TEST(BuildingCollisionBoxes, BoxesMoveWithTheSiteOnly)
 TEST(BuildingCollisionBoxes, GeneralStoreAndArchShapes)
 {
     const World world;
-    const PointOfInterest store = siteOfKind(6);
+    const PointOfInterest store = siteOfKind(kindValue(SiteKind::GeneralStore));
     const std::vector<StaticBox> boxes = buildingCollisionBoxes(world, store);
     // Slab, left, right and back walls, the two front walls and the lintel of the doorway.
     EXPECT_EQ(boxes[0].size, (Vec3{14.5, f(0.8f), 8.5}));
@@ -89,7 +103,7 @@ TEST(BuildingCollisionBoxes, GeneralStoreAndArchShapes)
     EXPECT_EQ(boxes[11].center.y, store.y + f(3.6f));  // the roof comes last
 
     // The arches: every rib runs from one side of the slab over to the other.
-    const PointOfInterest arch = siteOfKind(7);
+    const PointOfInterest arch = siteOfKind(kindValue(SiteKind::HoopHouse));
     const std::vector<StaticBox> ribs = buildingCollisionBoxes(world, arch);
     ASSERT_EQ(ribs.size(), 137u);
     for (int g = 0; g < 8; ++g) {
@@ -126,13 +140,14 @@ TEST(BuildingCollisionBoxes, ShackBoxesFollowItsRemainingPieces)
 
 TEST(CampFurnitureCollisionBoxes, DefaultsAndScaling)
 {
-    EXPECT_FALSE(isCampFurniturePartKind(63));
-    EXPECT_FALSE(isCampFurniturePartKind(68));
+    EXPECT_FALSE(isCampFurniturePartKind(kindValue(PartKind::WoodenPallet)));
+    EXPECT_FALSE(isCampFurniturePartKind(kindValue(PartKind::FlatMetalSheet)));
     EXPECT_TRUE(campFurnitureCollisionBoxes(63, 1.0, 1.0, 1.0).empty());
     EXPECT_TRUE(campFurnitureCollisionBoxes(68, 1.0, 1.0, 1.0).empty());
 
     struct Case { int32_t kind; std::size_t boxes; };
-    for (const Case& c : {Case{64, 8}, Case{65, 5}, Case{66, 16}, Case{67, 5}}) {
+    for (const Case& c : {Case{kindValue(PartKind::CampCot), 8}, Case{kindValue(PartKind::SalvagedTable), 5},
+                          Case{kindValue(PartKind::MetalShelving), 16}, Case{kindValue(PartKind::StorageCrate), 5}}) {
         SCOPED_TRACE(c.kind);
         EXPECT_TRUE(isCampFurniturePartKind(c.kind));
         const std::vector<StaticBox> defaults = campFurnitureCollisionBoxes(c.kind, 0.0, 0.0, 0.0);

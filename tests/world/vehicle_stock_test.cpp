@@ -32,7 +32,8 @@ void addPlankGrid(World& world, const Vec3& centre, double clearRadius)
     for (double dx = -70.0; dx <= 70.0; dx += 5.0) {
         for (double dz = -70.0; dz <= 70.0; dz += 5.0) {
             if (dx * dx + dz * dz >= clearRadius * clearRadius) {
-                world.parts.push_back(test::partOf(world.nextPartId++, 0, 0, centre + Vec3{dx, 0.0, dz}));
+                world.parts.push_back(test::partOf(world.nextPartId++, kindValue(PartKind::WeatheredPlank), 0,
+                                                   centre + Vec3{dx, 0.0, dz}));
             }
         }
     }
@@ -42,8 +43,8 @@ void addPlankGrid(World& world, const Vec3& centre, double clearRadius)
 void addFarPlanks(World& world, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
-        world.parts.push_back(
-            test::partOf(world.nextPartId++, 0, 0, Vec3{-9000.0 + static_cast<double>(i), 0.0, -9000.0}));
+        world.parts.push_back(test::partOf(world.nextPartId++, kindValue(PartKind::WeatheredPlank), 0,
+                                           Vec3{-9000.0 + static_cast<double>(i), 0.0, -9000.0}));
     }
     notePartListChanged(world);
 }
@@ -102,7 +103,7 @@ TEST(InitialStock, EachContentRevisionGetsItsStock)
         EXPECT_EQ(bus->yaw, 0.0f);
         for (int32_t t = 0; t < 3; ++t) {
             const LooseItem& seat = world.looseItems[static_cast<std::size_t>(t)];
-            EXPECT_EQ(seat.item.kind, 9);
+            EXPECT_EQ(seat.item.kind, kindValue(ItemKind::PassengerSeat));
             EXPECT_EQ(seat.item.sizeX, 0.0f);
             EXPECT_EQ(seat.position.x, bus->position.x + 3.5);
             EXPECT_EQ(seat.position.z, bus->position.z - 1.4 + static_cast<double>(0.9f * static_cast<float>(t)));
@@ -117,7 +118,7 @@ TEST(InitialStock, EachContentRevisionGetsItsStock)
             EXPECT_EQ(bench.position.z, reference->position.z + (-3.8 + 0.95 * 8));
             EXPECT_TRUE(bench.resting);
             const LooseItem& filler = world.looseItems[3 + 21];
-            EXPECT_EQ(filler.item.kind, 101);
+            EXPECT_EQ(filler.item.kind, kindValue(ItemKind::RemoteFuelFiller));
             EXPECT_EQ(filler.position.x, reference->position.x + 7.6);
             EXPECT_EQ(filler.position.z, reference->position.z + 0.3);
         }
@@ -267,7 +268,7 @@ TEST(VehicleSite, KeepsClearOfPartsAndCanFail)
     // Parts where some of the nearer candidates would fall.
     for (int32_t i = 0; i < 8; ++i) {
         const double a = 0.8 * i;
-        world.parts.push_back(test::partOf(world.nextPartId++, 0, 0,
+        world.parts.push_back(test::partOf(world.nextPartId++, kindValue(PartKind::WeatheredPlank), 0,
                                            centre + Vec3{std::cos(a) * 26.0, 0.0, std::sin(a) * 26.0}));
     }
     notePartListChanged(world);

@@ -458,7 +458,7 @@ TEST(WorldItemsNear, DroppedItemsAreListedWhileTheyExist)
     const std::vector<WorldItem> items = world.worldItemsNear(10.0f, world.campPosition);
     const WorldItem* listed = findById(items, id);
     ASSERT_NE(listed, nullptr);
-    EXPECT_EQ(listed->kind, 44);
+    EXPECT_EQ(listed->kind, kindValue(ItemKind::Stone));
     EXPECT_EQ(listed->count, 2);
     EXPECT_EQ(listed->x, 3.0);
     EXPECT_EQ(listed->yaw, 0.5f);
@@ -513,7 +513,8 @@ TEST(WorldItemsNear, SheetsWithoutMeasurementsGetADrawnSize)
     const std::vector<WorldItem> items = world.worldItemsNear(700.0f, {0.0, 0.0, 0.0});
     int sheets = 0;
     for (const WorldItem& item : items) {
-        if (item.kind != kindValue(ItemKind::CorrugatedMetalSheet) && item.kind != kindValue(ItemKind::FlatMetalSheet)) {
+        if (item.kind != kindValue(ItemKind::CorrugatedMetalSheet) &&
+            item.kind != kindValue(ItemKind::FlatMetalSheet)) {
             continue;
         }
         SCOPED_TRACE(testing::Message() << std::hex << item.id);
@@ -748,7 +749,8 @@ TEST(WorldItemsNear, KeptSiteAnswersFollowTheContentRevision)
     for (int32_t tz = -12; tz <= 12 && !losing; ++tz) {
         for (int32_t tx = -12; tx <= 12 && !losing; ++tx) {
             const std::vector<PointOfInterest>& sites = worldTileSites(world.seed, tx, tz, world.generation);
-            if (!sites.empty() && sites.front().kind != kindValue(SiteKind::TimberHouse) && !world.keepsPointOfInterest(sites.front())) {
+            if (!sites.empty() && sites.front().kind != kindValue(SiteKind::TimberHouse) &&
+                !world.keepsPointOfInterest(sites.front())) {
                 losing = sites.front();
             }
         }

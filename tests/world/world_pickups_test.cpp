@@ -123,7 +123,7 @@ TEST(PickupsNear, CellSiteRingAndShelfProvisions)
         EXPECT_GE(d, 17.99);
         EXPECT_LE(d, 25.01);
         if (k == 11) {
-            EXPECT_EQ(item->kind, 50);
+            EXPECT_EQ(item->kind, kindValue(ItemKind::SteelBarrel));
         }
     }
 
@@ -358,7 +358,7 @@ TEST(PickupsNear, JerryCansHoldTheirSlotsFuel)
             }
             const uint64_t l = index - 2400;
             const float fuels[3] = {can.fluid.gasoline, can.fluid.diesel, can.fluid.oil};
-            EXPECT_EQ(can.kind, 80);
+            EXPECT_EQ(can.kind, kindValue(ItemKind::JerryCan));
             EXPECT_TRUE(can.fluid.stored);
             for (uint64_t f = 0; f < 3; ++f) {
                 if (f != l) {

@@ -205,8 +205,8 @@ TEST(MigrateContentRevision, OnlyOldWorldsLoseSitesNearWhatThePlayerHad)
     const Case cases[] = {
         {kindValue(SiteKind::PalletShack), 1, true},
         {kindValue(SiteKind::PalletShack), 0, true},
-        {6, 1, false},  // revision 1 only loses shacks
-        {6, 0, true},
+        {kindValue(SiteKind::GeneralStore), 1, false},  // revision 1 only loses shacks
+        {kindValue(SiteKind::GeneralStore), 0, true},
         {kindValue(SiteKind::PalletShack), 2, false},
     };
     for (const Case& c : cases) {
@@ -235,7 +235,7 @@ TEST(MigrateContentRevision, PartsProtectTheirSurroundings)
     world.playerPosition = {site.x + 500.0, site.y, site.z};  // the player is far away
     Part plank;
     plank.id = world.nextPartId++;
-    plank.kind = 0;
+    plank.kind = kindValue(PartKind::WeatheredPlank);
     plank.position = {site.x + 19.0, site.y, site.z};  // reach 18 + 2 m
     world.parts.push_back(plank);
     world.migrateContentRevision();

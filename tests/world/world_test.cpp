@@ -112,7 +112,7 @@ TEST(WorldDefaults, CharacterStartsUnarmedAndUndressed)
         EXPECT_EQ(character.clothingCondition[slot], 100.0f);
     }
     EXPECT_EQ(character.posture, Posture::Standing);
-    EXPECT_EQ(character.combat.weaponKind, 0);
+    EXPECT_EQ(character.combat.weaponKind, kindValue(ItemKind::Empty));
     EXPECT_EQ(character.combat.hotbarSlot, -1);
     EXPECT_EQ(character.combat.phase, CombatPhase::Idle);
     EXPECT_EQ(character.combat.lastAction, CombatAction::None);

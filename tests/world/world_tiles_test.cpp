@@ -139,7 +139,7 @@ TEST(WorldTileContent, IdentitiesFollowTheTilePlan)
                 EXPECT_TRUE(i < 64 || inRange(i, 256, 290)) << "ring item without a landmark: " << i;
             }
             if (inRange(i, 256, 271)) {
-                EXPECT_EQ(item.kind, 44);
+                EXPECT_EQ(item.kind, kindValue(ItemKind::Stone));
                 EXPECT_TRUE(inRange(static_cast<uint64_t>(item.count), 1, 3));
             } else {
                 EXPECT_EQ(item.count, 1);
@@ -233,10 +233,12 @@ TEST(WorldTileContent, ConditionsAndPartKindsByGeneration)
                     EXPECT_EQ(std::floor(item.condition), item.condition);
                 }
             } else if (i < 12) {
-                EXPECT_TRUE(item.kind == kindValue(ItemKind::WeatheredPlank) || item.kind == kindValue(ItemKind::CorrugatedMetalSheet)
-                            || item.kind == kindValue(ItemKind::DryWood));
-                EXPECT_EQ(item.partKind, item.kind == kindValue(ItemKind::CorrugatedMetalSheet) ? kindValue(PartKind::CorrugatedMetalSheet)
-                                                                                 : kindValue(PartKind::WeatheredPlank));
+                EXPECT_TRUE(item.kind == kindValue(ItemKind::WeatheredPlank) ||
+                            item.kind == kindValue(ItemKind::CorrugatedMetalSheet) ||
+                            item.kind == kindValue(ItemKind::DryWood));
+                EXPECT_EQ(item.partKind, item.kind == kindValue(ItemKind::CorrugatedMetalSheet)
+                                             ? kindValue(PartKind::CorrugatedMetalSheet)
+                                             : kindValue(PartKind::WeatheredPlank));
                 EXPECT_EQ(item.condition, 100.0f);
             } else if (inRange(i, 2000, 2003)) {
                 EXPECT_EQ(item.condition, 100.0f);
@@ -254,8 +256,9 @@ TEST(WorldTileContent, JunkyardsHaveFourWheelsSomeFixed)
         int junkyards = 0, fixed = 0;
         for (const TileKey& k : sampleTiles({generation})) {
             const TileContent& tile = worldTileContent(k.seed, k.tx, k.tz, k.generation);
-            const auto site = std::find_if(tile.sites.begin(), tile.sites.end(),
-                                           [](const PointOfInterest& p) { return p.kind == kindValue(SiteKind::Junkyard); });
+            const auto site = std::find_if(tile.sites.begin(), tile.sites.end(), [](const PointOfInterest& p) {
+                return p.kind == kindValue(SiteKind::Junkyard);
+            });
             std::vector<const WorldItem*> wheels;
             for (const WorldItem& item : tile.items) {
                 if (inRange(indexOf(item.id), 2000, 2003)) {
@@ -271,7 +274,7 @@ TEST(WorldTileContent, JunkyardsHaveFourWheelsSomeFixed)
             for (uint64_t m = 0; m < 4; ++m) {
                 const WorldItem& w = *wheels[m];
                 EXPECT_EQ(indexOf(w.id), 2000 + m);
-                EXPECT_EQ(w.kind, 6);
+                EXPECT_EQ(w.kind, kindValue(ItemKind::Wheel));
                 EXPECT_EQ(w.x, site->x + static_cast<double>(7.9f));
                 EXPECT_EQ(w.z, static_cast<double>(static_cast<float>(m) * 0.93f) + (site->z - 3.5));
                 EXPECT_EQ(w.fixedInPlace, frac24(static_cast<uint64_t>(k.seed) ^ w.id) < 0.35f);

@@ -60,7 +60,7 @@ TEST_F(InteractionOnline, RecoveringAPartAndNothing)
 
     // A plank with the wrench carried comes back into the held slots.
     player().hotbar = Hotbar{};
-    player().hotbar[0] = test::itemOf(wrenchItemKind);
+    player().hotbar[0] = test::itemOf(kindValue(ItemKind::Wrench));
     const int32_t plank = partAhead(PartKind::WeatheredPlank);
     app->recoverAimed();
     ASSERT_TRUE(pumpUntil([&] { return app->world.findPart(plank) == nullptr; })) << app->notice;
@@ -108,7 +108,7 @@ TEST_F(InteractionOnline, OpeningsAndPropsChangeInTheNextSnapshot)
     app->notice.clear();
     EXPECT_TRUE(app->useAimedProp(false));
     EXPECT_EQ(awaitNotice(), "Carry a usable wrench to release the barrel.");
-    player().hotbar[0] = test::itemOf(wrenchItemKind);
+    player().hotbar[0] = test::itemOf(kindValue(ItemKind::Wrench));
     EXPECT_TRUE(app->useAimedProp(false));
     EXPECT_FALSE(app->world.isResourceRemoved(fuelStationBarrelId));
     ASSERT_TRUE(pumpUntil([&] { return app->world.isResourceRemoved(fuelStationBarrelId); })) << app->notice;

@@ -84,7 +84,7 @@ TEST(InteractionPrompt, NamesWhatTheKeysWouldDoWithTheAimedPart)
         {"workbench", PartKind::WorkbenchHardware, 0, "E USE CUSTOM WORKBENCH"},
         {"log", PartKind::DeadwoodLog, 0, "FELLED LOG / EQUIP SAW TO PROCESS"},
         {"log with a saw", PartKind::DeadwoodLog, handSaw, "LMB CUT / R CROSSCUT / ALT + WHEEL OFFSET / E MILL LOG"},
-        {"loose wheel with a wrench", PartKind::Wheel, wrenchItemKind, "X REMOVE Wheel"},
+        {"loose wheel with a wrench", PartKind::Wheel, kindValue(ItemKind::Wrench), "X REMOVE Wheel"},
         {"loose wheel", PartKind::Wheel, 0, ""},
     };
     for (const Case& c : cases) {
@@ -99,7 +99,7 @@ TEST(InteractionPrompt, NamesWhatTheKeysWouldDoWithTheAimedPart)
     EXPECT_EQ(app.interactionPrompt(-1), "LMB CUT / R FILET / HALVE THICKNESS");
     // A wheel of a build that cannot drive: one blank after REMOVE.
     App& build = offlineApp(aimtest::openGroundAt(cameratest::openX, cameratest::openZ));
-    build.world.hotbar[4] = itemOf(wrenchItemKind);
+    build.world.hotbar[4] = itemOf(kindValue(ItemKind::Wrench));
     test::addBuild(build.world, 1, build.world.playerPosition + Vec3{0.0, 0.0, -2.0});
     build.world.parts.push_back(test::partOf(build.world.nextPartId++, kindValue(PartKind::Wheel), 1,
                                              Vec3{0.0, targetHeight, 0.0}));
@@ -162,13 +162,13 @@ TEST(InteractionPrompt, HingedPartsOfferTheMoveForTheirState)
         {"roadster right door", PartKind::RoadsterDoor, 0, "E OPEN", "E CLOSE"},
         {"roadster boot lid", PartKind::RoadsterBootLid, 0, "E OPEN", "E CLOSE"},
         {"roadster left door", PartKind::RoadsterLeftDoor, 0, "E OPEN", "E CLOSE"},
-        {"door with a wrench", PartKind::BusEntryDoor, wrenchItemKind, "E OPEN | X REMOVE", "E CLOSE | X REMOVE"},
+        {"door with a wrench", PartKind::BusEntryDoor, kindValue(ItemKind::Wrench), "E OPEN | X REMOVE", "E CLOSE | X REMOVE"},
         {"bus bonnet", PartKind::BusBonnet, 0, "E OPEN BONNET | L HEADLIGHTS", "E CLOSE BONNET | L HEADLIGHTS"},
-        {"bus bonnet with a wrench", PartKind::BusBonnet, wrenchItemKind, "E OPEN BONNET | L HEADLIGHTS | X REMOVE",
+        {"bus bonnet with a wrench", PartKind::BusBonnet, kindValue(ItemKind::Wrench), "E OPEN BONNET | L HEADLIGHTS | X REMOVE",
          "E CLOSE BONNET | L HEADLIGHTS | X REMOVE"},
         // Open means folded for the soft top.
         {"soft top", PartKind::RoadsterSoftTop, 0, "E FOLD TOP", "E RAISE TOP"},
-        {"soft top with a wrench", PartKind::RoadsterSoftTop, wrenchItemKind, "E FOLD TOP | X REMOVE",
+        {"soft top with a wrench", PartKind::RoadsterSoftTop, kindValue(ItemKind::Wrench), "E FOLD TOP | X REMOVE",
          "E RAISE TOP | X REMOVE"},
     };
     for (const Case& c : cases) {
@@ -267,7 +267,7 @@ TEST(InteractionPrompt, TheJeepsLines)
     // A wrench on the roll bar: the component by its short name.
     World world = parkedJeepWorld();
     world.hotbar = Hotbar{};
-    world.hotbar[0] = itemOf(wrenchItemKind);
+    world.hotbar[0] = itemOf(kindValue(ItemKind::Wrench));
     App& app = offlineApp(world);
     app.selectedHotbarSlot = 0;
     const Vec3 post{0.86, 1.5, 0.9};

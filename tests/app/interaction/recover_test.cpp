@@ -99,7 +99,7 @@ TEST(RecoverAimed, AWrenchTakesTheAimedJeepComponent)
 {
     World world = parkedJeepWorld();
     world.hotbar = Hotbar{};
-    world.hotbar[0] = itemOf(wrenchItemKind);
+    world.hotbar[0] = itemOf(kindValue(ItemKind::Wrench));
     // The drawn roll bar's right post, in the jeep's frame.
     const Vec3 post{0.86, 1.5, 0.9};
     App& app = offlineApp(world);

@@ -21,7 +21,7 @@ App& armedApp(int32_t weaponKind)
 
 TEST(SyncWeaponState, OnlyAFreeStandingOrCrouchingPlayerHoldsTheWeapon)
 {
-    App& app = armedApp(shotgunItemKind);
+    App& app = armedApp(kindValue(ItemKind::PumpShotgun));
     struct Case {
         const char* name;
         Posture posture;
@@ -57,7 +57,7 @@ TEST(SyncWeaponState, OnlyAFreeStandingOrCrouchingPlayerHoldsTheWeapon)
 
 TEST(UseWeapon, RefusalsAreShownAndSecondaryIsTheMachetes)
 {
-    App& app = armedApp(shotgunItemKind);
+    App& app = armedApp(kindValue(ItemKind::PumpShotgun));
     EXPECT_FALSE(app.useWeapon(0, true));  // the shotgun has no stab
     EXPECT_EQ(app.notice, "");
     app.useWeapon(0, false);
@@ -67,7 +67,7 @@ TEST(UseWeapon, RefusalsAreShownAndSecondaryIsTheMachetes)
     EXPECT_FALSE(app.useWeapon(1, false));
     EXPECT_EQ(app.notice, "You need 12-gauge shells in your inventory or toolbar.");
 
-    App& blade = armedApp(macheteItemKind);
+    App& blade = armedApp(kindValue(ItemKind::Machete));
     EXPECT_TRUE(blade.useWeapon(0, true));
     EXPECT_EQ(blade.world.character.combat.lastAction, CombatAction::Stab);
 

@@ -277,7 +277,7 @@ TEST(HudHints, OnFootByTheHeldItem)
     EXPECT_EQ(hints[1].action, "Fill tank");
     EXPECT_EQ(hints[4].action, "Drop vessel");
 
-    world.hotbar[4] = test::itemOf(assemblyToolItemKind);
+    world.hotbar[4] = test::itemOf(kindValue(ItemKind::AssemblyTool));
     hints = buildHudHints(world, 4, HudHintState{});
     EXPECT_EQ(hints.back(), (HudHint{"F", "Wire mode", mouseGlyphNone}));
 }

@@ -204,7 +204,7 @@ TEST_F(PanelScreens, TheFirePitNeedsEightStonesAndNoDriver)
         app->world = World{};
         app->worldOpen = true;
         app->world.hotbar[5] = ItemRecord{};
-        app->world.hotbar[5].kind = stoneItemKind;
+        app->world.hotbar[5].kind = kindValue(ItemKind::Stone);
         app->world.hotbar[5].count = c.stones;
         app->world.inDriverSeat = c.driver;
         app->world.inPassengerSeat = c.passenger;
@@ -217,7 +217,7 @@ TEST_F(PanelScreens, TheFirePitNeedsEightStonesAndNoDriver)
             EXPECT_EQ(uitest::pixelsNear(*app, shot, count, other, 12), 0);
         }
         click(280.0f, 547.0f);  // CRAFT FIRE PIT
-        EXPECT_EQ(app->world.countCarried(stoneItemKind), c.crafted ? c.stones - 8 : c.stones);
+        EXPECT_EQ(app->world.countCarried(kindValue(ItemKind::Stone)), c.crafted ? c.stones - 8 : c.stones);
         EXPECT_EQ(app->screen, App::Screen::PersonalCrafting);
     }
     app->openStorageId = 3;

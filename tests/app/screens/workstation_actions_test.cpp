@@ -108,12 +108,12 @@ TEST(WorkbenchInputs, FittedEquipmentAndTheLogWithinReach)
     (void)vise;
 
     // The log page: the log itself, milled with the hand saw whatever its condition.
-    ItemRecord wornSaw = test::itemOf(handSawItemKind);
+    ItemRecord wornSaw = test::itemOf(kindValue(ItemKind::HandSaw));
     wornSaw.condition = 0.0f;
     in = workbenchInputs(ground, *ground.findPart(log), wornSaw);
     EXPECT_EQ(in.logId, log);
     EXPECT_TRUE(in.canMill);
-    EXPECT_FALSE(workbenchInputs(ground, *ground.findPart(log), test::itemOf(wrenchItemKind)).canMill);
+    EXPECT_FALSE(workbenchInputs(ground, *ground.findPart(log), test::itemOf(kindValue(ItemKind::Wrench))).canMill);
 }
 
 TEST(ClampedStock, AcceptsStockOnlyAndLiesOnTheStation)
@@ -126,7 +126,7 @@ TEST(ClampedStock, AcceptsStockOnlyAndLiesOnTheStation)
     ItemRecord emptied = test::itemOf(plankItem);
     emptied.count = 0;
     const Case cases[] = {
-        {"wrench", test::itemOf(wrenchItemKind), false},
+        {"wrench", test::itemOf(kindValue(ItemKind::Wrench)), false},
         {"empty slot", ItemRecord{}, false},
         {"count 0", emptied, false},
         {"plank", test::itemOf(plankItem, 3), true},
@@ -372,7 +372,7 @@ TEST_F(WorkstationOnline, EachCommandIsAppliedByTheServer)
     ASSERT_TRUE(pumpUntil([&] { return w.findPart(log) == nullptr; })) << app->notice;
 
     // Bearing settings (17): a powered bearing with the assembly tool carried.
-    player().hotbar[0] = test::itemOf(assemblyToolItemKind);
+    player().hotbar[0] = test::itemOf(kindValue(ItemKind::AssemblyTool));
     const int32_t bearing = addPartAt(w, kindValue(PartKind::Bearing), workshop::build, Vec3{0.0, 0.125, -1.0});
     notePartListChanged(w);
     Part draft = *w.findPart(bearing);
@@ -390,7 +390,7 @@ TEST_F(WorkstationOnline, TheBearingPageSendsItsDraftOnlyOnApply)
 {
     workshopOnServer();
     World& w = harness.server.world();
-    player().hotbar[0] = test::itemOf(assemblyToolItemKind);
+    player().hotbar[0] = test::itemOf(kindValue(ItemKind::AssemblyTool));
     const int32_t bearing = addPartAt(w, kindValue(PartKind::Bearing), workshop::build, Vec3{0.0, 0.125, -1.0});
     w.findPart(bearing)->bearingMode = 0;
     notePartListChanged(w);

@@ -30,7 +30,7 @@ RemotePlayer walker()
 ItemRecord litLamp(float condition)
 {
     ItemRecord lamp;
-    lamp.kind = campLampItemKind;
+    lamp.kind = kindValue(ItemKind::HangingCampLamp);
     lamp.count = 1;
     lamp.condition = condition;
     return lamp;

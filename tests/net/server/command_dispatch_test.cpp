@@ -462,7 +462,7 @@ TEST(CommandDispatch, ReachLimitsHoldJustInsideAndRefuseJustOutside)
                  ADD_FAILURE() << "no tree near the player";
                  return ReachTarget{c, Vec3{}};
              }
-             give(rig, 0, itemOf(scrapAxeItemKind));
+             give(rig, 0, itemOf(kindValue(ItemKind::ScrapAxe)));
              c.worldId = trees.front().id;
              return ReachTarget{c, Vec3{trees.front().x, trees.front().y, trees.front().z}};
          }},
@@ -1066,7 +1066,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              }
              const WorldTree& tree = trees.front();
              r.player(1).position = Vec3{tree.x + 1.5, w.groundHeight(tree.x + 1.5, tree.z), tree.z};
-             give(r, 0, itemOf(scrapAxeItemKind));
+             give(r, 0, itemOf(kindValue(ItemKind::ScrapAxe)));
              ClientCommand c = commandOf(CommandType::FellDeadTree);
              c.worldId = tree.id;
              return c;

@@ -54,7 +54,7 @@ TEST(StepCombat, AWeaponThatLeftItsSlotIsHolstered)
     world.hotbar[weaponSlot].count = 2;
     world.stepCombat(0.1f);
     const CombatState& combat = world.character.combat;
-    EXPECT_EQ(combat.weaponKind, 0);
+    EXPECT_EQ(combat.weaponKind, kindValue(ItemKind::Empty));
     EXPECT_EQ(combat.hotbarSlot, -1);
     EXPECT_EQ(combat.cooldown, 0.4f);
 }

@@ -24,9 +24,6 @@ using test::itemOf;
 constexpr int32_t wrenchPart = kindValue(PartKind::Wrench);
 constexpr int32_t machetePart = kindValue(PartKind::Machete);
 constexpr int32_t shotgunPart = kindValue(PartKind::PumpShotgun);
-constexpr int32_t wrenchItem = 4;
-constexpr int32_t macheteItem = 75;
-constexpr int32_t shotgunItem = 76;
 
 // One step beside the acting player's eye.
 Vec3 besideEye(const World& world)
@@ -57,9 +54,9 @@ TEST(PickUpPlacedTool, ItemKeepsConditionAndShells)
         int32_t itemKind;
     };
     const Case cases[] = {
-        {"worn wrench", wrenchPart, 35.0f, 0, wrenchItem},
-        {"loaded shotgun", shotgunPart, 70.0f, 3, shotgunItem},
-        {"worn machete", machetePart, 12.5f, 0, macheteItem},
+        {"worn wrench", wrenchPart, 35.0f, 0, kindValue(ItemKind::Wrench)},
+        {"loaded shotgun", shotgunPart, 70.0f, 3, kindValue(ItemKind::PumpShotgun)},
+        {"worn machete", machetePart, 12.5f, 0, kindValue(ItemKind::Machete)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -298,7 +298,7 @@ TEST(EatCarried, DrinksFromCarriedBottles)
     std::string message;
     ASSERT_TRUE(held.eatCarried(eatFromHotbar, bottleSlot, message)) << message;
     EXPECT_FLOAT_EQ(held.thirst, 85.0f);
-    EXPECT_EQ(held.hotbar[bottleSlot].kind, 51);
+    EXPECT_EQ(held.hotbar[bottleSlot].kind, kindValue(ItemKind::WaterBottle));
     EXPECT_EQ(mixtureVolume(itemFluidMixture(held.hotbar[bottleSlot])), 0.0f);
 
     World packed = pantryWorld();
@@ -469,7 +469,7 @@ TEST(HasOverheadCover, LooksFromTheSeatWhileSeated)
     ASSERT_TRUE(seat.valid);
     Part roof;
     roof.id = world.nextPartId++;
-    roof.kind = 0;
+    roof.kind = kindValue(PartKind::WeatheredPlank);
     roof.position = seat.eyePoint + Vec3{0.0, 1.0, 0.0};
     roof.size = {2.0, 0.05, 2.0};
     world.parts.push_back(roof);

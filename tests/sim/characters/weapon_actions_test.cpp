@@ -40,31 +40,40 @@ TEST(WeaponActions, RefusalsGiveTheirSentenceAndChangeNothing)
     };
     const auto none = [](World&) {};
     const Case cases[] = {
-        {"slot 7", kindValue(ItemKind::Machete), none, Action::Select, 7, "Select a machete or shotgun from your toolbar."},
-        {"slot -2", kindValue(ItemKind::Machete), none, Action::Select, -2, "Select a machete or shotgun from your toolbar."},
-        {"empty slot", kindValue(ItemKind::Machete), none, Action::Select, 5, "Select a machete or shotgun from your toolbar."},
-        {"wrench", kindValue(ItemKind::Machete), none, Action::Select, 0, "Select a machete or shotgun from your toolbar."},
-        {"two machetes", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[6] = w.hotbar[weaponSlot]; w.hotbar[6].count = 2; },
+        {"slot 7", kindValue(ItemKind::Machete), none, Action::Select, 7,
+         "Select a machete or shotgun from your toolbar."},
+        {"slot -2", kindValue(ItemKind::Machete), none, Action::Select, -2,
+         "Select a machete or shotgun from your toolbar."},
+        {"empty slot", kindValue(ItemKind::Machete), none, Action::Select, 5,
+         "Select a machete or shotgun from your toolbar."},
+        {"wrench", kindValue(ItemKind::Machete), none, Action::Select, 0,
+         "Select a machete or shotgun from your toolbar."},
+        {"two machetes", kindValue(ItemKind::Machete),
+         [](World& w) {
+             w.hotbar[6] = w.hotbar[weaponSlot];
+             w.hotbar[6].count = 2;
+         },
          Action::Select, 6, "Select a machete or shotgun from your toolbar."},
         {"unarmed", kindValue(ItemKind::Machete), [](World& w) { w.clearCombatState(); }, Action::Attack, 0,
          "Stand or crouch on foot with a weapon equipped."},
-        {"prone", kindValue(ItemKind::Machete), [](World& w) { w.character.posture = Posture::Prone; }, Action::Attack, 0,
-         "Stand or crouch on foot with a weapon equipped."},
+        {"prone", kindValue(ItemKind::Machete), [](World& w) { w.character.posture = Posture::Prone; }, Action::Attack,
+         0, "Stand or crouch on foot with a weapon equipped."},
         {"dead", kindValue(ItemKind::Machete), [](World& w) { w.health = 0.0f; }, Action::Attack, 0,
          "Stand or crouch on foot with a weapon equipped."},
-        {"weapon moved", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[weaponSlot] = ItemRecord{}; }, Action::Attack, 0,
-         "Stand or crouch on foot with a weapon equipped."},
-        {"cooldown", kindValue(ItemKind::Machete), [](World& w) { w.character.combat.cooldown = 0.01f; }, Action::Attack, 0,
-         "Wait for the current action to finish."},
+        {"weapon moved", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[weaponSlot] = ItemRecord{}; },
+         Action::Attack, 0, "Stand or crouch on foot with a weapon equipped."},
+        {"cooldown", kindValue(ItemKind::Machete), [](World& w) { w.character.combat.cooldown = 0.01f; },
+         Action::Attack, 0, "Wait for the current action to finish."},
         {"pump", kindValue(ItemKind::PumpShotgun),
          [](World& w) {
              w.character.combat.phase = CombatPhase::Pump;
              w.character.combat.phaseDuration = 0.7f;
          },
          Action::Attack, 0, "Wait for the current action to finish."},
-        {"broken", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[weaponSlot].condition = 0.0f; }, Action::Stab, 0,
-         "This weapon is broken."},
-        {"shotgun secondary", kindValue(ItemKind::PumpShotgun), none, Action::Stab, 0, "Use aim for a shotgun secondary action."},
+        {"broken", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[weaponSlot].condition = 0.0f; }, Action::Stab,
+         0, "This weapon is broken."},
+        {"shotgun secondary", kindValue(ItemKind::PumpShotgun), none, Action::Stab, 0,
+         "Use aim for a shotgun secondary action."},
         {"reload machete", kindValue(ItemKind::Machete), [](World& w) { w.hotbar[5] = shells(4); }, Action::Reload, 0,
          "Stand or crouch on foot with the shotgun equipped."},
         {"reload lying", kindValue(ItemKind::PumpShotgun),
@@ -144,7 +153,7 @@ TEST(WeaponActions, SelectingSwitchesAndKeepsTheCooldown)
     EXPECT_EQ(combat.phaseTime, 0.0f);
     EXPECT_EQ(combat.cooldown, 0.5f);
     ASSERT_TRUE(world.selectWeapon(-1, message));
-    EXPECT_EQ(combat.weaponKind, 0);
+    EXPECT_EQ(combat.weaponKind, kindValue(ItemKind::Empty));
     EXPECT_EQ(combat.hotbarSlot, -1);
     EXPECT_EQ(combat.cooldown, 0.5f);
 }
@@ -159,9 +168,11 @@ TEST(WeaponActions, AimOnlyWithAShotgunOnFoot)
     };
     const Case cases[] = {
         {"shotgun", kindValue(ItemKind::PumpShotgun), [](World&) {}, true},
-        {"crouching", kindValue(ItemKind::PumpShotgun), [](World& w) { w.character.posture = Posture::Crouching; }, true},
+        {"crouching", kindValue(ItemKind::PumpShotgun), [](World& w) { w.character.posture = Posture::Crouching; },
+         true},
         {"machete", kindValue(ItemKind::Machete), [](World&) {}, false},
-        {"lying", kindValue(ItemKind::PumpShotgun), [](World& w) { w.character.posture = Posture::LyingOnSide; }, false},
+        {"lying", kindValue(ItemKind::PumpShotgun), [](World& w) { w.character.posture = Posture::LyingOnSide; },
+         false},
         {"dead", kindValue(ItemKind::PumpShotgun), [](World& w) { w.health = 0.0f; }, false},
     };
     for (const Case& c : cases) {

@@ -106,7 +106,7 @@ TEST(AttachFaces, FacePointPutsTheFaceOnTheTargetInAnyOrientation)
 TEST(AttachFaces, GridFlagPushesStockFlushAgainstTheSurface)
 {
     const World world = tiltedFrameWorld();
-    const Part plank = partOf(7, 0, 0, {});
+    const Part plank = partOf(7, kindValue(PartKind::WeatheredPlank), 0, {});
     const Vec3 target{1.0, 2.0, 3.0};
 
     // Unturned: the first cell stays over the target, the underside rests on it.
@@ -137,7 +137,7 @@ TEST(AttachFaces, GridFlagPushesStockFlushAgainstTheSurface)
 TEST(AttachFaces, PartAxesFollowTheFrame)
 {
     const World world = tiltedFrameWorld();
-    Part part = partOf(7, 12, 1, {});
+    Part part = partOf(7, kindValue(PartKind::Wheel), 1, {});
     part.yaw = 0.25f;
     const std::array<Vec3, 3> axes = world.partAxes(part);
     const OrientedBox box = world.partBox(part);

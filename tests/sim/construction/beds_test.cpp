@@ -44,7 +44,9 @@ TEST(BedsTest, EachRefusalWritesItsSentenceAndChangesNothing)
         {"negative id", -1, [](World&) {}, "That bed is no longer placed."},
         {"no such part", 42, [](World&) {}, "That bed is no longer placed."},
         {"not a bed", 2,
-         [](World& w) { addLoosePart(w, 2, kindValue(PartKind::WeatheredPlank), bedOf(w).position + Vec3{0.0, 0.0, 3.0}); },
+         [](World& w) {
+             addLoosePart(w, 2, kindValue(PartKind::WeatheredPlank), bedOf(w).position + Vec3{0.0, 0.0, 3.0});
+         },
          "That bed is no longer placed."},
         {"camp bedroll without a camp", 0, [](World&) {}, "That bed is no longer placed."},
         {"camp bedroll taken", 0,
@@ -68,7 +70,8 @@ TEST(BedsTest, EachRefusalWritesItsSentenceAndChangesNothing)
              Part& bed = bedOf(w);
              const double ground = w.groundHeight(bed.position.x, bed.position.z);
              bed.position.y = ground - 0.2 + 0.0625;
-             addLoosePart(w, 2, kindValue(PartKind::WeatheredPlank), {bed.position.x, ground - 0.25, bed.position.z}, {1.0, 0.1, 2.4});
+             addLoosePart(w, 2, kindValue(PartKind::WeatheredPlank), {bed.position.x, ground - 0.25, bed.position.z},
+                          {1.0, 0.1, 2.4});
          },
          "The resting area intersects the ground."},
         {"too far", bedrig::bed, [](World& w) { w.playerPosition.x += 8.0; }, "Move closer to the bed."},
@@ -123,8 +126,8 @@ TEST(BedsTest, ThreeOfFiveSupportedSamplesCarryACot)
         Part& cot = bedOf(world);
         cot.position.y += 1.0;
         const double underside = cot.position.y - 0.25;
-        addLoosePart(world, 2, kindValue(PartKind::WeatheredPlank), {cot.position.x, underside - 0.05, cot.position.z + c.floorCentre},
-                     {1.2, 0.1, c.floorDepth});
+        addLoosePart(world, 2, kindValue(PartKind::WeatheredPlank),
+                     {cot.position.x, underside - 0.05, cot.position.z + c.floorCentre}, {1.2, 0.1, c.floorDepth});
         RestingPose pose;
         std::string message;
         EXPECT_EQ(world.bedRestingPlace(bedrig::bed, pose, message), c.accepted);

@@ -25,15 +25,12 @@ constexpr int32_t domeLight = kindValue(PartKind::DomeLight);
 constexpr int32_t firePit = kindValue(PartKind::StoneFirePit);
 constexpr int32_t troffer = kindValue(PartKind::FluorescentTroffer);
 constexpr int32_t wallSwitch = kindValue(PartKind::WallLightSwitch);
-constexpr int32_t tubeItem = 48;
-constexpr int32_t switchItem = 49;
-constexpr int32_t trofferItem = 47;
 
 const char* const noRoomForRecords = "This world cannot record any more lighting changes.";
 
 ItemRecord tubeOf(float condition, int32_t count = 1)
 {
-    ItemRecord tube = itemOf(tubeItem, count);
+    ItemRecord tube = itemOf(kindValue(ItemKind::FluorescentTube), count);
     tube.condition = condition;
     return tube;
 }
@@ -147,7 +144,7 @@ TEST(BuildingSwitch, TakenSwitchKeepsTheLightsBurning)
     ASSERT_TRUE(world.toggleBuildingSwitch(station, message));
     ASSERT_TRUE(world.takeBuildingSwitch(station, message));
     EXPECT_EQ(message, "");
-    EXPECT_EQ(carriedConditions(world, switchItem), std::vector<float>{100.0f});
+    EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::WallLightSwitch)), std::vector<float>{100.0f});
     EXPECT_TRUE(world.buildingLights.at(1).on);
     EXPECT_TRUE(world.buildingLights.at(1).switchRemoved);
     EXPECT_TRUE(test::switchesOf(world.lightSwitchesNear(40.0f, {48.0, 0.0, -65.0}), station).empty());
@@ -353,7 +350,7 @@ TEST(Tubes, DeadTubeComesBackWhenReplaced)
     world.pack.addItems(tubeOf(80.0f));
     std::string message;
     ASSERT_TRUE(world.installFluorescentTube(fixtureTarget(station, 0), 0, -1, message)) << message;
-    EXPECT_EQ(carriedConditions(world, tubeItem), std::vector<float>{0.0f});
+    EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::FluorescentTube)), std::vector<float>{0.0f});
     const BuildingLighting& state = world.buildingLights.at(1);
     EXPECT_EQ(state.fixtures[0].tubeCondition, (std::array<float, 4>{80.0f, -1.0f, -1.0f, -1.0f}));
     EXPECT_EQ(state.fixtures[0].condition, 70.0f);
@@ -388,7 +385,7 @@ TEST(Tubes, TakingOutGivesTheTubeAndEmptiesTheSlot)
     EXPECT_EQ(world.findPart(5)->tubeCondition, (std::array<float, 4>{90.0f, 0.0f, -1.0f, -1.0f}));
     ASSERT_TRUE(world.removeFluorescentTube(fixtureTarget(station, 0), 1, message));
     EXPECT_EQ(world.buildingLights.at(1).fixtures[0].tubeCondition, (std::array<float, 4>{90.0f, -1.0f, 55.0f, -1.0f}));
-    EXPECT_EQ(carriedConditions(world, tubeItem), (std::vector<float>{55.0f, 0.0f}));
+    EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::FluorescentTube)), (std::vector<float>{55.0f, 0.0f}));
 }
 
 TEST(Fixtures, TakingABuildingFixtureGivesItWithItsTubes)
@@ -399,8 +396,8 @@ TEST(Fixtures, TakingABuildingFixtureGivesItWithItsTubes)
     std::string message;
     ASSERT_TRUE(world.removeLightFixture(fixtureTarget(station, 0), message)) << message;
     EXPECT_EQ(message, "");
-    EXPECT_EQ(carriedConditions(world, trofferItem), std::vector<float>{70.0f});
-    EXPECT_EQ(carriedConditions(world, tubeItem), (std::vector<float>{90.0f, 0.0f, 40.0f}));
+    EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::FluorescentTroffer)), std::vector<float>{70.0f});
+    EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::FluorescentTube)), (std::vector<float>{90.0f, 0.0f, 40.0f}));
     BuildingLighting expected = before;
     expected.fixtures[0].removed = true;
     expected.fixtures[0].tubeCondition = {-1.0f, -1.0f, -1.0f, -1.0f};
@@ -422,8 +419,8 @@ TEST(Fixtures, TakingALightPartTakesItOutOfItsBuild)
     std::string message = "stale";
     ASSERT_TRUE(world.removeLightFixture(partTarget(rig::troffer), message)) << message;
     EXPECT_EQ(message, "");
-    EXPECT_EQ(carriedConditions(world, trofferItem), std::vector<float>{70.0f});
-    EXPECT_EQ(carriedConditions(world, tubeItem), (std::vector<float>{90.0f, 0.0f, 40.0f}));
+    EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::FluorescentTroffer)), std::vector<float>{70.0f});
+    EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::FluorescentTube)), (std::vector<float>{90.0f, 0.0f, 40.0f}));
 
     EXPECT_EQ(world.findPart(rig::troffer), nullptr);
     ASSERT_EQ(world.parts.size(), 2u);
@@ -485,7 +482,7 @@ TEST(Fixtures, LastLightPartTakesItsEmptiedBuildAlong)
         std::string message;
         ASSERT_TRUE(world.removeLightFixture(partTarget(5), message)) << message;
         EXPECT_EQ(carriedConditions(world, c.item), std::vector<float>{c.condition});
-        EXPECT_EQ(carriedConditions(world, tubeItem), std::vector<float>{});
+        EXPECT_EQ(carriedConditions(world, kindValue(ItemKind::FluorescentTube)), std::vector<float>{});
         ASSERT_EQ(world.parts.size(), 1u);
         EXPECT_EQ(world.parts.front().id, 6);
         std::vector<int32_t> builds;

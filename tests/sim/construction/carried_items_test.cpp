@@ -13,16 +13,14 @@ namespace {
 
 using test::itemOf;
 
-constexpr int32_t stone = 44;  // 16 to a stack, one cell
-constexpr int32_t tube = 48;
-constexpr int32_t wrench = 4;    // a tool, one to a stack
-constexpr int32_t machete = 75;  // a weapon: any held slot
+// The kinds below: Stone 16 to a stack, one cell; Wrench a tool, one to a stack; Machete a weapon:
+// any held slot.
 
 TEST(GiveCarriedItem, TopsUpHeldStacksThenPacksThenTakesAnEmptySlot)
 {
     World world;
-    world.hotbar[5] = itemOf(stone, 10);
-    ASSERT_TRUE(giveCarriedItem(world.pack, world.hotbar, itemOf(stone, 9)));
+    world.hotbar[5] = itemOf(kindValue(ItemKind::Stone), 10);
+    ASSERT_TRUE(giveCarriedItem(world.pack, world.hotbar, itemOf(kindValue(ItemKind::Stone), 9)));
     EXPECT_EQ(world.hotbar[5].count, 16);
     ASSERT_EQ(world.pack.entries.size(), 1u);
     EXPECT_EQ(world.pack.entries[0].item.count, 3);
@@ -30,12 +28,12 @@ TEST(GiveCarriedItem, TopsUpHeldStacksThenPacksThenTakesAnEmptySlot)
     World full;
     test::fillPackLeaving(full, 0, 0);
     full.hotbar[6] = ItemRecord{};
-    ASSERT_TRUE(giveCarriedItem(full.pack, full.hotbar, itemOf(stone, 4)));
-    EXPECT_EQ(full.hotbar[6], itemOf(stone, 4));
-    EXPECT_FALSE(giveCarriedItem(full.pack, full.hotbar, itemOf(tube, 1)));
+    ASSERT_TRUE(giveCarriedItem(full.pack, full.hotbar, itemOf(kindValue(ItemKind::Stone), 4)));
+    EXPECT_EQ(full.hotbar[6], itemOf(kindValue(ItemKind::Stone), 4));
+    EXPECT_FALSE(giveCarriedItem(full.pack, full.hotbar, itemOf(kindValue(ItemKind::FluorescentTube), 1)));
 
     World other;
-    ItemRecord broken = itemOf(stone, 17);  // beyond its stack limit
+    ItemRecord broken = itemOf(kindValue(ItemKind::Stone), 17);  // beyond its stack limit
     const World before = other;
     EXPECT_FALSE(giveCarriedItem(other.pack, other.hotbar, broken));
     EXPECT_TRUE(other == before);
@@ -54,48 +52,51 @@ TEST(GiveItemToActingPlayer, StacksOverHeldSlotsThenPacksOrChangesNothing)
     };
     const Case cases[] = {
         {"tops up an equal stack before an empty slot",
-         [](World& w) { w.hotbar[6] = itemOf(stone, 10); }, itemOf(stone, 20), true,
+         [](World& w) { w.hotbar[6] = itemOf(kindValue(ItemKind::Stone), 10); }, itemOf(kindValue(ItemKind::Stone), 20),
+         true,
          [](const World& w) {
-             EXPECT_EQ(w.hotbar[6], itemOf(stone, 16));
-             EXPECT_EQ(w.hotbar[4], itemOf(stone, 14));
+             EXPECT_EQ(w.hotbar[6], itemOf(kindValue(ItemKind::Stone), 16));
+             EXPECT_EQ(w.hotbar[4], itemOf(kindValue(ItemKind::Stone), 14));
              EXPECT_TRUE(w.pack.entries.empty());
          }},
-        {"spreads over the empty non-tool slots, the rest to the pack", [](World&) {}, itemOf(stone, 60), true,
+        {"spreads over the empty non-tool slots, the rest to the pack", [](World&) {},
+         itemOf(kindValue(ItemKind::Stone), 60), true,
          [](const World& w) {
              for (std::size_t slot = 0; slot < 4; ++slot) {
                  EXPECT_EQ(w.hotbar[slot].count, 0) << slot;
              }
              for (std::size_t slot = 4; slot < hotbarSlotCount; ++slot) {
-                 EXPECT_EQ(w.hotbar[slot], itemOf(stone, 16)) << slot;
+                 EXPECT_EQ(w.hotbar[slot], itemOf(kindValue(ItemKind::Stone), 16)) << slot;
              }
              ASSERT_EQ(w.pack.entries.size(), 1u);
-             EXPECT_EQ(w.pack.entries[0].item, itemOf(stone, 12));
+             EXPECT_EQ(w.pack.entries[0].item, itemOf(kindValue(ItemKind::Stone), 12));
          }},
-        {"a tool goes to the first empty slot of 0..3", [](World& w) { w.hotbar[0] = itemOf(wrench); },
-         itemOf(wrench), true,
+        {"a tool goes to the first empty slot of 0..3",
+         [](World& w) { w.hotbar[0] = itemOf(kindValue(ItemKind::Wrench)); }, itemOf(kindValue(ItemKind::Wrench)), true,
          [](const World& w) {
-             EXPECT_EQ(w.hotbar[1], itemOf(wrench));
+             EXPECT_EQ(w.hotbar[1], itemOf(kindValue(ItemKind::Wrench)));
              EXPECT_EQ(w.hotbar[4].count, 0);
          }},
         {"a tool with 0..3 taken goes to the pack, never to 4..6",
          [](World& w) {
              for (std::size_t slot = 0; slot < 4; ++slot) {
-                 w.hotbar[slot] = itemOf(wrench);
+                 w.hotbar[slot] = itemOf(kindValue(ItemKind::Wrench));
              }
          },
-         itemOf(wrench), true,
+         itemOf(kindValue(ItemKind::Wrench)), true,
          [](const World& w) {
              EXPECT_EQ(w.hotbar[4].count, 0);
              ASSERT_EQ(w.pack.entries.size(), 1u);
-             EXPECT_EQ(w.pack.entries[0].item.kind, wrench);
+             EXPECT_EQ(w.pack.entries[0].item.kind, kindValue(ItemKind::Wrench));
          }},
         {"the machete fits a held slot whatever its number",
          [](World& w) {
              for (std::size_t slot = 0; slot < 4; ++slot) {
-                 w.hotbar[slot] = itemOf(wrench);
+                 w.hotbar[slot] = itemOf(kindValue(ItemKind::Wrench));
              }
          },
-         itemOf(machete), true, [](const World& w) { EXPECT_EQ(w.hotbar[4], itemOf(machete)); }},
+         itemOf(kindValue(ItemKind::Machete)), true,
+         [](const World& w) { EXPECT_EQ(w.hotbar[4], itemOf(kindValue(ItemKind::Machete))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,18 +108,18 @@ TEST(GiveItemToActingPlayer, StacksOverHeldSlotsThenPacksOrChangesNothing)
 
     // A pack that cannot take the rest: no held slot changes either.
     World full = emptyHandedWorld();
-    full.hotbar[4] = itemOf(stone, 10);
+    full.hotbar[4] = itemOf(kindValue(ItemKind::Stone), 10);
     while (full.pack.addItems(itemOf(kindValue(ItemKind::SmallChestHardware), 4))) {
     }
     const World before = full;
-    EXPECT_FALSE(giveItemToActingPlayer(full, itemOf(stone, 60)));
+    EXPECT_FALSE(giveItemToActingPlayer(full, itemOf(kindValue(ItemKind::Stone), 60)));
     EXPECT_TRUE(full == before);
 }
 
 TEST(TakeCarriedTube, SearchesThePackThenSlotsFourToSix)
 {
     World world;
-    ItemRecord held = itemOf(tube, 2);
+    ItemRecord held = itemOf(kindValue(ItemKind::FluorescentTube), 2);
     held.condition = 40.0f;
     world.hotbar[6] = held;
     ItemRecord out;

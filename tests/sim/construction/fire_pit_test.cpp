@@ -15,7 +15,7 @@ using test::itemOf;
 
 ItemRecord firePitItem()
 {
-    ItemRecord pit = itemOf(firePitItemKind, 1);
+    ItemRecord pit = itemOf(kindValue(ItemKind::StoneFirePit), 1);
     pit.condition = 100.0f;
     return pit;
 }
@@ -23,10 +23,10 @@ ItemRecord firePitItem()
 TEST(CountCarried, AddsHeldSlotsAndPackEntries)
 {
     World world;
-    world.hotbar[4] = itemOf(stoneItemKind, 5);
-    world.pack.addItems(itemOf(stoneItemKind, 20));
+    world.hotbar[4] = itemOf(kindValue(ItemKind::Stone), 5);
+    world.pack.addItems(itemOf(kindValue(ItemKind::Stone), 20));
     world.pack.addItems(itemOf(kindValue(ItemKind::FluorescentTube), 2));
-    EXPECT_EQ(world.countCarried(stoneItemKind), 25);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::Stone)), 25);
     EXPECT_EQ(world.countCarried(48), 2);
     EXPECT_EQ(world.countCarried(45), 0);
 }
@@ -34,17 +34,17 @@ TEST(CountCarried, AddsHeldSlotsAndPackEntries)
 TEST(CraftFirePit, TakesHeldStonesFirstThenThePack)
 {
     World world;
-    world.hotbar[4] = itemOf(stoneItemKind, 5);
-    world.pack.addItems(itemOf(stoneItemKind, 10));
+    world.hotbar[4] = itemOf(kindValue(ItemKind::Stone), 5);
+    world.pack.addItems(itemOf(kindValue(ItemKind::Stone), 10));
     std::string message = "stale";
     ASSERT_TRUE(world.craftFirePit(message));
     EXPECT_EQ(message, "");
-    EXPECT_EQ(world.countCarried(stoneItemKind), 7);
-    EXPECT_EQ(world.countCarried(firePitItemKind), 1);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::Stone)), 7);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::StoneFirePit)), 1);
     // The pack takes the pit before the emptied held slot does.
     EXPECT_EQ(world.hotbar[4], ItemRecord{});
     ASSERT_EQ(world.pack.entries.size(), 2u);
-    EXPECT_EQ(world.pack.entries[0].item, itemOf(stoneItemKind, 7));
+    EXPECT_EQ(world.pack.entries[0].item, itemOf(kindValue(ItemKind::Stone), 7));
     EXPECT_EQ(world.pack.entries[1].item, firePitItem());
 }
 
@@ -52,11 +52,11 @@ TEST(CraftFirePit, PitTakesTheSlotItsStonesLeave)
 {
     World world;
     fillPackAndItemSlots(world);
-    world.hotbar[4] = itemOf(stoneItemKind, 8);
+    world.hotbar[4] = itemOf(kindValue(ItemKind::Stone), 8);
     std::string message;
     ASSERT_TRUE(world.craftFirePit(message)) << message;
     EXPECT_EQ(world.hotbar[4], firePitItem());
-    EXPECT_EQ(world.countCarried(stoneItemKind), 0);
+    EXPECT_EQ(world.countCarried(kindValue(ItemKind::Stone)), 0);
 }
 
 TEST(CraftFirePit, RefusalsChangeNothing)
@@ -65,21 +65,21 @@ TEST(CraftFirePit, RefusalsChangeNothing)
     const Case cases[] = {
         {"seven stones",
          [](World& w) {
-             w.hotbar[5] = itemOf(stoneItemKind, 3);
-             w.pack.addItems(itemOf(stoneItemKind, 4));
+             w.hotbar[5] = itemOf(kindValue(ItemKind::Stone), 3);
+             w.pack.addItems(itemOf(kindValue(ItemKind::Stone), 4));
          },
          "A fire pit needs 8 stones."},
         {"driver, before anything else", [](World& w) { w.inDriverSeat = true; }, "Leave the driver seat to craft."},
         {"driver with stones",
          [](World& w) {
              w.inDriverSeat = true;
-             w.pack.addItems(itemOf(stoneItemKind, 8));
+             w.pack.addItems(itemOf(kindValue(ItemKind::Stone), 8));
          },
          "Leave the driver seat to craft."},
         {"no room for the pit",
          [](World& w) {
              fillPackAndItemSlots(w);
-             w.hotbar[4] = itemOf(stoneItemKind, 9);
+             w.hotbar[4] = itemOf(kindValue(ItemKind::Stone), 9);
          },
          "Make room for the crafted fire pit."},
     };
@@ -126,7 +126,7 @@ TEST(AddCampLamp, NotHungWithoutCampOrRoom)
         {"2048 parts",
          [](World& w) {
              for (int32_t i = 0; i < 2048; ++i) {
-                 w.parts.push_back(test::partOf(w.nextPartId++, 0, 0, Vec3{}));
+                 w.parts.push_back(test::partOf(w.nextPartId++, kindValue(PartKind::WeatheredPlank), 0, Vec3{}));
              }
          }},
         {"id counter spent", [](World& w) { w.nextPartId = 1'000'000'000; }},

@@ -262,7 +262,7 @@ TEST(GardensTest, HarvestFillsThePackThenHeldStacksThenEmptyHeldSlots)
     world.hotbar[5] = test::itemOf(kindValue(ItemKind::Tomato), 2);
     ASSERT_TRUE(world.harvestTomato(planter, 1, message)) << message;
     EXPECT_EQ(world.hotbar[5].count, 3);
-    EXPECT_EQ(world.hotbar[4].kind, 0);
+    EXPECT_EQ(world.hotbar[4].kind, kindValue(ItemKind::Empty));
 
     // A full stack is passed over for the first empty held slot.
     world.hotbar[5].count = 8;

@@ -88,8 +88,22 @@ TEST(BuildingLightingKey, SiteIdOrKindPlusOne)
 TEST(BuildingFixtureOffsets, KindsWithAndWithoutCeilingLights)
 {
     struct Case { int32_t kind; std::size_t count; };
-    const Case cases[] = {{0, 4}, {1, 3}, {2, 0}, {3, 2}, {4, 0}, {5, 1}, {6, 2}, {7, 2},
-                          {8, 2}, {9, 0}, {10, 0}, {11, 4}, {12, 3}, {13, 3}, {14, 0}, {-1, 0}};
+    const Case cases[] = {{kindValue(SiteKind::FuelStation), 4},
+                          {kindValue(SiteKind::Diner), 3},
+                          {kindValue(SiteKind::WaterTower), 0},
+                          {kindValue(SiteKind::Junkyard), 2},
+                          {kindValue(SiteKind::Well), 0},
+                          {kindValue(SiteKind::GabledHouse), 1},
+                          {kindValue(SiteKind::GeneralStore), 2},
+                          {kindValue(SiteKind::HoopHouse), 2},
+                          {kindValue(SiteKind::OpenMetalBuilding), 2},
+                          {kindValue(SiteKind::Oasis), 0},
+                          {kindValue(SiteKind::PalletShack), 0},
+                          {kindValue(SiteKind::LargeMetalShed), 4},
+                          {kindValue(SiteKind::PorchBuilding), 3},
+                          {kindValue(SiteKind::LongCounterBuilding), 3},
+                          {kindValue(SiteKind::TimberHouse), 0},
+                          {-1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(buildingFixtureOffsets(c.kind).size(), c.count);
@@ -421,7 +435,7 @@ TEST(LightSource, OnlyWornTroffersFlicker)
 TEST(CarriedLamp, UsableLitAndItsLight)
 {
     struct Case { const char* name; ItemRecord item; bool usable; };
-    ItemRecord lamp = test::itemOf(campLampItemKind, 1);
+    ItemRecord lamp = test::itemOf(kindValue(ItemKind::HangingCampLamp), 1);
     lamp.condition = 60.0f;
     ItemRecord negativeZero = lamp;
     negativeZero.condition = -0.0f;

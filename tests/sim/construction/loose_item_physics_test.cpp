@@ -710,7 +710,7 @@ TEST(StepLooseBuilds, LandsOnAnotherBuildAndStopsFalling)
     top.falling = true;
     world.assemblies.push_back(top);
     world.nextAssemblyId = 3;
-    Part plank = test::partOf(3, 3, 2, {});
+    Part plank = test::partOf(3, kindValue(PartKind::PlywoodPanel), 2, {});
     plank.size = {0.5, 0.1, 0.5};
     world.parts.push_back(plank);
     world.nextPartId = 4;

@@ -178,14 +178,14 @@ TEST(PlaceLooseItem, RefusesAndChangesNothing)
          "Another item occupies that space."},
         {"inside a part", heldSlot, 0.0,
          [](World& w) {
-             Part block = test::partOf(1, 3, 0, {21.0, looseGround(w, 21.0, 20.0) + 0.3, 20.0});
+             Part block =
+                 test::partOf(1, kindValue(PartKind::PlywoodPanel), 0, {21.0, looseGround(w, 21.0, 20.0) + 0.3, 20.0});
              block.size = {1.0, 0.6, 1.0};
              w.parts.push_back(block);
              w.nextPartId = 2;
          },
          "Make room on the surface for this item."},
-        {"too far", heldSlot, 0.0, [](World& w) { w.playerPosition.x -= 14.0; },
-         "Select a reachable pickup to place."},
+        {"too far", heldSlot, 0.0, [](World& w) { w.playerPosition.x -= 14.0; }, "Select a reachable pickup to place."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,10 +33,16 @@ TEST(PartSize, UsesTheStoredSizeOnlyWhenAllThreeArePositive)
 {
     struct Case { const char* name; int32_t kind; Vec3 size; Vec3 expected; };
     const Case cases[] = {
-        {"stored", 0, {0.5, 0.2, 3.0}, {0.5, 0.2, 3.0}},
-        {"one zero extent", 0, {0.0, 2.0, 0.0}, partKindDefaultSize(0)},
-        {"negative extent", 12, {1.0, -1.0, 1.0}, partKindDefaultSize(12)},
-        {"camp cot default", 64, {}, {1.125, 0.5, 2.0}},
+        {"stored", kindValue(PartKind::WeatheredPlank), {0.5, 0.2, 3.0}, {0.5, 0.2, 3.0}},
+        {"one zero extent",
+         kindValue(PartKind::WeatheredPlank),
+         {0.0, 2.0, 0.0},
+         partKindDefaultSize(kindValue(PartKind::WeatheredPlank))},
+        {"negative extent",
+         kindValue(PartKind::Wheel),
+         {1.0, -1.0, 1.0},
+         partKindDefaultSize(kindValue(PartKind::Wheel))},
+        {"camp cot default", kindValue(PartKind::CampCot), {}, {1.125, 0.5, 2.0}},
         {"unknown kind", 140, {}, {0.125, 0.125, 0.125}},
     };
     for (const Case& c : cases) {
@@ -323,7 +329,7 @@ TEST(BoxContactPoint, LiesWhereTouchingBoxesMeet)
 TEST(ItemFromPart, CarriesMeasurementsAndState)
 {
     Part plank;
-    plank.kind = 0;
+    plank.kind = kindValue(PartKind::WeatheredPlank);
     plank.size = {0.375, 0.125, 2.0};
     plank.condition = 100.0f;
     Finish worn;
@@ -331,7 +337,7 @@ TEST(ItemFromPart, CarriesMeasurementsAndState)
     worn.wearA = 0.25f;
     plank.finish = worn;
     const ItemRecord item = itemFromPart(plank);
-    EXPECT_EQ(item.kind, 1);
+    EXPECT_EQ(item.kind, kindValue(ItemKind::WeatheredPlank));
     EXPECT_EQ(item.count, 1);
     EXPECT_EQ(item.sizeX, 2.0f);    // length
     EXPECT_EQ(item.sizeY, 0.375f);  // width
@@ -342,7 +348,7 @@ TEST(ItemFromPart, CarriesMeasurementsAndState)
     tomato.kind = kindValue(PartKind::Tomato);
     tomato.size = {0.2, 0.2, 0.2};
     const ItemRecord food = itemFromPart(tomato);
-    EXPECT_EQ(food.kind, 71);
+    EXPECT_EQ(food.kind, kindValue(ItemKind::Tomato));
     EXPECT_EQ(food.sizeX, 0.0f);
     EXPECT_EQ(food.sizeY, 0.0f);
     EXPECT_EQ(food.sizeZ, 0.0f);
@@ -352,7 +358,7 @@ TEST(ItemFromPart, CarriesMeasurementsAndState)
     battery.condition = 64.0f;
     battery.batteryCharge = 37.5f;
     const ItemRecord cell = itemFromPart(battery);
-    EXPECT_EQ(cell.kind, 89);
+    EXPECT_EQ(cell.kind, kindValue(ItemKind::Battery45Ah));
     EXPECT_EQ(cell.condition, 64.0f);
     EXPECT_EQ(cell.charge, 37.5f);
 }

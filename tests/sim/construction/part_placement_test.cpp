@@ -82,7 +82,7 @@ TEST(PlacePart, RefusesInCheckOrderAndChangesNothing)
          "Invalid part dimensions or placement."},
         {"longer than 16 m", [](World&, Part& p, int32_t&) { p.size = {0.375, 0.125, 16.5}; },
          "Invalid part dimensions or placement."},
-        {"no such kind", [](World&, Part& p, int32_t&) { p.kind = 99; }, "Part limit or invalid material."},
+        {"no such kind", [](World&, Part& p, int32_t&) { p.kind = partKindCount; }, "Part limit or invalid material."},
         {"negative kind", [](World&, Part& p, int32_t&) { p.kind = -1; }, "Part limit or invalid material."},
         {"id counter spent", [](World& w, Part&, int32_t&) { w.nextPartId = 1'000'000'000; },
          "Part limit or invalid material."},

@@ -305,7 +305,7 @@ TEST(RecoverPart, AxleReturnsItsWheelsOrRefuses)
     World roomy = axleBuildWorld();
     roomy.pack.entries.clear();
     ASSERT_TRUE(recoverPart(roomy, 1, message)) << message;
-    EXPECT_EQ(carriedCount(roomy, itemKindForPart(5)), 1);
+    EXPECT_EQ(carriedCount(roomy, itemKindForPart(kindValue(PartKind::TrailerAxle))), 1);
     std::vector<float> wheelConditions;
     for (const InventoryEntry& entry : roomy.pack.entries) {
         if (entry.item.kind == kindValue(ItemKind::Wheel)) {

@@ -139,7 +139,7 @@ TEST(PartRecord, NewRecordHoldsTheBuilderDefaults)
 {
     const Part part;
     EXPECT_EQ(part.id, 0);
-    EXPECT_EQ(part.kind, 0);
+    EXPECT_EQ(part.kind, kindValue(PartKind::WeatheredPlank));
     EXPECT_FALSE(part.onJeep);
     EXPECT_EQ(part.size, Vec3{});
     EXPECT_EQ(part.flags, 0u);

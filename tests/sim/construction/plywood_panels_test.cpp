@@ -46,7 +46,9 @@ Storage& storageOf(World& world, int32_t id)
 std::vector<ItemRecord> carried(const World& world)
 {
     std::vector<ItemRecord> items;
-    const auto isWood = [](const ItemRecord& item) { return item.kind == kindValue(ItemKind::WeatheredPlank) || item.kind == kindValue(ItemKind::PlywoodPanel); };
+    const auto isWood = [](const ItemRecord& item) {
+        return item.kind == kindValue(ItemKind::WeatheredPlank) || item.kind == kindValue(ItemKind::PlywoodPanel);
+    };
     for (const ItemRecord& held : world.hotbar) {
         if (isWood(held)) {
             items.push_back(held);
@@ -75,7 +77,8 @@ TEST(WoodUnits, CountsWholeGridCellsOfPlanksAndPanels)
         ItemRecord item;
         int64_t units;
     };
-    ItemRecord tooMany = test::itemOf(kindValue(ItemKind::WeatheredPlank), 9);  // over the stack limit: not a valid stack
+    ItemRecord tooMany =
+        test::itemOf(kindValue(ItemKind::WeatheredPlank), 9);  // over the stack limit: not a valid stack
     const Case cases[] = {
         {"default plank", test::itemOf(kindValue(ItemKind::WeatheredPlank)), 192},
         {"default plywood panel", test::itemOf(kindValue(ItemKind::PlywoodPanel)), 256},
@@ -149,7 +152,8 @@ TEST(PlywoodPanels, ABatchConservesCarriedWood)
 TEST(PlywoodPanels, AFourMetrePanelNeedsHalfACubicMetre)
 {
     World world = linkedWorkshop();
-    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.5f, 0.125f, 3)));
+    ASSERT_TRUE(storageOf(world, workshop::input)
+                    .contents.addItems(woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.5f, 0.125f, 3)));
     EXPECT_EQ(world.usableWoodForPanels(workshop::station, 32, 32, 2, false), 0.375f);
     const World before = world;
     std::string message;
@@ -157,7 +161,8 @@ TEST(PlywoodPanels, AFourMetrePanelNeedsHalfACubicMetre)
     EXPECT_EQ(message, protectedSentence);
     EXPECT_TRUE(world == before);
 
-    ASSERT_TRUE(storageOf(world, workshop::input).contents.addItems(woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.5f, 0.125f)));
+    ASSERT_TRUE(storageOf(world, workshop::input)
+                    .contents.addItems(woodItem(kindValue(ItemKind::WeatheredPlank), 2.0f, 0.5f, 0.125f)));
     EXPECT_EQ(world.usableWoodForPanels(workshop::station, 32, 32, 2, false), 0.5f);
     ASSERT_TRUE(world.makePlywoodPanels(workshop::station, 32, 32, 2, 1, false, message)) << message;
     EXPECT_TRUE(storageOf(world, workshop::input).contents.entries.empty());
@@ -210,7 +215,9 @@ TEST(PlywoodPanels, RefusesInCheckOrderAndChangesNothing)
     const char* params = "Choose 1-99 panels, 0.125 to 4 m sides, and 125, 62.5 or 31.25 mm thickness.";
     const char* station = "Use a placed saw or working workbench to make plywood panels.";
     const char* reach = "Keep linked storage within 4.5 m of the station and stay within 6 m of it.";
-    const auto withPlank = [](World& w) { ASSERT_TRUE(w.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank)))); };
+    const auto withPlank = [](World& w) {
+        ASSERT_TRUE(w.pack.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
+    };
     const auto asWorkbench = [withPlank](World& w) {
         withPlank(w);
         w.parts[0].kind = kindValue(PartKind::WorkbenchHardware);
@@ -268,7 +275,8 @@ TEST(PlywoodPanels, RefusesInCheckOrderAndChangesNothing)
          [](World& w) {
              w.parts[0].workstationStorageA = workshop::input;
              w.parts[0].workstationStorageB = workshop::output;
-             ASSERT_TRUE(storageOf(w, workshop::input).contents.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
+             ASSERT_TRUE(
+                 storageOf(w, workshop::input).contents.addItems(test::itemOf(kindValue(ItemKind::WeatheredPlank))));
              // Room for the 1 x 0.25 m panel (1 x 3 cells) but not for a 2 m offcut.
              InventoryGrid& grid = storageOf(w, workshop::output).contents;
              grid.width = 1;

@@ -87,7 +87,7 @@ TEST(PartWorldAngles, InvertsTheRotationConvention)
 TEST(PartWorldAngles, IncludesTheBuildFrame)
 {
     const World world = tiltedFrameWorld();
-    Part part = partOf(1, 0, 1, {0.5, 0.0, 0.0});
+    Part part = partOf(1, kindValue(PartKind::WeatheredPlank), 1, {0.5, 0.0, 0.0});
     part.yaw = 0.3f;
     part.roll = 0.2f;
     const PoseAngles angles = world.partWorldAngles(part);
@@ -353,7 +353,7 @@ TEST(GridFrame, LocalCoordinatesRoundToEighths)
 TEST(GridFrame, FrameOnAPartStartsAtTheFaceCorner)
 {
     World world = tiltedFrameWorld();
-    Part plank = partOf(1, 0, 1, {0.5, 0.2, -0.4});
+    Part plank = partOf(1, kindValue(PartKind::WeatheredPlank), 1, {0.5, 0.2, -0.4});
     plank.size = {0.375, 0.125, 2.0};
     plank.yaw = 0.25f;
     world.parts.push_back(plank);
@@ -382,7 +382,7 @@ TEST(GridFrame, FrameOnAPartStartsAtTheFaceCorner)
 TEST(StorageRegionFromCorners, SpansTheCornersInTheFramesParent)
 {
     World world = tiltedFrameWorld();
-    Part plank = partOf(1, 0, 1, {0.5, 0.2, -0.4});
+    Part plank = partOf(1, kindValue(PartKind::WeatheredPlank), 1, {0.5, 0.2, -0.4});
     plank.size = {0.375, 0.125, 2.0};
     plank.yaw = 0.25f;
     plank.pitch = -0.1f;
@@ -519,8 +519,9 @@ TEST(SnapToFittingSlot, JeepSlotsTakeMatchingPartsOnly)
     const std::vector<FittingSlot> slots = world.factoryFittingSlots(mount);
     const FittingSlot* wheel = nullptr;
     for (const FittingSlot& slot : slots) {
-        if (wheel == nullptr && (slot.part.kind == kindValue(PartKind::Wheel) || slot.part.kind == kindValue(PartKind::SpokedRoadWheel))
-            && slot.componentSlot >= 0) {
+        if (wheel == nullptr &&
+            (slot.part.kind == kindValue(PartKind::Wheel) || slot.part.kind == kindValue(PartKind::SpokedRoadWheel)) &&
+            slot.componentSlot >= 0) {
             wheel = &slot;
         }
     }
@@ -541,7 +542,8 @@ TEST(SnapToFittingSlot, JeepSlotsTakeMatchingPartsOnly)
     EXPECT_EQ(snap.slotIndex, wheel->componentSlot);
     EXPECT_EQ(snap.parentPartId, wheel->supportPartId);
 
-    const int32_t otherWheel = wheel->part.kind == kindValue(PartKind::Wheel) ? kindValue(PartKind::SpokedRoadWheel) : kindValue(PartKind::Wheel);
+    const int32_t otherWheel = wheel->part.kind == kindValue(PartKind::Wheel) ? kindValue(PartKind::SpokedRoadWheel)
+                                                                              : kindValue(PartKind::Wheel);
     EXPECT_TRUE(world.snapToFittingSlot(held(otherWheel, wheelSize), mount, aim).found);
     const FittingSnap wrongSize =
         world.snapToFittingSlot(held(wheel->part.kind, wheelSize + Vec3{0.002, 0.0, 0.0}), mount, aim);
@@ -561,12 +563,12 @@ TEST(SnapToFittingSlot, JeepSlotsTakeMatchingPartsOnly)
 TEST(SnapToFittingSlot, RoofSectionsChainEndToEnd)
 {
     World world = tiltedFrameWorld();
-    world.parts.push_back(partOf(1, 34, 1, {0.0, 2.0, 0.0}));
+    world.parts.push_back(partOf(1, kindValue(PartKind::BusRoofSection), 1, {0.0, 2.0, 0.0}));
     const Part target = world.parts[0];
     const std::array<Vec3, 3> axes = world.partAxes(target);
     const Vec3 centre = world.partWorldPosition(target);
     const double length = partSize(target).z;
-    const Part held = partOf(0, 34, 1, {});
+    const Part held = partOf(0, kindValue(PartKind::BusRoofSection), 1, {});
     const Vec3 aim = centre + axes[2] * (0.5 * length - 0.05) + axes[1] * 0.1;
 
     const FittingSnap snap = world.snapToFittingSlot(held, target, aim);
@@ -590,7 +592,7 @@ TEST(SnapToFittingSlot, RoofSectionsChainEndToEnd)
     EXPECT_FALSE(world.snapToFittingSlot(narrow, target, aim).found);
 
     World occupied = world;
-    occupied.parts.push_back(partOf(2, 34, 1, {0.0, 2.0, length}));
+    occupied.parts.push_back(partOf(2, kindValue(PartKind::BusRoofSection), 1, {0.0, 2.0, length}));
     EXPECT_FALSE(occupied.snapToFittingSlot(held, target, aim).found);
     EXPECT_TRUE(occupied.snapToFittingSlot(held, target, centre - axes[2] * (0.5 * length - 0.1)).found);
 }
@@ -632,7 +634,7 @@ TEST(CommonBeamHole, FindsTheHoleTwoBeamsShare)
         EXPECT_EQ(world.commonBeamHole(moved, lower).found, c.found);
     }
     Part plank = lower;
-    plank.kind = 0;
+    plank.kind = kindValue(PartKind::WeatheredPlank);
     EXPECT_FALSE(world.commonBeamHole(upper, plank).found);
 }
 

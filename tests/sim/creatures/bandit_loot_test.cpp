@@ -192,7 +192,7 @@ TEST(BanditAvatar, SwingRunsThroughWindupThenRecovery)
         bandit.actionTimer = c.actionTimer;
         CharacterState state;
         describeBanditAvatar(state, bandit);
-        EXPECT_EQ(state.combat.weaponKind, 75);
+        EXPECT_EQ(state.combat.weaponKind, kindValue(ItemKind::Machete));
         EXPECT_EQ(state.combat.hotbarSlot, 0);
         EXPECT_EQ(state.combat.phase, CombatPhase::Slash);
         EXPECT_FLOAT_EQ(state.combat.phaseDuration, 1.3f);

@@ -144,14 +144,16 @@ TEST(CheckStarter, NeedsFivePercentAndTheStartingChargeOfTheFuel)
 {
     struct Case { const char* name; int32_t engineKind; float condition; float charge; bool ok; float after; };
     const Case cases[] = {
-        {"half charged", 13, 100.0f, 50.0f, true, 49.8f},
-        {"below five percent", 13, 100.0f, 4.9f, false, 4.9f},
+        {"half charged", kindValue(PartKind::GasolineEngine1600), 100.0f, 50.0f, true, 49.8f},
+        {"below five percent", kindValue(PartKind::GasolineEngine1600), 100.0f, 4.9f, false, 4.9f},
         // A 45 Ah battery at condition 10 holds 4.5 Ah: 0.225 Ah at 5 percent.
-        {"diesel on a worn battery", 40, 10.0f, 5.0f, true, 5.0f - 0.22f / 4.5f * 100.0f},
+        {"diesel on a worn battery", kindValue(PartKind::DieselEngine5900), 10.0f, 5.0f, true,
+         5.0f - 0.22f / 4.5f * 100.0f},
         // At condition 9, 0.2025 Ah: enough for gasoline, not for diesel.
-        {"gasoline on a worse battery", 13, 9.0f, 5.0f, true, 5.0f - 0.09f / 4.05f * 100.0f},
-        {"diesel on a worse battery", 40, 9.0f, 5.0f, false, 5.0f},
-        {"broken battery", 13, 0.0f, 100.0f, false, 100.0f},
+        {"gasoline on a worse battery", kindValue(PartKind::GasolineEngine1600), 9.0f, 5.0f, true,
+         5.0f - 0.09f / 4.05f * 100.0f},
+        {"diesel on a worse battery", kindValue(PartKind::DieselEngine5900), 9.0f, 5.0f, false, 5.0f},
+        {"broken battery", kindValue(PartKind::GasolineEngine1600), 0.0f, 100.0f, false, 100.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +182,7 @@ TEST(BatteryCharge, ChargesWhileRunningAndDrainsForLampsThroughTheEngineStep)
     world.ensureVehicleServiceParts(0);
     world.ensureVehicleFuelTank(0, true);
     Part& battery = world.parts[world.parts.size() - 3];
-    ASSERT_EQ(battery.kind, 71);
+    ASSERT_EQ(battery.kind, kindValue(PartKind::Battery45Ah));
     battery.batteryCharge = 40.0f;
     world.jeepHeadlights = true;
     world.jeepControls.engineState = EngineState::Running;

@@ -256,8 +256,12 @@ TEST(VesselOpenings, ByItemKind)
         {"water bottle", itemOf(kindValue(ItemKind::WaterBottle)), {Vec3{0.0, 0.135, 0.0}, up, 0.02f, true}},
         {"jerry can", itemOf(kindValue(ItemKind::JerryCan)), {Vec3{-0.116, 0.207, 0.0}, up, 0.035f, true}},
         {"compact radiator", itemOf(kindValue(ItemKind::CompactRadiator)), {Vec3{0.0, 0.31, 0.0}, up, 0.035f, true}},
-        {"heavy-duty radiator", itemOf(kindValue(ItemKind::HeavyDutyRadiator)), {Vec3{0.0, 0.43, 0.0}, up, 0.035f, true}},
-        {"remote filler", itemOf(kindValue(ItemKind::RemoteFuelFiller)), {Vec3{0.0, 0.0, -0.065}, Vec3{0.0, 0.0, -1.0}, 0.045f, true}},
+        {"heavy-duty radiator",
+         itemOf(kindValue(ItemKind::HeavyDutyRadiator)),
+         {Vec3{0.0, 0.43, 0.0}, up, 0.035f, true}},
+        {"remote filler",
+         itemOf(kindValue(ItemKind::RemoteFuelFiller)),
+         {Vec3{0.0, 0.0, -0.065}, Vec3{0.0, 0.0, -1.0}, 0.045f, true}},
         {"plank", itemOf(kindValue(ItemKind::WeatheredPlank)), {Vec3{}, up, 0.0f, false}},
     };
     for (const Case& c : cases) {
@@ -440,7 +444,7 @@ TEST(LiquidEndpoints, RemoteFillerStandsForTheTankItFeeds)
     ASSERT_TRUE(world.resolveVesselObject(endpointOf(endpointRemoteFiller, fuelrig::filler), item, part, id));
     EXPECT_EQ(id, fuelrig::filler);
     EXPECT_EQ(part, *world.findPart(fuelrig::filler));
-    EXPECT_EQ(item.kind, 79);
+    EXPECT_EQ(item.kind, kindValue(ItemKind::FuelTank));
     EXPECT_EQ(item.contents, mixtureOf(0.0f, 30.0f, 0.0f, 0.0f));
 
     ASSERT_TRUE(world.disconnectFillHose(fuelrig::filler, true, message));
@@ -458,7 +462,7 @@ TEST(LiquidEndpoints, VesselObjectsOfPartsAndDroppedItems)
     ASSERT_TRUE(world.resolveVesselObject(endpointOf(endpointPlacedPart, fuelrig::spareTank), item, part, id));
     EXPECT_EQ(id, fuelrig::spareTank);
     EXPECT_EQ(part, *world.findPart(fuelrig::spareTank));
-    EXPECT_EQ(item.kind, 79);
+    EXPECT_EQ(item.kind, kindValue(ItemKind::FuelTank));
     EXPECT_EQ(item.count, 1);
     // Measurements of a tank run z, x, y: the 1.6 x 0.5 x 1.0 m tank is (1.0, 1.6, 0.5).
     EXPECT_FLOAT_EQ(item.sizeX, 1.0f);
@@ -470,7 +474,7 @@ TEST(LiquidEndpoints, VesselObjectsOfPartsAndDroppedItems)
                                           part, id));
     EXPECT_EQ(id, 0);
     EXPECT_EQ(item, dropped.item);
-    EXPECT_EQ(part.kind, 62);
+    EXPECT_EQ(part.kind, kindValue(PartKind::JerryCan));
     EXPECT_EQ(part.position, dropped.position);
     EXPECT_EQ(part.yaw, dropped.yaw);
     EXPECT_EQ(part.contents, dropped.item.contents);
@@ -556,7 +560,7 @@ TEST(LiquidEndpoints, EmptyBarrelPropNextToThePlayer)
     Part part;
     int32_t id = 0;
     ASSERT_TRUE(world.resolveVesselObject(endpoint, item, part, id));
-    EXPECT_EQ(item.kind, 50);
+    EXPECT_EQ(item.kind, kindValue(ItemKind::SteelBarrel));
     EXPECT_EQ(item.count, 1);
     EXPECT_EQ(item.condition, barrel.condition);
     EXPECT_EQ(item.contents, FluidMixture{});

@@ -39,18 +39,20 @@ World vesselsEverywhereWorld()
 {
     World world = pourWorld();
     world.pack.entries.push_back(
-        InventoryEntry{1, itemOf(kindValue(ItemKind::SteelBarrel), FluidMixture{0.1f, 1.0f / 3.0f, 100.0f, 0.0f, true}), 0, 0, false, false});
-    world.pack.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::SmallChestHardware), 2), 4, 0, false, false});
+        InventoryEntry{1, itemOf(kindValue(ItemKind::SteelBarrel), FluidMixture{0.1f, 1.0f / 3.0f, 100.0f, 0.0f, true}),
+                       0, 0, false, false});
+    world.pack.entries.push_back(
+        InventoryEntry{2, itemOf(kindValue(ItemKind::SmallChestHardware), 2), 4, 0, false, false});
     world.pack.nextEntryId = 3;
     world.findPart(pour::tank)->contents = FluidMixture{0.0f, 12.345678f, 0.0f, 1e-7f, true};
-    world.parts.push_back(test::partOf(2, 1, 0, Vec3{}));
-    Part barrel = test::partOf(3, 28, 0, Vec3{3.0, 0.0, 3.0});
+    world.parts.push_back(test::partOf(2, kindValue(PartKind::CorrugatedMetalSheet), 0, Vec3{}));
+    Part barrel = test::partOf(3, kindValue(PartKind::SteelBarrel), 0, Vec3{3.0, 0.0, 3.0});
     barrel.contents = FluidMixture{-0.0f, 0.0f, 0.0f, 0.0f, true};
     world.parts.push_back(barrel);
     Storage crate;
     crate.id = 7;
-    crate.contents.entries.push_back(InventoryEntry{2, itemOf(kindValue(ItemKind::HeavyDutyRadiator), FluidMixture{13.99f, 0, 0, 0, true}), 0, 0,
-                                                    false, false});
+    crate.contents.entries.push_back(InventoryEntry{
+        2, itemOf(kindValue(ItemKind::HeavyDutyRadiator), FluidMixture{13.99f, 0, 0, 0, true}), 0, 0, false, false});
     crate.contents.nextEntryId = 3;
     world.storages.push_back(crate);
     world.nextStorageId = 8;

@@ -348,10 +348,10 @@ TEST(HingeBoxes, PenetrationOfStandingAndSeatedBodies)
 
 TEST(HingeCarry, FollowParentMotionIsRigid)
 {
-    Part parent = test::partOf(1, 0, 0, Vec3{1.0, 0.0, 0.0});
+    Part parent = test::partOf(1, kindValue(PartKind::WeatheredPlank), 0, Vec3{1.0, 0.0, 0.0});
     Part turned = parent;
     turned.yaw = std::numbers::pi_v<float> / 2.0f;
-    Part child = test::partOf(2, 0, 0, Vec3{2.0, 0.0, 0.0});
+    Part child = test::partOf(2, kindValue(PartKind::WeatheredPlank), 0, Vec3{2.0, 0.0, 0.0});
     child.attachPoint = {1.5, 0.0, 0.0};
     followParentMotion(child, parent, turned);
     test::expectNear(child.position, {1.0, 0.0, -1.0}, 1e-6);

@@ -125,9 +125,9 @@ TEST(PlanPour, EachFailureInOrderWithItsSentence)
         {"held can overfilled", [](PourInputs& in) { in.held.contents.water = 25.0f; },
          "Choose two liquid containers."},
         {"held pose not finite", [](PourInputs& in) { in.pose.roll = nan; }, "Choose two liquid containers."},
-        {"held item has no opening", [](PourInputs& in) { in.held = itemOf(kindValue(ItemKind::WeatheredPlank)); }, "Choose two liquid containers."},
-        {"receiver has no opening", [](PourInputs& in) { in.receiver.valid = false; },
+        {"held item has no opening", [](PourInputs& in) { in.held = itemOf(kindValue(ItemKind::WeatheredPlank)); },
          "Choose two liquid containers."},
+        {"receiver has no opening", [](PourInputs& in) { in.receiver.valid = false; }, "Choose two liquid containers."},
         {"receiving contents overfill it", [](PourInputs& in) { in.contents.water = 70.0f; },
          "The receiving vessel has invalid contents."},
         {"receiving contents unflagged", [](PourInputs& in) { in.contents = mixtureOf(1.0f, 0, 0, 0, false); },
@@ -140,14 +140,19 @@ TEST(PlanPour, EachFailureInOrderWithItsSentence)
          "Tilt the held container to pour."},
         {"can tipped 65 degrees", [](PourInputs& in) { in.pose = poseOverTank(in.world, pour::canSlot, 1.134f); },
          "Tilt the held container to pour."},
-        {"receiving opening sideways", [](PourInputs& in) { in.receiver.axis = Vec3{1.0, 0.0, 0.0}; },
+        {"receiving opening sideways",
+         [](PourInputs& in) {
+             in.receiver.axis = Vec3{1.0, 0.0, 0.0};
+         },
          "Turn the receiving opening upward."},
         {"mouth too high", [](PourInputs& in) { in.pose = poseOverTank(in.world, pour::canSlot, tipped, 0.7); },
          "Hold the pouring mouth just above the receiving opening."},
         {"mouth at the rim", [](PourInputs& in) { in.pose = poseOverTank(in.world, pour::canSlot, tipped, 0.01); },
          "Hold the pouring mouth just above the receiving opening."},
         {"mouth beside the opening",
-         [](PourInputs& in) { in.pose = poseOverTank(in.world, pour::canSlot, tipped, 0.1, Vec3{0.09, 0.0, 0.0}); },
+         [](PourInputs& in) {
+             in.pose = poseOverTank(in.world, pour::canSlot, tipped, 0.1, Vec3{0.09, 0.0, 0.0});
+         },
          "Align the two container openings."},
         {"sheet between eye and tank",
          [](PourInputs& in) {
@@ -311,7 +316,8 @@ TEST(HandlePourRequest, PouringFromAStackSeparatesOneBottle)
     EXPECT_NEAR(held.contents.water, 0.475f, 1e-7f);
     EXPECT_TRUE(held.contents.stored);
     ASSERT_EQ(world.pack.entries.size(), 1u);
-    EXPECT_EQ(world.pack.entries[0].item, itemOf(kindValue(ItemKind::WaterBottle), 7));  // the others unchanged, factory full
+    EXPECT_EQ(world.pack.entries[0].item,
+              itemOf(kindValue(ItemKind::WaterBottle), 7));  // the others unchanged, factory full
     EXPECT_NEAR(world.findPart(pour::tank)->contents.water, 0.025f, 1e-7f);
 
     World packed = pourWorld();
@@ -445,7 +451,7 @@ TEST(TransferLiquid, AWorldItemBecomesLooseItems)
     const LooseItem& loose = world.looseItems[0];
     EXPECT_EQ(loose.id, nextLoose);
     EXPECT_EQ(world.nextLooseItemId, nextLoose + 1);
-    EXPECT_EQ(loose.item.kind, 50);
+    EXPECT_EQ(loose.item.kind, kindValue(ItemKind::SteelBarrel));
     EXPECT_EQ(loose.item.count, 1);
     EXPECT_EQ(loose.item.contents, mixtureOf(2.0f, 0, 0, 0));
     EXPECT_EQ(loose.position, proxy.position);
@@ -671,7 +677,8 @@ TEST(ValidateFluidContents, GroupsInOrder)
     const Case cases[] = {
         {"barrel in the pack with unflagged water",
          [](World& w) {
-             w.pack.entries.push_back(InventoryEntry{1, itemOf(kindValue(ItemKind::SteelBarrel), mixtureOf(1, 0, 0, 0, false)), 0, 0, false, false});
+             w.pack.entries.push_back(InventoryEntry{
+                 1, itemOf(kindValue(ItemKind::SteelBarrel), mixtureOf(1, 0, 0, 0, false)), 0, 0, false, false});
              w.pack.nextEntryId = 2;
          },
          "Invalid carried fluid contents."},
@@ -683,8 +690,8 @@ TEST(ValidateFluidContents, GroupsInOrder)
          [](World& w) {
              Storage crate;
              crate.id = 1;
-             crate.contents.entries.push_back(
-                 InventoryEntry{1, itemOf(kindValue(ItemKind::CompactRadiator), mixtureOf(6, 0, 0, 0)), 0, 0, false, false});
+             crate.contents.entries.push_back(InventoryEntry{
+                 1, itemOf(kindValue(ItemKind::CompactRadiator), mixtureOf(6, 0, 0, 0)), 0, 0, false, false});
              crate.contents.nextEntryId = 2;
              w.storages.push_back(crate);
          },
@@ -695,7 +702,7 @@ TEST(ValidateFluidContents, GroupsInOrder)
          "Invalid placed fluid contents."},
         {"sheet marked as holding something",
          [](World& w) {
-             w.parts.push_back(test::partOf(3, 1, 0, Vec3{}));
+             w.parts.push_back(test::partOf(3, kindValue(PartKind::CorrugatedMetalSheet), 0, Vec3{}));
              w.parts.back().contents.stored = true;
          },
          "Invalid placed fluid contents."},

@@ -145,7 +145,7 @@ TEST(SpawnRoadster, BuildsTheFactoryCar)
     test::expectNear(bonnet.position, {0.0, 0.7, -1.09}, 1e-12);
     test::expectNear(bonnet.size, {0.92, 0.16, 1.16}, 1e-12);
     const Part& top = *world.findPart(id(13));
-    EXPECT_EQ(top.kind, 98);
+    EXPECT_EQ(top.kind, kindValue(PartKind::RoadsterSoftTop));
     EXPECT_EQ(top.flags, 1u);
     EXPECT_EQ(top.openFraction(), 1.0f);
     EXPECT_EQ(world.findPart(id(15))->parentPartId, id(1));

@@ -310,7 +310,7 @@ TEST(EnsureVehicleFuelTank, FitsOneTankWithLinesToEveryEngine)
     const Part& tank = world.parts.back();
     EXPECT_EQ(tank.id, 50);
     EXPECT_EQ(world.nextPartId, 51);
-    EXPECT_EQ(tank.kind, 61);
+    EXPECT_EQ(tank.kind, kindValue(PartKind::FuelTank));
     EXPECT_EQ(tank.assemblyId, bus);
     EXPECT_FALSE(tank.onJeep);
     EXPECT_EQ(tank.position, (Vec3{0.0, 1.35, 3.1}));
@@ -372,7 +372,7 @@ TEST(EnsureVehicleFuelTank, AddsNothingWithoutVehicleOrRoom)
     }
     roomForOne.ensureVehicleFuelTank(bus, true);
     EXPECT_EQ(roomForOne.parts.size(), maxParts);
-    EXPECT_EQ(roomForOne.parts.back().kind, 61);
+    EXPECT_EQ(roomForOne.parts.back().kind, kindValue(PartKind::FuelTank));
 }
 
 TEST(LoadFixUps, FillTanksAndKeepTheDrivenEngineRunning)

@@ -85,9 +85,9 @@ TEST(EnsureVehicleServiceParts, HangsThemOnTheFirstEngineOfAnOrdinaryBuild)
     const Part* radiator = partById(world, 51);
     ASSERT_NE(battery, nullptr);
     ASSERT_NE(radiator, nullptr);
-    EXPECT_EQ(battery->kind, 71);
+    EXPECT_EQ(battery->kind, kindValue(PartKind::Battery45Ah));
     EXPECT_EQ(battery->position, (Vec3{0.8, 1.0, -2.0}));
-    EXPECT_EQ(radiator->kind, 69);
+    EXPECT_EQ(radiator->kind, kindValue(PartKind::CompactRadiator));
     EXPECT_EQ(radiator->position, (Vec3{0.8, 1.0, -2.7}));
     EXPECT_EQ(battery->parentPartId, truckEngine);
     EXPECT_EQ(radiator->parentPartId, truckEngine);
@@ -117,7 +117,7 @@ TEST(EnsureVehicleServiceParts, AddsNothingWithoutEngineOrRoom)
         world.ensureVehicleServiceParts(c.vehicle);
         ASSERT_EQ(world.parts.size(), before + c.added);
         if (c.added == 1) {
-            EXPECT_EQ(world.parts.back().kind, 72);  // the battery comes first
+            EXPECT_EQ(world.parts.back().kind, kindValue(PartKind::Battery100Ah));  // the battery comes first
             EXPECT_LE(world.parts.back().id, maxRecordId);
         }
     }
@@ -150,7 +150,7 @@ TEST(EnsureAllVehicleServiceParts, ServesEveryVehicleThenStocksASpareCrateAtCamp
     const Part* crate = partById(world, 54);
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(world.nextPartId, 55);
-    EXPECT_EQ(crate->kind, 67);
+    EXPECT_EQ(crate->kind, kindValue(PartKind::StorageCrate));
     EXPECT_EQ(crate->position, (Vec3{106.0, 3.5, -45.0}));
     EXPECT_EQ(crate->size, (Vec3{2.0, 1.0, 1.0}));
     EXPECT_EQ(crate->assemblyId, 0);
@@ -215,7 +215,7 @@ TEST(EnsureAllVehicleServiceParts, AddsNoCrateWithoutCampOrRoom)
         world.ensureAllVehicleServiceParts();
         if (c.crate) {
             ASSERT_EQ(world.parts.size(), serviced.parts.size() + 1);
-            EXPECT_EQ(world.parts.back().kind, 67);
+            EXPECT_EQ(world.parts.back().kind, kindValue(PartKind::StorageCrate));
             EXPECT_EQ(world.storages.size(), c.storages + 1);
         } else {
             // The service parts are fitted all the same; the trial crate leaves no trace.
@@ -311,17 +311,14 @@ ItemRecord oilVessel(int32_t kind, int32_t count, float oil)
     return item;
 }
 
-constexpr int32_t jerryCanItem = 80;
-constexpr int32_t waterBottleItem = 51;
-
 TEST(AddEngineOil, RefusesWhatCannotBePouredAndChangesNothing)
 {
     struct Case { const char* name; int32_t vehicle; int32_t slot; ItemRecord held; float level; const char* sentence; };
-    const ItemRecord can = oilVessel(jerryCanItem, 1, 20.0f);
+    const ItemRecord can = oilVessel(kindValue(ItemKind::JerryCan), 1, 20.0f);
     ItemRecord mixed = can;
     mixed.contents.gasoline = 1.0f;
     ItemRecord factoryBottle;
-    factoryBottle.kind = waterBottleItem;
+    factoryBottle.kind = kindValue(ItemKind::WaterBottle);
     factoryBottle.count = 1;
     const Case cases[] = {
         {"slot above the hotbar", truck, 7, can, 0.0f, "Select a vessel of oil on the hotbar."},
@@ -329,7 +326,8 @@ TEST(AddEngineOil, RefusesWhatCannotBePouredAndChangesNothing)
         {"far negative slot", truck, -2147483647 - 1, can, 0.0f, "Select a vessel of oil on the hotbar."},
         {"missing vehicle", 99, 4, can, 0.0f, "Select a vessel of oil on the hotbar."},
         {"oil with gasoline", truck, 4, mixed, 0.0f, "The held vessel must contain unmixed oil."},
-        {"empty can", truck, 4, oilVessel(jerryCanItem, 1, 0.0f), 0.0f, "The held vessel must contain unmixed oil."},
+        {"empty can", truck, 4, oilVessel(kindValue(ItemKind::JerryCan), 1, 0.0f), 0.0f,
+         "The held vessel must contain unmixed oil."},
         {"factory water bottle", truck, 4, factoryBottle, 0.0f, "The held vessel must contain unmixed oil."},
         {"empty slot", truck, 5, can, 0.0f, "The held vessel must contain unmixed oil."},
         {"full sump", truck, 4, can, -1.0f, "Oil sump is full."},
@@ -351,21 +349,21 @@ TEST(AddEngineOil, RefusesWhatCannotBePouredAndChangesNothing)
 TEST(AddEngineOil, FillsTheSumpFromTheHeldVessel)
 {
     World world = serviceRigWorld();
-    world.hotbar[4] = oilVessel(jerryCanItem, 1, 20.0f);
+    world.hotbar[4] = oilVessel(kindValue(ItemKind::JerryCan), 1, 20.0f);
     world.findAssembly(truck)->controls.oilLevel = 0.0f;
     std::string message = "stale";
     ASSERT_TRUE(world.addEngineOil(truck, 4, message));
     EXPECT_EQ(message, "");
     EXPECT_EQ(world.findAssembly(truck)->controls.oilLevel, 3.5f);
-    EXPECT_EQ(world.hotbar[4], oilVessel(jerryCanItem, 1, 16.5f));
+    EXPECT_EQ(world.hotbar[4], oilVessel(kindValue(ItemKind::JerryCan), 1, 16.5f));
 
     // From a stack, one vessel is split off into the pack.
     World stack = serviceRigWorld();
-    stack.hotbar[6] = oilVessel(waterBottleItem, 2, 0.5f);
+    stack.hotbar[6] = oilVessel(kindValue(ItemKind::WaterBottle), 2, 0.5f);
     stack.findAssembly(truck)->controls.oilLevel = 3.2f;
     ASSERT_TRUE(stack.addEngineOil(truck, 6, message));
     EXPECT_FLOAT_EQ(stack.findAssembly(truck)->controls.oilLevel, 3.5f);
-    EXPECT_EQ(stack.hotbar[6], oilVessel(waterBottleItem, 1, 0.5f));
+    EXPECT_EQ(stack.hotbar[6], oilVessel(kindValue(ItemKind::WaterBottle), 1, 0.5f));
     ASSERT_EQ(stack.pack.entries.size(), 1u);
     EXPECT_EQ(stack.pack.entries[0].item.count, 1);
     EXPECT_NEAR(stack.pack.entries[0].item.contents.oil, 0.2f, 1e-6f);
@@ -376,7 +374,7 @@ TEST(AddEngineOil, FillsTheSumpFromTheHeldVessel)
     cramped.pack.width = 1;
     cramped.pack.height = 1;
     cramped.pack.cellCount = 1;
-    cramped.hotbar[6] = oilVessel(waterBottleItem, 2, 0.5f);
+    cramped.hotbar[6] = oilVessel(kindValue(ItemKind::WaterBottle), 2, 0.5f);
     cramped.findAssembly(truck)->controls.oilLevel = 3.2f;
     const World before = cramped;
     EXPECT_FALSE(cramped.addEngineOil(truck, 6, message));

@@ -24,7 +24,7 @@ World parkedBuildWorld()
     build.id = 1;
     build.groundedWheels = 4;
     world.assemblies.push_back(build);
-    Part part = partOf(1, 0, 1, Vec3{13.0, 0.0, 0.0});
+    Part part = partOf(1, kindValue(PartKind::WeatheredPlank), 1, Vec3{13.0, 0.0, 0.0});
     part.size = Vec3{2.0, 3.0, 6.0};
     world.parts.push_back(part);
     world.nextAssemblyId = 2;

@@ -44,11 +44,11 @@ PlayerInput throttleOf(float throttle)
 TEST(BearingMechanisms, RidesOnlyThroughTheRotatingFace)
 {
     World world = mechanismRigWorld();
-    Part onArm = test::partOf(4, 0, build, Vec3{0.0, pivotY, -1.5});
+    Part onArm = test::partOf(4, kindValue(PartKind::WeatheredPlank), build, Vec3{0.0, pivotY, -1.5});
     onArm.parentPartId = arm;
     onArm.onRotatingFace = false;  // fixed to the arm, which turns
     world.parts.push_back(onArm);
-    Part beside = test::partOf(5, 0, build, Vec3{0.0, pivotY, 1.0});
+    Part beside = test::partOf(5, kindValue(PartKind::WeatheredPlank), build, Vec3{0.0, pivotY, 1.0});
     beside.parentPartId = bearing;
     beside.onRotatingFace = false;  // on the bearing's fixed side
     world.parts.push_back(beside);
@@ -78,7 +78,7 @@ TEST(BearingMechanisms, RidesOnlyThroughTheRotatingFace)
         EXPECT_EQ(world.ridesOnBearing(c.part, b), c.rides);
     }
     EXPECT_EQ(partMass(*world.findPart(arm)), 4.0f);
-    Part axle = test::partOf(7, 5, build, Vec3{});
+    Part axle = test::partOf(7, kindValue(PartKind::TrailerAxle), build, Vec3{});
     axle.flags = 3u;
     EXPECT_EQ(partMass(axle), 30.0f + 2.0f * 18.0f);
 }
@@ -136,7 +136,7 @@ TEST(BearingMechanisms, PoweredBearingsFollowTheThrottle)
         b.bearingReversed = c.reversed;
         b.bearingMaxTorque = 1e6f;
         if (c.wheel) {
-            Part wheel = test::partOf(5, 12, build, Vec3{0.2, pivotY, 0.0});
+            Part wheel = test::partOf(5, kindValue(PartKind::Wheel), build, Vec3{0.2, pivotY, 0.0});
             wheel.parentPartId = bearing;
             world.parts.push_back(wheel);
         }
@@ -173,7 +173,7 @@ TEST(BearingMechanisms, MotorTorqueIsLimitedByBearingAndEngines)
         world.findPart(bearing)->condition = c.bearingCondition;
         world.findPart(engine)->condition = c.engineCondition;
         if (c.engines == 2) {
-            world.parts.push_back(test::partOf(6, 13, build, Vec3{0.0, 1.0, 2.0}));
+            world.parts.push_back(test::partOf(6, kindValue(PartKind::GasolineEngine1600), build, Vec3{0.0, 1.0, 2.0}));
             world.mechanicalLinks.push_back(MechanicalLink{6, bearing, mechanicalDriveLink});
         }
         EXPECT_NEAR(motorTorque(world, throttleOf(1.0f), 0.0f), c.limit, 1e-3f);
@@ -334,7 +334,7 @@ TEST(BearingMechanisms, JeepMechanismsFeelTheJeepsGravity)
     // The jeep's driver steers a jeep-mounted steering bearing.
     World world = freeMechanismWorld(0.0, true);
     world.findPart(bearing)->bearingMode = bearingModeSteering;
-    Part seat = test::partOf(3, 14, 0, Vec3{0.0, 1.0, 0.5});
+    Part seat = test::partOf(3, kindValue(PartKind::DriverSeat), 0, Vec3{0.0, 1.0, 0.5});
     seat.onJeep = true;
     world.parts.push_back(seat);
     world.mechanicalLinks.push_back(MechanicalLink{3, bearing, mechanicalDriverLink});

@@ -40,7 +40,7 @@ TEST(VehicleBodyAnchors, ReferenceBusFrame)
     EXPECT_EQ(std::string(anchors.front().name), "Bonnet front hinge");
     EXPECT_EQ(anchors.front().kind, kindValue(PartKind::BusBonnet));
     EXPECT_EQ(std::string(anchors.back().name), "Body filler flange");
-    EXPECT_EQ(anchors.back().kind, 83);
+    EXPECT_EQ(anchors.back().kind, kindValue(PartKind::RemoteFuelFiller));
     EXPECT_FLOAT_EQ(anchors.back().yaw, -std::numbers::pi_v<float> / 2.0f);
     // Spot rows along the list: the left side before the right, runs in their order.
     struct Row {

@@ -65,7 +65,7 @@ World plankWorld(double gap)
     build.position = Vec3{0.0, 0.05 + gap, 0.0};
     world.assemblies.push_back(build);
     world.nextAssemblyId = 2;
-    Part plank = test::partOf(1, 0, 1, Vec3{});
+    Part plank = test::partOf(1, kindValue(PartKind::WeatheredPlank), 1, Vec3{});
     plank.size = Vec3{1.0, 0.1, 1.0};
     world.parts.push_back(plank);
     world.nextPartId = 2;
@@ -98,7 +98,7 @@ TEST(StepBuildVehicles, SubstepCountFollowsTheClampedStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dt);
         World world = drivenCarWorld();
-        Part bearing = test::partOf(7, 20, buildcar::car, Vec3{0.0, 1.0, -1.4});
+        Part bearing = test::partOf(7, kindValue(PartKind::Bearing), buildcar::car, Vec3{0.0, 1.0, -1.4});
         bearing.parentPartId = frame;
         bearing.onRotatingFace = false;
         bearing.bearingMode = bearingModeSteering;
@@ -323,13 +323,13 @@ TEST(StepBuildVehicles, FullThrottleIntoAWallStopsThere)
 TEST(StepBuildVehicles, SameWorldAndInputsGiveTheSameWorldBitForBit)
 {
     World first = carBeforeTheShopWorld();
-    Part bearing = test::partOf(7, 20, buildcar::car, Vec3{0.6, 1.0, 0.0});
+    Part bearing = test::partOf(7, kindValue(PartKind::Bearing), buildcar::car, Vec3{0.6, 1.0, 0.0});
     bearing.parentPartId = frame;
     bearing.onRotatingFace = false;
     bearing.bearingMode = bearingModeFree;
     bearing.roll = -std::numbers::pi_v<float> / 2.0f;
     first.parts.push_back(bearing);
-    Part arm = test::partOf(8, 0, buildcar::car, Vec3{0.6, 1.0, -0.5});
+    Part arm = test::partOf(8, kindValue(PartKind::WeatheredPlank), buildcar::car, Vec3{0.6, 1.0, -0.5});
     arm.parentPartId = 7;
     first.parts.push_back(arm);
     World second = first;

@@ -193,7 +193,8 @@ TEST(RightBuild, HeightComesFromTheWheelOrCornerThatNeedsMost)
     {
         SCOPED_TRACE("no wheels and no corners keep the height");
         World world = tippedBuildWorld();
-        world.parts = {test::partOf(1, 12, build, Vec3{0.0, 0.5, 0.0})};  // a wheel on no mount: no corners
+        world.parts = {test::partOf(1, kindValue(PartKind::Wheel), build,
+                                    Vec3{0.0, 0.5, 0.0})};  // a wheel on no mount: no corners
         notePartListChanged(world);
         world.assemblies[0].position.y += 3.0;
         const DrivetrainModel model = world.buildDrivetrainModel(build, true);

@@ -225,7 +225,8 @@ TEST(FitDashboardGauges, StopsAtTheLimits)
         SCOPED_TRACE(c.name);
         World world;
         for (std::size_t i = 0; i < c.parts; ++i) {
-            world.parts.push_back(test::partOf(static_cast<int32_t>(i) + 1, 0, 0, {0.0, 0.1, 0.0}));
+            world.parts.push_back(
+                test::partOf(static_cast<int32_t>(i) + 1, kindValue(PartKind::WeatheredPlank), 0, {0.0, 0.1, 0.0}));
         }
         world.nextPartId = c.nextPartId;
         world.fitDashboardGauges(0, 0);
@@ -237,10 +238,12 @@ TEST(FitDashboardGauges, StopsAtTheLimits)
 
 TEST(FixedComponentSize, OnlyTheFixedKinds)
 {
-    EXPECT_EQ(fixedComponentSize(kindValue(PartKind::Speedometer)), partKindDefaultSize(kindValue(PartKind::Speedometer)));
+    EXPECT_EQ(fixedComponentSize(kindValue(PartKind::Speedometer)),
+              partKindDefaultSize(kindValue(PartKind::Speedometer)));
     EXPECT_EQ(fixedComponentSize(kindValue(PartKind::DieselEngine7600)),
               partKindDefaultSize(kindValue(PartKind::DieselEngine7600)));
-    EXPECT_EQ(fixedComponentSize(kindValue(PartKind::Battery45Ah)), partKindDefaultSize(kindValue(PartKind::Battery45Ah)));
+    EXPECT_EQ(fixedComponentSize(kindValue(PartKind::Battery45Ah)),
+              partKindDefaultSize(kindValue(PartKind::Battery45Ah)));
     EXPECT_EQ(fixedComponentSize(kindValue(PartKind::GasolineEngine1600)), Vec3{});
     EXPECT_EQ(fixedComponentSize(kindValue(PartKind::Wheel)), Vec3{});
 }

@@ -42,7 +42,7 @@ World oneBuildWorld()
 
 Part bearingPart(int32_t id, const Vec3& position, int32_t mode)
 {
-    Part bearing = partOf(id, 20, lone, position);
+    Part bearing = partOf(id, kindValue(PartKind::Bearing), lone, position);
     bearing.bearingMode = mode;
     bearing.roll = -std::numbers::pi_v<float> / 2.0f;  // turns about the build's x axis
     return bearing;
@@ -240,8 +240,8 @@ TEST(BuildDrivetrainModel, FullModelCases)
              EXPECT_TRUE(m.wheels.empty() && m.contactPoints.empty() && m.bodyColliders.empty() && m.engines.empty());
          }},
         {"two 4 kg planks 1 m either side", [](World& w) {
-             w.parts.push_back(partOf(1, 0, lone, Vec3{1.0, 0.0, 0.0}));
-             w.parts.push_back(partOf(2, 0, lone, Vec3{-1.0, 0.0, 0.0}));
+             w.parts.push_back(partOf(1, kindValue(PartKind::WeatheredPlank), lone, Vec3{1.0, 0.0, 0.0}));
+             w.parts.push_back(partOf(2, kindValue(PartKind::WeatheredPlank), lone, Vec3{-1.0, 0.0, 0.0}));
          },
          [](const DrivetrainModel& m) {
              EXPECT_EQ(m.mass, 8.0f);
@@ -252,7 +252,7 @@ TEST(BuildDrivetrainModel, FullModelCases)
              EXPECT_EQ(m.contactPoints.size(), 16u);
          }},
         {"a wheel bolted to the frame is a collider, not a wheel", [](World& w) {
-             w.parts.push_back(partOf(1, 0, lone, Vec3{0.0, 0.5, 0.0}));
+             w.parts.push_back(partOf(1, kindValue(PartKind::WeatheredPlank), lone, Vec3{0.0, 0.5, 0.0}));
              w.parts.push_back(hungOn(2, 12, 1, false, Vec3{1.0, 0.5, 0.0}));
          },
          [](const DrivetrainModel& m) {
@@ -282,11 +282,11 @@ TEST(BuildDrivetrainModel, FullModelCases)
              EXPECT_EQ(m.contactPoints.size(), 8u);
          }},
         {"an axle with only its side-1 wheel", [](World& w) {
-             w.parts.push_back(partOf(1, 5, lone, Vec3{0.0, 0.5, 0.0}));
+             w.parts.push_back(partOf(1, kindValue(PartKind::TrailerAxle), lone, Vec3{0.0, 0.5, 0.0}));
              w.parts.back().flags = 2u;
          },
          [](const DrivetrainModel& m) {
-             const double halfWidth = partSize(partOf(0, 5, lone, Vec3{})).x / 2.0;
+             const double halfWidth = partSize(partOf(0, kindValue(PartKind::TrailerAxle), lone, Vec3{})).x / 2.0;
              ASSERT_EQ(m.wheels.size(), 1u);
              expectNear(m.wheels[0].centre, Vec3{halfWidth, 0.5, 0.0}, 1e-9);
              EXPECT_EQ(m.wheels[0].radius, 0.592f);
@@ -297,7 +297,7 @@ TEST(BuildDrivetrainModel, FullModelCases)
              EXPECT_EQ(m.contactPoints.size(), 8u);  // the axle's own box
          }},
         {"an upright axle rolls nowhere", [](World& w) {
-             w.parts.push_back(partOf(1, 5, lone, Vec3{0.0, 0.5, 0.0}));
+             w.parts.push_back(partOf(1, kindValue(PartKind::TrailerAxle), lone, Vec3{0.0, 0.5, 0.0}));
              w.parts.back().flags = 3u;
              w.parts.back().roll = std::numbers::pi_v<float> / 2.0f;
          },
@@ -306,9 +306,9 @@ TEST(BuildDrivetrainModel, FullModelCases)
              EXPECT_NEAR(length(m.wheels[0].forward), 0.0, 1e-12);
          }},
         {"a backward driver seat flips the wheels' forward", [](World& w) {
-             w.parts.push_back(partOf(1, 14, lone, Vec3{0.0, 0.9, 0.0}));
+             w.parts.push_back(partOf(1, kindValue(PartKind::DriverSeat), lone, Vec3{0.0, 0.9, 0.0}));
              w.parts.back().yaw = std::numbers::pi_v<float>;
-             w.parts.push_back(partOf(2, 5, lone, Vec3{0.0, 0.5, 1.0}));
+             w.parts.push_back(partOf(2, kindValue(PartKind::TrailerAxle), lone, Vec3{0.0, 0.5, 1.0}));
              w.parts.back().flags = 1u;
          },
          [](const DrivetrainModel& m) {
@@ -333,7 +333,7 @@ TEST(BuildDrivetrainModel, FullModelCases)
              EXPECT_TRUE(m.bodyColliders.empty());
          }},
         {"an engine reaching no wheel is not listed", [](World& w) {
-             w.parts.push_back(partOf(1, 13, lone, Vec3{0.0, 0.8, 0.0}));
+             w.parts.push_back(partOf(1, kindValue(PartKind::GasolineEngine1600), lone, Vec3{0.0, 0.8, 0.0}));
              w.parts.push_back(bearingPart(2, Vec3{0.8, 0.4, 0.0}, bearingModePowered));
              w.parts.push_back(hungOn(3, 12, 2, true, Vec3{1.0, 0.4, 0.0}));
          },
@@ -342,7 +342,7 @@ TEST(BuildDrivetrainModel, FullModelCases)
              EXPECT_EQ(m.wheels.size(), 1u);
          }},
         {"a linked engine at 60 percent drives", [](World& w) {
-             w.parts.push_back(partOf(1, 13, lone, Vec3{0.0, 0.8, 0.0}));
+             w.parts.push_back(partOf(1, kindValue(PartKind::GasolineEngine1600), lone, Vec3{0.0, 0.8, 0.0}));
              w.parts.back().condition = 60.0f;
              w.parts.push_back(bearingPart(2, Vec3{0.8, 0.4, 0.0}, bearingModePowered));
              w.parts.push_back(hungOn(3, 12, 2, true, Vec3{1.0, 0.4, 0.0}));
@@ -374,7 +374,7 @@ TEST(BuildDrivetrainModel, FullModelCases)
 TEST(BuildDrivetrainModel, CornersRunXOutermostAndStoragesOwnThemNegated)
 {
     World world = oneBuildWorld();
-    Part plank = partOf(1, 0, lone, Vec3{1.0, 2.0, 3.0});
+    Part plank = partOf(1, kindValue(PartKind::WeatheredPlank), lone, Vec3{1.0, 2.0, 3.0});
     plank.size = Vec3{0.2, 0.4, 0.8};
     world.parts.push_back(plank);
     Storage box;
@@ -417,7 +417,7 @@ TEST(BuildDrivetrainModel, BodyPanelsUseTheirBoxListsAndRidersAndCargoWeigh)
     const float bare = model.mass;
 
     // A seated rider (72 kg) at the seat's anchor and a loose item riding on the bed.
-    world.parts.push_back(partOf(2, 15, lone, Vec3{0.0, 1.4, 0.0}));
+    world.parts.push_back(partOf(2, kindValue(PartKind::PassengerSeat), lone, Vec3{0.0, 1.4, 0.0}));
     world.inPassengerSeat = true;
     world.seatAssemblyId = lone;
     world.seatPartId = 2;

@@ -137,11 +137,11 @@ TEST(RightJeep, StandsItLevelWithEverythingMountedOnIt)
 
 TEST(EraseJeepMounted, KeepsTheOthersInOrder)
 {
-    Part onJeep = test::partOf(1, 0, 0, {});
+    Part onJeep = test::partOf(1, kindValue(PartKind::WeatheredPlank), 0, {});
     onJeep.onJeep = true;
-    Part onBuild = test::partOf(2, 0, 3, {});
+    Part onBuild = test::partOf(2, kindValue(PartKind::WeatheredPlank), 3, {});
     onBuild.onJeep = true;  // a build's part counts as the build's
-    const Part loose = test::partOf(3, 0, 0, {});
+    const Part loose = test::partOf(3, kindValue(PartKind::WeatheredPlank), 0, {});
     std::vector<Part> parts{onJeep, onBuild, onJeep, loose};
     eraseJeepMountedParts(parts);
     EXPECT_EQ(parts, (std::vector<Part>{onBuild, loose}));

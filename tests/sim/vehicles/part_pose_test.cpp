@@ -52,7 +52,7 @@ World quarterTurnWorld()
     world.parts.push_back(bearing);
     Part child;
     child.id = 2;
-    child.kind = 0;
+    child.kind = kindValue(PartKind::WeatheredPlank);
     child.position = {2.0, 0.0, 0.0};
     child.parentPartId = 1;
     world.parts.push_back(child);
@@ -246,7 +246,7 @@ TEST(FindPart, TheIndexNeverServesAStaleList)
     world.parts.reserve(world.parts.size() + 4);
     const PartIndexScope index(world);
     ASSERT_NE(world.findPart(3), nullptr);
-    EXPECT_EQ(world.findPart(3)->kind, 12);
+    EXPECT_EQ(world.findPart(3)->kind, kindValue(PartKind::Wheel));
 
     // Erase and append within capacity: same storage, same count.
     const Part* storage = world.parts.data();
@@ -259,7 +259,7 @@ TEST(FindPart, TheIndexNeverServesAStaleList)
     ASSERT_EQ(world.parts.data(), storage);
     EXPECT_EQ(world.findPart(3), nullptr);
     ASSERT_NE(world.findPart(replacement.id), nullptr);
-    EXPECT_EQ(world.findPart(replacement.id)->kind, 19);
+    EXPECT_EQ(world.findPart(replacement.id)->kind, kindValue(PartKind::RadarScreen));
     EXPECT_EQ(world.findPart(4), &world.parts[2]);
 
     // Growing the list also falls back to the search.

@@ -52,18 +52,21 @@ Part* part(World& world, int32_t id)
 TEST(SeatGeometry, SlotsLowSeatsAndControlsByKind)
 {
     struct SlotCase { int32_t kind; int32_t slots; };
-    for (const SlotCase c : {SlotCase{14, 1}, SlotCase{15, 1}, SlotCase{81, 1}, SlotCase{82, 2}, SlotCase{0, 0},
-                             SlotCase{13, 0}, SlotCase{-1, 0}, SlotCase{99, 0}}) {
+    for (const SlotCase c :
+         {SlotCase{kindValue(PartKind::DriverSeat), 1}, SlotCase{kindValue(PartKind::PassengerSeat), 1},
+          SlotCase{kindValue(PartKind::DiningChair), 1}, SlotCase{kindValue(PartKind::BusBench), 2},
+          SlotCase{kindValue(PartKind::WeatheredPlank), 0}, SlotCase{kindValue(PartKind::GasolineEngine1600), 0},
+          SlotCase{-1, 0}, SlotCase{noPartKind, 0}}) {
         EXPECT_EQ(seatSlotCount(c.kind), c.slots) << "kind " << c.kind;
     }
 
     struct LowCase { const char* name; int32_t kind; Vec3 size; bool low; };
     const LowCase lowCases[] = {
-        {"passenger seat", 15, {0.46, 0.58, 0.59}, true},
-        {"driver seat within a millimetre", 14, {0.4609, 0.5791, 0.59}, true},
-        {"two millimetres off", 15, {0.462, 0.58, 0.59}, false},
-        {"default size", 15, {0.0, 0.0, 0.0}, false},
-        {"a chair of that size", 81, {0.46, 0.58, 0.59}, false},
+        {"passenger seat", kindValue(PartKind::PassengerSeat), {0.46, 0.58, 0.59}, true},
+        {"driver seat within a millimetre", kindValue(PartKind::DriverSeat), {0.4609, 0.5791, 0.59}, true},
+        {"two millimetres off", kindValue(PartKind::PassengerSeat), {0.462, 0.58, 0.59}, false},
+        {"default size", kindValue(PartKind::PassengerSeat), {0.0, 0.0, 0.0}, false},
+        {"a chair of that size", kindValue(PartKind::DiningChair), {0.46, 0.58, 0.59}, false},
     };
     for (const LowCase& c : lowCases) {
         Part seat;
@@ -74,12 +77,18 @@ TEST(SeatGeometry, SlotsLowSeatsAndControlsByKind)
 
     struct ControlsCase { const char* name; int32_t kind; Vec3 size; Vec3 controls; };
     const ControlsCase controlsCases[] = {
-        {"low seat", 15, {0.46, 0.58, 0.59}, {0.0, -0.07, 0.04}},
-        {"tall pedestal", 14, {0.67, 1.4, 0.81}, {0.0, (1.4 - 0.810356319) / 2.0 - 0.06, -0.061}},
-        {"tall passenger seat is no pedestal", 15, {0.67, 1.4, 0.81}, {0.0, -0.06, -0.061}},
-        {"bench", 82, {0.0, 0.0, 0.0}, {0.0, 0.12, -0.061}},
-        {"chair", 81, {0.0, 0.0, 0.0}, {0.0, 0.12, -0.061}},
-        {"plank", 0, {0.0, 0.0, 0.0}, {0.0, -0.06, -0.061}},
+        {"low seat", kindValue(PartKind::PassengerSeat), {0.46, 0.58, 0.59}, {0.0, -0.07, 0.04}},
+        {"tall pedestal",
+         kindValue(PartKind::DriverSeat),
+         {0.67, 1.4, 0.81},
+         {0.0, (1.4 - 0.810356319) / 2.0 - 0.06, -0.061}},
+        {"tall passenger seat is no pedestal",
+         kindValue(PartKind::PassengerSeat),
+         {0.67, 1.4, 0.81},
+         {0.0, -0.06, -0.061}},
+        {"bench", kindValue(PartKind::BusBench), {0.0, 0.0, 0.0}, {0.0, 0.12, -0.061}},
+        {"chair", kindValue(PartKind::DiningChair), {0.0, 0.0, 0.0}, {0.0, 0.12, -0.061}},
+        {"plank", kindValue(PartKind::WeatheredPlank), {0.0, 0.0, 0.0}, {0.0, -0.06, -0.061}},
     };
     for (const ControlsCase& c : controlsCases) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@ World tyreWorld(float width, float condition)
     Assembly build;
     build.id = 1;
     world.assemblies.push_back(build);
-    Part wheel = test::partOf(tyre, 12, 1, Vec3{0.0, 0.4, 0.0});
+    Part wheel = test::partOf(tyre, kindValue(PartKind::Wheel), 1, Vec3{0.0, 0.4, 0.0});
     wheel.size = Vec3{width, 0.8, 0.8};
     wheel.condition = condition;
     world.parts.push_back(wheel);
