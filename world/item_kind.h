@@ -145,12 +145,6 @@ constexpr int32_t kindValue(ItemKind kind) { return static_cast<int32_t>(kind); 
 constexpr int32_t itemKindCount = 117;
 static_assert(kindValue(ItemKind::RoadsterSoftTop) == itemKindCount - 1, "one name per item kind");
 
-// The tools that actions ask the player to carry.
-constexpr int32_t wrenchItemKind = kindValue(ItemKind::Wrench);
-constexpr int32_t scrapAxeItemKind = kindValue(ItemKind::ScrapAxe);
-constexpr int32_t handSawItemKind = kindValue(ItemKind::HandSaw);
-constexpr int32_t assemblyToolItemKind = kindValue(ItemKind::AssemblyTool);
-
 // What `ItemKindFacts::clothingSlot` holds for a kind that is not worn.
 constexpr uint32_t noClothingSlot = 6;
 
