@@ -9,6 +9,7 @@
 #include "save/text_tokens.h"
 #include "world/inventory_grid.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 // Grid blocks are read loosely: their shape limits are tested once every entry has been
 // read, and ids, positions, overlaps and items only by the World validator. Item kinds
@@ -50,7 +51,7 @@ bool readEntry(std::istream& in, InventoryEntry& entry, int32_t saveRevision)
         || !readFlag(in, entry.rotated)) {
         return false;
     }
-    if (item.kind < 1 || item.kind >= saveItemKindLimit(saveRevision)) {
+    if (item.kind <= kindValue(ItemKind::Empty) || item.kind >= saveItemKindLimit(saveRevision)) {
         return false;
     }
     if (saveRevision <= 3) {

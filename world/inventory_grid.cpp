@@ -24,7 +24,7 @@ constexpr int32_t lastEntryId = std::numeric_limits<int32_t>::max();
 
 bool isItemKind(int32_t kind)
 {
-    return kind >= 1 && kind < itemKindCount;
+    return kind > kindValue(ItemKind::Empty) && kind < itemKindCount;
 }
 
 struct Rect {

@@ -104,7 +104,7 @@ bool seatedInVehicle(const World& world, int32_t vehicle)
 ItemRecord carriedLampOf(const PlayerState& player)
 {
     if (!isSlot(player.carriedLampSlot) || !(player.health > 0.0f) || player.body.combat.hotbarSlot >= 0 ||
-        player.body.combat.weaponKind != 0) {
+        player.body.combat.weaponKind != kindValue(ItemKind::Empty)) {
         return ItemRecord{};
     }
     const ItemRecord& held = player.hotbar[player.carriedLampSlot];

@@ -15,6 +15,7 @@
 #include "sim/construction/part_bytes.h"
 #include "sim/construction/light_sources.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 // Body layout: a header line with the receiver's transient body and platform fields;
 // the quoted save text, the count and the 47-field records of the other joined
@@ -120,7 +121,7 @@ VisibleLamp visibleCarriedLamp(const PlayerState& state)
 {
     const int32_t slot = state.carriedLampSlot;
     if (slot < 0 || slot >= static_cast<int32_t>(state.hotbar.size()) || !(state.health > 0.0f) ||
-        state.body.combat.weaponKind != 0) {
+        state.body.combat.weaponKind != kindValue(ItemKind::Empty)) {
         return {};
     }
     const ItemRecord& item = state.hotbar[static_cast<std::size_t>(slot)];

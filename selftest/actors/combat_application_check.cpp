@@ -125,7 +125,7 @@ void meleeChecks(App& app, FixtureReport& report)
 
     app.buildMode = true;
     sync(app);
-    expect(report, combatOf(app).weaponKind == 0, "Placement mode holsters the weapon");
+    expect(report, combatOf(app).weaponKind == kindValue(ItemKind::Empty), "Placement mode holsters the weapon");
     expect(report, !app.useWeapon(0, false), "Placement clicks cannot attack");
 
     app.buildMode = false;
@@ -141,7 +141,7 @@ void meleeChecks(App& app, FixtureReport& report)
     app.screen = App::Screen::Playing;
     app.world.character.posture = Posture::Prone;
     sync(app);
-    expect(report, combatOf(app).weaponKind == 0, "Unsupported postures holster the weapon");
+    expect(report, combatOf(app).weaponKind == kindValue(ItemKind::Empty), "Unsupported postures holster the weapon");
 
     app.world.character.posture = Posture::Standing;
     sync(app);

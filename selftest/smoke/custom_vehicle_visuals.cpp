@@ -18,13 +18,15 @@
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
 namespace {
 
 constexpr uint32_t canopyOnlySeed = 77281;
-constexpr int mechanicalPartIconKinds[] = {41, 42, 43};  // bearing, handlebar, drive shaft
+constexpr int mechanicalPartIconKinds[] = {kindValue(ItemKind::Bearing), kindValue(ItemKind::Handlebar),
+                                         kindValue(ItemKind::DriveShaft)};
 
 // Puts back what the suite changes when it leaves, on every path.
 struct RestoredApp {

@@ -142,7 +142,7 @@ private:
     {
         std::array<bool, 10> seen{};
         for (const PointOfInterest& p : cellPointsOfInterestNear(app.world, 1200.0f, app.world.campPosition)) {
-            if (p.kind < 4 || p.kind > 9 || seen[static_cast<std::size_t>(p.kind)]) {
+            if (p.kind < kindValue(SiteKind::Well) || p.kind > kindValue(SiteKind::Oasis) || seen[static_cast<std::size_t>(p.kind)]) {
                 continue;
             }
             seen[static_cast<std::size_t>(p.kind)] = true;

@@ -21,12 +21,15 @@
 #include "sim/vehicles/part_list_revision.h"
 #include "world/terrain.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
 namespace {
 
-constexpr int newItemIconKinds[] = {46, 47, 48, 49, 45, 44};
+constexpr int newItemIconKinds[] = {kindValue(ItemKind::HangingCampLamp), kindValue(ItemKind::FluorescentTroffer),
+                                  kindValue(ItemKind::FluorescentTube),  kindValue(ItemKind::WallLightSwitch),
+                                  kindValue(ItemKind::StoneFirePit),     kindValue(ItemKind::Stone)};
 constexpr uint32_t onBit = 1;
 constexpr float emptyTube = -1.0f;
 

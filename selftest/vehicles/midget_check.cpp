@@ -36,7 +36,8 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t hingedKinds[4] = {87, 97, 85, 89};  // right door, left door, bonnet, boot lid
+constexpr int32_t hingedKinds[4] = {kindValue(PartKind::RoadsterDoor), kindValue(PartKind::RoadsterLeftDoor),
+                                     kindValue(PartKind::RoadsterBonnet), kindValue(PartKind::RoadsterBootLid)};
 
 bool isBatteryPart(const Part& part)
 {

@@ -39,8 +39,6 @@ constexpr double siteClearance = 4.0;           // metres either way in x and z
 constexpr float siteFlatness = 0.3f;            // metres between the highest and lowest sample
 constexpr float siteReach = 160.0f;             // metres around the stepping point
 constexpr std::size_t maxRemovedForHouses = 65535;
-constexpr int32_t troffer = kindValue(PartKind::FluorescentTroffer);
-constexpr int32_t beam = kindValue(PartKind::WoodenMbk);
 
 bool startsWith(const std::string& text, std::string_view prefix)
 {
@@ -51,7 +49,7 @@ bool startsWith(const std::string& text, std::string_view prefix)
 bool keptByDraw(uint32_t variant, uint64_t siteId, std::size_t i, const TimberHousePart& entry)
 {
     const uint64_t r = mix64(siteId + 7919u * static_cast<uint64_t>(i)) % 100u;
-    if (entry.part.kind == beam) {
+    if (entry.part.kind == kindValue(PartKind::WoodenMbk)) {
         if (startsWith(entry.name, "foot-")) {
             return true;
         }
@@ -78,7 +76,7 @@ Part housePartAt(const TimberHousePart& entry, std::size_t entryIndex, uint32_t 
     if (itemKindHasCondition(itemKindForPart(part.kind))) {
         part.condition = condition;
     }
-    if (part.kind == troffer) {
+    if (part.kind == kindValue(PartKind::FluorescentTroffer)) {
         part.flags = 0;
         for (std::size_t k = 0; k < part.tubeCondition.size(); ++k) {
             bool fitted = variant == 0;

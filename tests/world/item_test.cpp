@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "world/inventory_grid.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -95,7 +96,7 @@ TEST(ItemKindTable, OutOfRangeKindsReadTheEmptyRow)
 TEST(ItemKindTable, ConditionFollowsKind)
 {
     const std::set<int32_t> withoutCondition = {0, 1, 14, 19, 20, 21, 44, 45, 51, 52, 71, 72, 77};
-    for (int32_t kind = 0; kind <= 120; ++kind) {
+    for (int32_t kind = 0; kind <= itemKindCount + 3; ++kind) {
         EXPECT_EQ(itemKindHasCondition(kind), withoutCondition.count(kind) == 0) << kind;
     }
 }
@@ -121,7 +122,7 @@ TEST(ItemKindTable, BuildableKinds)
     for (int32_t kind = kindValue(ItemKind::CanvasCap); kind <= kindValue(ItemKind::DesertScarf); ++kind) {
         notBuildable.insert(kind);
     }
-    for (int32_t kind = -1; kind <= 117; ++kind) {
+    for (int32_t kind = -1; kind <= itemKindCount; ++kind) {
         EXPECT_EQ(isBuildableItemKind(kind), notBuildable.count(kind) == 0) << kind;
     }
 }

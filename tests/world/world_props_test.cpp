@@ -172,7 +172,7 @@ TEST(PropKindName, NamesAndFallback)
     const char* names[] = {"Empty steel barrel", "Wooden pallet", "Metal shelving",
                            "Shack pallet wall", "Shack brace board", "Corrugated shack roof",
                            "Battered cash register", "Salvaged table", "Wooden storage crate"};
-    for (int32_t kind = 0; kind < 9; ++kind) {
+    for (int32_t kind = 0; kind <= cratePropKind; ++kind) {
         EXPECT_STREQ(propKindName(kind), names[kind]);
     }
     EXPECT_STREQ(propKindName(9), "Salvage");

@@ -751,7 +751,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              give(r, 0, itemOf(75));
              return withA(CommandType::SelectWeapon, 0, 0, 0);
          },
-         "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == 75; }},
+         "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == kindValue(ItemKind::Machete); }},
         {"57 pick up a hammer", [](CommandRig& r) { return withA(CommandType::PickUpPlacedTool, looseNear(r, kindValue(PartKind::Hammer))); },
          "", [](CommandRig& r) { return r.s.world.parts.empty()
              && r.player(1).hotbar[0].kind == kindValue(ItemKind::Hammer); }},

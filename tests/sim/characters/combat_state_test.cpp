@@ -9,6 +9,7 @@
 #include "tests/support/records.h"
 #include "tests/support/vec_checks.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -95,7 +96,7 @@ TEST(CombatState, ProgressProfilesAndKinds)
     EXPECT_EQ(meleeAttackProfile(false), (MeleeAttackProfile{0.68f, 0.27f, 0.95f, 25.0f, 0.27f}));
     EXPECT_EQ(meleeAttackProfile(true), (MeleeAttackProfile{0.58f, 0.24f, 1.08f, 16.0f, 0.0f}));
 
-    for (int32_t kind = -1; kind <= 117; ++kind) {
+    for (int32_t kind = -1; kind <= itemKindCount; ++kind) {
         SCOPED_TRACE(kind);
         const bool weapon = kind == kindValue(ItemKind::Machete) || kind == kindValue(ItemKind::PumpShotgun);
         const bool tool = kind == kindValue(ItemKind::Wrench) || kind == kindValue(ItemKind::Hammer) || kind == kindValue(ItemKind::ScrapAxe)

@@ -21,9 +21,6 @@ namespace {
 
 using test::itemOf;
 
-constexpr int32_t wrenchPart = kindValue(PartKind::Wrench);
-constexpr int32_t machetePart = kindValue(PartKind::Machete);
-constexpr int32_t shotgunPart = kindValue(PartKind::PumpShotgun);
 
 // One step beside the acting player's eye.
 Vec3 besideEye(const World& world)
@@ -54,9 +51,9 @@ TEST(PickUpPlacedTool, ItemKeepsConditionAndShells)
         int32_t itemKind;
     };
     const Case cases[] = {
-        {"worn wrench", wrenchPart, 35.0f, 0, kindValue(ItemKind::Wrench)},
-        {"loaded shotgun", shotgunPart, 70.0f, 3, kindValue(ItemKind::PumpShotgun)},
-        {"worn machete", machetePart, 12.5f, 0, kindValue(ItemKind::Machete)},
+        {"worn wrench", kindValue(PartKind::Wrench), 35.0f, 0, kindValue(ItemKind::Wrench)},
+        {"loaded shotgun", kindValue(PartKind::PumpShotgun), 70.0f, 3, kindValue(ItemKind::PumpShotgun)},
+        {"worn machete", kindValue(PartKind::Machete), 12.5f, 0, kindValue(ItemKind::Machete)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,13 +84,13 @@ TEST(PickUpPlacedTool, GoesToFirstFreeSlotThatMayHoldItElseThePack)
         int32_t expectedSlot;   // pack = into the pack
     };
     const Case cases[] = {
-        {"wrench, all free", wrenchPart, 0, 0},
-        {"wrench, slot 0 taken", wrenchPart, 1, 1},
-        {"wrench, tool slots taken", wrenchPart, 4, pack},
-        {"machete, all free", machetePart, 0, 0},
-        {"machete past the tool slots", machetePart, 5, 5},
-        {"shotgun into the last slot", shotgunPart, 6, 6},
-        {"shotgun, hotbar full", shotgunPart, 7, pack},
+        {"wrench, all free", kindValue(PartKind::Wrench), 0, 0},
+        {"wrench, slot 0 taken", kindValue(PartKind::Wrench), 1, 1},
+        {"wrench, tool slots taken", kindValue(PartKind::Wrench), 4, pack},
+        {"machete, all free", kindValue(PartKind::Machete), 0, 0},
+        {"machete past the tool slots", kindValue(PartKind::Machete), 5, 5},
+        {"shotgun into the last slot", kindValue(PartKind::PumpShotgun), 6, 6},
+        {"shotgun, hotbar full", kindValue(PartKind::PumpShotgun), 7, pack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +139,7 @@ TEST(PickUpPlacedTool, RefusesInCheckOrderAndChangesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int32_t id = 0;
-        World world = placedPartWorld(wrenchPart, id);
+        World world = placedPartWorld(kindValue(PartKind::Wrench), id);
         const int32_t other = addPartAt(world, 0, 0, besideEye(world) + Vec3{0.0, 0.0, 1.0});
         const auto breaks = [&c](Rule rule) { return c.firstBroken <= rule; };
         if (breaks(NotATool)) {
@@ -194,10 +191,10 @@ TEST(PickUpPlacedTool, OnlyToolsAndWeaponsWithinFourMetresOfTheEye)
         const char* sentence;
     };
     const Case cases[] = {
-        {"wrench at exactly 4 m", wrenchPart, {4.0, 0.0, 0.0}, true, ""},
-        {"shotgun at exactly 4 m below", shotgunPart, {0.0, -4.0, 0.0}, true, ""},
-        {"wrench at 4.01 m", wrenchPart, {4.01, 0.0, 0.0}, false, "Move closer to pick up this tool."},
-        {"machete at 4.01 m", machetePart, {0.0, 0.0, -4.01}, false, "Move closer to pick up this tool."},
+        {"wrench at exactly 4 m", kindValue(PartKind::Wrench), {4.0, 0.0, 0.0}, true, ""},
+        {"shotgun at exactly 4 m below", kindValue(PartKind::PumpShotgun), {0.0, -4.0, 0.0}, true, ""},
+        {"wrench at 4.01 m", kindValue(PartKind::Wrench), {4.01, 0.0, 0.0}, false, "Move closer to pick up this tool."},
+        {"machete at 4.01 m", kindValue(PartKind::Machete), {0.0, 0.0, -4.01}, false, "Move closer to pick up this tool."},
         {"plank near", kindValue(PartKind::WeatheredPlank), {1.0, 0.0, 0.0}, false, "That is not a placed tool."},
         {"plank far", kindValue(PartKind::WeatheredPlank), {40.0, 0.0, 0.0}, false, "That is not a placed tool."},
         {"seat near", kindValue(PartKind::PassengerSeat), {1.0, 0.0, 0.0}, false, "That is not a placed tool."},
@@ -218,7 +215,7 @@ TEST(PickUpPlacedTool, OnlyToolsAndWeaponsWithinFourMetresOfTheEye)
     }
 
     World world = emptyHandedWorld();
-    addPartAt(world, wrenchPart, 0, besideEye(world));
+    addPartAt(world, kindValue(PartKind::Wrench), 0, besideEye(world));
     const World before = world;
     std::string message;
     EXPECT_FALSE(world.pickUpPlacedTool(world.nextPartId, message));
@@ -247,7 +244,7 @@ TEST(PickUpPlacedTool, LastToolRemovesItsBuildButAnythingElseKeepsIt)
         const int32_t before = addBuildAt(world, origin + Vec3{0.0, 0.0, 20.0});
         const int32_t build = addBuildAt(world, origin);
         const int32_t after = addBuildAt(world, origin + Vec3{0.0, 0.0, -20.0});
-        const int32_t id = addPartAt(world, machetePart, build, {0.0, 0.0, 0.0});
+        const int32_t id = addPartAt(world, kindValue(PartKind::Machete), build, {0.0, 0.0, 0.0});
         if (c.keeper == OtherPart) {
             addPartAt(world, 0, build, {0.0, 0.0, 2.0});
         } else if (c.keeper == StorageRegion) {
@@ -281,7 +278,7 @@ TEST(PickUpPlacedTool, ReleasesCargoAndKeepsOtherPartsInOrder)
 {
     World world = emptyHandedWorld();
     const int32_t first = addPartAt(world, 0, 0, besideEye(world) + Vec3{0.0, 0.0, 2.0});
-    const int32_t id = addPartAt(world, wrenchPart, 0, besideEye(world));
+    const int32_t id = addPartAt(world, kindValue(PartKind::Wrench), 0, besideEye(world));
     const int32_t last = addPartAt(world, 0, 0, besideEye(world) + Vec3{0.0, 0.0, -2.0});
     LooseItem rider;
     rider.id = world.nextLooseItemId++;
@@ -314,7 +311,7 @@ TEST(PickUpPlacedTool, DropsAFuelLineRoutedOverTheTool)
     const int32_t build = addBuildAt(world, besideEye(world));
     const int32_t tank = addPartAt(world, kindValue(PartKind::FuelTank), build, {0.0, 0.0, 2.0});
     const int32_t engine = addPartAt(world, kindValue(PartKind::GasolineEngine1600), build, {0.0, 0.0, -2.0});
-    const int32_t id = addPartAt(world, wrenchPart, build, {0.0, 0.0, 0.0});
+    const int32_t id = addPartAt(world, kindValue(PartKind::Wrench), build, {0.0, 0.0, 0.0});
     world.fuelLines.push_back(FuelLine{tank, engine, {HosePoint{id, {0.0, 0.0, 0.0}}}});
     std::string message;
     ASSERT_TRUE(world.validateFuelHoses(message)) << message;

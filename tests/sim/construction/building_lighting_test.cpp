@@ -21,10 +21,6 @@ using test::landmarkOfKind;
 using test::lightPartOf;
 using test::partTarget;
 
-constexpr int32_t domeLight = kindValue(PartKind::DomeLight);
-constexpr int32_t firePit = kindValue(PartKind::StoneFirePit);
-constexpr int32_t troffer = kindValue(PartKind::FluorescentTroffer);
-constexpr int32_t wallSwitch = kindValue(PartKind::WallLightSwitch);
 
 const char* const noRoomForRecords = "This world cannot record any more lighting changes.";
 
@@ -62,10 +58,10 @@ World fixtureWorld(const std::array<float, 4>& tubes)
     state.fixtures[0].condition = 70.0f;
     state.fixtures[0].tubeCondition = tubes;
     world.buildingLights[structureLightingKey(station)] = state;
-    Part part = lightPartOf(5, troffer, {60.0, 3.0, -60.0}, true);
+    Part part = lightPartOf(5, kindValue(PartKind::FluorescentTroffer), {60.0, 3.0, -60.0}, true);
     part.tubeCondition = tubes;
     world.parts.push_back(part);
-    world.parts.push_back(lightPartOf(6, domeLight, {62.0, 3.0, -60.0}, true));
+    world.parts.push_back(lightPartOf(6, kindValue(PartKind::DomeLight), {62.0, 3.0, -60.0}, true));
     world.nextPartId = 7;
     return world;
 }
@@ -201,15 +197,15 @@ TEST(LightActions, RefusalsLeaveTheWorldUnchanged)
          "That fixture has already been removed."},
         {"missing part", plain, [](World& w, std::string& m) { return w.toggleLight(partTarget(40), m); },
          "That fixture is no longer present."},
-        {"a switch is no light", [](World& w) { w.parts.push_back(lightPartOf(40, wallSwitch, {}, false)); },
+        {"a switch is no light", [](World& w) { w.parts.push_back(lightPartOf(40, kindValue(PartKind::WallLightSwitch), {}, false)); },
          [](World& w, std::string& m) { return w.toggleLight(partTarget(40), m); }, "That fixture is no longer present."},
-        {"placed switch missing", [](World& w) { w.parts.push_back(lightPartOf(40, domeLight, {}, false)); },
+        {"placed switch missing", [](World& w) { w.parts.push_back(lightPartOf(40, kindValue(PartKind::DomeLight), {}, false)); },
          [](World& w, std::string& m) { return w.togglePartSwitch(40, m); }, "That switch is unavailable."},
         {"placed switch broken",
          [](World& w) {
-             w.parts.push_back(lightPartOf(40, wallSwitch, {}, false));
+             w.parts.push_back(lightPartOf(40, kindValue(PartKind::WallLightSwitch), {}, false));
              w.parts.back().condition = 0.0f;
-             w.parts.push_back(lightPartOf(41, domeLight, {1.0, 0.0, 0.0}, false));
+             w.parts.push_back(lightPartOf(41, kindValue(PartKind::DomeLight), {1.0, 0.0, 0.0}, false));
          },
          [](World& w, std::string& m) { return w.togglePartSwitch(40, m); }, "The switch is broken."},
         {"tube slot 4", plain,
@@ -221,7 +217,7 @@ TEST(LightActions, RefusalsLeaveTheWorldUnchanged)
         {"hotbar slot -2", plain,
          [&](World& w, std::string& m) { return w.installFluorescentTube(fixtureTarget(station, 0), 0, -2, m); },
          "Choose a valid tube position."},
-        {"tube into a dome light", [](World& w) { w.parts.push_back(lightPartOf(40, domeLight, {}, false)); },
+        {"tube into a dome light", [](World& w) { w.parts.push_back(lightPartOf(40, kindValue(PartKind::DomeLight), {}, false)); },
          [](World& w, std::string& m) { return w.installFluorescentTube(partTarget(40), 0, -1, m); },
          "This light does not use fluorescent tubes."},
         {"no tube carried", plain,
@@ -243,7 +239,7 @@ TEST(LightActions, RefusalsLeaveTheWorldUnchanged)
         {"take from an empty slot", plain,
          [&](World& w, std::string& m) { return w.removeFluorescentTube(fixtureTarget(station, 0), 3, m); },
          "That tube position is empty."},
-        {"take a tube from a dome light", [](World& w) { w.parts.push_back(lightPartOf(40, domeLight, {}, false)); },
+        {"take a tube from a dome light", [](World& w) { w.parts.push_back(lightPartOf(40, kindValue(PartKind::DomeLight), {}, false)); },
          [](World& w, std::string& m) { return w.removeFluorescentTube(partTarget(40), 0, m); },
          "That tube position is empty."},
         {"no room for a taken tube", fillPackAndItemSlots,
@@ -450,11 +446,11 @@ TEST(Fixtures, LastLightPartTakesItsEmptiedBuildAlong)
         bool buildStays;
     };
     const Case cases[] = {
-        {"dome light", domeLight, 35.0f, 1, false, itemKindForPart(domeLight), false},
-        {"fire pit", firePit, 100.0f, 1, false, itemKindForPart(firePit), false},
+        {"dome light", kindValue(PartKind::DomeLight), 35.0f, 1, false, itemKindForPart(kindValue(PartKind::DomeLight)), false},
+        {"fire pit", kindValue(PartKind::StoneFirePit), 100.0f, 1, false, itemKindForPart(kindValue(PartKind::StoneFirePit)), false},
         {"camp lamp", kindValue(PartKind::HangingCampLamp), 35.0f, 1, false, 46, false},
-        {"build keeps its storage", domeLight, 35.0f, 1, true, itemKindForPart(domeLight), true},
-        {"light of no build", domeLight, 35.0f, 0, false, itemKindForPart(domeLight), true},
+        {"build keeps its storage", kindValue(PartKind::DomeLight), 35.0f, 1, true, itemKindForPart(kindValue(PartKind::DomeLight)), true},
+        {"light of no build", kindValue(PartKind::DomeLight), 35.0f, 0, false, itemKindForPart(kindValue(PartKind::DomeLight)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +466,7 @@ TEST(Fixtures, LastLightPartTakesItsEmptiedBuildAlong)
         light.assemblyId = c.assemblyId;
         light.condition = c.condition;
         world.parts.push_back(light);
-        world.parts.push_back(lightPartOf(6, domeLight, {24.0, 0.0, 20.0}, false));
+        world.parts.push_back(lightPartOf(6, kindValue(PartKind::DomeLight), {24.0, 0.0, 20.0}, false));
         world.parts.back().assemblyId = 2;
         world.nextPartId = 7;
         if (c.storageOnBuild) {
@@ -500,7 +496,7 @@ TEST(PartSwitch, LoneSwitchWiresLoneLightsWithinEightMetres)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world = test::wiredPairWorld(c.distance);
-        world.parts.push_back(lightPartOf(3, firePit, {301.0, 0.0, 300.0}, false));
+        world.parts.push_back(lightPartOf(3, kindValue(PartKind::StoneFirePit), {301.0, 0.0, 300.0}, false));
         std::string message = "stale";
         ASSERT_TRUE(world.togglePartSwitch(1, message));
         EXPECT_EQ(message, "");
@@ -519,9 +515,9 @@ TEST(PartSwitch, BuildsJeepAndParentChainsDecideTheWiring)
         SCOPED_TRACE("same build at any distance, not another build");
         World world = test::wiredPairWorld(2.0);
         world.parts[1].assemblyId = world.parts[0].assemblyId;  // the light joins the switch's build
-        world.parts.push_back(lightPartOf(3, troffer, {303.0, 1.4, 300.0}, false));
+        world.parts.push_back(lightPartOf(3, kindValue(PartKind::FluorescentTroffer), {303.0, 1.4, 300.0}, false));
         world.parts.back().assemblyId = 2;
-        world.parts.push_back(lightPartOf(4, domeLight, {900.0, 1.4, 300.0}, false));
+        world.parts.push_back(lightPartOf(4, kindValue(PartKind::DomeLight), {900.0, 1.4, 300.0}, false));
         world.parts.back().assemblyId = world.parts[0].assemblyId;
         std::string message;
         ASSERT_TRUE(world.togglePartSwitch(1, message));
@@ -540,9 +536,9 @@ TEST(PartSwitch, BuildsJeepAndParentChainsDecideTheWiring)
     {
         SCOPED_TRACE("jeep-mounted lights follow a jeep-mounted switch");
         World world;
-        world.parts.push_back(lightPartOf(1, wallSwitch, {0.5, 1.0, 0.0}, false));
-        world.parts.push_back(lightPartOf(2, domeLight, {-0.5, 1.0, 0.0}, false));
-        world.parts.push_back(lightPartOf(3, domeLight, {8.0, 1.0, -4.0}, false));
+        world.parts.push_back(lightPartOf(1, kindValue(PartKind::WallLightSwitch), {0.5, 1.0, 0.0}, false));
+        world.parts.push_back(lightPartOf(2, kindValue(PartKind::DomeLight), {-0.5, 1.0, 0.0}, false));
+        world.parts.push_back(lightPartOf(3, kindValue(PartKind::DomeLight), {8.0, 1.0, -4.0}, false));
         world.parts[0].onJeep = true;
         world.parts[1].onJeep = true;
         std::string message;
@@ -554,9 +550,9 @@ TEST(PartSwitch, BuildsJeepAndParentChainsDecideTheWiring)
         SCOPED_TRACE("world-frame parts joined through parents");
         World world;
         world.parts.push_back(lightPartOf(10, kindValue(PartKind::WeatheredPlank), {0.0, 1.0, 50.0}, false));
-        world.parts.push_back(lightPartOf(11, wallSwitch, {0.0, 1.5, 50.0}, false));
-        world.parts.push_back(lightPartOf(12, domeLight, {3.0, 2.0, 50.0}, false));
-        world.parts.push_back(lightPartOf(13, domeLight, {1.0, 2.0, 50.0}, false));
+        world.parts.push_back(lightPartOf(11, kindValue(PartKind::WallLightSwitch), {0.0, 1.5, 50.0}, false));
+        world.parts.push_back(lightPartOf(12, kindValue(PartKind::DomeLight), {3.0, 2.0, 50.0}, false));
+        world.parts.push_back(lightPartOf(13, kindValue(PartKind::DomeLight), {1.0, 2.0, 50.0}, false));
         world.parts[1].parentPartId = 10;
         world.parts[2].parentPartId = 10;
         std::string message;
@@ -569,7 +565,7 @@ TEST(PartSwitch, BuildsJeepAndParentChainsDecideTheWiring)
 TEST(ToggleLight, PartLightsFlipTheirOwnBit)
 {
     World world = fixtureWorld({-1.0f, -1.0f, -1.0f, -1.0f});
-    world.parts.push_back(lightPartOf(7, firePit, {65.0, 0.0, -60.0}, false));
+    world.parts.push_back(lightPartOf(7, kindValue(PartKind::StoneFirePit), {65.0, 0.0, -60.0}, false));
     std::string message;
     ASSERT_TRUE(world.toggleLight(partTarget(7), message));
     EXPECT_EQ(world.findPart(7)->flags, 1u);
@@ -600,7 +596,7 @@ TEST(ValidateBuildingLighting, EachRuleHasItsSentence)
     struct Case { const char* name; std::function<void(World&)> setup; const char* sentence; };
     const Case cases[] = {
         {"valid", [&](World& w) { withRecord(site, fixtures({fine}))(w); w.buildingLights[4] = fixtures({fine}); }, ""},
-        {"troffer part with tubes", tubeOfPart(troffer, 50.0f), ""},
+        {"troffer part with tubes", tubeOfPart(kindValue(PartKind::FluorescentTroffer), 50.0f), ""},
         {"too many records",
          [](World& w) {
              fillLightingStore(w);
@@ -622,8 +618,8 @@ TEST(ValidateBuildingLighting, EachRuleHasItsSentence)
         {"tube -0.5", withRecord(site, fixtures({BuildingFixture{50.0f, {-0.5f, -1.0f, -1.0f, -1.0f}}})),
          "Installed tube condition is invalid."},
         {"removed with a tube", withRecord(site, fixtures({removedWithTube})), "Removed fixture still contains tubes."},
-        {"dome light with a tube", tubeOfPart(domeLight, 50.0f), "Part tube slots are invalid."},
-        {"troffer part tube 120", tubeOfPart(troffer, 120.0f), "Part tube slots are invalid."},
+        {"dome light with a tube", tubeOfPart(kindValue(PartKind::DomeLight), 50.0f), "Part tube slots are invalid."},
+        {"troffer part tube 120", tubeOfPart(kindValue(PartKind::FluorescentTroffer), 120.0f), "Part tube slots are invalid."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,12 +22,6 @@ namespace {
 using test::landmarkOfKind;
 using test::lightPartOf;
 
-constexpr int32_t domeLight = kindValue(PartKind::DomeLight);
-constexpr int32_t firePit = kindValue(PartKind::StoneFirePit);
-constexpr int32_t campLamp = kindValue(PartKind::HangingCampLamp);
-constexpr int32_t troffer = kindValue(PartKind::FluorescentTroffer);
-constexpr int32_t plank = kindValue(PartKind::WeatheredPlank);
-constexpr int32_t bearing = kindValue(PartKind::Bearing);
 
 // Part ids of litRig.
 constexpr int32_t turnedBearing = 2;
@@ -60,27 +54,27 @@ LitRig litRig()
     world.jeepPosition = rig.point + Vec3{-6.0, 0.5, 2.0};
     world.jeepYaw = -1.1f;
 
-    Part hub = lightPartOf(turnedBearing, bearing, {0.0, 1.0, 0.0}, false);
+    Part hub = lightPartOf(turnedBearing, kindValue(PartKind::Bearing), {0.0, 1.0, 0.0}, false);
     hub.assemblyId = build;
     hub.turnAngle = 0.4f;
     hub.roll = 0.3f;
-    Part spun = lightPartOf(spunTroffer, troffer, {1.0, 1.5, 0.5}, true);
+    Part spun = lightPartOf(spunTroffer, kindValue(PartKind::FluorescentTroffer), {1.0, 1.5, 0.5}, true);
     spun.assemblyId = build;
     spun.parentPartId = turnedBearing;
     spun.yaw = 0.25f;
     spun.tubeCondition = {90.0f, -1.0f, 0.0f, 60.0f};
-    Part arm = lightPartOf(plainPlank, plank, {0.0, 2.0, 1.0}, false);
+    Part arm = lightPartOf(plainPlank, kindValue(PartKind::WeatheredPlank), {0.0, 2.0, 1.0}, false);
     arm.assemblyId = build;
     arm.parentPartId = turnedBearing;
-    Part chained = lightPartOf(chainedDome, domeLight, {0.5, 2.5, 1.5}, true);
+    Part chained = lightPartOf(chainedDome, kindValue(PartKind::DomeLight), {0.5, 2.5, 1.5}, true);
     chained.assemblyId = build;
     chained.parentPartId = plainPlank;
     chained.pitch = -0.2f;
-    Part lamp = lightPartOf(freeLamp, campLamp, rig.point + Vec3{-3.0, 2.0, -4.0}, true);
+    Part lamp = lightPartOf(freeLamp, kindValue(PartKind::HangingCampLamp), rig.point + Vec3{-3.0, 2.0, -4.0}, true);
     lamp.yaw = 1.9f;
-    Part pit = lightPartOf(jeepPit, firePit, {0.5, 0.8, -1.0}, true);
+    Part pit = lightPartOf(jeepPit, kindValue(PartKind::StoneFirePit), {0.5, 0.8, -1.0}, true);
     pit.onJeep = true;
-    world.parts = {lightPartOf(1, plank, {0.0, 0.2, 0.0}, false), hub, spun, arm, chained, lamp, pit};
+    world.parts = {lightPartOf(1, kindValue(PartKind::WeatheredPlank), {0.0, 0.2, 0.0}, false), hub, spun, arm, chained, lamp, pit};
     world.parts[0].assemblyId = build;
     world.nextPartId = 8;
     notePartListChanged(world);
@@ -207,7 +201,7 @@ TEST(LightPartSources, RememberedLightsFollowEveryChangeBitForBit)
         {"tube taken", [](World& w) { partWithId(w, spunTroffer).tubeCondition[0] = -1.0f; }},
         {"dead tube to negative zero", [](World& w) { partWithId(w, spunTroffer).tubeCondition[2] = -0.0f; }},
         {"light given another id", [](World& w) { partWithId(w, jeepPit).id = 40; }},
-        {"light made another light kind", [](World& w) { partWithId(w, freeLamp).kind = domeLight; }},
+        {"light made another light kind", [](World& w) { partWithId(w, freeLamp).kind = kindValue(PartKind::DomeLight); }},
         {"building switched off",
          [](World& w) {
              std::string message;
@@ -215,20 +209,20 @@ TEST(LightPartSources, RememberedLightsFollowEveryChangeBitForBit)
          }},
         {"light added and noted",
          [](World& w) {
-             w.parts.push_back(lightPartOf(w.nextPartId++, domeLight, w.jeepPosition, true));
+             w.parts.push_back(lightPartOf(w.nextPartId++, kindValue(PartKind::DomeLight), w.jeepPosition, true));
              notePartListChanged(w);
          }},
         {"light added without a note",
-         [](World& w) { w.parts.push_back(lightPartOf(w.nextPartId++, troffer, w.jeepPosition, true)); }},
+         [](World& w) { w.parts.push_back(lightPartOf(w.nextPartId++, kindValue(PartKind::FluorescentTroffer), w.jeepPosition, true)); }},
         {"light erased and noted",
          [](World& w) {
              std::erase_if(w.parts, [](const Part& p) { return p.id == freeLamp; });
              notePartListChanged(w);
          }},
-        {"light made a plank in place", [](World& w) { partWithId(w, freeLamp).kind = plank; }},
+        {"light made a plank in place", [](World& w) { partWithId(w, freeLamp).kind = kindValue(PartKind::WeatheredPlank); }},
         {"plank made a light in place and noted",
          [](World& w) {
-             partWithId(w, plainPlank).kind = domeLight;
+             partWithId(w, plainPlank).kind = kindValue(PartKind::DomeLight);
              notePartListChanged(w);
          }},
         {"parent erased and noted",
@@ -239,7 +233,7 @@ TEST(LightPartSources, RememberedLightsFollowEveryChangeBitForBit)
         {"part before every light erased and noted",
          [](World& w) {
              w.parts.erase(w.parts.begin());
-             w.parts.push_back(lightPartOf(w.nextPartId++, campLamp, w.jeepPosition, false));
+             w.parts.push_back(lightPartOf(w.nextPartId++, kindValue(PartKind::HangingCampLamp), w.jeepPosition, false));
              notePartListChanged(w);
          }},
         {"copy of an edited copy",
@@ -307,10 +301,10 @@ TEST(LightPartSources, EditsInTurnAreFollowedBitForBit)
         {"build turned back", true, [](World& w) { w.assemblies[0].yaw = 0.7f + 1e-6f; }},
         {"plank made a troffer in place and noted", true,
          [](World& w) {
-             partWithId(w, plainPlank).kind = troffer;
+             partWithId(w, plainPlank).kind = kindValue(PartKind::FluorescentTroffer);
              notePartListChanged(w);
          }},
-        {"troffer back to a plank in place", true, [](World& w) { partWithId(w, plainPlank).kind = plank; }},
+        {"troffer back to a plank in place", true, [](World& w) { partWithId(w, plainPlank).kind = kindValue(PartKind::WeatheredPlank); }},
     };
     LitRig rig = litRig();
     World& world = rig.world;
@@ -357,7 +351,7 @@ TEST(LightPartSources, ACopysKindChangedInPlaceLeavesTheWorldsLightsWhole)
     const LitRig rig = litRig();
     const World plain = unstamped(rig.world);
     World trial = rig.world;
-    partWithId(trial, freeLamp).kind = plank;
+    partWithId(trial, freeLamp).kind = kindValue(PartKind::WeatheredPlank);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         expectSameLights(lightPartSources(rig.world), lightPartSources(plain));

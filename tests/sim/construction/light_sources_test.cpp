@@ -24,10 +24,6 @@ using test::lightPartOf;
 using test::lightsOf;
 using test::switchesOf;
 
-constexpr int32_t domeLight = kindValue(PartKind::DomeLight);
-constexpr int32_t firePit = kindValue(PartKind::StoneFirePit);
-constexpr int32_t campLamp = kindValue(PartKind::HangingCampLamp);
-constexpr int32_t troffer = kindValue(PartKind::FluorescentTroffer);
 
 Vec3 positionOf(const PointOfInterest& site) { return {site.x, site.y, site.z}; }
 
@@ -116,8 +112,8 @@ TEST(BuildingFixtureOffsets, KindsWithAndWithoutCeilingLights)
 TEST(LightSourcesNear, UnusableRadiiListNothingAndHugeOnesAreCut)
 {
     World world;
-    world.parts.push_back(lightPartOf(1, domeLight, {48.0, 1.0, -60.0}, true));
-    world.parts.push_back(lightPartOf(2, domeLight, {48.0, 1.0, 1185.0}, true));  // 1250 m away
+    world.parts.push_back(lightPartOf(1, kindValue(PartKind::DomeLight), {48.0, 1.0, -60.0}, true));
+    world.parts.push_back(lightPartOf(2, kindValue(PartKind::DomeLight), {48.0, 1.0, 1185.0}, true));  // 1250 m away
     const Vec3 point{48.0, 0.0, -65.0};
     const float unusable[] = {-1.0f, std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity()};
@@ -147,7 +143,7 @@ TEST(LightSourcesNear, BuildingFixturesComeFromTheKindAndTheState)
         SCOPED_TRACE(i);
         const LightSource& light = lights[static_cast<std::size_t>(i)];
         EXPECT_EQ(light.fixtureIndex, i);
-        EXPECT_EQ(light.lightKind, troffer);
+        EXPECT_EQ(light.lightKind, kindValue(PartKind::FluorescentTroffer));
         EXPECT_EQ(light.position, positionOf(station) + buildingFixtureOffsets(0)[static_cast<std::size_t>(i)]);
         EXPECT_EQ(light.axisX, (Vec3{1.0, 0.0, 0.0}));
         EXPECT_EQ(light.condition, state.fixtures[static_cast<std::size_t>(i)].condition);
@@ -196,14 +192,14 @@ TEST(LightSourcesNear, LightPartsTakeTheirOwnIntensity)
 {
     struct Case { const char* name; int32_t kind; float condition; std::array<float, 4> tubes; bool on; float intensity; };
     const Case cases[] = {
-        {"troffer with two working tubes and a dead one", troffer, 100.0f, {100, 100, -1, 0}, true, 0.5f},
-        {"troffer switched off", troffer, 100.0f, {100, 100, -1, 0}, false, 0.0f},
-        {"troffer with dead tubes only", troffer, 100.0f, {0, 0, -1, -1}, true, 0.0f},
-        {"worn troffer", troffer, 50.0f, {50, -1, -1, -1}, true, 0.0625f},
-        {"fire pit", firePit, 100.0f, {-1, -1, -1, -1}, true, 0.8f},
-        {"dome light", domeLight, 50.0f, {-1, -1, -1, -1}, true, 0.15f},
-        {"camp lamp", campLamp, 100.0f, {-1, -1, -1, -1}, true, 0.35f},
-        {"broken camp lamp", campLamp, 0.0f, {-1, -1, -1, -1}, true, 0.0f},
+        {"troffer with two working tubes and a dead one", kindValue(PartKind::FluorescentTroffer), 100.0f, {100, 100, -1, 0}, true, 0.5f},
+        {"troffer switched off", kindValue(PartKind::FluorescentTroffer), 100.0f, {100, 100, -1, 0}, false, 0.0f},
+        {"troffer with dead tubes only", kindValue(PartKind::FluorescentTroffer), 100.0f, {0, 0, -1, -1}, true, 0.0f},
+        {"worn troffer", kindValue(PartKind::FluorescentTroffer), 50.0f, {50, -1, -1, -1}, true, 0.0625f},
+        {"fire pit", kindValue(PartKind::StoneFirePit), 100.0f, {-1, -1, -1, -1}, true, 0.8f},
+        {"dome light", kindValue(PartKind::DomeLight), 50.0f, {-1, -1, -1, -1}, true, 0.15f},
+        {"camp lamp", kindValue(PartKind::HangingCampLamp), 100.0f, {-1, -1, -1, -1}, true, 0.35f},
+        {"broken camp lamp", kindValue(PartKind::HangingCampLamp), 0.0f, {-1, -1, -1, -1}, true, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,11 +247,11 @@ LitStation litStation()
     int32_t build = 0;
     createAssembly(world, build, message, lit.point + Vec3{-8.0, 0.0, 3.0});
     world.assemblies.back().yaw = 0.4f;
-    Part troffer = lightPartOf(builtTroffer, kindValue(PartKind::FluorescentTroffer), {1.0, 2.5, 0.0}, true);
-    troffer.assemblyId = build;
-    troffer.tubeCondition = {80.0f, -1.0f, 0.0f, 35.0f};
-    world.parts = {lightPartOf(stationLamp, campLamp, lit.point + Vec3{0.0, 2.0, 6.0}, true),
-                   lightPartOf(edgeDome, domeLight, lit.point + Vec3{29.5, 0.0, 0.0}, true), troffer};
+    Part kindValue(PartKind::FluorescentTroffer) = lightPartOf(builtTroffer, kindValue(PartKind::FluorescentTroffer), {1.0, 2.5, 0.0}, true);
+    kindValue(PartKind::FluorescentTroffer).assemblyId = build;
+    kindValue(PartKind::FluorescentTroffer).tubeCondition = {80.0f, -1.0f, 0.0f, 35.0f};
+    world.parts = {lightPartOf(stationLamp, kindValue(PartKind::HangingCampLamp), lit.point + Vec3{0.0, 2.0, 6.0}, true),
+                   lightPartOf(edgeDome, kindValue(PartKind::DomeLight), lit.point + Vec3{29.5, 0.0, 0.0}, true), kindValue(PartKind::FluorescentTroffer)};
     world.nextPartId = 4;
     notePartListChanged(world);
     return lit;
@@ -407,18 +403,18 @@ TEST(LightSource, OnlyWornTroffersFlicker)
         }
         return dimmed > 0;
     };
-    LightSource troffer;
-    troffer.lightKind = kindValue(PartKind::FluorescentTroffer);
-    troffer.partId = 12;
-    troffer.intensity = 0.5f;
-    troffer.condition = 44.9f;
-    EXPECT_TRUE(flickers(troffer));
-    troffer.partId = 0;
-    troffer.structure = PointOfInterest{0, 1.0, 2.0, 3.0, 0};
-    troffer.fixtureIndex = 2;
-    EXPECT_TRUE(flickers(troffer));
-    troffer.condition = 45.0f;
-    EXPECT_FALSE(flickers(troffer));
+    LightSource kindValue(PartKind::FluorescentTroffer);
+    kindValue(PartKind::FluorescentTroffer).lightKind = kindValue(PartKind::FluorescentTroffer);
+    kindValue(PartKind::FluorescentTroffer).partId = 12;
+    kindValue(PartKind::FluorescentTroffer).intensity = 0.5f;
+    kindValue(PartKind::FluorescentTroffer).condition = 44.9f;
+    EXPECT_TRUE(flickers(kindValue(PartKind::FluorescentTroffer)));
+    kindValue(PartKind::FluorescentTroffer).partId = 0;
+    kindValue(PartKind::FluorescentTroffer).structure = PointOfInterest{0, 1.0, 2.0, 3.0, 0};
+    kindValue(PartKind::FluorescentTroffer).fixtureIndex = 2;
+    EXPECT_TRUE(flickers(kindValue(PartKind::FluorescentTroffer)));
+    kindValue(PartKind::FluorescentTroffer).condition = 45.0f;
+    EXPECT_FALSE(flickers(kindValue(PartKind::FluorescentTroffer)));
 
     LightSource dome;
     dome.lightKind = kindValue(PartKind::DomeLight);
@@ -426,10 +422,10 @@ TEST(LightSource, OnlyWornTroffersFlicker)
     dome.condition = 10.0f;
     EXPECT_FALSE(flickers(dome));
 
-    troffer.condition = 10.0f;
-    EXPECT_EQ(troffer.flickeredIntensity(std::numeric_limits<float>::quiet_NaN()), 0.0f);
-    troffer.intensity = 0.0f;
-    EXPECT_EQ(troffer.flickeredIntensity(1.0f), 0.0f);
+    kindValue(PartKind::FluorescentTroffer).condition = 10.0f;
+    EXPECT_EQ(kindValue(PartKind::FluorescentTroffer).flickeredIntensity(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    kindValue(PartKind::FluorescentTroffer).intensity = 0.0f;
+    EXPECT_EQ(kindValue(PartKind::FluorescentTroffer).flickeredIntensity(1.0f), 0.0f);
 }
 
 TEST(CarriedLamp, UsableLitAndItsLight)
@@ -467,7 +463,7 @@ TEST(CarriedLamp, UsableLitAndItsLight)
     EXPECT_TRUE(light.carried);
     EXPECT_TRUE(light.on);
     EXPECT_EQ(light.partId, 0);
-    EXPECT_EQ(light.lightKind, campLamp);
+    EXPECT_EQ(light.lightKind, kindValue(PartKind::HangingCampLamp));
     EXPECT_EQ(light.position, pose.position);
     EXPECT_EQ(light.axisX, pose.axisX);
     EXPECT_EQ(light.condition, 60.0f);

@@ -21,8 +21,6 @@ namespace korvale {
 namespace {
 
 constexpr float halfPi = 1.5707964f;
-constexpr int32_t troffer = kindValue(PartKind::FluorescentTroffer);
-constexpr int32_t lightSwitch = kindValue(PartKind::WallLightSwitch);
 
 World flatWorld()
 {
@@ -211,7 +209,7 @@ TEST(PlaceTimberHouse, IntactHouseStandsWhereItsPreviewShows)
         EXPECT_EQ(part.size, preview[i].size);
         EXPECT_EQ(part.condition, 100.0f);
         EXPECT_EQ(part.parentPartId == 0, i == 0);
-        if (part.kind == troffer) {
+        if (part.kind == kindValue(PartKind::FluorescentTroffer)) {
             EXPECT_EQ(part.flags, 0u);
             for (float tube : part.tubeCondition) {
                 EXPECT_EQ(tube, 100.0f);
@@ -245,12 +243,12 @@ TEST(PlaceTimberHouse, WornHouseKeepsItsFixturesWornWithSomeTubesMissing)
         for (std::size_t k = 0; k < order.size(); ++k) {
             const Part& part = *house[k];
             const std::string& name = timberHouseParts()[static_cast<std::size_t>(order[k].entryIndex)].name;
-            if (part.kind == troffer || part.kind == lightSwitch) {
+            if (part.kind == kindValue(PartKind::FluorescentTroffer) || part.kind == kindValue(PartKind::WallLightSwitch)) {
                 EXPECT_EQ(part.condition, 65.0f) << name;
             } else {
                 EXPECT_EQ(part.condition, 100.0f) << name;
             }
-            if (part.kind == troffer) {
+            if (part.kind == kindValue(PartKind::FluorescentTroffer)) {
                 for (std::size_t slot = 0; slot < 4; ++slot) {
                     const bool empty =
                         mix64(siteId + 13u * static_cast<uint64_t>(order[k].entryIndex) + slot) % 4u == 0u;
@@ -276,7 +274,7 @@ TEST(TimberHousePreview, WornTroffersLackATubeOneTimeInFour)
         }
         const PointOfInterest site{kindValue(SiteKind::TimberHouse), 0.0, 0.0, 0.0, siteId};
         for (const Part& part : timberHousePreviewParts(world, site)) {
-            if (part.kind == troffer) {
+            if (part.kind == kindValue(PartKind::FluorescentTroffer)) {
                 EXPECT_EQ(part.flags, 0u);
                 for (float tube : part.tubeCondition) {
                     ++slots;
@@ -487,7 +485,7 @@ TEST(StepTimberHouses, BuildsOnceAndTheRendererSeesThePreviewedHouse)
         if (variant == 2) {
             const Part noTubes;
             for (const Part& part : posed) {
-                if (part.kind == troffer) {
+                if (part.kind == kindValue(PartKind::FluorescentTroffer)) {
                     EXPECT_EQ(part.tubeCondition, noTubes.tubeCondition);
                 }
             }

@@ -10,6 +10,7 @@
 #include "tests/support/bandit_worlds.h"
 #include "world/item.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -56,19 +57,19 @@ TEST(BanditLoot, SameIdDropsTheSameItemAtTheSameSpotOrNothing)
         EXPECT_GT(a.position.y, here.bandits[0].position.y + 0.12);
         EXPECT_EQ(a.velocity.y, 0.4);
         switch (a.item.kind) {
-        case 77:
+        case kindValue(ItemKind::BuckshotShells):
             EXPECT_GE(a.item.count, 4);
             EXPECT_LE(a.item.count, 8);
             break;
-        case 75:
+        case kindValue(ItemKind::Machete):
             EXPECT_GE(a.item.condition, 30.0f);
             EXPECT_LT(a.item.condition, 70.0f);
             break;
-        case 51:
+        case kindValue(ItemKind::WaterBottle):
             EXPECT_TRUE(a.item.contents.stored);
             EXPECT_EQ(a.item.contents.water, itemLiquidCapacity(a.item));
             break;
-        case 52:
+        case kindValue(ItemKind::CannedFood):
             EXPECT_EQ(a.item.count, 1);
             break;
         default:

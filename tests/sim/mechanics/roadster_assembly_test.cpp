@@ -136,7 +136,9 @@ TEST(SpawnRoadster, BuildsTheFactoryCar)
         EXPECT_EQ(part.condition, 100.0f);
         EXPECT_EQ(part.attachPoint, part.position);
         EXPECT_FALSE(part.onJeep);
-        const bool painted = (part.kind >= 84 && part.kind <= 92) || (part.kind >= 95 && part.kind <= 97);
+        const bool painted = (part.kind >= kindValue(PartKind::RoadsterFloor) && part.kind <= kindValue(PartKind::RoadsterDashboard)) ||
+                             (part.kind >= kindValue(PartKind::RoadsterLeftFrontWing) &&
+                              part.kind <= kindValue(PartKind::RoadsterLeftDoor));
         EXPECT_EQ(part.finish.weatherSeed, painted ? 19681275u : 0u);
         EXPECT_EQ(part.finish.wearA, painted ? 0.137941f : 0.0f);
         EXPECT_EQ(part.finish.wearB, painted ? 0.06392129f : 0.0f);
