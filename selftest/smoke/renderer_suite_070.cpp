@@ -23,6 +23,7 @@
 #include "sim/creatures/wildlife.h"
 #include "world/building_layout.h"
 #include "world/item_kind.h"
+#include "world/points_of_interest.h"
 #include "world/road_regions.h"
 #include "world/terrain.h"
 #include "world/world.h"
@@ -173,7 +174,7 @@ private:
     {
         std::optional<PointOfInterest> shack;
         for (const PointOfInterest& p : app.world.pointsOfInterestNear(1200.0f, app.world.campPosition)) {
-            if (p.kind == palletShackSiteKind) {
+            if (p.kind == kindValue(SiteKind::PalletShack)) {
                 shack = p;
                 break;
             }
