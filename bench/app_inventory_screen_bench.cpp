@@ -11,6 +11,7 @@
 #include "bench/app_bench_window.h"
 #include "gfx/gfx.h"
 #include "tests/support/build_paths.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -27,12 +28,15 @@ ItemRecord stack(int32_t kind, int32_t count)
 // Fills the grid with stacks of the kinds in turn until none fits any more.
 void fill(InventoryGrid& grid)
 {
-    const int32_t kinds[] = {1, 51, 52, 72, 14, 44, 77, 4, 28};
+    const int32_t kinds[] = {
+        kindValue(ItemKind::WeatheredPlank), kindValue(ItemKind::WaterBottle), kindValue(ItemKind::CannedFood),
+        kindValue(ItemKind::Jerky),          kindValue(ItemKind::DryWood),     kindValue(ItemKind::Stone),
+        kindValue(ItemKind::BuckshotShells), kindValue(ItemKind::Wrench),      kindValue(ItemKind::DomeLight)};
     bool placed = true;
     while (placed) {
         placed = false;
         for (const int32_t kind : kinds) {
-            if (grid.addItems(stack(kind, kind == 4 ? 1 : 3))) {
+            if (grid.addItems(stack(kind, kind == kindValue(ItemKind::Wrench) ? 1 : 3))) {
                 placed = true;
             }
         }
@@ -69,7 +73,7 @@ void inventoryScreenFrameFullPackAndStorage(benchmark::State& state)
         w.hotbar[static_cast<std::size_t>(slot)] = stack(4 + slot % 2, 1);
     }
     for (int32_t slot = 4; slot < 7; ++slot) {
-        w.hotbar[static_cast<std::size_t>(slot)] = stack(51, 2 + slot);
+        w.hotbar[static_cast<std::size_t>(slot)] = stack(kindValue(ItemKind::WaterBottle), 2 + slot);
     }
     app->screen = App::Screen::Inventory;
     app->openStorageId = storage.id;

@@ -15,7 +15,7 @@ namespace {
 Vec3 fuelStation(const World& world)
 {
     for (const PointOfInterest& poi : world.pointsOfInterestNear(200.0f, Vec3{})) {
-        if (poi.kind == 0) {
+        if (poi.kind == kindValue(SiteKind::FuelStation)) {
             return {poi.x, poi.y, poi.z};
         }
     }

@@ -18,7 +18,7 @@ inline BusySite busySite()
     World& world = busy.world;
     Vec3 site;
     for (const PointOfInterest& poi : world.pointsOfInterestNear(200.0f, Vec3{})) {
-        if (poi.kind == 0) {
+        if (poi.kind == kindValue(SiteKind::FuelStation)) {
             site = {poi.x, poi.y, poi.z};
             break;
         }

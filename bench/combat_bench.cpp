@@ -18,7 +18,7 @@ World forecourtWorld(int32_t weaponKind, double wallDistance)
     const double dz = -5.0 + wallDistance;
     World world;
     for (const PointOfInterest& poi : world.pointsOfInterestNear(200.0f, Vec3{})) {
-        if (poi.kind == 0) {
+        if (poi.kind == kindValue(SiteKind::FuelStation)) {
             // 3 m to the side of the door.
             world.playerPosition = {poi.x + 3.0, static_cast<double>(world.groundHeight(poi.x + 3.0, poi.z + dz)), poi.z + dz};
             break;

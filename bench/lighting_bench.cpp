@@ -4,6 +4,7 @@
 
 #include "sim/construction/light_sources.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "world/points_of_interest.h"
 #include "world/world.h"
@@ -25,7 +26,7 @@ LitSite litSite(int32_t lightCount)
     World& world = lit.world;
     PointOfInterest station;
     for (const PointOfInterest& site : fixedLandmarks(world.seed, world.generation)) {
-        if (site.kind == 0) {
+        if (site.kind == kindValue(SiteKind::FuelStation)) {
             station = site;
         }
     }
@@ -35,7 +36,8 @@ LitSite litSite(int32_t lightCount)
     int32_t build = 0;
     createAssembly(world, build, message, lit.point + Vec3{0.0, 0.0, 20.0});
     world.assemblies.back().yaw = 1.5707964f;
-    const int32_t kinds[] = {11, 23, 24, 25};
+    const int32_t kinds[] = {kindValue(PartKind::DomeLight), kindValue(PartKind::StoneFirePit),
+                             kindValue(PartKind::HangingCampLamp), kindValue(PartKind::FluorescentTroffer)};
     for (int32_t i = 0; i < lightCount; ++i) {
         Part light;
         light.id = world.nextPartId++;
@@ -44,7 +46,7 @@ LitSite litSite(int32_t lightCount)
         light.assemblyId = i % 2 == 0 ? 0 : build;
         const Vec3 offset{static_cast<double>(i % 8) * 4.0 - 14.0, 2.5, static_cast<double>(i / 8) * 4.0 - 10.0};
         light.position = light.assemblyId == 0 ? lit.point + offset : offset;
-        if (light.kind == 25) {
+        if (light.kind == kindValue(PartKind::FluorescentTroffer)) {
             light.tubeCondition = {90.0f, 80.0f, -1.0f, 60.0f};
         }
         world.parts.push_back(light);

@@ -23,7 +23,7 @@ DecidedSites decidedSites()
     world.generation = 4;
     world.contentRevision = 8;
     for (const PointOfInterest& site : world.pointsOfInterestNear(1200.0f, Vec3{})) {
-        if (site.kind == 0 || site.kind == 3) {
+        if (site.kind == kindValue(SiteKind::FuelStation) || site.kind == kindValue(SiteKind::Junkyard)) {
             decided.at = {site.x, site.y, site.z};
             break;
         }

@@ -24,7 +24,7 @@ StationCoyote stationCoyote()
     StationCoyote scene;
     Vec3 site;
     for (const PointOfInterest& poi : scene.world.pointsOfInterestNear(200.0f, Vec3{})) {
-        if (poi.kind == 0) {
+        if (poi.kind == kindValue(SiteKind::FuelStation)) {
             site = {poi.x, poi.y, poi.z};
             break;
         }

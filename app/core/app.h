@@ -636,7 +636,7 @@ public:
     int32_t aimedVehicle();
     AimedLight aimedLight(float reach);
     AimedFuelPort pickFuelPort();
-    // linkKind: the assembly tool's mechanical link kind (2 drive, else steering).
+    // linkKind: the assembly tool's mechanical link kind (mechanicalDriveLink, else steering).
     AimedMechanicalPart aimedMechanicalPart(int32_t linkKind);
     // The use and recover handlers. Online each sends its command and changes nothing
     // here; offline each calls the World and reports with a notice. The bool results
@@ -877,7 +877,7 @@ public:
     // The assembly tool's connection mode.
     bool connectionMode = false;
     int32_t linkSource = 0;          // mechanical link source part; 0 = none
-    int32_t linkMode = 0;            // 0 steering links, 2 drive links
+    int32_t linkMode = 0;            // mechanicalDriverLink (steering links) or mechanicalDriveLink
     FuelHoseTool fuelHoseTool;
     RumbleController rumble;
     RumbleRules rumbleRules;

@@ -11,6 +11,7 @@
 #include "sim/construction/part_geometry.h"
 #include "sim/construction/part_kind.h"
 #include "sim/mechanics/fuel_line.h"
+#include "sim/vehicles/mechanical_link.h"
 #include "world/item.h"
 
 // The playing screen's in-world markers. Each marker group sets the render origin to
@@ -259,11 +260,15 @@ void App::drawToolMarkers(const WorldCamera& camera)
 
 bool isMechanicalCandidate(int32_t connectionType, int32_t partKind)
 {
-    if (connectionType == 2) {
-        return partKind == 5 || partKind == 12 || partKind == 13 || partKind == 20 || partKind == 22 ||
-               partKind == 40 || partKind == 80 || partKind == 93;
+    if (connectionType == mechanicalDriveLink) {
+        return partKind == kindValue(PartKind::TrailerAxle) || partKind == kindValue(PartKind::Wheel)
+               || partKind == kindValue(PartKind::GasolineEngine1600) || partKind == kindValue(PartKind::Bearing)
+               || partKind == kindValue(PartKind::DriveShaft) || partKind == kindValue(PartKind::DieselEngine5900)
+               || partKind == kindValue(PartKind::DieselEngine7600)
+               || partKind == kindValue(PartKind::RoadsterEngine1275);
     }
-    return partKind == 14 || partKind == 18 || partKind == 20 || partKind == 21;
+    return partKind == kindValue(PartKind::DriverSeat) || partKind == kindValue(PartKind::SteeringAssembly)
+           || partKind == kindValue(PartKind::Bearing) || partKind == kindValue(PartKind::Handlebar);
 }
 
 }  // namespace korvale

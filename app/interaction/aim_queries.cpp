@@ -16,6 +16,7 @@
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/drivetrain.h"
 #include "sim/vehicles/hinged_parts.h"
+#include "sim/vehicles/mechanical_link.h"
 #include "world/jeep_components.h"
 #include "world/new_world.h"
 #include "world/points_of_interest.h"
@@ -566,7 +567,7 @@ AimedFuelPort App::pickFuelPort()
 AimedMechanicalPart App::aimedMechanicalPart(int32_t linkKind)
 {
     const auto eligible = [linkKind](int32_t kind) {
-        if (linkKind == 2) {
+        if (linkKind == mechanicalDriveLink) {
             return kind == kindValue(PartKind::TrailerAxle) || kind == kindValue(PartKind::Wheel)
                    || kind == kindValue(PartKind::GasolineEngine1600) || kind == kindValue(PartKind::Bearing)
                    || kind == kindValue(PartKind::DriveShaft) || kind == kindValue(PartKind::DieselEngine5900)

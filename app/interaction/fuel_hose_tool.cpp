@@ -18,6 +18,7 @@
 #include "gfx/input.h"
 #include "gfx/window.h"
 #include "net/protocol/client_command.h"
+#include "sim/vehicles/mechanical_link.h"
 
 namespace korvale {
 
@@ -80,11 +81,11 @@ void App::updateFuelHoseTool()
     if (IsKeyPressed(KEY_R)) {
         if (fuelHoseTool.active) {
             fuelHoseTool.active = false;
-            linkMode = 0;
-        } else if (linkMode != 0) {
+            linkMode = mechanicalDriverLink;
+        } else if (linkMode != mechanicalDriverLink) {
             fuelHoseTool.active = true;
         } else {
-            linkMode = 2;
+            linkMode = mechanicalDriveLink;
         }
         linkSource = 0;
         cancelFuelHoseTool();

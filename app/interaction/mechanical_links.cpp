@@ -6,6 +6,8 @@
 #include "gfx/input.h"
 #include "net/protocol/client_command.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/mechanical_link.h"
+#include "sim/vehicles/mechanical_links.h"
 
 namespace korvale {
 
@@ -49,10 +51,11 @@ void App::connectMechanicalLink(int32_t partId)
     const int32_t source = linkSource;
     int32_t kind = linkMode;
     const Part* sourcePart = world.findPart(source);
-    if (kind == 0 && sourcePart != nullptr) {
+    if (kind == mechanicalDriverLink && sourcePart != nullptr) {
         const bool steeringControl = sourcePart->kind == kindValue(PartKind::SteeringAssembly)
                                      || sourcePart->kind == kindValue(PartKind::Handlebar);
-        kind = steeringControl && destination->kind == kindValue(PartKind::Bearing) ? 1 : 0;
+        kind = steeringControl && destination->kind == kindValue(PartKind::Bearing) ? mechanicalSteeringLink
+                                                                                    : mechanicalDriverLink;
     }
     if (online) {
         ClientCommand link;
@@ -72,7 +75,7 @@ void App::connectMechanicalLink(int32_t partId)
     }
     if (toBearing) {
         std::string ignored;
-        world.setBearingMode(partId, kind == 2 ? 2 : 1, ignored);
+        world.setBearingMode(partId, kind == mechanicalDriveLink ? bearingModePowered : bearingModeSteering, ignored);
     }
     linkSource = 0;
     showNotice("Connection saved. E on the bearing adjusts its mode and direction.");

@@ -25,6 +25,7 @@
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/mechanics/vehicle_controls.h"
 #include "sim/vehicles/drivetrain.h"
+#include "sim/vehicles/mechanical_link.h"
 #include "world/item.h"
 #include "world/item_kind.h"
 #include "world/storage.h"
@@ -48,11 +49,11 @@ void connectionModeHints(HintList& out, const HudHintState& s)
     std::string title;
     if (s.fuelHoseActive) {
         title = "FUEL HOSE / TANK -> ENGINE";
-    } else if (s.linkMode == 0) {
+    } else if (s.linkMode == mechanicalDriverLink) {
         title = "STEERING / SEAT, CONTROL, BEARING";
-    } else if (s.linkMode == 1) {
+    } else if (s.linkMode == mechanicalSteeringLink) {
         title = "STEERING CONTROL -> BEARING";
-    } else if (s.linkMode == 2) {
+    } else if (s.linkMode == mechanicalDriveLink) {
         title = "ENGINE / SHAFT -> POWERED BEARING";
     } else {
         title = "CONNECTION";

@@ -63,7 +63,7 @@ struct HudHintState {
     bool connectionMode = false;
     bool fuelHoseActive = false;     // the hose sub-tool is the current one
     int32_t hoseSourcePart = -1;     // negative = no source port
-    int32_t linkMode = 0;            // 0 steering links, 1 steering control, 2 drive links
+    int32_t linkMode = 0;            // a mechanical link type: driver, steering or drive links
     int32_t linkSource = 0;          // 0 = none
 
     bool buildMode = false;

@@ -14,8 +14,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t battery45ItemKind = 89;
-constexpr int32_t battery100ItemKind = 90;
 constexpr float noLiquid = 0.00001f;  // litres below which a vessel reads as empty
 
 std::string fmt0(float value)
@@ -62,7 +60,7 @@ TextPanel describeItemForInspection(ItemRecord item)
         panel.lines.push_back("Size: " + fmt2(a) + " x " + fmt2(b) + " x " + fmt2(c) + " m");
     }
 
-    if (item.kind == battery45ItemKind || item.kind == battery100ItemKind) {
+    if (item.kind == kindValue(ItemKind::Battery45Ah) || item.kind == kindValue(ItemKind::Battery100Ah)) {
         panel.lines.push_back("Charge: " + fmt0(item.charge) + "%");
     }
     if (item.kind == kindValue(ItemKind::PumpShotgun)) {

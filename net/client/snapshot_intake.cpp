@@ -11,6 +11,7 @@
 #include "sim/characters/combat_effect.h"
 #include "sim/characters/combat_effects.h"
 #include "sim/characters/combat_state.h"
+#include "sim/collision/posture.h"
 #include "sim/construction/light_sources.h"
 #include "sim/vehicles/seat.h"
 #include "sim/vehicles/seats.h"
@@ -27,9 +28,9 @@ namespace korvale::net {
 namespace {
 
 constexpr double maxMagnitude = 1e7;
-constexpr std::int32_t maxPostureValue = 6;
-constexpr std::int32_t maxCombatPhase = 5;
-constexpr std::int32_t maxCombatAction = 6;
+constexpr std::int32_t maxPostureValue = static_cast<std::int32_t>(Posture::LyingOnSide);
+constexpr std::int32_t maxCombatPhase = static_cast<std::int32_t>(CombatPhase::Stab);
+constexpr std::int32_t maxCombatAction = static_cast<std::int32_t>(CombatAction::Stab);
 constexpr std::uint64_t maxImpacts = 9;
 // A remote player's record takes far more than this many bytes of body text, so a
 // count above the save text's length over it cannot be honest.

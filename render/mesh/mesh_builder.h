@@ -13,12 +13,51 @@ namespace korvale {
 
 struct TubeRing;
 
+// What a surface is made of, as the world shader shades it. Stored as a float in
+// `MeshVertex::materialKind`; builders pass kindValue(MaterialKind::X).
+enum class MaterialKind : int32_t {
+    Terrain = 0,  // the streamed ground
+    Stone = 1,    // stone, earth, ash, slabs, light walls, plain tops
+    Wood = 2,
+    Steel = 3,   // steel and painted hardware
+    Rubber = 4,  // grips, cables, black plastic, soles
+    Fabric = 5,  // upholstery, rope, canvas; avatar pieces built with it become AvatarCloth
+    Foliage = 6,
+    Gloss = 7,  // glossy creature details: eyes, noses, claws
+    Flame = 8,
+    Screen = 9,         // lit screen
+    GlowingGlass = 12,  // lamp globe, fluorescent tube, dome lens
+    Tin = 13,           // tin and fixture plastic
+    Skin = 14,          // avatar skin and the avatar's small hard parts
+    AvatarCloth = 15,
+    Water = 17,
+    BottlePlastic = 18,  // bottle plastic and provision labels
+    Fur = 19,            // creature fur
+    PaintedMetal = 20,   // painted body and sheet metal, engine blocks, tank bodies
+    BareMetal = 21,      // bright or bare metal, hardware, gauge and radiator metal
+    BlackRubber = 22,    // tyres, black rubber and plastic, gauge faces
+    SeatCanvas = 23,     // seat canvas, trim and soft-top cloth
+    Glass = 24,          // glass, glints, amber lenses
+    Rust = 25,           // hole rims, rusted borders, paint blotch rims
+    TrimBeading = 26,
+    PaleLens = 27,       // headlamp and pale lenses, badges
+    Marking = 28,        // scales, numerals, glyphs, labels
+    TailLens = 29,       // red tail-lamp lenses
+    ReversingLens = 30,  // white reversing-lamp lenses
+};
+
+// The whole number a builder passes for a material kind.
+constexpr int32_t kindValue(MaterialKind kind) { return static_cast<int32_t>(kind); }
+
+// The float stored in `MeshVertex::materialKind` for a material kind.
+constexpr float materialValue(MaterialKind kind) { return static_cast<float>(kind); }
+
 // Eleven 32-bit words in the order the conversion reads them; no padding.
 struct MeshVertex {
     Vector3 position{};      // metres, model frame
     Vector3 normal{};        // unit, or zero where a primitive met a degenerate face
     Vector2 uv{};
-    float materialKind = 0;  // small whole number stored as float
+    float materialKind = 0;  // a MaterialKind stored as float
     uint32_t color = 0;      // packed 0xAABBGGRR (bytes R, G, B, A in memory)
     float extra = 0;         // shader scalar beside the kind; 0 unless a builder sets it
 };

@@ -70,7 +70,7 @@ MeshVertex ringTubeVertex(const TubeRing* rings, int ringCount, int segments, co
     vertex.normal = normal;
     vertex.uv = {static_cast<float>(segment) / static_cast<float>(segments),
                  static_cast<float>(ring) / static_cast<float>(ringCount - 1)};
-    vertex.materialKind = 19;
+    vertex.materialKind = materialValue(MaterialKind::Fur);
     vertex.color = rampColor(colors, std::sin(angle));
     return vertex;
 }

@@ -25,7 +25,6 @@ using Ring = std::vector<int32_t>;
 constexpr int32_t workShirt = 31, fieldJacket = 32, cargoShorts = 33, workTrousers = 34, workBoots = 36,
                   fingerlessGloves = 37, workGloves = 38;
 
-constexpr int32_t skinKind = 14, clothKind = 5, soleKind = 4;
 constexpr uint32_t skinColor = packColor(184, 139, 109);
 constexpr uint32_t shirtColor = packColor(135, 151, 144);
 constexpr uint32_t jacketColor = packColor(118, 106, 78);
@@ -235,7 +234,7 @@ void buildTorso(BodyBuild& build, bool faces)
             const bool covered = outfit.torsoGarment() || c.y < 1.28f || neckline;
             const bool cloth = covered && (c.y <= 1.445f || (outfit.jacket() && ax >= 0.07f));
             const uint32_t color = cloth ? outfit.torsoColor() : skinColor;
-            const int32_t kind = cloth ? clothKind : skinKind;
+            const int32_t kind = cloth ? kindValue(MaterialKind::Fabric) : kindValue(MaterialKind::Skin);
             mesh.addTriangle(rk, sk, sn, color, kind);
             mesh.addTriangle(rk, sn, rn, color, kind);
         }
@@ -254,8 +253,8 @@ void buildNeck(const BodyBuild& build, SkinnedMeshBuilder& head)
                                 [](float, float) { return Binding{3, 4, 0.0f}; });
     const Ring top = addRing(neck, 0.0f, 1.515f, -0.011f, 0.051f, 0.061f,
                              [](float, float) { return Binding{3, 4, 0.555555f}; });
-    neck.stitchRings(base, middle, skinColor, skinKind, false, true);
-    neck.stitchRings(middle, top, skinColor, skinKind, false, true);
+    neck.stitchRings(base, middle, skinColor, kindValue(MaterialKind::Skin), false, true);
+    neck.stitchRings(middle, top, skinColor, kindValue(MaterialKind::Skin), false, true);
     neck.emitTo(head);
 }
 
@@ -265,7 +264,7 @@ void buildHand(BodyBuild& build, float side, const Ring& wristRing)
     IndexedSkinMesh& mesh = build.mesh;
     const Outfit& outfit = build.outfit;
     const uint32_t handColor = outfit.handColor();
-    const int32_t handKind = outfit.gloved() ? clothKind : skinKind;
+    const int32_t handKind = outfit.gloved() ? kindValue(MaterialKind::Fabric) : kindValue(MaterialKind::Skin);
     Ring layerA(24), layerB(24);
     for (int l = 0; l < 24; ++l) {
         const float y = handOutline[l].x;
@@ -283,7 +282,7 @@ void buildHand(BodyBuild& build, float side, const Ring& wristRing)
     auto colorAt = [&](float y, uint32_t& color, int32_t& kind) {
         const bool bare = outfit.hands == fingerlessGloves && y < 0.755f;
         color = bare ? skinColor : handColor;
-        kind = bare ? skinKind : handKind;
+        kind = bare ? kindValue(MaterialKind::Skin) : handKind;
     };
     for (int l = 0; l < 23; ++l) {
         uint32_t color;
@@ -393,7 +392,9 @@ void buildArm(BodyBuild& build, float side, bool torsoOnly, bool hands)
         }
     }
     auto bandColor = [&](std::size_t ring) { return sleeved[ring] ? outfit.torsoColor() : skinColor; };
-    auto bandKind = [&](std::size_t ring) { return sleeved[ring] ? clothKind : skinKind; };
+    auto bandKind = [&](std::size_t ring) {
+        return sleeved[ring] ? kindValue(MaterialKind::Fabric) : kindValue(MaterialKind::Skin);
+    };
 
     const Ring shoulder = side < 0.0f ? rings[0]
                                       : pick(rings[0], {8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9});
@@ -420,7 +421,7 @@ void buildHipsAndLegs(BodyBuild& build, bool legsOnly)
         hip[static_cast<std::size_t>(k)] = mesh.addVertex(0, thighOf(p.x), p, w, 0.0f);
     }
     // The legs garment, or the underpants, always covers the hips.
-    mesh.stitchRings(build.torso[0], hip, legsColor, clothKind, true, true);
+    mesh.stitchRings(build.torso[0], hip, legsColor, kindValue(MaterialKind::Fabric), true, true);
 
     Ring tops[2];
     for (int leg = 0; leg < 2; ++leg) {
@@ -438,7 +439,7 @@ void buildHipsAndLegs(BodyBuild& build, bool legsOnly)
         }
         const int s = leg == 0 ? 4 : 12;
         const std::initializer_list<int> outer = {s, s + 1, s + 2, s + 3, s + 4, s + 5, s + 6, s + 7, s + 8};
-        mesh.stitchRings(pick(hip, outer), pick(top, outer), legsColor, clothKind, true, false);
+        mesh.stitchRings(pick(hip, outer), pick(top, outer), legsColor, kindValue(MaterialKind::Fabric), true, false);
 
         Ring previous = top;
         Ring last;
@@ -450,7 +451,7 @@ void buildHipsAndLegs(BodyBuild& build, bool legsOnly)
             float rx = row.rx + (covered ? outfit.legsThickness() : 0.0f);
             float rz = row.rz + (covered ? outfit.legsThickness() : 0.0f);
             uint32_t color = covered ? legsColor : skinColor;
-            int32_t kind = covered ? clothKind : skinKind;
+            int32_t kind = covered ? kindValue(MaterialKind::Fabric) : kindValue(MaterialKind::Skin);
             if (outfit.boots() && row.y <= 0.18f) {
                 rx = std::max(0.056f, rx);
                 if (row.y < 0.1f) {
@@ -458,7 +459,7 @@ void buildHipsAndLegs(BodyBuild& build, bool legsOnly)
                 }
                 const bool sole = row.y < 0.03f;
                 color = sole ? bootSoleColor : bootUpperColor;
-                kind = sole ? soleKind : clothKind;
+                kind = sole ? kindValue(MaterialKind::Rubber) : kindValue(MaterialKind::Fabric);
             }
             const Ring ring = addRing(mesh, side * 0.095f, row.y, row.zc, rx, rz,
                                       [side](float, float y) { return legBinding(side, y); });
@@ -475,7 +476,7 @@ void buildHipsAndLegs(BodyBuild& build, bool legsOnly)
             const IndexedSkinMesh::Vertex first = mesh.vertices[static_cast<std::size_t>(last[0])];
             const int32_t cap = mesh.addVertex(first.jointA, first.jointB, mean, first.weight, first.blend);
             const uint32_t color = outfit.boots() ? bootSoleColor : skinColor;
-            const int32_t kind = outfit.boots() ? soleKind : skinKind;
+            const int32_t kind = outfit.boots() ? kindValue(MaterialKind::Rubber) : kindValue(MaterialKind::Skin);
             for (std::size_t l = 0; l < 16; ++l) {
                 mesh.addTriangle(cap, last[l], last[(l + 1) % 16], color, kind);
             }
@@ -483,9 +484,9 @@ void buildHipsAndLegs(BodyBuild& build, bool legsOnly)
     }
 
     mesh.stitchRings(pick(tops[0], {12, 13, 14, 15, 0, 1, 2, 3, 4}), pick(tops[1], {12, 11, 10, 9, 8, 7, 6, 5, 4}),
-                     legsColor, clothKind, false, false);
-    mesh.addTriangle(hip[12], tops[0][12], tops[1][12], legsColor, clothKind);
-    mesh.addTriangle(hip[4], tops[1][4], tops[0][4], legsColor, clothKind);
+                     legsColor, kindValue(MaterialKind::Fabric), false, false);
+    mesh.addTriangle(hip[12], tops[0][12], tops[1][12], legsColor, kindValue(MaterialKind::Fabric));
+    mesh.addTriangle(hip[4], tops[1][4], tops[0][4], legsColor, kindValue(MaterialKind::Fabric));
 }
 
 }  // namespace

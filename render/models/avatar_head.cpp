@@ -21,7 +21,6 @@ using namespace detail;
 namespace {
 
 constexpr int headJoint = 4;
-constexpr int skinKind = 14;
 
 constexpr uint32_t skinColor = packColor(184, 139, 109);
 constexpr uint32_t shadeColor = packColor(176, 124, 99);
@@ -40,7 +39,7 @@ RingLoft headLoft()
     loft.red = 184;
     loft.green = 139;
     loft.blue = 109;
-    loft.kind = skinKind;
+    loft.kind = kindValue(MaterialKind::Skin);
     return loft;
 }
 
@@ -56,7 +55,7 @@ RingLoft hairLoft()
     loft.red = 64;
     loft.green = 47;
     loft.blue = 36;
-    loft.kind = avatarBuildClothKind;
+    loft.kind = kindValue(MaterialKind::Fabric);
     return loft;
 }
 
@@ -73,7 +72,7 @@ void addFrontFan(MeshBuilder& mesh, uint32_t color, int steps, float cx, float c
         if (cross(sub(p0, centre), sub(p1, centre)).z > 0.0f) {
             std::swap(p0, p1);
         }
-        mesh.addTriangle(color, skinKind, centre, p0, p1);
+        mesh.addTriangle(color, kindValue(MaterialKind::Skin), centre, p0, p1);
     }
 }
 
@@ -87,7 +86,7 @@ void addCrownCap(MeshBuilder& mesh)
         const float a1 = static_cast<float>(k + 1) * twoPi / 16.0f;
         const Vector3 p0{centre.x + rim * std::cos(a0), centre.y, centre.z + rim * std::sin(a0)};
         const Vector3 p1{centre.x + rim * std::cos(a1), centre.y, centre.z + rim * std::sin(a1)};
-        mesh.addTriangle(skinColor, skinKind, centre, p1, p0);
+        mesh.addTriangle(skinColor, kindValue(MaterialKind::Skin), centre, p1, p0);
     }
 }
 
@@ -99,9 +98,9 @@ void addSidedTriangle(MeshBuilder& mesh, uint32_t color, float s, Vector3 a, Vec
     b.x *= s;
     c.x *= s;
     if (s < 0.0f) {
-        mesh.addTriangle(color, skinKind, c, b, a);
+        mesh.addTriangle(color, kindValue(MaterialKind::Skin), c, b, a);
     } else {
-        mesh.addTriangle(color, skinKind, a, b, c);
+        mesh.addTriangle(color, kindValue(MaterialKind::Skin), a, b, c);
     }
 }
 
@@ -113,9 +112,9 @@ void addEyeAndEar(MeshBuilder& mesh, float s)
     addFrontFan(mesh, packColor(73, 78, 55), 8, ex, 1.616f, -0.0925f, 0.0048f, 0.0047f);
     addFrontFan(mesh, packColor(25, 27, 24), 6, ex, 1.616f, -0.0932f, 0.0026f, 0.0034f);
     addFrontFan(mesh, packColor(230, 226, 205), 4, ex - 0.001f, 1.618f, -0.0937f, 0.001f, 0.001f);
-    mesh.addTube(packColor(68, 50, 38), skinKind, 5, true, true, {0.018f * s, 1.633f, -0.089f},
+    mesh.addTube(packColor(68, 50, 38), kindValue(MaterialKind::Skin), 5, true, true, {0.018f * s, 1.633f, -0.089f},
                  {0.052f * s, 1.63f, -0.086f}, 0.0028f, 0.002f);
-    mesh.addTube(packColor(176, 124, 99), skinKind, 5, true, true, {0.019f * s, 1.621f, -0.093f},
+    mesh.addTube(packColor(176, 124, 99), kindValue(MaterialKind::Skin), 5, true, true, {0.019f * s, 1.621f, -0.093f},
                  {0.048f * s, 1.621f, -0.092f}, 0.0016f, 0.0016f);
 
     const Vector3 a{0.077f, 1.622f, 0.014f};
@@ -144,12 +143,12 @@ void addNoseAndMouth(MeshBuilder& mesh)
     const Vector3 leftWing{-0.017f, 1.579f, -0.1f};
     const Vector3 rightWing{0.017f, 1.579f, -0.1f};
     const Vector3 base{0.0f, 1.575f, -0.101f};
-    mesh.addTriangle(skinColor, skinKind, bridge, tip, leftSide);
-    mesh.addTriangle(highlightColor, skinKind, bridge, rightSide, tip);
-    mesh.addTriangle(shadeColor, skinKind, leftSide, tip, leftWing);
-    mesh.addTriangle(skinColor, skinKind, tip, rightSide, rightWing);
-    mesh.addTriangle(packColor(157, 106, 85), skinKind, leftWing, tip, base);
-    mesh.addTriangle(shadeColor, skinKind, tip, rightWing, base);
+    mesh.addTriangle(skinColor, kindValue(MaterialKind::Skin), bridge, tip, leftSide);
+    mesh.addTriangle(highlightColor, kindValue(MaterialKind::Skin), bridge, rightSide, tip);
+    mesh.addTriangle(shadeColor, kindValue(MaterialKind::Skin), leftSide, tip, leftWing);
+    mesh.addTriangle(skinColor, kindValue(MaterialKind::Skin), tip, rightSide, rightWing);
+    mesh.addTriangle(packColor(157, 106, 85), kindValue(MaterialKind::Skin), leftWing, tip, base);
+    mesh.addTriangle(shadeColor, kindValue(MaterialKind::Skin), tip, rightWing, base);
 
     const uint32_t nostrilColor = packColor(83, 54, 44);
     addFrontFan(mesh, nostrilColor, 6, -0.009f, 1.578f, -0.105f, 0.0033f, 0.0014f);
@@ -162,11 +161,11 @@ void addNoseAndMouth(MeshBuilder& mesh)
     const Vector3 lower[3] = {{-0.022f, 1.552f, -0.085f}, {0.0f, 1.552f, -0.092f}, {0.0f, 1.548f, -0.089f}};
     const struct { uint32_t color; const Vector3* p; } lips[2] = {{upperLip, upper}, {lowerLip, lower}};
     for (const auto& lip : lips) {
-        mesh.addTriangle(lip.color, skinKind, lip.p[0], lip.p[1], lip.p[2]);
+        mesh.addTriangle(lip.color, kindValue(MaterialKind::Skin), lip.p[0], lip.p[1], lip.p[2]);
         const Vector3 m0{-lip.p[0].x, lip.p[0].y, lip.p[0].z};
         const Vector3 m1{-lip.p[1].x, lip.p[1].y, lip.p[1].z};
         const Vector3 m2{-lip.p[2].x, lip.p[2].y, lip.p[2].z};
-        mesh.addTriangle(lip.color, skinKind, m2, m1, m0);
+        mesh.addTriangle(lip.color, kindValue(MaterialKind::Skin), m2, m1, m0);
     }
 }
 
@@ -180,9 +179,9 @@ void addHair(MeshBuilder& mesh)
         const Vector3 c{0.08f * s, 1.626f, 0.035f};
         const Vector3 d{0.077f * s, 1.636f, -0.008f};
         if (s < 0.0f) {
-            mesh.addQuad(templeColor, avatarBuildClothKind, a, d, c, b);
+            mesh.addQuad(templeColor, kindValue(MaterialKind::Fabric), a, d, c, b);
         } else {
-            mesh.addQuad(templeColor, avatarBuildClothKind, a, b, c, d);
+            mesh.addQuad(templeColor, kindValue(MaterialKind::Fabric), a, b, c, d);
         }
     }
 }

@@ -11,10 +11,6 @@
 
 namespace korvale::detail {
 
-// Built as 5, avatar cloth is drawn as 15.
-constexpr int avatarBuildClothKind = 5;
-constexpr float avatarClothKind = 15.0f;
-
 inline float clampUnit(float w) { return std::clamp(w, 0.0f, 1.0f); }
 
 inline SkinBinding rigidBinding(int32_t joint) { return {joint, joint, 0.0f, 0.0f}; }
@@ -69,8 +65,9 @@ void bindNewPieces(SkinnedMeshBuilder& builder, std::size_t first, Rule rule)
     builder.bindings.reserve(builder.mesh.vertices.size());
     for (std::size_t i = first; i < builder.mesh.vertices.size(); ++i) {
         MeshVertex& vertex = builder.mesh.vertices[i];
-        if (vertex.materialKind == static_cast<float>(avatarBuildClothKind)) {
-            vertex.materialKind = avatarClothKind;
+        // Avatar pieces are built in fabric and drawn as avatar cloth.
+        if (vertex.materialKind == materialValue(MaterialKind::Fabric)) {
+            vertex.materialKind = materialValue(MaterialKind::AvatarCloth);
         }
         builder.bindings.push_back(rule(vertex.position.y));
     }

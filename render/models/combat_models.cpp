@@ -342,8 +342,8 @@ MeshBuilder buildCombatMesh(int32_t partKind, int32_t variant)
         return builder;
     }
     for (MeshVertex& v : builder.vertices) {
-        if (v.materialKind == 3.0f) {
-            v.materialKind = 21.0f;
+        if (v.materialKind == materialValue(MaterialKind::Steel)) {
+            v.materialKind = materialValue(MaterialKind::BareMetal);
         }
     }
     return builder;

@@ -19,8 +19,6 @@ namespace {
 
 using detail::twoPi;
 
-constexpr int32_t furKind = 19;
-constexpr int32_t glossKind = 7;
 constexpr uint32_t coatColor = 0;  // alpha 0: the coat of the vertex's position
 
 // y, z, half width, half height (x = 0).
@@ -122,7 +120,7 @@ void addCap(RigBuilder& builder, const std::vector<int32_t>& ring, int32_t bone)
     const float n = static_cast<float>(ring.size());
     const int32_t cap = builder.addVertex(bone, bone, coatColor, {sum.x / n, sum.y / n, sum.z / n}, 0);
     for (std::size_t i = 0; i < ring.size(); ++i) {
-        builder.addIndexedFace(cap, ring[i], ring[(i + 1) % ring.size()], furKind);
+        builder.addIndexedFace(cap, ring[i], ring[(i + 1) % ring.size()], kindValue(MaterialKind::Fur));
     }
 }
 
@@ -150,11 +148,11 @@ void addTorso(RigBuilder& builder, std::vector<std::vector<int32_t>>& rings)
             const auto si = static_cast<std::size_t>(i);
             const auto sj = static_cast<std::size_t>((i + 1) % 16);
             if ((i + k) % 2 == 0) {
-                builder.addIndexedFace(a[si], b[si], b[sj], furKind);
-                builder.addIndexedFace(a[si], b[sj], a[sj], furKind);
+                builder.addIndexedFace(a[si], b[si], b[sj], kindValue(MaterialKind::Fur));
+                builder.addIndexedFace(a[si], b[sj], a[sj], kindValue(MaterialKind::Fur));
             } else {
-                builder.addIndexedFace(a[si], b[si], a[sj], furKind);
-                builder.addIndexedFace(a[sj], b[si], b[sj], furKind);
+                builder.addIndexedFace(a[si], b[si], a[sj], kindValue(MaterialKind::Fur));
+                builder.addIndexedFace(a[sj], b[si], b[sj], kindValue(MaterialKind::Fur));
             }
         }
     }
@@ -279,8 +277,9 @@ void addClaws(RigBuilder& builder, int leg)
     const float c = leg < 2 ? -0.105f : -0.067f;
     MeshBuilder claws;
     for (const float d : {-0.021f, 0.0f, 0.021f}) {
-        claws.addTube(packColor(72, 59, 40), glossKind, 6, true, true, {hip.x + d, hip.y - 0.58f, hip.z + c},
-                      {hip.x + d, hip.y - 0.582f, hip.z + c - 0.019f}, 0.0037f, 0.0008f);
+        claws.addTube(packColor(72, 59, 40), kindValue(MaterialKind::Gloss), 6, true, true,
+                      {hip.x + d, hip.y - 0.58f, hip.z + c}, {hip.x + d, hip.y - 0.582f, hip.z + c - 0.019f}, 0.0037f,
+                      0.0008f);
     }
     builder.addMeshTriangles(claws, 5 + 2 * leg + 1);
 }
@@ -288,14 +287,15 @@ void addClaws(RigBuilder& builder, int leg)
 void addFace(RigBuilder& builder)
 {
     MeshBuilder face;
-    face.addEllipsoid(packColor(39, 34, 28), glossKind, 12, 8, {0, 0.764f, -0.831f}, {0.034f, 0.024f, 0.022f});
+    face.addEllipsoid(packColor(39, 34, 28), kindValue(MaterialKind::Gloss), 12, 8, {0, 0.764f, -0.831f},
+                      {0.034f, 0.024f, 0.022f});
     for (const float side : {-1.0f, 1.0f}) {
-        face.addEllipsoid(packColor(62, 48, 32), glossKind, 10, 6, {side * 0.086f, 0.827f, -0.676f},
-                          {0.012f, 0.011f, 0.016f});
-        face.addEllipsoid(packColor(187, 133, 48), glossKind, 10, 6, {side * 0.095f, 0.827f, -0.68f},
-                          {0.004f, 0.007f, 0.01f});
-        face.addEllipsoid(packColor(21, 20, 17), glossKind, 8, 6, {side * 0.0984f, 0.827f, -0.683f},
-                          {0.0018f, 0.0048f, 0.0052f});
+        face.addEllipsoid(packColor(62, 48, 32), kindValue(MaterialKind::Gloss), 10, 6,
+                          {side * 0.086f, 0.827f, -0.676f}, {0.012f, 0.011f, 0.016f});
+        face.addEllipsoid(packColor(187, 133, 48), kindValue(MaterialKind::Gloss), 10, 6,
+                          {side * 0.095f, 0.827f, -0.68f}, {0.004f, 0.007f, 0.01f});
+        face.addEllipsoid(packColor(21, 20, 17), kindValue(MaterialKind::Gloss), 8, 6,
+                          {side * 0.0984f, 0.827f, -0.683f}, {0.0018f, 0.0048f, 0.0052f});
     }
     builder.addMeshTriangles(face, 1);
 }
@@ -315,11 +315,11 @@ void addEar(RigBuilder& builder, const Vector3& pivot, float side, int32_t bone)
     MeshBuilder ear;
     for (int k = 0; k < 8; ++k) {
         const int n = (k + 1) % 8;
-        ear.addTriangle(packColor(235, 212, 174), furKind, outer(k), outer(n), inner(n));
-        ear.addTriangle(packColor(224, 191, 143), furKind, outer(k), inner(n), inner(k));
-        ear.addTriangle(k % 2 == 1 ? packColor(130, 103, 79) : packColor(161, 130, 97), furKind, inner(k), inner(n),
-                        frontApex);
-        ear.addTriangle(packColor(176, 141, 98), furKind, outer(n), outer(k), backApex);
+        ear.addTriangle(packColor(235, 212, 174), kindValue(MaterialKind::Fur), outer(k), outer(n), inner(n));
+        ear.addTriangle(packColor(224, 191, 143), kindValue(MaterialKind::Fur), outer(k), inner(n), inner(k));
+        ear.addTriangle(k % 2 == 1 ? packColor(130, 103, 79) : packColor(161, 130, 97), kindValue(MaterialKind::Fur),
+                        inner(k), inner(n), frontApex);
+        ear.addTriangle(packColor(176, 141, 98), kindValue(MaterialKind::Fur), outer(n), outer(k), backApex);
     }
     builder.addMeshTriangles(ear, bone);
 }
@@ -416,11 +416,11 @@ void RigBuilder::bridgeRings(const std::vector<int32_t>& a, const std::vector<in
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = (i + 1) % n;
         if (i % 2 == 0) {
-            addIndexedFace(a[i], b[i], b[j], furKind);
-            addIndexedFace(a[i], b[j], a[j], furKind);
+            addIndexedFace(a[i], b[i], b[j], kindValue(MaterialKind::Fur));
+            addIndexedFace(a[i], b[j], a[j], kindValue(MaterialKind::Fur));
         } else {
-            addIndexedFace(a[i], b[i], a[j], furKind);
-            addIndexedFace(a[j], b[i], b[j], furKind);
+            addIndexedFace(a[i], b[i], a[j], kindValue(MaterialKind::Fur));
+            addIndexedFace(a[j], b[i], b[j], kindValue(MaterialKind::Fur));
         }
     }
 }

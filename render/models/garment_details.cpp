@@ -12,18 +12,13 @@
 #include "render/mesh/mesh_math.h"
 #include "render/models/avatar_piece_bindings.h"
 #include "render/models/skinned_mesh_builder.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
 using namespace detail;
 
 namespace {
-
-constexpr int32_t workShirt = 31, fieldJacket = 32, cargoShorts = 33, workTrousers = 34, sandals = 35,
-                  workBoots = 36, fingerlessGloves = 37, workGloves = 38;
-constexpr int clothKind = avatarBuildClothKind;
-constexpr int hardKind = 14;  // buttons and buckles
-constexpr int soleKind = 4;
 
 void addBox(MeshBuilder& mesh, uint32_t color, int kind, Vector3 centre, Vector3 size)
 {
@@ -55,14 +50,17 @@ void addTopDetails(SkinnedMeshBuilder& builder, bool jacket)
     const uint32_t pocketColor = jacket ? packColor(101, 93, 69) : packColor(118, 135, 128);
     const uint32_t flapColor = jacket ? packColor(118, 106, 78) : packColor(135, 151, 144);
     for (const float x : {-0.101f, 0.101f}) {
-        mesh.addChamferedSlab(pocketColor, clothKind, {x, 1.277f, -0.113f}, {0.085f, 0.096f, 0.018f}, 0.01f);
-        addBox(mesh, flapColor, clothKind, {x, 1.319f, -0.125f}, {0.09f, 0.015f, 0.009f});
-        addBox(mesh, packColor(77, 76, 64), hardKind, {x, 1.311f, -0.131f}, {0.006f, 0.006f, 0.003f});
+        mesh.addChamferedSlab(pocketColor, kindValue(MaterialKind::Fabric), {x, 1.277f, -0.113f},
+                              {0.085f, 0.096f, 0.018f}, 0.01f);
+        addBox(mesh, flapColor, kindValue(MaterialKind::Fabric), {x, 1.319f, -0.125f}, {0.09f, 0.015f, 0.009f});
+        addBox(mesh, packColor(77, 76, 64), kindValue(MaterialKind::Skin), {x, 1.311f, -0.131f},
+               {0.006f, 0.006f, 0.003f});
     }
-    addBox(mesh, jacket ? packColor(75, 70, 54) : packColor(105, 123, 116), clothKind, {0.0f, 1.184f, -0.126f},
-           {0.015f, 0.399f, 0.006f});
+    addBox(mesh, jacket ? packColor(75, 70, 54) : packColor(105, 123, 116), kindValue(MaterialKind::Fabric),
+           {0.0f, 1.184f, -0.126f}, {0.015f, 0.399f, 0.006f});
     for (const float y : {1.015f, 1.076f, 1.137f, 1.198f, 1.259f, 1.32f}) {
-        addBox(mesh, packColor(174, 165, 136), hardKind, {0.0f, y, -0.132f}, {0.005f, 0.006f, 0.003f});
+        addBox(mesh, packColor(174, 165, 136), kindValue(MaterialKind::Skin), {0.0f, y, -0.132f},
+               {0.005f, 0.006f, 0.003f});
     }
     const uint32_t collarColor = jacket ? packColor(149, 132, 95) : packColor(170, 181, 167);
     for (const float side : {-1.0f, 1.0f}) {
@@ -71,13 +69,13 @@ void addTopDetails(SkinnedMeshBuilder& builder, bool jacket)
         const Vector3 c{side * 0.06f, 1.367f, -0.119f};
         // Mirrored for the left, with its corners reversed so that it faces out too.
         if (side < 0.0f) {
-            mesh.addTriangle(collarColor, clothKind, c, b, a);
+            mesh.addTriangle(collarColor, kindValue(MaterialKind::Fabric), c, b, a);
         } else {
-            mesh.addTriangle(collarColor, clothKind, a, b, c);
+            mesh.addTriangle(collarColor, kindValue(MaterialKind::Fabric), a, b, c);
         }
         if (jacket) {
-            mesh.addChamferedSlab(pocketColor, clothKind, {side * 0.09f, 1.045f, -0.112f}, {0.078f, 0.06f, 0.016f},
-                                  0.009f);
+            mesh.addChamferedSlab(pocketColor, kindValue(MaterialKind::Fabric), {side * 0.09f, 1.045f, -0.112f},
+                                  {0.078f, 0.06f, 0.016f}, 0.009f);
         }
     }
     bindNewPieces(builder, first, torsoBinding);
@@ -89,8 +87,8 @@ void addTopDetails(SkinnedMeshBuilder& builder, bool jacket)
     const float cuffY = jacket ? 0.856f : 1.183f;
     for (const int side : {-1, 1}) {
         const std::size_t cuffFirst = mesh.vertices.size();
-        addTubeRing(mesh, cuffColor, clothKind, 12, {static_cast<float>(side) * cuffX, cuffY, 0.0f}, cuffRadius,
-                    cuffRadius, 0.0014f);
+        addTubeRing(mesh, cuffColor, kindValue(MaterialKind::Fabric), 12,
+                    {static_cast<float>(side) * cuffX, cuffY, 0.0f}, cuffRadius, cuffRadius, 0.0014f);
         bindNewPieces(builder, cuffFirst, [side](float y) { return armBinding(side, y); });
     }
 }
@@ -103,23 +101,26 @@ void addBottomDetails(SkinnedMeshBuilder& builder, bool trousers)
     for (const int side : {-1, 1}) {
         const float s = static_cast<float>(side);
         const std::size_t first = mesh.vertices.size();
-        mesh.addChamferedSlab(pocketColor, clothKind, {s * 0.17f, 0.667f, 0.008f}, {0.025f, 0.124f, 0.109f}, 0.012f);
-        addBox(mesh, flapColor, clothKind, {s * 0.181f, 0.72f, 0.008f}, {0.007f, 0.018f, 0.11f});
+        mesh.addChamferedSlab(pocketColor, kindValue(MaterialKind::Fabric), {s * 0.17f, 0.667f, 0.008f},
+                              {0.025f, 0.124f, 0.109f}, 0.012f);
+        addBox(mesh, flapColor, kindValue(MaterialKind::Fabric), {s * 0.181f, 0.72f, 0.008f}, {0.007f, 0.018f, 0.11f});
         if (trousers) {
             const float x = s * 0.095f;
             const uint32_t patch = packColor(74, 87, 82);
-            mesh.addTriangle(patch, clothKind, {x - 0.036f, 0.526f, -0.059f}, {x + 0.036f, 0.526f, -0.059f},
-                             {x + 0.04f, 0.447f, -0.042f});
-            mesh.addTriangle(patch, clothKind, {x - 0.036f, 0.526f, -0.059f}, {x + 0.04f, 0.447f, -0.042f},
-                             {x - 0.04f, 0.447f, -0.042f});
+            mesh.addTriangle(patch, kindValue(MaterialKind::Fabric), {x - 0.036f, 0.526f, -0.059f},
+                             {x + 0.036f, 0.526f, -0.059f}, {x + 0.04f, 0.447f, -0.042f});
+            mesh.addTriangle(patch, kindValue(MaterialKind::Fabric), {x - 0.036f, 0.526f, -0.059f},
+                             {x + 0.04f, 0.447f, -0.042f}, {x - 0.04f, 0.447f, -0.042f});
         }
         bindNewPieces(builder, first, [side](float y) { return legBinding(side, y); });
     }
     const std::size_t first = mesh.vertices.size();
-    addTubeRing(mesh, packColor(79, 63, 41), clothKind, 16, {0.0f, 0.936f, 0.0f}, 0.143f, 0.105f, 0.008f);
-    mesh.addChamferedSlab(packColor(162, 148, 113), hardKind, {0.0f, 0.936f, -0.115f}, {0.037f, 0.026f, 0.006f},
-                          0.003f);
-    addBox(mesh, packColor(73, 60, 44), hardKind, {0.0f, 0.936f, -0.119f}, {0.024f, 0.014f, 0.002f});
+    addTubeRing(mesh, packColor(79, 63, 41), kindValue(MaterialKind::Fabric), 16, {0.0f, 0.936f, 0.0f}, 0.143f, 0.105f,
+                0.008f);
+    mesh.addChamferedSlab(packColor(162, 148, 113), kindValue(MaterialKind::Skin), {0.0f, 0.936f, -0.115f},
+                          {0.037f, 0.026f, 0.006f}, 0.003f);
+    addBox(mesh, packColor(73, 60, 44), kindValue(MaterialKind::Skin), {0.0f, 0.936f, -0.119f},
+           {0.024f, 0.014f, 0.002f});
     bindNewPieces(builder, first, [](float) { return rigidBinding(0); });
 }
 
@@ -130,27 +131,35 @@ void addFootwearDetails(SkinnedMeshBuilder& builder, bool boots)
         const float x = static_cast<float>(side) * 0.095f;
         const std::size_t first = mesh.vertices.size();
         if (boots) {
-            addBox(mesh, packColor(62, 50, 37), clothKind, {x, 0.127f, -0.035f}, {0.04f, 0.096f, 0.008f});
+            addBox(mesh, packColor(62, 50, 37), kindValue(MaterialKind::Fabric), {x, 0.127f, -0.035f},
+                   {0.04f, 0.096f, 0.008f});
             for (const float y1 : {0.096f, 0.115f, 0.134f, 0.153f}) {
-                addCappedTube(mesh, packColor(166, 147, 108), clothKind, 4, {x - 0.017f, y1, -0.043f},
-                              {x + 0.017f, y1 + 0.008f, -0.043f}, 0.0023f);
+                addCappedTube(mesh, packColor(166, 147, 108), kindValue(MaterialKind::Fabric), 4,
+                              {x - 0.017f, y1, -0.043f}, {x + 0.017f, y1 + 0.008f, -0.043f}, 0.0023f);
             }
             for (const float z : {-0.145f, -0.1f, -0.055f, -0.01f, 0.035f}) {
-                addBox(mesh, packColor(29, 28, 24), soleKind, {x - 0.05f, 0.018f, z}, {0.016f, 0.016f, 0.02f});
-                addBox(mesh, packColor(29, 28, 24), soleKind, {x + 0.05f, 0.018f, z}, {0.016f, 0.016f, 0.02f});
+                addBox(mesh, packColor(29, 28, 24), kindValue(MaterialKind::Rubber), {x - 0.05f, 0.018f, z},
+                       {0.016f, 0.016f, 0.02f});
+                addBox(mesh, packColor(29, 28, 24), kindValue(MaterialKind::Rubber), {x + 0.05f, 0.018f, z},
+                       {0.016f, 0.016f, 0.02f});
             }
         } else {
-            mesh.addChamferedSlab(packColor(66, 51, 34), soleKind, {x, 0.016f, -0.046f}, {0.114f, 0.023f, 0.272f},
-                                  0.027f);
+            mesh.addChamferedSlab(packColor(66, 51, 34), kindValue(MaterialKind::Rubber), {x, 0.016f, -0.046f},
+                                  {0.114f, 0.023f, 0.272f}, 0.027f);
             const uint32_t strap = packColor(104, 75, 44);
             const Vector3 toeTop{x, 0.086f, -0.087f};
-            addCappedTube(mesh, strap, clothKind, 6, {x - 0.048f, 0.035f, -0.099f}, toeTop, 0.011f);
-            addCappedTube(mesh, strap, clothKind, 6, toeTop, {x + 0.048f, 0.035f, -0.099f}, 0.011f);
+            addCappedTube(mesh, strap, kindValue(MaterialKind::Fabric), 6, {x - 0.048f, 0.035f, -0.099f}, toeTop,
+                          0.011f);
+            addCappedTube(mesh, strap, kindValue(MaterialKind::Fabric), 6, toeTop, {x + 0.048f, 0.035f, -0.099f},
+                          0.011f);
             const Vector3 ankleTop{x, 0.127f, 0.039f};
-            addCappedTube(mesh, strap, clothKind, 6, {x - 0.043f, 0.042f, 0.025f}, ankleTop, 0.008f);
-            addCappedTube(mesh, strap, clothKind, 6, ankleTop, {x + 0.043f, 0.042f, 0.025f}, 0.008f);
+            addCappedTube(mesh, strap, kindValue(MaterialKind::Fabric), 6, {x - 0.043f, 0.042f, 0.025f}, ankleTop,
+                          0.008f);
+            addCappedTube(mesh, strap, kindValue(MaterialKind::Fabric), 6, ankleTop, {x + 0.043f, 0.042f, 0.025f},
+                          0.008f);
             // On the +x side of both feet.
-            addBox(mesh, packColor(147, 140, 113), hardKind, {x + 0.045f, 0.085f, 0.03f}, {0.008f, 0.021f, 0.015f});
+            addBox(mesh, packColor(147, 140, 113), kindValue(MaterialKind::Skin), {x + 0.045f, 0.085f, 0.03f},
+                   {0.008f, 0.021f, 0.015f});
         }
         const int32_t foot = side < 0 ? 15 : 18;
         bindNewPieces(builder, first, [foot](float) { return rigidBinding(foot); });
@@ -164,9 +173,10 @@ void addGloveDetails(SkinnedMeshBuilder& builder, bool fingerless)
     for (const int side : {-1, 1}) {
         const float x = static_cast<float>(side) * 0.333f;
         const std::size_t first = mesh.vertices.size();
-        addBox(mesh, tabColor, clothKind, {x, 0.812f, -0.001f}, {0.004f, 0.012f, 0.045f});
+        addBox(mesh, tabColor, kindValue(MaterialKind::Fabric), {x, 0.812f, -0.001f}, {0.004f, 0.012f, 0.045f});
         for (const float z : {-0.015f, 0.0f, 0.015f}) {
-            addCappedTube(mesh, packColor(163, 149, 117), clothKind, 4, {x, 0.798f, z}, {x, 0.766f, z}, 0.0012f);
+            addCappedTube(mesh, packColor(163, 149, 117), kindValue(MaterialKind::Fabric), 4, {x, 0.798f, z},
+                          {x, 0.766f, z}, 0.0012f);
         }
         const int32_t hand = side < 0 ? 8 : 12;
         bindNewPieces(builder, first, [hand](float) { return rigidBinding(hand); });
@@ -178,21 +188,21 @@ void addGloveDetails(SkinnedMeshBuilder& builder, bool fingerless)
 void addGarmentDetails(SkinnedMeshBuilder& builder, int32_t kind)
 {
     switch (kind) {
-    case workShirt:
-    case fieldJacket:
-        addTopDetails(builder, kind == fieldJacket);
+    case kindValue(ItemKind::WorkShirt):
+    case kindValue(ItemKind::FieldJacket):
+        addTopDetails(builder, kind == kindValue(ItemKind::FieldJacket));
         break;
-    case cargoShorts:
-    case workTrousers:
-        addBottomDetails(builder, kind == workTrousers);
+    case kindValue(ItemKind::CargoShorts):
+    case kindValue(ItemKind::WorkTrousers):
+        addBottomDetails(builder, kind == kindValue(ItemKind::WorkTrousers));
         break;
-    case sandals:
-    case workBoots:
-        addFootwearDetails(builder, kind == workBoots);
+    case kindValue(ItemKind::Sandals):
+    case kindValue(ItemKind::WorkBoots):
+        addFootwearDetails(builder, kind == kindValue(ItemKind::WorkBoots));
         break;
-    case fingerlessGloves:
-    case workGloves:
-        addGloveDetails(builder, kind == fingerlessGloves);
+    case kindValue(ItemKind::FingerlessGloves):
+    case kindValue(ItemKind::WorkGloves):
+        addGloveDetails(builder, kind == kindValue(ItemKind::FingerlessGloves));
         break;
     default:
         break;

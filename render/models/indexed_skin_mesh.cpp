@@ -162,7 +162,9 @@ void IndexedSkinMesh::emitTo(SkinnedMeshBuilder& out) const
     for (std::size_t t = 0; t < count; ++t) {
         const Triangle& triangle = triangles[t];
         const int order[3] = {0, flipState[t] == 1 ? 2 : 1, flipState[t] == 1 ? 1 : 2};
-        const int32_t kind = triangle.kind == 5 ? 15 : triangle.kind;
+        // Avatar pieces are built in fabric and drawn as avatar cloth.
+        const int32_t kind =
+            triangle.kind == kindValue(MaterialKind::Fabric) ? kindValue(MaterialKind::AvatarCloth) : triangle.kind;
         for (int k = 0; k < 3; ++k) {
             const std::size_t index = static_cast<std::size_t>(triangle.corners[order[k]]);
             const Vertex& v = vertices[index];

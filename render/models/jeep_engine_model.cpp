@@ -228,7 +228,7 @@ void buildJeepEngineMesh(MeshBuilder& builder)
     engine.battery();
     for (std::size_t i = first; i < builder.vertices.size(); ++i) {
         MeshVertex& v = builder.vertices[i];
-        if (v.materialKind == 21.0f && v.color == blockColor) {
+        if (v.materialKind == materialValue(MaterialKind::BareMetal) && v.color == blockColor) {
             v.color = jeepEngineGrimeColor(v.position.y);
         }
     }

@@ -187,10 +187,10 @@ struct Wheel {
 void buildJeepWheelMesh(MeshBuilder& builder, Vector3 hub)
 {
     builder.reserveRoom(5320 * 3);
-    addWheelLathe(builder, jeepTyreProfile(), jeepTyreColor, jeepTyreKind, hub);
+    addWheelLathe(builder, jeepTyreProfile(), jeepTyreColor, kindValue(MaterialKind::BlackRubber), hub);
     Wheel wheel{builder, hub};
     wheel.tread();
-    addWheelLathe(builder, jeepRimProfile(), jeepRimColor, jeepRimKind, hub);
+    addWheelLathe(builder, jeepRimProfile(), jeepRimColor, kindValue(MaterialKind::BareMetal), hub);
     wheel.face(-1.0f);
     wheel.face(1.0f);
 }

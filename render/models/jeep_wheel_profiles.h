@@ -16,8 +16,6 @@ const std::vector<Vector2>& jeepTyreProfile();
 const std::vector<Vector2>& jeepRimProfile();
 
 constexpr uint32_t jeepTyreColor = packColor(31, 33, 30);
-constexpr int jeepTyreKind = 22;
 constexpr uint32_t jeepRimColor = packColor(125, 124, 109);
-constexpr int jeepRimKind = 21;
 
 }  // namespace korvale

@@ -1,6 +1,7 @@
 #include "render/models/landmark_models.h"
 
 #include "gfx/math.h"
+#include "world/points_of_interest.h"
 
 namespace korvale {
 
@@ -145,26 +146,26 @@ MeshBuilder buildLandmarkProxyMesh(int kind)
     const uint32_t grey = packColor(127, 119, 95);
     const uint32_t red = packColor(139, 82, 50);
     switch (kind) {
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         pen.slab(packColor(179, 168, 139), 1, {0, 1.85f, -10.5f}, {16.3f, 3.7f, 11.3f}, 0.13f);
         pen.box(red, 3, {0, 4.5f, 7}, {20, 0.25f, 14});
         for (const Vector2 p : {Vector2{-9, 1}, Vector2{-9, 13}, Vector2{9, 1}, Vector2{9, 13}}) {
             pen.tube(grey, 3, 5, {p.x, 0, p.y}, {p.x, 4.5f, p.y}, 0.14f);
         }
         break;
-    case 1:
+    case kindValue(SiteKind::Diner):
         pen.slab(packColor(171, 155, 121), 3, {0, 1.7f, 0}, {16, 3.4f, 10}, 0.22f);
         pen.box(grey, 3, {0, 3.5f, 0}, {16.8f, 0.22f, 10.6f});
         pen.box(red, 3, {0, 0.7f, 5.1f}, {15.8f, 1.3f, 0.05f});
         break;
-    case 2:
+    case kindValue(SiteKind::WaterTower):
         for (const Vector2 s : {Vector2{-1, -1}, Vector2{-1, 1}, Vector2{1, -1}, Vector2{1, 1}}) {
             pen.tube(grey, 3, 5, {3 * s.x, 0, 3 * s.y}, {2.6f * s.x, 7, 2.6f * s.y}, 0.16f);
         }
         pen.tube(grey, 3, 14, {0, 7, 0}, {0, 10.2f, 0}, 3.4f);
         pen.tube(grey, 3, 14, {0, 10.2f, 0}, {0, 11.1f, 0}, 3.5f, 0.16f);
         break;
-    case 3:
+    case kindValue(SiteKind::Junkyard):
         pen.slab(grey, 3, {0, 1.7f, -1}, {14, 3.4f, 10}, 0.22f);
         pen.box(grey, 3, {0, 3.5f, -1}, {14.6f, 0.22f, 10.6f});
         break;

@@ -12,14 +12,13 @@ using namespace detail;
 
 namespace {
 
-constexpr int timberKind = 2;
 constexpr float logRadius = 0.1875f;
 constexpr float logInnerRadius = 0.177f;
 constexpr int logSectors = 18;
 
 MeshVertex logVertex(Vector3 position, Vector3 normal, float u, float v, uint32_t color)
 {
-    return makeVertex(position, normal, u, v, timberKind, color);
+    return makeVertex(position, normal, u, v, kindValue(MaterialKind::Wood), color);
 }
 
 // One end of the log in the sector a0..a1: the bark rim quad and the end-grain
@@ -85,11 +84,15 @@ void buildPlywoodPanelModel(MeshBuilder& builder, uint32_t faceColor, uint32_t g
             const uint32_t color = i % 2 == 1 ? faceColor : glueColor;
             const float h0 = heights[i - 1];
             const float h1 = heights[i];
-            addPlanarUvTriangle(builder, timberKind, color, {p.x, h0, p.y}, {p.x, h1, p.y}, {q.x, h1, q.y});
-            addPlanarUvTriangle(builder, timberKind, color, {p.x, h0, p.y}, {q.x, h1, q.y}, {q.x, h0, q.y});
+            addPlanarUvTriangle(builder, kindValue(MaterialKind::Wood), color, {p.x, h0, p.y}, {p.x, h1, p.y},
+                                {q.x, h1, q.y});
+            addPlanarUvTriangle(builder, kindValue(MaterialKind::Wood), color, {p.x, h0, p.y}, {q.x, h1, q.y},
+                                {q.x, h0, q.y});
         }
-        addPlanarUvTriangle(builder, timberKind, faceColor, {0, top, 0}, {q.x, top, q.y}, {p.x, top, p.y});
-        addPlanarUvTriangle(builder, timberKind, faceColor, {0, bottom, 0}, {p.x, bottom, p.y}, {q.x, bottom, q.y});
+        addPlanarUvTriangle(builder, kindValue(MaterialKind::Wood), faceColor, {0, top, 0}, {q.x, top, q.y},
+                            {p.x, top, p.y});
+        addPlanarUvTriangle(builder, kindValue(MaterialKind::Wood), faceColor, {0, bottom, 0}, {p.x, bottom, p.y},
+                            {q.x, bottom, q.y});
     }
 }
 

@@ -18,11 +18,6 @@
 namespace korvale {
 namespace {
 
-constexpr int skinKind = 14;
-constexpr int clothKind = 5;
-constexpr int avatarClothKind = 15;
-constexpr int steelKind = 3;
-
 struct Variant {
     uint8_t red, green, blue;  // cloth dye
     float skinTone;            // skin colour factor
@@ -68,8 +63,8 @@ void bindAdded(SkinnedMeshBuilder& builder, int32_t joint)
 {
     for (std::size_t i = builder.bindings.size(); i < builder.mesh.vertices.size(); ++i) {
         MeshVertex& v = builder.mesh.vertices[i];
-        if (v.materialKind == static_cast<float>(clothKind)) {
-            v.materialKind = static_cast<float>(avatarClothKind);
+        if (v.materialKind == static_cast<float>(kindValue(MaterialKind::Fabric))) {
+            v.materialKind = static_cast<float>(kindValue(MaterialKind::AvatarCloth));
         }
         builder.bindings.push_back(SkinBinding{joint, joint, 0.0f, 0.0f});
     }
@@ -80,7 +75,7 @@ void stripToSkin(SkinnedMeshBuilder& head)
     SkinnedMeshBuilder kept;
     const std::vector<MeshVertex>& vertices = head.mesh.vertices;
     for (std::size_t t = 0; t + 2 < vertices.size(); t += 3) {
-        if (vertices[t].materialKind != static_cast<float>(skinKind)) {
+        if (vertices[t].materialKind != static_cast<float>(kindValue(MaterialKind::Skin))) {
             continue;
         }
         kept.mesh.appendTriangle(vertices[t], vertices[t + 1], vertices[t + 2]);
@@ -93,7 +88,7 @@ void stripToSkin(SkinnedMeshBuilder& head)
 void recolour(MeshBuilder& mesh, const Variant& variant)
 {
     for (MeshVertex& v : mesh.vertices) {
-        if (v.materialKind != static_cast<float>(skinKind)) {
+        if (v.materialKind != static_cast<float>(kindValue(MaterialKind::Skin))) {
             // A mottled dye, 0.68 to 0.92 of the variant's colour.
             const Vector3 p = v.position;
             const float m = 0.68f + 0.24f * (0.5f + 0.5f * std::sin(41.0f * p.z + 49.0f * p.x + 33.0f * p.y));
@@ -123,25 +118,29 @@ void addBodyGear(SkinnedMeshBuilder& body)
 {
     MeshBuilder& mesh = body.mesh;
     const Matrix none = MatrixIdentity();
-    addPrism(mesh, packColor(70, 65, 53), steelKind, -0.215f, 0.002f, 1.3785f, 1.4535f, 0.19f, 0.23f, 0.025f);
+    addPrism(mesh, packColor(70, 65, 53), kindValue(MaterialKind::Steel), -0.215f, 0.002f, 1.3785f, 1.4535f, 0.19f,
+             0.23f, 0.025f);
     // Pouches on a diagonal from the left shoulder to the right hip.
     for (const float s : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
         const float y = 1.39f - 0.34f * s;
-        addPrism(mesh, packColor(81, 49, 30), clothKind, -0.15f + 0.27f * s, -0.136f, y - 0.0425f, y + 0.0425f,
-                 0.052f, 0.024f, 0.004f);
+        addPrism(mesh, packColor(81, 49, 30), kindValue(MaterialKind::Fabric), -0.15f + 0.27f * s, -0.136f, y - 0.0425f,
+                 y + 0.0425f, 0.052f, 0.024f, 0.004f);
     }
-    mesh.addBox(packColor(127, 107, 75), clothKind, {0.08f, 1.16f, -0.15f}, {0.095f, 0.12f, 0.012f}, none);
+    mesh.addBox(packColor(127, 107, 75), kindValue(MaterialKind::Fabric), {0.08f, 1.16f, -0.15f},
+                {0.095f, 0.12f, 0.012f}, none);
     bindAdded(body, 2);
-    addPrism(mesh, packColor(55, 43, 31), clothKind, -0.16f, -0.04f, 0.87f, 1.01f, 0.1f, 0.11f, 0.01f);
+    addPrism(mesh, packColor(55, 43, 31), kindValue(MaterialKind::Fabric), -0.16f, -0.04f, 0.87f, 1.01f, 0.1f, 0.11f,
+             0.01f);
     bindAdded(body, 0);
     for (const float side : {-1.0f, 1.0f}) {
-        addPrism(mesh, packColor(91, 78, 58), clothKind, 0.095f * side, -0.087f, 0.39f, 0.51f, 0.1f, 0.024f, 0.01f);
+        addPrism(mesh, packColor(91, 78, 58), kindValue(MaterialKind::Fabric), 0.095f * side, -0.087f, 0.39f, 0.51f,
+                 0.1f, 0.024f, 0.01f);
         bindAdded(body, side < 0.0f ? 14 : 17);
     }
     for (const float side : {-1.0f, 1.0f}) {
         for (const float y : {0.88f, 0.915f, 0.95f}) {
-            mesh.addBox(packColor(126, 114, 87), clothKind, {0.308f * side, y, -0.003f}, {0.074f, 0.018f, 0.079f},
-                        none);
+            mesh.addBox(packColor(126, 114, 87), kindValue(MaterialKind::Fabric), {0.308f * side, y, -0.003f},
+                        {0.074f, 0.018f, 0.079f}, none);
         }
         bindAdded(body, side < 0.0f ? 6 : 10);
     }
@@ -161,7 +160,7 @@ void addHeadGear(SkinnedMeshBuilder& head, int32_t variant)
         hair.red = 59;
         hair.green = 57;
         hair.blue = 50;
-        hair.kind = clothKind;
+        hair.kind = kindValue(MaterialKind::Fabric);
         addRingLoft(mesh, hair);
         bindAdded(head, 4);
     }
@@ -173,13 +172,14 @@ void addHeadGear(SkinnedMeshBuilder& head, int32_t variant)
             const Vector3 from{0.057f * std::cos(a), 1.709f, 0.02f + 0.067f * std::sin(a)};
             const Vector3 to{0.8f * 0.057f * std::cos(a) + 0.012f, 1.747f + 0.009f * static_cast<float>(k % 3),
                              0.047f + 0.067f * std::sin(a)};
-            mesh.addTube(packColor(114, 95, 68), clothKind, 5, true, true, from, to, 0.016f, 0.003f);
+            mesh.addTube(packColor(114, 95, 68), kindValue(MaterialKind::Fabric), 5, true, true, from, to, 0.016f,
+                         0.003f);
         }
     } else if (variant == 0) {
         for (int k = 0; k < 7; ++k) {
             const float y = 1.741f + 0.034f * std::sin(0.49f * static_cast<float>(k));
-            addPrism(mesh, packColor(82, 62, 43), clothKind, 0.005f, 0.021f * static_cast<float>(k) - 0.043f,
-                     y - 0.0275f, y + 0.0275f, 0.035f, 0.027f, 0.006f);
+            addPrism(mesh, packColor(82, 62, 43), kindValue(MaterialKind::Fabric), 0.005f,
+                     0.021f * static_cast<float>(k) - 0.043f, y - 0.0275f, y + 0.0275f, 0.035f, 0.027f, 0.006f);
         }
     }
     const float stubble = variant == 1 ? 0.0045f : 0.0022f;
@@ -187,17 +187,19 @@ void addHeadGear(SkinnedMeshBuilder& head, int32_t variant)
                                  {0.038f, 1.547f}};
     for (const float s : {-1.0f, 1.0f}) {
         for (const auto& stroke : strokes) {
-            mesh.addTube(packColor(87, 73, 57), skinKind, 4, true, true, {stroke[0] * s, stroke[1], -0.079f},
-                         {(stroke[0] + 0.004f) * s, stroke[1] - 0.011f, -0.081f}, stubble, 0.001f);
+            mesh.addTube(packColor(87, 73, 57), kindValue(MaterialKind::Skin), 4, true, true,
+                         {stroke[0] * s, stroke[1], -0.079f}, {(stroke[0] + 0.004f) * s, stroke[1] - 0.011f, -0.081f},
+                         stubble, 0.001f);
         }
     }
     if (variant == 1) {
-        addPrism(mesh, packColor(69, 62, 49), clothKind, 0.0f, -0.069f, 1.5135f, 1.5465f, 0.072f, 0.038f, 0.012f);
-        mesh.addBox(packColor(73, 62, 47), clothKind, {0.032f, 1.617f, -0.1f}, {0.041f, 0.024f, 0.009f},
-                    MatrixIdentity());
+        addPrism(mesh, packColor(69, 62, 49), kindValue(MaterialKind::Fabric), 0.0f, -0.069f, 1.5135f, 1.5465f, 0.072f,
+                 0.038f, 0.012f);
+        mesh.addBox(packColor(73, 62, 47), kindValue(MaterialKind::Fabric), {0.032f, 1.617f, -0.1f},
+                    {0.041f, 0.024f, 0.009f}, MatrixIdentity());
     }
-    mesh.addTube(packColor(112, 71, 54), skinKind, 5, true, true, {-0.057f, 1.6f, -0.084f}, {-0.033f, 1.574f, -0.097f},
-                 0.0026f, 0.0026f);
+    mesh.addTube(packColor(112, 71, 54), kindValue(MaterialKind::Skin), 5, true, true, {-0.057f, 1.6f, -0.084f},
+                 {-0.033f, 1.574f, -0.097f}, 0.0026f, 0.0026f);
     bindAdded(head, 4);
 }
 
@@ -208,7 +210,7 @@ void addTornHem(SkinnedMeshBuilder& body, const Variant& variant)
     const float tips[5] = {0.9f, 0.865f, 0.9f, 0.865f, 0.9f};
     for (int i = 0; i < 5; ++i) {
         const float x = starts[i];
-        body.mesh.addTriangle(color, clothKind, {x, 0.97f, -0.123f}, {x + 0.05f, 0.97f, -0.123f},
+        body.mesh.addTriangle(color, kindValue(MaterialKind::Fabric), {x, 0.97f, -0.123f}, {x + 0.05f, 0.97f, -0.123f},
                               {x + 0.02f, tips[i], -0.128f});
     }
     bindAdded(body, 0);

@@ -15,8 +15,6 @@ constexpr int headPart = 1;
 constexpr int leftEarPart = 2;
 constexpr int rightEarPart = 3;
 constexpr int tailPart = 4;
-constexpr int furKind = 19;
-constexpr int glossKind = 7;
 
 const TubeRing jackrabbitTorsoRings[] = {
     {0.335f, 0.25f, 0.005f, 0.012f}, {0.28f, 0.25f, 0.105f, 0.14f},  {0.19f, 0.27f, 0.19f, 0.235f},
@@ -105,26 +103,28 @@ void addTorso(MeshBuilder& mesh, bool jackrabbit)
 
 void addJackrabbitHeadSide(MeshBuilder& mesh, float side)
 {
-    mesh.addEllipsoid(rgb(84, 75, 61), furKind, 12, 10, {side * 0.093f, 0.025f, -0.045f}, {0.026f, 0.032f, 0.024f});
-    mesh.addEllipsoid(rgb(31, 29, 25), glossKind, 12, 10, {side * 0.111f, 0.027f, -0.053f},
+    mesh.addEllipsoid(rgb(84, 75, 61), kindValue(MaterialKind::Fur), 12, 10, {side * 0.093f, 0.025f, -0.045f},
+                      {0.026f, 0.032f, 0.024f});
+    mesh.addEllipsoid(rgb(31, 29, 25), kindValue(MaterialKind::Gloss), 12, 10, {side * 0.111f, 0.027f, -0.053f},
                       {0.011f, 0.019f, 0.015f});
-    mesh.addEllipsoid(rgb(206, 190, 157), glossKind, 8, 6, {side * 0.118f, 0.034f, -0.06f},
+    mesh.addEllipsoid(rgb(206, 190, 157), kindValue(MaterialKind::Gloss), 8, 6, {side * 0.118f, 0.034f, -0.06f},
                       {0.003f, 0.005f, 0.004f});
     const Vector3 root{side * 0.043f, -0.032f, -0.15f};
-    mesh.addTube(rgb(169, 157, 131), furKind, 5, true, true, root, {side * 0.13f, -0.023f, -0.18f}, 0.0009f,
-                 0.0003f);
-    mesh.addTube(rgb(169, 157, 131), furKind, 5, true, true, root, {side * 0.13f, -0.005f, -0.18f}, 0.0009f,
-                 0.0003f);
+    mesh.addTube(rgb(169, 157, 131), kindValue(MaterialKind::Fur), 5, true, true, root, {side * 0.13f, -0.023f, -0.18f},
+                 0.0009f, 0.0003f);
+    mesh.addTube(rgb(169, 157, 131), kindValue(MaterialKind::Fur), 5, true, true, root, {side * 0.13f, -0.005f, -0.18f},
+                 0.0009f, 0.0003f);
 }
 
 void addCoyoteHeadSide(MeshBuilder& mesh, float side)
 {
-    mesh.addEllipsoid(rgb(87, 81, 67), furKind, 12, 10, {side * 0.105f, 0.025f, -0.081f}, {0.025f, 0.027f, 0.04f});
-    mesh.addEllipsoid(rgb(191, 151, 66), glossKind, 12, 8, {side * 0.119f, 0.025f, -0.092f},
+    mesh.addEllipsoid(rgb(87, 81, 67), kindValue(MaterialKind::Fur), 12, 10, {side * 0.105f, 0.025f, -0.081f},
+                      {0.025f, 0.027f, 0.04f});
+    mesh.addEllipsoid(rgb(191, 151, 66), kindValue(MaterialKind::Gloss), 12, 8, {side * 0.119f, 0.025f, -0.092f},
                       {0.007f, 0.015f, 0.022f});
-    mesh.addEllipsoid(rgb(31, 29, 25), glossKind, 10, 8, {side * 0.125f, 0.026f, -0.096f},
+    mesh.addEllipsoid(rgb(31, 29, 25), kindValue(MaterialKind::Gloss), 10, 8, {side * 0.125f, 0.026f, -0.096f},
                       {0.003f, 0.012f, 0.01f});
-    mesh.addTube(rgb(87, 81, 67), glossKind, 6, true, true, {side * 0.037f, -0.068f, -0.3f},
+    mesh.addTube(rgb(87, 81, 67), kindValue(MaterialKind::Gloss), 6, true, true, {side * 0.037f, -0.068f, -0.3f},
                  {side * 0.071f, -0.081f, -0.13f}, 0.0016f, 0.0016f);
 }
 
@@ -133,12 +133,14 @@ void addHead(MeshBuilder& mesh, bool jackrabbit)
 {
     if (jackrabbit) {
         mesh.addRingTube(jackrabbitHeadRings, 6, jackrabbitBase, rgb(138, 124, 99), cream, 24);
-        mesh.addEllipsoid(rgb(97, 77, 66), furKind, 10, 8, {0, -0.035f, -0.19f}, {0.018f, 0.013f, 0.01f});
+        mesh.addEllipsoid(rgb(97, 77, 66), kindValue(MaterialKind::Fur), 10, 8, {0, -0.035f, -0.19f},
+                          {0.018f, 0.013f, 0.01f});
         addJackrabbitHeadSide(mesh, -1);
         addJackrabbitHeadSide(mesh, 1);
     } else {
         mesh.addRingTube(coyoteHeadRings, 8, coyoteBase, rgb(142, 128, 102), cream, 24);
-        mesh.addEllipsoid(rgb(31, 29, 25), glossKind, 14, 10, {0, -0.025f, -0.336f}, {0.043f, 0.031f, 0.025f});
+        mesh.addEllipsoid(rgb(31, 29, 25), kindValue(MaterialKind::Gloss), 14, 10, {0, -0.025f, -0.336f},
+                          {0.043f, 0.031f, 0.025f});
         addCoyoteHeadSide(mesh, -1);
         addCoyoteHeadSide(mesh, 1);
     }
@@ -147,8 +149,9 @@ void addHead(MeshBuilder& mesh, bool jackrabbit)
 void addEar(MeshBuilder& mesh, bool jackrabbit, float side)
 {
     if (jackrabbit) {
-        mesh.addEllipsoid(jackrabbitBase, furKind, 14, 12, {side * 0.021f, 0.15f, 0.011f}, {0.047f, 0.183f, 0.032f});
-        mesh.addEllipsoid(rgb(160, 116, 99), furKind, 12, 10, {side * 0.024f, 0.17f, -0.017f},
+        mesh.addEllipsoid(jackrabbitBase, kindValue(MaterialKind::Fur), 14, 12, {side * 0.021f, 0.15f, 0.011f},
+                          {0.047f, 0.183f, 0.032f});
+        mesh.addEllipsoid(rgb(160, 116, 99), kindValue(MaterialKind::Fur), 12, 10, {side * 0.024f, 0.17f, -0.017f},
                           {0.028f, 0.132f, 0.012f});
         // Black tips, reached from y = 0.305.
         for (MeshVertex& v : mesh.vertices) {
@@ -163,19 +166,20 @@ void addEar(MeshBuilder& mesh, bool jackrabbit, float side)
     const Vector3 r{0.066f, 0, -0.018f};
     const Vector3 b{0, 0.07f, 0.058f};
     const Vector3 t{side * 0.025f, 0.215f, 0.025f};
-    mesh.addTriangle(coyoteBase, furKind, l, t, r);
-    mesh.addTriangle(rgb(87, 81, 67), furKind, r, t, b);
-    mesh.addTriangle(coyoteBase, furKind, b, t, l);
-    mesh.addTriangle(coyoteBase, furKind, l, r, b);
-    mesh.addTriangle(rgb(167, 121, 102), furKind, {-0.041f, 0.029f, -0.02f}, {side * 0.022f, 0.172f, 0.013f},
-                     {0.041f, 0.029f, -0.02f});
+    mesh.addTriangle(coyoteBase, kindValue(MaterialKind::Fur), l, t, r);
+    mesh.addTriangle(rgb(87, 81, 67), kindValue(MaterialKind::Fur), r, t, b);
+    mesh.addTriangle(coyoteBase, kindValue(MaterialKind::Fur), b, t, l);
+    mesh.addTriangle(coyoteBase, kindValue(MaterialKind::Fur), l, r, b);
+    mesh.addTriangle(rgb(167, 121, 102), kindValue(MaterialKind::Fur), {-0.041f, 0.029f, -0.02f},
+                     {side * 0.022f, 0.172f, 0.013f}, {0.041f, 0.029f, -0.02f});
 }
 
 void addTail(MeshBuilder& mesh, bool jackrabbit)
 {
     if (jackrabbit) {
-        mesh.addEllipsoid(cream, furKind, 14, 10, {0, 0.005f, 0.05f}, {0.06f, 0.065f, 0.085f});
-        mesh.addEllipsoid(rgb(84, 75, 61), furKind, 12, 8, {0, 0.044f, 0.04f}, {0.049f, 0.027f, 0.066f});
+        mesh.addEllipsoid(cream, kindValue(MaterialKind::Fur), 14, 10, {0, 0.005f, 0.05f}, {0.06f, 0.065f, 0.085f});
+        mesh.addEllipsoid(rgb(84, 75, 61), kindValue(MaterialKind::Fur), 12, 8, {0, 0.044f, 0.04f},
+                          {0.049f, 0.027f, 0.066f});
         return;
     }
     mesh.addRingTube(coyoteTailRings, 6, coyoteBase, rgb(114, 101, 82), coyoteBase, 16);
@@ -190,24 +194,26 @@ void addTail(MeshBuilder& mesh, bool jackrabbit)
 
 void addUpperLeg(MeshBuilder& mesh, bool jackrabbit, const LegShape& shape)
 {
-    mesh.addTube(jackrabbit ? jackrabbitBase : coyoteBase, furKind, 14, true, true, {0, 0, 0}, shape.knee,
-                 shape.upperRadius, 0.64f * shape.upperRadius);
+    mesh.addTube(jackrabbit ? jackrabbitBase : coyoteBase, kindValue(MaterialKind::Fur), 14, true, true, {0, 0, 0},
+                 shape.knee, shape.upperRadius, 0.64f * shape.upperRadius);
 }
 
 void addLowerLeg(MeshBuilder& mesh, bool jackrabbit, const LegShape& shape)
 {
     const Vector3 foot = shape.foot;
     const float radius = shape.lowerRadius;
-    mesh.addTube(jackrabbit ? jackrabbitBase : coyoteBase, furKind, 12, true, true, {0, 0, 0}, foot, 1.06f * radius,
-                 0.9f * radius);
-    mesh.addEllipsoid(rgb(178, 160, 127), furKind, 14, 8, {foot.x, foot.y - 0.002f, foot.z + shape.pawZOffset},
+    mesh.addTube(jackrabbit ? jackrabbitBase : coyoteBase, kindValue(MaterialKind::Fur), 12, true, true, {0, 0, 0},
+                 foot, 1.06f * radius, 0.9f * radius);
+    mesh.addEllipsoid(rgb(178, 160, 127), kindValue(MaterialKind::Fur), 14, 8,
+                      {foot.x, foot.y - 0.002f, foot.z + shape.pawZOffset},
                       {1.5f * radius, 0.75f * radius, shape.pawZRadius});
     if (jackrabbit) {
         return;
     }
     for (const float d : {-0.014f, 0.0f, 0.014f}) {
-        mesh.addTube(rgb(87, 81, 67), furKind, 5, true, true, {foot.x + d, foot.y - 0.012f, foot.z - 0.047f},
-                     {foot.x + d, foot.y - 0.012f, foot.z - 0.088f}, 0.004f, 0.001f);
+        mesh.addTube(rgb(87, 81, 67), kindValue(MaterialKind::Fur), 5, true, true,
+                     {foot.x + d, foot.y - 0.012f, foot.z - 0.047f}, {foot.x + d, foot.y - 0.012f, foot.z - 0.088f},
+                     0.004f, 0.001f);
     }
 }
 
@@ -274,7 +280,7 @@ MeshBuilder buildCreaturePartMesh(bool jackrabbit, int part)
 void applyFurVariation(MeshBuilder& mesh)
 {
     for (MeshVertex& v : mesh.vertices) {
-        if (v.materialKind != static_cast<float>(furKind)) {
+        if (v.materialKind != static_cast<float>(kindValue(MaterialKind::Fur))) {
             continue;
         }
         const float factor = 0.985f + 0.018f * std::sin(17.0f * v.position.x + 13.0f * v.position.y +

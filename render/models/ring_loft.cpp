@@ -26,7 +26,6 @@ float segmentAngle(int j, int n) { return static_cast<float>(wrapSegment(j, n)) 
 // Skin rings in this band of heights carry the face.
 constexpr float faceBandLow = 1.53f;
 constexpr float faceBandHigh = 1.67f;
-constexpr int skinKind = 14;
 
 }  // namespace
 
@@ -39,7 +38,7 @@ Vector3 ringLoftPoint(const RingLoft& loft, int i, int j)
     const float x = std::cos(d) * ring.radiusX * c + ring.centreX;
     float z = sinD * ring.radiusZ * c + ring.centreZ;
     const float h = ring.y;
-    if (loft.kind == skinKind && h > faceBandLow && h < faceBandHigh && sinD < 0.0f) {
+    if (loft.kind == kindValue(MaterialKind::Skin) && h > faceBandLow && h < faceBandHigh && sinD < 0.0f) {
         // A flattened face plane with two eye sockets pressed 6 mm into it.
         const float a = (h - 1.584f) / 0.024f;
         const float b = (std::fabs(x) - 0.048f) / 0.033f;

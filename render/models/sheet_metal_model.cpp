@@ -153,7 +153,7 @@ MeshVertex sheetSurfaceVertex(const SheetParameters& sheet, int face, Vector2 po
     }
     vertex.position = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     vertex.uv = point;
-    vertex.materialKind = 20;
+    vertex.materialKind = materialValue(MaterialKind::PaintedMetal);
     vertex.extra = rustValue(sheet.holes, point.x, point.y);
     return vertex;
 }

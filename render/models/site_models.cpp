@@ -4,6 +4,7 @@
 
 #include "gfx/math.h"
 #include "render/mesh/mesh_math.h"
+#include "world/points_of_interest.h"
 
 namespace korvale {
 
@@ -88,15 +89,15 @@ struct Shell {
 Shell shellOf(int kind)
 {
     switch (kind) {
-    case 5:
+    case kindValue(SiteKind::GabledHouse):
         return {10, 8, 3.2f, false, true};
-    case 6:
+    case kindValue(SiteKind::GeneralStore):
         return {14, 8, 3.6f, false, true};
-    case 8:
+    case kindValue(SiteKind::OpenMetalBuilding):
         return {14, 10, 3.2f, true, false};
-    case 11:
+    case kindValue(SiteKind::LargeMetalShed):
         return {24, 18, 5, true, false};
-    case 12:
+    case kindValue(SiteKind::PorchBuilding):
         return {14, 12, 3.2f, false, true};
     default:
         return {16, 10, 3.2f, false, true};
@@ -237,25 +238,26 @@ void addBuilding(Pen& pen, int kind, bool reduced)
     if (s.front) {
         addFrontWall(pen, s, wall, wallKind);
     }
-    if (kind == 5) {
+    if (kind == kindValue(SiteKind::GabledHouse)) {
         addGableRoof(pen, s, reduced);
         return;
     }
-    if (kind == 11 || kind == 12 || kind == 13) {
+    if (kind == kindValue(SiteKind::LargeMetalShed) || kind == kindValue(SiteKind::PorchBuilding)
+        || kind == kindValue(SiteKind::LongCounterBuilding)) {
         pen.box(metal, 3, {0, s.h - 0.025f, 0}, {s.w + 0.45f, 0.055f, s.d + 0.45f});
     }
     addCorrugatedRoof(pen, s);
     switch (kind) {
-    case 6:
+    case kindValue(SiteKind::GeneralStore):
         addPorchFittings(pen, s, packColor(160, 131, 75));
         break;
-    case 12:
+    case kindValue(SiteKind::PorchBuilding):
         addPorchFittings(pen, s, packColor(99, 122, 71));
         break;
-    case 11:
+    case kindValue(SiteKind::LargeMetalShed):
         addLargeShedFittings(pen);
         break;
-    case 13:
+    case kindValue(SiteKind::LongCounterBuilding):
         addLongCounterFittings(pen, s);
         break;
     default:
@@ -278,18 +280,18 @@ MeshBuilder buildSiteMesh(int kind, int reduced)
     MeshBuilder b;
     Pen pen{b};
     switch (kind) {
-    case 4:
+    case kindValue(SiteKind::Well):
         addWell(pen, reduced != 0);
         break;
-    case 7:
+    case kindValue(SiteKind::HoopHouse):
         addHoopFrame(pen);
         break;
-    case 5:
-    case 6:
-    case 8:
-    case 11:
-    case 12:
-    case 13:
+    case kindValue(SiteKind::GabledHouse):
+    case kindValue(SiteKind::GeneralStore):
+    case kindValue(SiteKind::OpenMetalBuilding):
+    case kindValue(SiteKind::LargeMetalShed):
+    case kindValue(SiteKind::PorchBuilding):
+    case kindValue(SiteKind::LongCounterBuilding):
         addBuilding(pen, kind, reduced != 0);
         break;
     default:

@@ -25,8 +25,6 @@ namespace {
 constexpr int32_t canvasCap = 29, wideBrimHat = 30, workShirt = 31, fieldJacket = 32, cargoShorts = 33,
                   workTrousers = 34, goggles = 39, desertScarf = 40;
 constexpr int headJoint = 4;
-constexpr int skinKind = 14;
-constexpr int clothKind = avatarBuildClothKind;
 
 SkinBinding headRigid(float) { return rigidBinding(headJoint); }
 
@@ -42,7 +40,7 @@ RingLoft crownLoft(uint8_t r, uint8_t g, uint8_t b)
     loft.red = r;
     loft.green = g;
     loft.blue = b;
-    loft.kind = clothKind;
+    loft.kind = kindValue(MaterialKind::Fabric);
     return loft;
 }
 
@@ -70,18 +68,22 @@ void addHeadwear(SkinnedMeshBuilder& builder, int32_t kind)
 
     first = mesh.vertices.size();
     if (kind == wideBrimHat) {
-        mesh.addEllipsoid(packColor(158, 132, 85), clothKind, 20, 4, {0.0f, 1.658f, 0.01f}, {0.184f, 0.011f, 0.19f});
-        addTubeRing(mesh, packColor(87, 66, 42), clothKind, 1.682f, 0.087f, 0.103f, 0.014f, 0.007f);
+        mesh.addEllipsoid(packColor(158, 132, 85), kindValue(MaterialKind::Fabric), 20, 4, {0.0f, 1.658f, 0.01f},
+                          {0.184f, 0.011f, 0.19f});
+        addTubeRing(mesh, packColor(87, 66, 42), kindValue(MaterialKind::Fabric), 1.682f, 0.087f, 0.103f, 0.014f,
+                    0.007f);
     } else {
-        mesh.addEllipsoid(packColor(76, 99, 96), clothKind, 16, 4, {0.0f, 1.658f, -0.106f},
+        mesh.addEllipsoid(packColor(76, 99, 96), kindValue(MaterialKind::Fabric), 16, 4, {0.0f, 1.658f, -0.106f},
                           {0.106f, 0.008f, 0.095f});
         // The chamfer is over half the depth, so the badge's outline folds over by 1 mm.
-        mesh.addChamferedSlab(packColor(168, 161, 133), clothKind, {0.0f, 1.697f, -0.086f}, {0.047f, 0.025f, 0.009f},
-                              0.005f);
+        mesh.addChamferedSlab(packColor(168, 161, 133), kindValue(MaterialKind::Fabric), {0.0f, 1.697f, -0.086f},
+                              {0.047f, 0.025f, 0.009f}, 0.005f);
         const uint32_t seam = packColor(140, 149, 126);
         const Vector3 top{0.0f, 1.767f, 0.02f};
-        mesh.addTube(seam, clothKind, 6, true, true, top, {-0.06f, 1.686f, -0.061f}, 0.0015f, 0.0015f);
-        mesh.addTube(seam, clothKind, 6, true, true, top, {0.06f, 1.686f, -0.061f}, 0.0015f, 0.0015f);
+        mesh.addTube(seam, kindValue(MaterialKind::Fabric), 6, true, true, top, {-0.06f, 1.686f, -0.061f}, 0.0015f,
+                     0.0015f);
+        mesh.addTube(seam, kindValue(MaterialKind::Fabric), 6, true, true, top, {0.06f, 1.686f, -0.061f}, 0.0015f,
+                     0.0015f);
     }
     bindNewPieces(builder, first, headRigid);
 }
@@ -90,17 +92,17 @@ void addGoggles(SkinnedMeshBuilder& builder)
 {
     MeshBuilder& mesh = builder.mesh;
     const std::size_t first = mesh.vertices.size();
-    addTubeRing(mesh, packColor(56, 51, 40), clothKind, 1.617f, 0.086f, 0.093f, 0.009f, 0.009f);
+    addTubeRing(mesh, packColor(56, 51, 40), kindValue(MaterialKind::Fabric), 1.617f, 0.086f, 0.093f, 0.009f, 0.009f);
     for (const float s : {-1.0f, 1.0f}) {
-        mesh.addEllipsoid(packColor(73, 63, 45), skinKind, 10, 6, {s * 0.04f, 1.617f, -0.093f},
+        mesh.addEllipsoid(packColor(73, 63, 45), kindValue(MaterialKind::Skin), 10, 6, {s * 0.04f, 1.617f, -0.093f},
                           {0.039f, 0.027f, 0.016f});
-        mesh.addEllipsoid(packColor(104, 146, 142), skinKind, 10, 6, {s * 0.04f, 1.617f, -0.107f},
+        mesh.addEllipsoid(packColor(104, 146, 142), kindValue(MaterialKind::Skin), 10, 6, {s * 0.04f, 1.617f, -0.107f},
                           {0.03f, 0.02f, 0.008f});
-        mesh.addTube(packColor(196, 215, 189), skinKind, 6, true, true, {s * 0.053f, 1.629f, -0.114f},
-                     {s * 0.029f, 1.627f, -0.115f}, 0.0024f, 0.0024f);
+        mesh.addTube(packColor(196, 215, 189), kindValue(MaterialKind::Skin), 6, true, true,
+                     {s * 0.053f, 1.629f, -0.114f}, {s * 0.029f, 1.627f, -0.115f}, 0.0024f, 0.0024f);
     }
-    mesh.addTube(packColor(78, 72, 53), skinKind, 8, true, true, {-0.017f, 1.62f, -0.102f}, {0.017f, 1.62f, -0.102f},
-                 0.006f, 0.006f);
+    mesh.addTube(packColor(78, 72, 53), kindValue(MaterialKind::Skin), 8, true, true, {-0.017f, 1.62f, -0.102f},
+                 {0.017f, 1.62f, -0.102f}, 0.006f, 0.006f);
     bindNewPieces(builder, first, headRigid);
 }
 
@@ -119,13 +121,13 @@ void addScarf(SkinnedMeshBuilder& builder)
     wrap.red = 144;
     wrap.green = 94;
     wrap.blue = 64;
-    wrap.kind = clothKind;
+    wrap.kind = kindValue(MaterialKind::Fabric);
     addRingLoft(mesh, wrap);
     bindNewPieces(builder, first, neckBinding);
 
     first = mesh.vertices.size();
-    mesh.addChamferedSlab(packColor(147, 91, 61), clothKind, {-0.051f, 1.305f, -0.127f}, {0.063f, 0.252f, 0.021f},
-                          0.01f);
+    mesh.addChamferedSlab(packColor(147, 91, 61), kindValue(MaterialKind::Fabric), {-0.051f, 1.305f, -0.127f},
+                          {0.063f, 0.252f, 0.021f}, 0.01f);
     bindNewPieces(builder, first, torsoBinding);
 }
 
@@ -135,7 +137,7 @@ void keepNonSkinTriangles(SkinnedMeshBuilder& builder)
     std::vector<MeshVertex>& vertices = builder.mesh.vertices;
     std::size_t kept = 0;
     for (std::size_t t = 0; t + 2 < vertices.size(); t += 3) {
-        if (vertices[t].materialKind == static_cast<float>(skinKind)) {
+        if (vertices[t].materialKind == static_cast<float>(kindValue(MaterialKind::Skin))) {
             continue;
         }
         for (std::size_t k = 0; k < 3; ++k) {

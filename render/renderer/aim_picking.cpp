@@ -143,25 +143,25 @@ AimHit pickDirect(Renderer::Impl& r, const World& world, bool includeJeep, float
         castModel(r, &r.siteBaseModels[k].model, best, at, ray);
         const Model* detail = &r.siteDetailModels[k].model;
         switch (site.kind) {
-        case 0:
+        case kindValue(SiteKind::FuelStation):
             detail = &r.stationBuildingModel.model;
             break;
-        case 1:
+        case kindValue(SiteKind::Diner):
             detail = late ? &r.dinerModelLate.model : &r.dinerModelEarly.model;
             break;
-        case 2:
+        case kindValue(SiteKind::WaterTower):
             detail = &r.waterTowerModel.model;
             break;
-        case 3:
+        case kindValue(SiteKind::Junkyard):
             detail = late ? &r.shedModelLate.model : &r.shedModelEarly.model;
             break;
         default:
             break;
         }
         castModel(r, detail, best, at, ray);
-        if (site.kind == 0) {
+        if (site.kind == kindValue(SiteKind::FuelStation)) {
             castModel(r, &r.stationSignModel.model, best, at, ray);
-        } else if (site.kind == 1) {
+        } else if (site.kind == kindValue(SiteKind::Diner)) {
             castModel(r, &r.dinerSignModel.model, best, at, ray);
         }
     }

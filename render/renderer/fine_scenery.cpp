@@ -33,7 +33,6 @@ constexpr double sceneryCell = 16.0;
 constexpr float sceneryGroupingCell = 16.0f;
 constexpr float scenerySiteRadius = 490.0f;
 constexpr float oasisSearchRadius = 1000.0f;
-constexpr int32_t oasisKind = 9;
 
 const uint32_t shrubWood = packColor(114, 103, 65);
 const uint32_t shrubLeaf = packColor(154, 140, 88);
@@ -73,7 +72,7 @@ bool clearOfSites(double x, double z, const std::vector<PointOfInterest>& sites)
     for (const PointOfInterest& p : sites) {
         const double dx = std::fabs(x - p.x);
         const double dz = std::fabs(z - p.z);
-        if (p.kind == 0 ? (dx < 13.0 && dz < 19.0) : (dx < 11.0 && dz < 9.0)) {
+        if (p.kind == kindValue(SiteKind::FuelStation) ? (dx < 13.0 && dz < 19.0) : (dx < 11.0 && dz < 9.0)) {
             return false;
         }
     }
@@ -235,7 +234,7 @@ MeshVertex waterVertex(const World& world, const Vec3& p)
     v.normal = {0.0f, 1.0f, 0.0f};
     const double depth = p.y - terrainHeight(world.seed, world.generation, p.x, p.z);
     v.uv = {static_cast<float>(depth > 0.0 ? depth : 0.0), 0.0f};
-    v.materialKind = 17.0f;
+    v.materialKind = materialValue(MaterialKind::Water);
     v.color = waterColor;
     v.extra = 0.0f;
     return v;
@@ -330,7 +329,7 @@ void buildFineWindow(StreamBatch& batch)
 
     MeshBuilder oases;
     for (const PointOfInterest& site : world.pointsOfInterestNear(oasisSearchRadius, fineOrigin)) {
-        if (site.kind == oasisKind) {
+        if (site.kind == kindValue(SiteKind::Oasis)) {
             addOasis(oases, world, site);
         }
     }

@@ -17,7 +17,6 @@ namespace korvale {
 namespace {
 
 constexpr std::size_t feetSlot = 3, handsSlot = 4;
-constexpr float skinKind = 14.0f;
 
 // A body wearing only the boots or the gloves, cut down to the garment: its skin
 // dropped, and of the rest only the triangles where hands or feet are.
@@ -31,7 +30,7 @@ void addCutGarment(SkinnedMeshBuilder& garment, int32_t kind)
     buildAvatarBodyMesh(body, head, clothing, false, false);
     const std::vector<MeshVertex>& vertices = body.mesh.vertices;
     for (std::size_t t = 0; t + 2 < vertices.size(); t += 3) {
-        if (vertices[t].materialKind == skinKind) {
+        if (vertices[t].materialKind == materialValue(MaterialKind::Skin)) {
             continue;
         }
         const float cx = (vertices[t].position.x + vertices[t + 1].position.x + vertices[t + 2].position.x) / 3.0f;

@@ -12,7 +12,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int signMaterialKind = 7;
 constexpr int scratchCount = 350;
 constexpr uint32_t scratchSeed = 78431;
 
@@ -79,7 +78,8 @@ Image paintGlowImage()
 Model buildSignBoardModel(Vector3 lowerLeft, Vector3 lowerRight, Vector3 upperRight, Vector3 upperLeft)
 {
     MeshBuilder board;
-    board.addQuad(packColor(255, 255, 255), signMaterialKind, lowerLeft, lowerRight, upperRight, upperLeft);
+    board.addQuad(packColor(255, 255, 255), kindValue(MaterialKind::Gloss), lowerLeft, lowerRight, upperRight,
+                  upperLeft);
     // Image rows run top to bottom: v = 0 must be the upper edge.
     for (MeshVertex& vertex : board.vertices) {
         vertex.uv.y = 1.0f - vertex.uv.y;

@@ -18,14 +18,12 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t buildingSiteKind = 10;
-
 float nearLimit(int32_t kind, int32_t detailLevel)
 {
     if (kind == kindValue(SiteKind::TimberHouse)) {
         return 300.0f;
     }
-    if (kind == buildingSiteKind) {
+    if (kind == kindValue(SiteKind::PalletShack)) {
         return detailLevel != 0 ? 220.0f : 140.0f;
     }
     return 650.0f;
@@ -64,7 +62,7 @@ void selectHorizonStructure(const PointOfInterest& site, std::unordered_set<uint
     }
 
     BoundingBox box{};
-    if (site.kind == buildingSiteKind || site.kind == kindValue(SiteKind::TimberHouse)) {
+    if (site.kind == kindValue(SiteKind::PalletShack) || site.kind == kindValue(SiteKind::TimberHouse)) {
         box.min = {-2.0f, -0.5f, -2.0f};
         box.max = {2.0f, site.kind == kindValue(SiteKind::TimberHouse) ? 3.2f : 2.5f, 2.0f};
     } else {

@@ -36,8 +36,10 @@ namespace korvale {
 
 namespace {
 
-constexpr int32_t landmarkKindCount = 4;  // site kinds 0..3 have hand-built landmarks
-constexpr int32_t lastSiteKind = 13;      // 14, the timber house, is drawn from its pieces
+// The fuel station, diner, water tower and junkyard have hand-built landmarks.
+constexpr int32_t landmarkKindCount = kindValue(SiteKind::Junkyard) + 1;
+// The timber house, the kind after it, is drawn from its pieces.
+constexpr int32_t lastSiteKind = kindValue(SiteKind::LongCounterBuilding);
 constexpr float odometerDigitHeight = 0.016f;
 
 ModelEntry entryOf(Model model) { return ModelEntry{model}; }

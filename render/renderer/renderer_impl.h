@@ -44,11 +44,13 @@
 #include "render/renderer/shadow_caster_culling.h"
 #include "render/renderer/stream_batch.h"
 #include "sim/construction/light_sources.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/seats.h"
 #include "sim/construction/sky_light.h"
 #include "world/building_layout.h"
 #include "world/finish.h"
 #include "world/item.h"
+#include "world/item_kind.h"
 #include "world/points_of_interest.h"
 #include "world/vec.h"
 
@@ -62,11 +64,12 @@ struct PlacementPreview;
 struct RemoteActor;
 struct World;
 
-constexpr int32_t partKindSlotCount = 99;
+constexpr int32_t partKindSlotCount = partKindCount;
 constexpr int32_t jeepComponentSlotCount = 11;
-constexpr int32_t siteKindSlotCount = 15;
+constexpr int32_t siteKindSlotCount = kindValue(SiteKind::TimberHouse) + 1;
 constexpr int32_t propKindSlotCount = 9;
-constexpr int32_t garmentSlotCount = 12;  // clothing item kinds 29 to 40
+// One slot per clothing item kind, from the canvas cap to the desert scarf.
+constexpr int32_t garmentSlotCount = kindValue(ItemKind::DesertScarf) - kindValue(ItemKind::CanvasCap) + 1;
 constexpr int32_t initialSunShadowSize = 2048;
 constexpr int32_t headlightShadowSize = 1024;
 constexpr int32_t noRegion = std::numeric_limits<int32_t>::min();  // region x before the first streaming step

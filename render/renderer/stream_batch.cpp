@@ -182,7 +182,7 @@ MeshVertex ringVertex(const RingFrame& frame, int64_t i, int64_t j, bool legacy,
                   static_cast<float>(z - renderOrigin.z)};
     v.normal = heightNormal(frame.seed, frame.generation, x, z, spacing);
     v.uv = {static_cast<float>(x), static_cast<float>(z)};
-    v.materialKind = 0.0f;
+    v.materialKind = materialValue(MaterialKind::Terrain);
     v.color = packTint(terrainTint(frame.seed, x, z));
     v.extra = 0.0f;
     return v;

@@ -54,8 +54,6 @@ constexpr float shadowItemReach = 90.0f;
 constexpr float shadowTreeReach = 110.0f;
 constexpr float radioReach = 180.0f;
 constexpr float treeSwitchDistance = 95.0f;
-constexpr int32_t timberHouseSite = 14;
-constexpr int32_t buildingSite = 10;
 constexpr int32_t jeepSteeringSlot = 9;
 constexpr int32_t lateContentRevision = 5;
 
@@ -217,7 +215,7 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         if (d >= siteReach || (shadowMapPass && d > shadowSiteReach)) {
             continue;
         }
-        if (site.kind == timberHouseSite) {
+        if (site.kind == kindValue(SiteKind::TimberHouse)) {
             if (d < timberPreviewReach) {
                 for (const Part& part : timberHousePreviewParts(world, site)) {
                     if (part.kind == kindValue(PartKind::WeatheredPlank) || part.kind == kindValue(PartKind::WoodenMbk)
@@ -241,16 +239,16 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             const bool late = world.contentRevision >= lateContentRevision;
             const Model* nearModel = &siteDetailModels[k].model;
             switch (site.kind) {
-            case 0:
+            case kindValue(SiteKind::FuelStation):
                 nearModel = &stationBuildingModel.model;
                 break;
-            case 1:
+            case kindValue(SiteKind::Diner):
                 nearModel = late ? &dinerModelLate.model : &dinerModelEarly.model;
                 break;
-            case 2:
+            case kindValue(SiteKind::WaterTower):
                 nearModel = &waterTowerModel.model;
                 break;
-            case 3:
+            case kindValue(SiteKind::Junkyard):
                 nearModel = late ? &shedModelLate.model : &shedModelEarly.model;
                 break;
             default:
@@ -259,9 +257,9 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
             drawDetailCrossfade(nearModel, &siteMediumModels[k].model, shadowMapPass, d, nearSwitch, placed);
         }
         if (d < siteSignReach) {
-            if (site.kind == 0) {
+            if (site.kind == kindValue(SiteKind::FuelStation)) {
                 drawModelAt(&stationSignModel.model, white, 0.0f, at);
-            } else if (site.kind == 1) {
+            } else if (site.kind == kindValue(SiteKind::Diner)) {
                 drawModelAt(&dinerSignModel.model, white, 0.0f, at);
             }
         }
@@ -272,14 +270,14 @@ void Renderer::Impl::drawWorld(const World& world, bool shadowMapPass)
         horizonTriangles = 0;
         for (const HorizonEntry& entry : horizonEntries) {
             setFloat(*this, worldLocations.detailCoverage, entry.alpha);
-            if (entry.site.kind == buildingSite) {
+            if (entry.site.kind == kindValue(SiteKind::PalletShack)) {
                 for (const WorldProp& prop : buildingLayout(world, entry.site)) {
                     const Model* box = prop.kind == shackRoofPropKind ? &corrugatedRoofBoxModel.model : &unitBoxModel.model;
                     drawModelEntry(box, white, unitScale,
                                    scaledBy(poseTransform(prop.yaw, prop.pitch, prop.roll, prop.position), prop.size));
                     horizonTriangles += 12;
                 }
-            } else if (entry.site.kind == timberHouseSite) {
+            } else if (entry.site.kind == kindValue(SiteKind::TimberHouse)) {
                 PointOfInterest unsettled = entry.site;
                 unsettled.y = entry.unsettledY;
                 const double lift = entry.site.y - static_cast<double>(entry.unsettledY);

@@ -23,6 +23,7 @@
 #include "sim/creatures/wildlife.h"
 #include "world/building_layout.h"
 #include "world/item_kind.h"
+#include "world/points_of_interest.h"
 #include "world/road_regions.h"
 #include "world/terrain.h"
 #include "world/world.h"

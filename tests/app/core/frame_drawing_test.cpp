@@ -294,7 +294,7 @@ TEST_F(FrameDrawing, AHeldVesselIsPreviewedInPlayOnly)
         app->selectedHotbarSlot = c.slot;
         app->buildMode = c.buildMode;
         step();
-        EXPECT_EQ(app->heldVesselPart.kind != 0, c.posed);
+        EXPECT_EQ(app->heldVesselPart.kind == kindValue(PartKind::WaterBottle), c.posed);
     }
     app->buildMode = false;
     app->selectedHotbarSlot = 4;

@@ -24,6 +24,7 @@
 #include "gfx/gfx.h"
 #include "hosting/connection_profiles_file.h"
 #include "net/protocol/client_command.h"
+#include "sim/construction/part_kind.h"
 #include "tests/app/core/loopback_join.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/temp_dir.h"
@@ -210,7 +211,7 @@ protected:
         w.nextPartId = 57;
         w.nextAssemblyId = 12;
         const Vec3 at = me.position + Vec3{1.0, 0.3, 0.0};
-        ASSERT_EQ(addPartAt(w, 1, 0, at), 57);
+        ASSERT_EQ(addPartAt(w, kindValue(PartKind::CorrugatedMetalSheet), 0, at), 57);
         notePartListChanged(w);
         grabPoint = at + Vec3{0.0, 0.0, 0.5};
 

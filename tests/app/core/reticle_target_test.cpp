@@ -11,6 +11,7 @@
 #include "tests/support/pour_worlds.h"
 #include "tests/support/records.h"
 #include "world/building_layout.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -36,7 +37,7 @@ void dropUprightSheet(App& app, const Vec3& centre)
 {
     LooseItem sheet;
     sheet.id = app.world.nextLooseItemId++;
-    sheet.item = test::itemOf(2);
+    sheet.item = test::itemOf(kindValue(ItemKind::CorrugatedMetalSheet));
     sheet.position = centre;
     sheet.pitch = std::numbers::pi_v<float> / 2.0f;
     sheet.resting = true;

@@ -255,7 +255,7 @@ TEST_F(JeepFitting, AWheelWithNowhereToGoShowsNoPreview)
 
     // A trailer axle with both wheels fitted offers no end either.
     const int32_t trailer = addBuildAt(app->world, app->viewRay().origin + Vec3{0.0, -1.0, -2.0});
-    const int32_t axle = addPartAt(app->world, 5, trailer, Vec3{});
+    const int32_t axle = addPartAt(app->world, kindValue(PartKind::TrailerAxle), trailer, Vec3{});
     aimAt(app->world.partWorldPosition(*app->world.findPart(axle)));
     app->world.findPart(axle)->flags = 3u;
     app->updateBuildPreview();

@@ -12,6 +12,7 @@
 #include "tests/support/engine_worlds.h"
 #include "tests/support/jeep_worlds.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -252,7 +253,7 @@ TEST(SelectHotbarSlot, WrapsAndLetsBuildModeFollowTheItem)
         EXPECT_EQ(app.heightOffset, 0.0f);
     }
     // Seated, nothing opens build mode.
-    app.world.hotbar[4] = test::itemOf(1);
+    app.world.hotbar[4] = test::itemOf(kindValue(ItemKind::WeatheredPlank));
     app.world.inPassengerSeat = true;
     app.selectHotbarSlot(4);
     EXPECT_FALSE(app.buildMode);

@@ -14,6 +14,7 @@
 #include "gfx/gfx.h"
 #include "save/world_validator.h"
 #include "sim/characters/player_input.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/part_list_revision.h"
 #include "tests/app/core/camera_scene.h"
 #include "tests/app/interaction/interaction_app.h"
@@ -87,8 +88,8 @@ struct JoinScene {
         const Vec3 at = world.jeepPosition + Vec3{4.0, 0.0, 0.0};
         addBuildAt(world, at);
         addBuildAt(world, at + Vec3{0.0, 0.125, 0.0});
-        target = addPartAt(world, 0, targetBuild, {0.0, 0.0625, 0.0});
-        held = addPartAt(world, 0, heldBuild, {0.0, 0.0625, 0.0});
+        target = addPartAt(world, kindValue(PartKind::WeatheredPlank), targetBuild, {0.0, 0.0625, 0.0});
+        held = addPartAt(world, kindValue(PartKind::WeatheredPlank), heldBuild, {0.0, 0.0625, 0.0});
         world.findPart(held)->yaw = 1.5707964f;
     }
 };

@@ -7,6 +7,7 @@
 
 #include "app/core/app.h"
 #include "sim/construction/part_kind.h"
+#include "sim/vehicles/mechanical_link.h"
 #include "sim/vehicles/mechanical_links.h"
 #include "tests/app/interaction/interaction_fixture.h"
 #include "tests/app/interaction/loopback_fixture.h"
@@ -53,10 +54,14 @@ TEST_F(LinkTool, TwoClicksLinkWithTheKindTheirPartsCallFor)
         int32_t bearingMode;  // of the bearing afterwards
     };
     const Case cases[] = {
-        {"steering assembly to bearing", 0, &LinkTool::steering, &LinkTool::bearing, 1, 1},
-        {"driver seat to bearing", 0, &LinkTool::seat, &LinkTool::bearing, 0, 1},
-        {"engine to shaft", 2, &LinkTool::engine, &LinkTool::shaft, 2, 0},
-        {"shaft to bearing", 2, &LinkTool::shaft, &LinkTool::bearing, 2, 2},
+        {"steering assembly to bearing", mechanicalDriverLink, &LinkTool::steering, &LinkTool::bearing,
+         mechanicalSteeringLink, bearingModeSteering},
+        {"driver seat to bearing", mechanicalDriverLink, &LinkTool::seat, &LinkTool::bearing, mechanicalDriverLink,
+         bearingModeSteering},
+        {"engine to shaft", mechanicalDriveLink, &LinkTool::engine, &LinkTool::shaft, mechanicalDriveLink,
+         bearingModeFree},
+        {"shaft to bearing", mechanicalDriveLink, &LinkTool::shaft, &LinkTool::bearing, mechanicalDriveLink,
+         bearingModePowered},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

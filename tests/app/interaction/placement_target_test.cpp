@@ -161,8 +161,8 @@ TEST_F(SlotAim, ASlotBehindAnotherBuildIsHiddenButNotBehindItsOwn)
 {
     const Vec3 eye = app->viewRay().origin;
     const int32_t other = addBuildAt(app->world, eye + Vec3{0.0, 0.0, -1.0});
-    const int32_t wall = addPartAt(app->world, 2, other, Vec3{});
-    const int32_t jeepPanel = addPartAt(app->world, 2, 0, Vec3{0.0, 1.0, 0.0});
+    const int32_t wall = addPartAt(app->world, kindValue(PartKind::WoodenMbk), other, Vec3{});
+    const int32_t jeepPanel = addPartAt(app->world, kindValue(PartKind::WoodenMbk), 0, Vec3{0.0, 1.0, 0.0});
     app->world.findPart(jeepPanel)->onJeep = true;
     const double depth = length(slot.worldPosition - eye);
     struct Case {
@@ -334,7 +334,7 @@ TEST_F(PlacementDrag, AHeldWheelFindsTheNearestFreeAxleEnd)
 {
     const Vec3 eye = app->viewRay().origin;
     const int32_t trailer = addBuildAt(app->world, eye + Vec3{0.0, -1.0, -3.0});
-    const int32_t axle = addPartAt(app->world, 5, trailer, Vec3{});
+    const int32_t axle = addPartAt(app->world, kindValue(PartKind::TrailerAxle), trailer, Vec3{});
     const double half = 0.5 * partSize(*app->world.findPart(axle)).x;
     const Vec3 centre = app->world.partWorldPosition(*app->world.findPart(axle));
     struct Case {

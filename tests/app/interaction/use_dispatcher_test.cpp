@@ -83,7 +83,7 @@ TEST(Interact, BuildModeSkipsPlacedToolsPalletsAndFillers)
     filling.heldAssembly = 0;
     filling.interact();
     EXPECT_EQ(filling.notice, "Select a carried liquid container to fill or siphon.");
-    filling.world.hotbar[4] = itemOf(80);  // a jerry can
+    filling.world.hotbar[4] = itemOf(kindValue(ItemKind::JerryCan));  // a jerry can
     filling.interact();
     EXPECT_EQ(filling.notice, "Hold LMB to fill; Shift + LMB to siphon.");
     filling.buildMode = true;

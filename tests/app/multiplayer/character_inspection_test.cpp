@@ -7,6 +7,7 @@
 
 #include "app/screens/item_names.h"
 #include "sim/characters/clothing.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -31,13 +32,13 @@ void pack(DashboardPlayer& player, const ItemRecord& record)
 TEST(CharacterInspection, InventoryListsHotbarSlotsInOrderThenThePack)
 {
     DashboardPlayer player;
-    player.hotbar[4] = item(3, 1, 50.4f);   // slot 5
-    player.hotbar[1] = item(2, 4, 99.6f);   // slot 2
-    player.hotbar[0] = item(5, 0, 100.0f);  // a kind with no count: not listed
-    player.hotbar[6] = item(0, 3, 100.0f);  // a count with no kind: not listed
-    pack(player, item(7, 2, 10.0f));
+    player.hotbar[4] = item(kindValue(ItemKind::SmallChestHardware), 1, 50.4f);    // slot 5
+    player.hotbar[1] = item(kindValue(ItemKind::CorrugatedMetalSheet), 4, 99.6f);  // slot 2
+    player.hotbar[0] = item(kindValue(ItemKind::Hammer), 0, 100.0f);               // a kind with no count: not listed
+    player.hotbar[6] = item(kindValue(ItemKind::Empty), 3, 100.0f);                // a count with no kind: not listed
+    pack(player, item(kindValue(ItemKind::GasolineEngine1600), 2, 10.0f));
     pack(player, item(117, 1, 100.0f));
-    pack(player, item(4, 9, 0.0f));
+    pack(player, item(kindValue(ItemKind::Wrench), 9, 0.0f));
     const std::vector<std::string> lines = characterInspectionLines(player, 0);
     const std::vector<std::string> expected = {
         "Hotbar 2: " + itemShortName(2) + " x4  (100%)",

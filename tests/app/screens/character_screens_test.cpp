@@ -125,7 +125,7 @@ TEST(VesselList, PlacedVesselsMustBeInReachAndInSight)
     World world;
     Vec3 site;
     for (const PointOfInterest& poi : world.pointsOfInterestNear(200.0f, Vec3{})) {
-        if (poi.kind == 0) {
+        if (poi.kind == kindValue(SiteKind::FuelStation)) {
             site = Vec3{poi.x, poi.y, poi.z};
         }
     }

@@ -43,7 +43,7 @@ World driverWorld()
 TEST(HudHints, ConnectionModeShowsOnlyTheToolAndClosingHints)
 {
     World world = driverWorld();  // seated and holding a plank: neither shows
-    world.hotbar[4] = test::itemOf(1, 3);
+    world.hotbar[4] = test::itemOf(kindValue(ItemKind::WeatheredPlank), 3);
     HudHintState state;
     state.connectionMode = true;
     state.online = true;
@@ -189,7 +189,7 @@ std::string actionOf(const std::vector<HudHint>& hints, const std::string& key)
 TEST(HudHints, BuildModeKeysNameTheirSettings)
 {
     World world;
-    world.hotbar[4] = test::itemOf(1, 3);
+    world.hotbar[4] = test::itemOf(kindValue(ItemKind::WeatheredPlank), 3);
     struct Case {
         const char* name;
         int32_t axisMode;
@@ -261,14 +261,14 @@ TEST(HudHints, OnFootByTheHeldItem)
 {
     World world;
     HudHintState state;
-    world.hotbar[4] = test::itemOf(76);
+    world.hotbar[4] = test::itemOf(kindValue(ItemKind::PumpShotgun));
     world.hotbar[4].loadedShells = 3;
     std::vector<HudHint> hints = buildHudHints(world, 4, state);
     EXPECT_TRUE(hasAction(hints, "12 GA / 3 loaded"));
     EXPECT_TRUE(hasAction(hints, "Drop weapon"));
     EXPECT_FALSE(hasAction(hints, "Drop item"));
 
-    world.hotbar[4] = test::itemOf(51);
+    world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle));
     state.holdingLiquid = true;
     state.aimedFuelFiller = 16;
     state.eatDrinkAction = "Drink held water";
@@ -333,7 +333,7 @@ TEST(HudHints, PromptSegmentsBecomeKeyedHints)
 TEST(HudHints, JeepSlotStandsInForAnEmptyPrompt)
 {
     World world;
-    world.hotbar[4] = test::itemOf(1);
+    world.hotbar[4] = test::itemOf(kindValue(ItemKind::WeatheredPlank));
     HudHintState state;
     state.jeepSlot = 2;
     EXPECT_EQ(buildHudHints(world, 4, state).back(), (HudHint{"", "Aim at fitting", mouseGlyphNone}));
@@ -351,7 +351,7 @@ TEST(HudFrameFill, ClockDayAndHeading)
     world.timeOfDay = 8.9999f;
     world.dayCount = 2.7f;
     world.hungerEnabled = false;
-    world.hotbar[2] = test::itemOf(1, 5);
+    world.hotbar[2] = test::itemOf(kindValue(ItemKind::WeatheredPlank), 5);
     const HudFrame frame = makeHudFrame(world, 2, 10.0f);
     EXPECT_EQ(frame.hour, 8);
     EXPECT_EQ(frame.minute, 59);

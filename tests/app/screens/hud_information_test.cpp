@@ -12,6 +12,7 @@
 #include "tests/app/screens/ui_fixture.h"
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -248,7 +249,7 @@ protected:
 
 TEST_F(HudCardsWindow, AnEmptyBottleHeldHidesTheAimedCard)
 {
-    app->world.hotbar[4] = test::itemOf(51, FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
+    app->world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
     app->selectedHotbarSlot = 4;
     const HudCards cards = app->hudCards(0);
     EXPECT_EQ(cards.held.title.rfind("HELD / ", 0), 0u);
@@ -272,7 +273,7 @@ TEST_F(HudCardsWindow, HeldAndLookingCardsWithTheStatusLine)
     app->selectedHotbarSlot = vessels::canSlot;
     app->vesselTarget.present = true;
     app->vesselTarget.key.kind = endpointRemoteFiller;
-    app->vesselTarget.item = test::itemOf(51);
+    app->vesselTarget.item = test::itemOf(kindValue(ItemKind::WaterBottle));
     struct Case {
         const char* name;
         int32_t filler;

@@ -13,6 +13,7 @@
 #include "tests/app/core/camera_scene.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -72,7 +73,7 @@ TEST(HudAimedCard, PartsGaugesAndDroppedItemsAlongTheRay)
         addBoard(app.world, Vec3{openX, ground + 1.0, openZ - 2.0}, 2.0, 2.0, 0.05);
         LooseItem bottle;
         bottle.id = 1;
-        bottle.item = test::itemOf(51);
+        bottle.item = test::itemOf(kindValue(ItemKind::WaterBottle));
         bottle.position = Vec3{openX, app.world.groundHeight(openX, openZ - along) + 0.3, openZ - along};
         bottle.resting = true;
         app.world.looseItems.push_back(bottle);
@@ -88,7 +89,7 @@ TEST(HudAimedCard, PartsGaugesAndDroppedItemsAlongTheRay)
     // Holding a vessel hides the card.
     app.world = openGroundWorld();
     standPart(app, PartKind::DriverSeat);
-    app.world.hotbar[4] = test::itemOf(51, FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
+    app.world.hotbar[4] = test::itemOf(kindValue(ItemKind::WaterBottle), FluidMixture{0.0f, 0.0f, 0.0f, 0.0f, true});
     app.runHudInformationPhase(5);
     EXPECT_TRUE(app.hudInformation.aimedCard.title.empty());
 }
@@ -97,7 +98,7 @@ TEST(HudScene, DrawHudRunsTheCacheAndShowsTheHints)
 {
     App& app = loadedApp();
     app.world = openGroundWorld();
-    app.world.hotbar[4] = test::itemOf(1, 2);
+    app.world.hotbar[4] = test::itemOf(kindValue(ItemKind::WeatheredPlank), 2);
     app.hud.atlas = LoadTexture(korvale::test::assetFile("hud/survival-atlas.png").c_str());
     ASSERT_NE(app.hud.atlas.id, 0u);
     double now = 100.0;

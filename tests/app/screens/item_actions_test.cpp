@@ -17,6 +17,7 @@
 #include "tests/app/screens/inventory_fixture.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -163,7 +164,7 @@ TEST_F(ItemActions, EatingAndDrinkingFromTheSelection)
     EXPECT_TRUE(app->eatFood(false));
     EXPECT_EQ(w.hotbar[5], ItemRecord{});
     app->notice.clear();
-    w.hotbar[5] = test::itemOf(1, 1);
+    w.hotbar[5] = test::itemOf(kindValue(ItemKind::WeatheredPlank), 1);
     EXPECT_FALSE(app->eatFood(false));
     EXPECT_EQ(app->notice, "");
 }

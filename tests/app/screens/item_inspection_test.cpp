@@ -11,6 +11,7 @@
 #include "sim/construction/part_kind.h"
 #include "sim/construction/part_geometry.h"
 #include "world/item.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -38,20 +39,20 @@ FluidMixture mixture(float water, float gasoline, float diesel, float oil)
 
 TEST(ItemCard, LinesFollowTheItem)
 {
-    ItemRecord wrench = item(4, 1);
+    ItemRecord wrench = item(kindValue(ItemKind::Wrench), 1);
     wrench.condition = 72.5f;
-    ItemRecord bottles = item(51, 3);
+    ItemRecord bottles = item(kindValue(ItemKind::WaterBottle), 3);
     bottles.contents = mixture(0.25f, 0.0f, 0.0f, 0.0f);
-    ItemRecord fullCan = item(80, 1);
+    ItemRecord fullCan = item(kindValue(ItemKind::JerryCan), 1);
     fullCan.contents = mixture(0.0f, 5.0f, 5.0f, 0.0f);
     fullCan.condition = 100.0f;
-    ItemRecord emptyCan = item(80, 1);
+    ItemRecord emptyCan = item(kindValue(ItemKind::JerryCan), 1);
     emptyCan.contents = mixture(0.0f, 0.0f, 0.0f, 0.0f);
-    ItemRecord battery = item(89, 1);
+    ItemRecord battery = item(kindValue(ItemKind::Battery45Ah), 1);
     battery.charge = 37.4f;
-    ItemRecord shotgun = item(76, 1);
+    ItemRecord shotgun = item(kindValue(ItemKind::PumpShotgun), 1);
     shotgun.loadedShells = 4;
-    ItemRecord measuredPlank = item(1, 2);
+    ItemRecord measuredPlank = item(kindValue(ItemKind::WeatheredPlank), 2);
     measuredPlank.sizeX = 1.5f;
     measuredPlank.sizeY = 0.25f;
     measuredPlank.sizeZ = 0.0625f;
@@ -65,15 +66,18 @@ TEST(ItemCard, LinesFollowTheItem)
     };
     const Case cases[] = {
         {"tool at 72.5 %", wrench, {"Condition: 72%"}},
-        {"5 planks", item(1, 5), {"Quantity: 5", "Size: 2.00 x 0.38 x 0.12 m"}, true},
+        {"5 planks", item(kindValue(ItemKind::WeatheredPlank), 5), {"Quantity: 5", "Size: 2.00 x 0.38 x 0.12 m"}, true},
         {"measured planks", measuredPlank, {"Quantity: 2", "Size: 1.50 x 0.25 x 0.06 m"}, true},
         {"jerry can, gasoline and diesel",
          fullCan,
          {"Condition: 100%", "Contents: 10.00 / 20.00 L (50% full)", "Gasoline: 5.00 L (50%)", "Diesel: 5.00 L (50%)"}},
         {"empty jerry can", emptyCan, {"Condition: 100%", "Contents: 0.00 / 20.00 L (0% full)", "Empty"}},
-        {"3 bottles", bottles,
+        {"3 bottles",
+         bottles,
          {"Quantity: 3", "Contents: 0.25 / 0.50 L (50% full)", "Contents shown per container", "Water: 0.25 L (100%)"}},
-        {"factory-filled bottle", item(51, 1), {"Contents: 0.50 / 0.50 L (100% full)", "Water: 0.50 L (100%)"}},
+        {"factory-filled bottle",
+         item(kindValue(ItemKind::WaterBottle), 1),
+         {"Contents: 0.50 / 0.50 L (100% full)", "Water: 0.50 L (100%)"}},
         {"battery", battery, {"Condition: 100%", "Charge: 37%"}},
         {"shotgun", shotgun, {"Condition: 100%", "Loaded: 4 shells"}},
     };
@@ -93,9 +97,9 @@ TEST(ItemCard, LinesFollowTheItem)
 TEST(ItemCard, EmptyRecordsGiveAnEmptyPanel)
 {
     EXPECT_EQ(describeItemForInspection(ItemRecord{}), TextPanel{});
-    EXPECT_EQ(describeItemForInspection(item(4, 0)), TextPanel{});
-    EXPECT_EQ(describeItemForInspection(item(4, -3)), TextPanel{});
-    EXPECT_EQ(describeItemForInspection(item(0, 2)), TextPanel{});
+    EXPECT_EQ(describeItemForInspection(item(kindValue(ItemKind::Wrench), 0)), TextPanel{});
+    EXPECT_EQ(describeItemForInspection(item(kindValue(ItemKind::Wrench), -3)), TextPanel{});
+    EXPECT_EQ(describeItemForInspection(item(kindValue(ItemKind::Empty), 2)), TextPanel{});
 }
 
 TEST(ItemCard, UnmeasuredBuildablesShowTheirPartsDefaultSizeLengthFirst)

@@ -96,7 +96,8 @@ TEST(VehicleInspectionRows, PartStatesAxleTyresAndStorages)
     const int32_t engine = addJeepPart(world, 13);
     const int32_t bearing = addJeepPart(world, kindValue(PartKind::Bearing));
     world.findPart(bearing)->bearingMode = 2;
-    const int32_t elsewhere = addPartAt(world, 1, 0, Vec3{0.0, 0.0, 0.0});  // loose, not on the jeep
+    const int32_t elsewhere =
+        addPartAt(world, kindValue(PartKind::CorrugatedMetalSheet), 0, Vec3{0.0, 0.0, 0.0});  // loose, not on the jeep
     Storage& cargo = test::addRegion(world, 9, world.jeepPosition, world.jeepPosition + Vec3{1.0, 1.0, 1.0});
     cargo.onJeep = true;
     cargo.minCorner = Vec3{0.0, 1.0, 0.0};
@@ -131,7 +132,7 @@ TEST(VehicleInspectionRows, PartStatesAxleTyresAndStorages)
 
     // A build: its engine names its links and hose; the trailer axle lists the tyres it has.
     const int32_t build = addBuildAt(world, Vec3{30.0, 0.0, 30.0});
-    const int32_t buildEngine = addPartAt(world, 13, build, Vec3{30.0, 0.5, 30.0});
+    const int32_t buildEngine = addPartAt(world, kindValue(PartKind::GasolineEngine1600), build, Vec3{30.0, 0.5, 30.0});
     const int32_t axle = addPartAt(world, kindValue(PartKind::TrailerAxle), build, Vec3{30.0, 0.3, 31.0});
     Part& axlePart = *world.findPart(axle);
     axlePart.flags = 2u;

@@ -6,6 +6,7 @@
 
 #include "tests/support/liquid_worlds.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale {
@@ -14,7 +15,7 @@ namespace {
 TEST(VesselCandidates, OnlyVesselsAddRows)
 {
     World world = vesselWorld();
-    world.hotbar[2] = test::itemOf(1, 4);  // planks hold no liquid
+    world.hotbar[2] = test::itemOf(kindValue(ItemKind::WeatheredPlank), 4);  // planks hold no liquid
     std::vector<VesselCandidate> rows;
     addVesselCandidate(world, rows, "Jerry can", LiquidEndpoint{endpointHotbarSlot, vessels::canSlot, 0, 0});
     addVesselCandidate(world, rows, "Planks", LiquidEndpoint{endpointHotbarSlot, 2, 0, 0});

@@ -429,7 +429,7 @@ TEST_F(WorkstationOnline, TheInspectionScreenResetsTheTripAndAddsOil)
     w.jeepControls.odometer = 1200.0;
     w.jeepControls.tripDistance = 500.0;
     w.jeepControls.oilLevel = 0.0f;
-    player().hotbar[4] = test::itemOf(80, FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true});
+    player().hotbar[4] = test::itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true});
     ASSERT_TRUE(pumpUntil([this] { return app->world.hotbar[4].kind == kindValue(ItemKind::JerryCan); })) << app->notice;
     ASSERT_TRUE(pumpUntil([this] { return app->world.jeepPresent; }));
     app->selectedHotbarSlot = 4;

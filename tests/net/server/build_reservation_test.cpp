@@ -4,11 +4,13 @@
 
 #include "net/server/command_checks.h"
 #include "save/world_validator.h"
+#include "sim/construction/part_kind.h"
 #include "tests/net/server/command_rig.h"
 #include "tests/support/placed_part_worlds.h"
 #include "net/server/checkpoint_files.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
+#include "world/item_kind.h"
 
 namespace korvale::net {
 namespace {
@@ -30,7 +32,7 @@ World plankWorld(int32_t& plank)
 {
     World world = emptyHandedWorld();
     world.hotbar[0] = itemOf(assemblyTool);
-    plank = addPartAt(world, 0, 0, Vec3{1.0, 0.05, 8.0});
+    plank = addPartAt(world, kindValue(PartKind::WeatheredPlank), 0, Vec3{1.0, 0.05, 8.0});
     return world;
 }
 
@@ -138,14 +140,15 @@ TEST(BuildReservation, RestoreKeepsWhatABuiltInContainerHoldsNow)
 {
     World world = emptyHandedWorld();
     world.hotbar[0] = itemOf(assemblyTool);
-    const int32_t crate = addPartAt(world, 67, 0, Vec3{1.0, 0.3, 8.0});  // a storage crate
+    const int32_t crate =
+        addPartAt(world, kindValue(PartKind::StorageCrate), 0, Vec3{1.0, 0.3, 8.0});  // a storage crate
     notePartListChanged(world);
     const int32_t storage = world.ensureFurnitureStorage(crate);
     ASSERT_NE(storage, 0);
     CommandRig rig(std::move(world));
     EXPECT_EQ(rig.send(grab(crate)), "Build reserved: " + std::to_string(crate));
     ASSERT_EQ(rig.s.reservations.at(1).storageIds.count(storage), 1u);
-    ASSERT_TRUE(rig.s.world.findStorage(storage)->contents.addItems(itemOf(72, 2)));
+    ASSERT_TRUE(rig.s.world.findStorage(storage)->contents.addItems(itemOf(kindValue(ItemKind::Jerky), 2)));
     const Storage before = *rig.s.reservations.at(1).grabCopy.findStorage(storage);
     std::string refused;
     EXPECT_EQ(storageInReach(rig.s, storage, refused), nullptr);  // the holder included

@@ -17,6 +17,7 @@
 #include "tests/support/seat_worlds.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/camp_worlds.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale::net {
@@ -47,7 +48,7 @@ PlayerState character(int32_t id, const std::string& name, char tokenDigit, doub
     r.position = {x, 1.5, -4.0};
     r.yaw = 0.5f * static_cast<float>(id);
     r.hunger = 40.0f + static_cast<float>(id);
-    EXPECT_TRUE(r.pack.addItems(itemOf(1, id)));
+    EXPECT_TRUE(r.pack.addItems(itemOf(kindValue(ItemKind::WeatheredPlank), id)));
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/server/command_checks.h"
+#include "sim/construction/part_kind.h"
 #include "tests/net/server/command_rig.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/records.h"
@@ -21,7 +22,7 @@ TEST(CommandChecks, ReachIsInclusiveAndRefusesUnusablePoints)
     EXPECT_FALSE(withinReach(world, Vec3{std::nan(""), 0.0, 8.0}, 4.0f));
     EXPECT_FALSE(isUsablePoint(Vec3{1e7, 0.0, 0.0}));
 
-    const int32_t part = addPartAt(world, 0, 0, Vec3{0.0, 0.05, 11.0});
+    const int32_t part = addPartAt(world, kindValue(PartKind::WeatheredPlank), 0, Vec3{0.0, 0.05, 11.0});
     std::string message;
     EXPECT_NE(findPartInReach(world, part, 4.0f, message), nullptr);
     EXPECT_EQ(findPartInReach(world, part, 2.0f, message), nullptr);
@@ -32,7 +33,7 @@ TEST(CommandChecks, SeatsAndReservationsOfOthers)
 {
     World world = emptyHandedWorld();
     const int32_t build = addBuildAt(world, Vec3{1.0, 0.0, 8.0});
-    const int32_t part = addPartAt(world, 0, build, Vec3{0.0, 0.05, 0.0});
+    const int32_t part = addPartAt(world, kindValue(PartKind::WeatheredPlank), build, Vec3{0.0, 0.05, 0.0});
     CommandRig rig(std::move(world));
     std::string message;
     EXPECT_TRUE(canEditPart(rig.s, 1, part, message));

@@ -550,18 +550,20 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          [](CommandRig& r) { return !r.player(1).driver; }},
         {"9 pack to held slots",
          [](CommandRig& r) {
-             r.player(1).pack.addItems(itemOf(72, 3));
+             r.player(1).pack.addItems(itemOf(kindValue(ItemKind::Jerky), 3));
              ClientCommand c = withA(CommandType::TransferItems, 1, 0, -1);
              c.a3 = 3;
              c.a6 = 2;
              return c;
          },
-         "", [](CommandRig& r) { return r.player(1).hotbar[4].kind == kindValue(ItemKind::Jerky)
-             && r.player(1).pack.entries.empty(); }},
+         "",
+         [](CommandRig& r) {
+             return r.player(1).hotbar[4].kind == kindValue(ItemKind::Jerky) && r.player(1).pack.entries.empty();
+         }},
         {"9 a full stack tops up a held slot and the rest takes the next",
          [](CommandRig& r) {
-             r.player(1).pack.addItems(itemOf(14, 12));
-             give(r, 4, itemOf(14, 5));
+             r.player(1).pack.addItems(itemOf(kindValue(ItemKind::DryWood), 12));
+             give(r, 4, itemOf(kindValue(ItemKind::DryWood), 5));
              ClientCommand c = withA(CommandType::TransferItems, 1, 0, -1);
              c.a3 = 12;
              c.a6 = 2;
@@ -569,12 +571,13 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          },
          "",
          [](CommandRig& r) {
-             return r.player(1).hotbar[4].count == 12 && r.player(1).hotbar[5] == itemOf(14, 5) &&
-                    r.player(1).pack.entries.empty();
+             return r.player(1).hotbar[4].count == 12
+                    && r.player(1).hotbar[5] == itemOf(kindValue(ItemKind::DryWood), 5)
+                    && r.player(1).pack.entries.empty();
          }},
         {"10 move in pack",
          [](CommandRig& r) {
-             r.player(1).pack.addItems(itemOf(72, 3));
+             r.player(1).pack.addItems(itemOf(kindValue(ItemKind::Jerky), 3));
              ClientCommand c = withA(CommandType::MoveInventoryEntry, 1);
              c.a7 = 5;
              c.a8 = 3;
@@ -583,7 +586,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "", [](CommandRig& r) { return r.player(1).pack.entries.at(0).cellX == 5; }},
         {"11 wear from pack",
          [](CommandRig& r) {
-             r.player(1).pack.addItems(itemOf(29));
+             r.player(1).pack.addItems(itemOf(kindValue(ItemKind::CanvasCap)));
              return withA(CommandType::WearGarment, 29);
          },
          "", [](CommandRig& r) { return r.player(1).body.clothing[0] == 29; }},
@@ -621,7 +624,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "", [](CommandRig& r) { return r.s.world.campfireLit; }},
         {"20 fire pit",
          [](CommandRig& r) {
-             give(r, 4, itemOf(44, 8));
+             give(r, 4, itemOf(kindValue(ItemKind::Stone), 8));
              return commandOf(CommandType::CraftFirePit);
          },
          "",
@@ -629,10 +632,10 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              r.player(1).applyTo(r.s.world);
              return r.s.world.countCarried(45) == 1 && r.s.world.countCarried(44) == 0;
          }},
-        {"23 recover chest",
-         [](CommandRig& r) { return withA(CommandType::RecoverStorage, chestNear(r)); }, "",
-         [](CommandRig& r) { return r.s.world.storages.empty()
-             && r.player(1).hotbar[4].kind == kindValue(ItemKind::SmallChestHardware); }},
+        {"23 recover chest", [](CommandRig& r) { return withA(CommandType::RecoverStorage, chestNear(r)); }, "",
+         [](CommandRig& r) {
+             return r.s.world.storages.empty() && r.player(1).hotbar[4].kind == kindValue(ItemKind::SmallChestHardware);
+         }},
         {"25 tune radio",
          [](CommandRig& r) {
              ClientCommand c = withA(CommandType::TuneRadio, radioNear(r));
@@ -641,7 +644,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return c;
          },
          "", [](CommandRig& r) { return r.s.world.beacons.at(0).channel == 8; }},
-        {"33 grab", [](CommandRig& r) {
+        {"33 grab",
+         [](CommandRig& r) {
              give(r, 0, itemOf(assemblyTool));
              return withA(CommandType::GrabBuild, looseNear(r, 0));
          },
@@ -649,9 +653,11 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         {"34 without a hold", [](CommandRig&) { return commandOf(CommandType::FinishHeldAssembly); }, "",
          [](CommandRig& r) { return r.s.reservations.empty(); }},
         {"42 recover radio", [](CommandRig& r) { return withA(CommandType::RecoverRadio, radioNear(r)); }, "",
-         [](CommandRig& r) { return r.s.world.beacons.empty()
-             && r.player(1).hotbar[4].kind == kindValue(ItemKind::CampRadio); }},
-        {"54 aim", [](CommandRig&) { return commandOf(CommandType::AimShotgun); }, "", [](CommandRig&) { return true; }},
+         [](CommandRig& r) {
+             return r.s.world.beacons.empty() && r.player(1).hotbar[4].kind == kindValue(ItemKind::CampRadio);
+         }},
+        {"54 aim", [](CommandRig&) { return commandOf(CommandType::AimShotgun); }, "",
+         [](CommandRig&) { return true; }},
         {"59 no lamp", [](CommandRig&) { return withA(CommandType::ChooseCarriedLamp, 0, 0, -1); }, "",
          [](CommandRig& r) { return r.player(1).carriedLampSlot == -1; }},
         {"62 release selection",
@@ -670,7 +676,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "", [](CommandRig& r) { return r.player(1).fuelSelection.routePoints.size() == 1; }},
         {"1 drop a held plank",
          [](CommandRig& r) {
-             give(r, 4, itemOf(1, 2));
+             give(r, 4, itemOf(kindValue(ItemKind::WeatheredPlank), 2));
              ClientCommand c = withA(CommandType::DropItem, 0, 0, 4);
              c.pointA = Vec3{1.0, 0.3, 8.0};
              return c;
@@ -678,7 +684,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "", [](CommandRig& r) { return r.s.world.looseItems.size() == 1 && r.player(1).hotbar[4].count == 1; }},
         {"2 place a plank",
          [](CommandRig& r) {
-             give(r, 4, itemOf(1));
+             give(r, 4, itemOf(kindValue(ItemKind::WeatheredPlank)));
              ClientCommand c = withA(CommandType::PlaceHeldPart, 0, 0, 4);
              c.placement.position = Vec3{1.0, 0.05, 8.0};
              return c;
@@ -689,7 +695,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              r.s.world.jeepPresent = true;
              r.s.world.jeepPosition = Vec3{3.0, 0.0, 8.0};
              r.s.world.jeepComponentMask = maxJeepComponentMask & ~(1u << 7);
-             give(r, 4, itemOf(10));
+             give(r, 4, itemOf(kindValue(ItemKind::Hood)));
              return withA(CommandType::FitJeepComponent, 7, 0, 4);
          },
          "", [](CommandRig& r) { return r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].count == 0; }},
@@ -701,18 +707,22 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              give(r, 0, itemOf(wrench));
              return withA(CommandType::RemoveJeepComponent, 7);
          },
-         "", [](CommandRig& r) { return !r.s.world.hasJeepComponent(7)
-             && r.player(1).hotbar[4].kind == kindValue(ItemKind::Hood); }},
+         "",
+         [](CommandRig& r) {
+             return !r.s.world.hasJeepComponent(7) && r.player(1).hotbar[4].kind == kindValue(ItemKind::Hood);
+         }},
         {"8 recover a plank",
          [](CommandRig& r) {
              give(r, 0, itemOf(wrench));
              return withA(CommandType::RecoverPart, looseNear(r, 0));
          },
-         "", [](CommandRig& r) { return r.s.world.parts.empty()
-             && r.player(1).hotbar[4].kind == kindValue(ItemKind::WeatheredPlank); }},
+         "",
+         [](CommandRig& r) {
+             return r.s.world.parts.empty() && r.player(1).hotbar[4].kind == kindValue(ItemKind::WeatheredPlank);
+         }},
         {"13 crosscut a plank",
          [](CommandRig& r) {
-             give(r, 1, itemOf(17));
+             give(r, 1, itemOf(kindValue(ItemKind::HandSaw)));
              ClientCommand c = withA(CommandType::SawCut, looseNear(r, 0));
              c.a4 = 2;
              c.float0 = 0.5f;
@@ -721,42 +731,54 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
         {"26 fit a wheel",
          [](CommandRig& r) {
-             give(r, 4, itemOf(6));
+             give(r, 4, itemOf(kindValue(ItemKind::Wheel)));
              ClientCommand c = withA(CommandType::FitTrailerWheel, looseNear(r, kindValue(PartKind::TrailerAxle)), 0, 4);
              c.a4 = -1;
              return c;
          },
          "", [](CommandRig& r) { return (r.s.world.parts.at(0).flags & 1u) != 0 && r.player(1).hotbar[4].count == 0; }},
-        {"28 claim a bedroll", [](CommandRig& r) { return withA(CommandType::ClaimBed, looseNear(r, kindValue(PartKind::Bedroll))); },
+        {"28 claim a bedroll",
+         [](CommandRig& r) { return withA(CommandType::ClaimBed, looseNear(r, kindValue(PartKind::Bedroll))); },
          "Respawn set to this bed.", [](CommandRig& r) { return r.player(1).bedSet; }},
-        {"38 radar part", [](CommandRig& r) { return withA(CommandType::NextRadarChannel, looseNear(r, kindValue(PartKind::RadarScreen))); },
+        {"38 radar part",
+         [](CommandRig& r) {
+             return withA(CommandType::NextRadarChannel, looseNear(r, kindValue(PartKind::RadarScreen)));
+         },
          "", [](CommandRig& r) { return r.s.world.parts.at(0).flags == 2u; }},
         {"44 dismantle a pallet",
          [](CommandRig& r) {
-             give(r, 1, itemOf(17));
+             give(r, 1, itemOf(kindValue(ItemKind::HandSaw)));
              return withA(CommandType::DismantleProp, looseNear(r, kindValue(PartKind::WoodenPallet)));
          },
          "", [](CommandRig& r) { return r.s.world.parts.empty(); }},
         {"45 eat jerky",
          [](CommandRig& r) {
              r.player(1).hunger = 50.0f;
-             r.player(1).pack.addItems(itemOf(72, 2));
+             r.player(1).pack.addItems(itemOf(kindValue(ItemKind::Jerky), 2));
              return withA(CommandType::EatCarried, 1);
          },
          "", [](CommandRig& r) { return r.player(1).hunger > 50.0f; }},
-        {"47 open a crate", [](CommandRig& r) { return withA(CommandType::OpenFurnitureStorage, looseNear(r, kindValue(PartKind::StorageCrate))); },
+        {"47 open a crate",
+         [](CommandRig& r) {
+             return withA(CommandType::OpenFurnitureStorage, looseNear(r, kindValue(PartKind::StorageCrate)));
+         },
          "", [](CommandRig& r) { return r.s.world.storages.size() == 1; }},
         {"53 equip a machete",
          [](CommandRig& r) {
-             give(r, 0, itemOf(75));
+             give(r, 0, itemOf(kindValue(ItemKind::Machete)));
              return withA(CommandType::SelectWeapon, 0, 0, 0);
          },
          "", [](CommandRig& r) { return r.player(1).body.combat.weaponKind == kindValue(ItemKind::Machete); }},
-        {"57 pick up a hammer", [](CommandRig& r) { return withA(CommandType::PickUpPlacedTool, looseNear(r, kindValue(PartKind::Hammer))); },
-         "", [](CommandRig& r) { return r.s.world.parts.empty()
-             && r.player(1).hotbar[0].kind == kindValue(ItemKind::Hammer); }},
+        {"57 pick up a hammer",
+         [](CommandRig& r) { return withA(CommandType::PickUpPlacedTool, looseNear(r, kindValue(PartKind::Hammer))); },
+         "",
+         [](CommandRig& r) {
+             return r.s.world.parts.empty() && r.player(1).hotbar[0].kind == kindValue(ItemKind::Hammer);
+         }},
         {"63 unlink a workbench",
-         [](CommandRig& r) { return withA(CommandType::LinkWorkstationStorage, looseNear(r, kindValue(PartKind::WorkbenchHardware))); },
+         [](CommandRig& r) {
+             return withA(CommandType::LinkWorkstationStorage, looseNear(r, kindValue(PartKind::WorkbenchHardware)));
+         },
          "Workstation storage links updated.", [](CommandRig&) { return true; }},
         {"67 trip meter",
          [](CommandRig& r) {
@@ -772,11 +794,12 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return withA(CommandType::TakeJeepSeat, 0);
          },
          "", [](CommandRig& r) { return r.player(1).driver && r.player(1).seatVehicle == 0; }},
-        {"19 dome light", [](CommandRig& r) { return withA(CommandType::SwitchLight, looseNear(r, kindValue(PartKind::DomeLight))); },
+        {"19 dome light",
+         [](CommandRig& r) { return withA(CommandType::SwitchLight, looseNear(r, kindValue(PartKind::DomeLight))); },
          "", [](CommandRig& r) { return r.s.world.parts.at(0).flags != 0; }},
         {"22 chest from hardware",
          [](CommandRig& r) {
-             give(r, 4, itemOf(3));
+             give(r, 4, itemOf(kindValue(ItemKind::SmallChestHardware)));
              ClientCommand c = withA(CommandType::BuildStorage, 0, 0, 4);
              c.pointA = Vec3{1.0, 0.0, 8.0};
              c.pointB = Vec3{1.5, 0.5, 8.5};
@@ -785,7 +808,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "", [](CommandRig& r) { return r.s.world.storages.size() == 1 && r.player(1).hotbar[4].count == 0; }},
         {"24 camp radio",
          [](CommandRig& r) {
-             give(r, 4, itemOf(16));
+             give(r, 4, itemOf(kindValue(ItemKind::CampRadio)));
              ClientCommand c = withA(CommandType::PlaceRadio, 0, 0, 4);
              c.placement.position = Vec3{1.0, 0.0, 8.0};
              return c;
@@ -804,7 +827,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              return withA(CommandType::ToggleOpenable, 0);
          },
          "", [](CommandRig& r) { return r.s.world.jeepBonnetOpen; }},
-        {"50 sleep in a bedroll", [](CommandRig& r) { return withA(CommandType::SleepInBed, looseNear(r, kindValue(PartKind::Bedroll))); },
+        {"50 sleep in a bedroll",
+         [](CommandRig& r) { return withA(CommandType::SleepInBed, looseNear(r, kindValue(PartKind::Bedroll))); },
          "1 / 2 players sleeping. Space to wake.", [](CommandRig& r) { return r.player(1).sleepingBed > 0; }},
         {"62 select the jeep's engine inlet",
          [](CommandRig& r) {
@@ -824,14 +848,14 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          [](CommandRig& r) {
              jeepBeside(r);
              r.s.world.jeepControls.oilLevel = 0.0f;
-             give(r, 4, itemOf(80, FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true}));
+             give(r, 4, itemOf(kindValue(ItemKind::JerryCan), FluidMixture{0.0f, 0.0f, 0.0f, 20.0f, true}));
              return withA(CommandType::AddEngineOil, 0, 0, 4);
          },
          "", [](CommandRig& r) { return r.s.world.jeepControls.oilLevel > 0.0f; }},
         {"56 reload the shotgun",
          [](CommandRig& r) {
-             give(r, 0, itemOf(76));
-             r.player(1).pack.addItems(itemOf(77, 5));
+             give(r, 0, itemOf(kindValue(ItemKind::PumpShotgun)));
+             r.player(1).pack.addItems(itemOf(kindValue(ItemKind::BuckshotShells), 5));
              r.player(1).body.combat.weaponKind = 76;
              r.player(1).body.combat.hotbarSlot = 0;
              return commandOf(CommandType::LoadShell);
@@ -839,7 +863,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "", [](CommandRig& r) { return r.player(1).body.combat.phase == CombatPhase::Loading; }},
         {"55 swing the machete",
          [](CommandRig& r) {
-             give(r, 0, itemOf(75));
+             give(r, 0, itemOf(kindValue(ItemKind::Machete)));
              r.player(1).body.combat.weaponKind = 75;
              r.player(1).body.combat.hotbarSlot = 0;
              return commandOf(CommandType::Attack);
@@ -847,13 +871,13 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
          "", [](CommandRig& r) { return r.player(1).body.combat.actionCounter == 1; }},
         {"35 filet a plank",
          [](CommandRig& r) {
-             give(r, 1, itemOf(17));
+             give(r, 1, itemOf(kindValue(ItemKind::HandSaw)));
              return withA(CommandType::FiletPart, looseNear(r, 0));
          },
          "Cut complete. Both pieces are available.", [](CommandRig& r) { return r.s.world.parts.size() == 2; }},
         {"14 mill a log into boards",
          [](CommandRig& r) {
-             give(r, 1, itemOf(17));
+             give(r, 1, itemOf(kindValue(ItemKind::HandSaw)));
              return withA(CommandType::SawLog, looseNear(r, kindValue(PartKind::DeadwoodLog)));
          },
          "",
@@ -884,7 +908,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         {"64 drink from a held bottle",
          [](CommandRig& r) {
              r.player(1).thirst = 50.0f;
-             give(r, 4, itemOf(51));
+             give(r, 4, itemOf(kindValue(ItemKind::WaterBottle)));
              ClientCommand c = withA(CommandType::DrinkFromVessel, 4);
              c.a5 = 0;
              return c;
@@ -923,15 +947,13 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              c.a4 = 2;
              return c;
          },
-         "", [](CommandRig& r) { return r.s.world.mechanicalLinks.size() == 1; },
-         drivetrainRigWorld},
+         "", [](CommandRig& r) { return r.s.world.mechanicalLinks.size() == 1; }, drivetrainRigWorld},
         {"60 connect a fuel line",
          [](CommandRig& r) {
              nearTruckTank(r);
              return withA(CommandType::ConnectFuelLine, servicerig::truckTank, servicerig::truckEngine);
          },
-         "",
-         [](CommandRig& r) { return r.s.world.fuelLines.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
+         "", [](CommandRig& r) { return r.s.world.fuelLines.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
          serviceRigWorld},
         {"61 disconnect a fuel line at the engine",
          [](CommandRig& r) {
@@ -960,8 +982,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              sel.expiry = r.s.uptime + 60.0;
              return withA(CommandType::ConnectFillHose, fuelrig::filler, fuelrig::tank);
          },
-         "",
-         [](CommandRig& r) { return r.s.world.fillHoses.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
+         "", [](CommandRig& r) { return r.s.world.fillHoses.size() == 1 && r.player(1).fuelSelection.portPart == -1; },
          fuelRigWorld},
         {"71 fill the tank through the filler",
          [](CommandRig& r) {
@@ -1026,7 +1047,7 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
         {"40 fit a tube into a troffer",
          [](CommandRig& r) {
              besideTroffer(r);
-             give(r, 4, itemOf(48));
+             give(r, 4, itemOf(kindValue(ItemKind::FluorescentTube)));
              ClientCommand c = withA(CommandType::FitFluorescentTube, lightrig::troffer, 0, 4);
              c.a7 = 1;
              return c;
@@ -1037,11 +1058,10 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              besideTroffer(r);
              return withA(CommandType::RemoveLightFixture, lightrig::dome);
          },
-         "", [](CommandRig& r) { return r.s.world.findPart(lightrig::dome) == nullptr; },
-         lightBuildWorld},
+         "", [](CommandRig& r) { return r.s.world.findPart(lightrig::dome) == nullptr; }, lightBuildWorld},
         {"36 plywood from a plank at a saw mount",
          [](CommandRig& r) {
-             r.player(1).pack.addItems(itemOf(1));
+             r.player(1).pack.addItems(itemOf(kindValue(ItemKind::WeatheredPlank)));
              ClientCommand c = withA(CommandType::MakePlywood, workshop::station);
              c.a7 = 8;
              c.a8 = 2;
@@ -1106,7 +1126,8 @@ TEST(CommandDispatch, SuccessesChangeWhatTheyShould)
              const Part& lower = *w.findPart(held);
              const Vec3 centre = w.partWorldPosition(lower);
              const Vec3 seam = centre + Vec3{0.0, partSize(lower).y * 0.5, 0.0};
-             const int32_t target = addPartAt(w, 0, 0, centre + Vec3{0.0, partSize(lower).y, 0.0});
+             const int32_t target =
+                 addPartAt(w, kindValue(PartKind::WeatheredPlank), 0, centre + Vec3{0.0, partSize(lower).y, 0.0});
              notePartListChanged(w);
              const Assembly& moving = *w.assemblyById(r.s.reservations.at(1).assembly);
              ClientCommand c = withA(CommandType::AttachHeldAssembly, held, target);

@@ -4,10 +4,12 @@
 
 #include "net/server/command_checks.h"
 #include "save/world_validator.h"
+#include "sim/construction/part_kind.h"
 #include "tests/net/server/command_rig.h"
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/prop_worlds.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 
 namespace korvale::net {
 namespace {
@@ -79,8 +81,8 @@ TEST(CommandIntake, PositionsOutsideTheWorldAreRefusedWithoutClosing)
     high.placement.position.y = 2e4;
     for (const ClientCommand& command : {wide, high}) {
         CommandRig rig(emptyHandedWorld());
-        rig.s.world.hotbar[4] = itemOf(1);
-        rig.player(1).hotbar[4] = itemOf(1);
+        rig.s.world.hotbar[4] = itemOf(kindValue(ItemKind::WeatheredPlank));
+        rig.player(1).hotbar[4] = itemOf(kindValue(ItemKind::WeatheredPlank));
         const std::string before = saveText(rig.s.world);
         EXPECT_EQ(rig.send(command), "This action is unavailable here.");
         EXPECT_FALSE(rig.connection(1).closing);
@@ -147,7 +149,7 @@ TEST(CommandFaults, PropsAndRegistersNeedTheServersReach)
         command.worldId = c.prop;
         {
             World world = besidePropWorld(c.prop);
-            world.hotbar[1] = itemOf(17);  // a hand saw for the pallet
+            world.hotbar[1] = itemOf(kindValue(ItemKind::HandSaw));  // a hand saw for the pallet
             CommandRig rig(std::move(world));
             EXPECT_EQ(rig.send(command), "");
             EXPECT_TRUE(rig.s.worldChanged);
@@ -166,7 +168,7 @@ TEST(CommandFaults, BedsNeedTheServersReach)
     for (const CommandType type : {CommandType::ClaimBed, CommandType::SleepInBed}) {
         SCOPED_TRACE(commandNumber(type));
         World world = emptyHandedWorld();
-        const int32_t bed = addPartAt(world, 47, 0, Vec3{30.0, 0.05, 8.0});
+        const int32_t bed = addPartAt(world, kindValue(PartKind::Bedroll), 0, Vec3{30.0, 0.05, 8.0});
         CommandRig rig(std::move(world));
         ClientCommand c = commandOf(type);
         c.a0 = bed;

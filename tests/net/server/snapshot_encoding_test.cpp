@@ -24,6 +24,7 @@
 #include "tests/net/server/server_rig.h"
 #include "tests/support/loose_worlds.h"
 #include "tests/support/records.h"
+#include "world/item_kind.h"
 #include "world/world.h"
 
 namespace korvale::net {
@@ -465,7 +466,8 @@ struct SnapshotScene {
                                                                 korvale::test::itemOf(looserig::cannedFood, 1), 5, 5});
             break;
         case 42:
-            rig.player(1).hotbar[3] = korvale::test::itemOf(46, 1);  // a camp lamp, held up
+            rig.player(1).hotbar[3] =
+                korvale::test::itemOf(kindValue(ItemKind::HangingCampLamp), 1);  // a camp lamp, held up
             rig.player(1).hotbar[3].condition = 80.0f;
             rig.player(1).carriedLampSlot = 3;
             break;

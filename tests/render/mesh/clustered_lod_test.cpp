@@ -121,7 +121,7 @@ TEST(ClusteredLod, TrianglesMoveToTheirCellsMeansOrGo)
     pulls.vertices.resize(2);
     pulls.vertices[0].position = {0.03f, 0.01f, 0.01f};
     pulls.vertices[1].position = {0.5f, 0.03f, 0.01f};
-    pulls.vertices[0].materialKind = pulls.vertices[1].materialKind = 5;
+    pulls.vertices[0].materialKind = pulls.vertices[1].materialKind = materialValue(MaterialKind::Fabric);
     Model source = modelOf({triangle(5, {0.01f, 0.01f, 0.01f}, {0.5f, 0.01f, 0.01f}, {0.01f, 0.5f, 0.01f}),
                             pulls,
                             triangle(5, {1, 1, 1}, {1.01f, 1, 1}, {1, 1.5f, 1})});

@@ -32,7 +32,7 @@ struct Plate {
         v.position = {p.x, face == 0 ? 0.0f : -thickness, z};
         v.normal = {0, face == 0 ? 1.0f : -1.0f, 0};
         v.uv = p;
-        v.materialKind = 20;
+        v.materialKind = materialValue(MaterialKind::PaintedMetal);
         v.color = face == 0 ? frontColor : backColor;
         v.extra = rustValue(holes, p.x, p.y);
         return v;
@@ -121,7 +121,7 @@ TEST(PerforatedPatch, ClipsTheTriangleAgainstItsHoles)
                     EXPECT_GE(holeDistance(plate.holes, corner.x, corner.y), 0.0f);  // only kept corners
                 }
             }
-            if (v.materialKind == 25.0f) {
+            if (v.materialKind == materialValue(MaterialKind::Rust)) {
                 ++rim;
                 EXPECT_EQ(v.color, packColor(88, 47, 28));
                 if (c.rimTolerance > 0) {
@@ -217,7 +217,7 @@ TEST(SampledSurface, BorderBandsStopAtAHoleAndRustNearIt)
         for (std::size_t k = t; k < t + 3; ++k) {
             EXPECT_GE(holeDistance(plate.holes, 0, builder.vertices[k].uv.y), -1e-5f);
         }
-        if (v.materialKind == 25.0f) {
+        if (v.materialKind == materialValue(MaterialKind::Rust)) {
             rustyBorder = true;
             EXPECT_LT(std::fabs(v.uv.y - 0.5f), 0.2f);
         }

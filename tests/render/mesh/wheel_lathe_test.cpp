@@ -21,7 +21,7 @@ constexpr Vector3 hub{1.04f, 0.58f, -1.35f};
 MeshBuilder lathe(const std::vector<Vector2>& profile)
 {
     MeshBuilder builder;
-    addWheelLathe(builder, profile, jeepTyreColor, jeepTyreKind, hub);
+    addWheelLathe(builder, profile, jeepTyreColor, kindValue(MaterialKind::BlackRubber), hub);
     return builder;
 }
 
@@ -38,7 +38,7 @@ TEST(WheelLathe, TyreAndRimShells)
 {
     const MeshBuilder tyre = lathe(jeepTyreProfile());
     MeshBuilder rim;
-    addWheelLathe(rim, jeepRimProfile(), jeepRimColor, jeepRimKind, hub);
+    addWheelLathe(rim, jeepRimProfile(), jeepRimColor, kindValue(MaterialKind::BareMetal), hub);
     EXPECT_EQ(triangleCount(tyre), 1280u);
     EXPECT_EQ(triangleCount(rim), 640u);
 
@@ -90,7 +90,7 @@ TEST(WheelLathe, OutwardSmoothShells)
 {
     const MeshBuilder tyre = lathe(jeepTyreProfile());
     MeshBuilder rim;
-    addWheelLathe(rim, jeepRimProfile(), jeepRimColor, jeepRimKind, hub);
+    addWheelLathe(rim, jeepRimProfile(), jeepRimColor, kindValue(MaterialKind::BareMetal), hub);
     for (const MeshBuilder* mesh : {&tyre, static_cast<const MeshBuilder*>(&rim)}) {
         EXPECT_EQ(normalFaults(*mesh), "");
         EXPECT_TRUE(testing::allOpaque(*mesh));

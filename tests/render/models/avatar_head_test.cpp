@@ -34,8 +34,10 @@ TEST(AvatarHead, HairOnlyWithoutHeadwear)
         ASSERT_EQ(head.bindings.size(), head.mesh.vertices.size());
         int cloth = 0, temple = 0;
         for (const MeshVertex& v : head.mesh.vertices) {
-            EXPECT_TRUE(v.materialKind == 14.0f || v.materialKind == 15.0f) << v.materialKind;
-            cloth += v.materialKind == 15.0f ? 1 : 0;
+            EXPECT_TRUE(v.materialKind == materialValue(MaterialKind::Skin)
+                        || v.materialKind == materialValue(MaterialKind::AvatarCloth))
+                << v.materialKind;
+            cloth += v.materialKind == materialValue(MaterialKind::AvatarCloth) ? 1 : 0;
             temple += v.color == templeColor ? 1 : 0;
         }
         const bool hair = c.headwear == 0;

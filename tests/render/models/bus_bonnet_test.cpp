@@ -110,7 +110,8 @@ TEST(BusBonnet, HalvesMirrorAndFaceOutward)
         int paint = 0;
         for (std::size_t t = side + sidePanelOffset; t < side + sidePanelOffset + 368; ++t) {
             const MeshVertex& v = mesh.vertices[3 * t];
-            if (v.color == busPaint && v.materialKind == 20.0f && v.normal.x != 0.0f) {
+            if (v.color == busPaint && v.materialKind == materialValue(MaterialKind::PaintedMetal)
+                && v.normal.x != 0.0f) {
                 ++paint;
                 EXPECT_EQ(v.normal.x, s);
             }
@@ -128,7 +129,7 @@ TEST(BusBonnet, WingLowerEdgeClearsTheWheelArch)
     for (std::size_t t = frontEnd; t < frontEnd + 832; ++t) {
         for (int k = 0; k < 3; ++k) {
             const MeshVertex& v = mesh.vertices[3 * t + k];
-            if (v.materialKind != 22.0f || v.position.x != -1.25f) {
+            if (v.materialKind != materialValue(MaterialKind::BlackRubber) || v.position.x != -1.25f) {
                 continue;
             }
             if (v.position.z == -0.94f) {
@@ -169,7 +170,8 @@ TEST(BusBonnet, RustCutsTheSkinWhereTheJeepHoodRusts)
     int rim = 0;
     int checked = 0;
     for (const MeshVertex& v : mesh.vertices) {
-        if (v.position.z < -0.93f || v.color != busPaint || v.materialKind != 20.0f) {
+        if (v.position.z < -0.93f || v.color != busPaint
+            || v.materialKind != materialValue(MaterialKind::PaintedMetal)) {
             continue;
         }
         const bool samplePoint = std::round(v.uv.x * 80.0f) / 80.0f == v.uv.x &&
@@ -184,7 +186,7 @@ TEST(BusBonnet, RustCutsTheSkinWhereTheJeepHoodRusts)
     EXPECT_GT(checked, 1000);
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
         const MeshVertex& v = mesh.vertices[i];
-        rim += v.materialKind == 25.0f;
+        rim += v.materialKind == materialValue(MaterialKind::Rust);
         // The skin's vertices come first and carry the rust of their own point.
         if (i < 3 * static_cast<std::size_t>(bonnetSkinTriangles)) {
             ASSERT_EQ(v.extra, rustValue(holes, v.uv.x, v.uv.y));

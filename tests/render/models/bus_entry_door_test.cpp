@@ -136,7 +136,7 @@ TEST(BusEntryDoor, RustPerforatesBothLowerPanelsAlike)
     const MeshBuilder door = buildOpeningPartMesh(37, 0.0f, rusty(0.5f));
     std::vector<Vector2> rim;
     for (const MeshVertex& v : door.vertices) {
-        if (v.materialKind == 25.0f) {
+        if (v.materialKind == materialValue(MaterialKind::Rust)) {
             rim.push_back(v.uv);
         }
     }

@@ -123,7 +123,7 @@ TEST(BusWheelHouse, ArchOverTheAxleWithAnInnerWallDownToItsHeight)
                 }
                 // The inner wall faces away from the wheel, toward the middle of the bus.
                 EXPECT_LT(v[0].normal.x * s, 0.0f);
-            } else if (v[0].materialKind == 20.0f) {
+            } else if (v[0].materialKind == materialValue(MaterialKind::PaintedMetal)) {
                 linerUp += v[0].normal.y;
             }
         }

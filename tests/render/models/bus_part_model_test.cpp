@@ -13,6 +13,7 @@
 #include "render/models/bus_entry_door.h"
 #include "render/models/roadster_part_model.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/body_boxes.h"
 #include "sim/vehicles/body_panels.h"
 #include "tests/gfx/window_fixture.h"
@@ -27,8 +28,32 @@ using testing::triangleBounds;
 using testing::triangleCount;
 using testing::triangleFaults;
 
-constexpr int busKinds[] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 41, 42, 51, 79};
-constexpr int emptyKinds[] = {-1, 0, 30, 40, 43, 44, 45, 46, 47, 48, 49, 50, 52, 78, 80, 83, 93, 94, 99};
+constexpr int busKinds[] = {kindValue(PartKind::BusFrame),           kindValue(PartKind::BusBonnet),
+                            kindValue(PartKind::BusWindshield),      kindValue(PartKind::BusRoofSection),
+                            kindValue(PartKind::BusWindowPanel),     kindValue(PartKind::BusRearPanel),
+                            kindValue(PartKind::BusEntryDoor),       kindValue(PartKind::TrailerBed),
+                            kindValue(PartKind::TrailerTailgate),    kindValue(PartKind::BusSkirtCompartment),
+                            kindValue(PartKind::BusCompartmentDoor), kindValue(PartKind::BusWheelArch),
+                            kindValue(PartKind::ReferenceBusFrame)};
+constexpr int emptyKinds[] = {-1,
+                              kindValue(PartKind::WeatheredPlank),
+                              kindValue(PartKind::CannedFood),
+                              kindValue(PartKind::DieselEngine5900),
+                              kindValue(PartKind::Speedometer),
+                              kindValue(PartKind::FuelGauge),
+                              kindValue(PartKind::PottedTomatoPlant),
+                              kindValue(PartKind::DewCollector),
+                              kindValue(PartKind::Bedroll),
+                              kindValue(PartKind::CashRegister),
+                              kindValue(PartKind::Tomato),
+                              kindValue(PartKind::Jerky),
+                              kindValue(PartKind::BallHitch),
+                              kindValue(PartKind::Odometer),
+                              kindValue(PartKind::DieselEngine7600),
+                              kindValue(PartKind::RemoteFuelFiller),
+                              kindValue(PartKind::RoadsterEngine1275),
+                              kindValue(PartKind::SpokedRoadWheel),
+                              noPartKind};
 
 Finish worn(float wear)
 {
@@ -41,7 +66,7 @@ Finish worn(float wear)
 bool hasRust(const MeshBuilder& mesh)
 {
     for (const MeshVertex& v : mesh.vertices) {
-        if (v.materialKind == 25.0f) {
+        if (v.materialKind == materialValue(MaterialKind::Rust)) {
             return true;
         }
     }
@@ -58,7 +83,7 @@ TEST(BusPartMesh, EveryBusKindBuildsSoundGeometryAndOthersNothing)
         EXPECT_FALSE(hasRust(mesh));
         // The door's grab handle folds a few tube triangles at its bends; the door's
         // own tests check the rest of it.
-        if (kind != 37) {
+        if (kind != kindValue(PartKind::BusEntryDoor)) {
             EXPECT_EQ(testing::normalFaults(mesh), "");
         }
     }
@@ -71,8 +96,14 @@ TEST(BusPartMesh, EveryBusKindBuildsSoundGeometryAndOthersNothing)
 TEST(BusPartMesh, WornFinishRustsThePaintedPanelsAlikeEveryTime)
 {
     struct Case { int kind; bool panels; };
-    const Case cases[] = {{31, true}, {32, true}, {33, true}, {34, false}, {35, true}, {36, true}, {37, true},
-                          {38, false}, {39, false}, {41, false}, {42, true}, {51, false}, {79, true}};
+    const Case cases[] = {
+        {kindValue(PartKind::BusFrame), true},           {kindValue(PartKind::BusBonnet), true},
+        {kindValue(PartKind::BusWindshield), true},      {kindValue(PartKind::BusRoofSection), false},
+        {kindValue(PartKind::BusWindowPanel), true},     {kindValue(PartKind::BusRearPanel), true},
+        {kindValue(PartKind::BusEntryDoor), true},       {kindValue(PartKind::TrailerBed), false},
+        {kindValue(PartKind::TrailerTailgate), false},   {kindValue(PartKind::BusSkirtCompartment), false},
+        {kindValue(PartKind::BusCompartmentDoor), true}, {kindValue(PartKind::BusWheelArch), false},
+        {kindValue(PartKind::ReferenceBusFrame), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const MeshBuilder mesh = buildBusPartMesh(c.kind, 0, worn(0.8f));
@@ -87,24 +118,26 @@ TEST(BusPartMesh, WornFinishRustsThePaintedPanelsAlikeEveryTime)
 TEST(BusPartMesh, EntryDoorVariantReadsOnlyItsLowestBit)
 {
     const Finish finish = worn(0.5f);
-    const MeshBuilder closed = buildOpeningPartMesh(37, 0.0f, finish);
-    const MeshBuilder open = buildOpeningPartMesh(37, 1.0f, finish);
-    EXPECT_TRUE(buildBusPartMesh(37, 0, finish).vertices == closed.vertices);
-    EXPECT_TRUE(buildBusPartMesh(37, 1, finish).vertices == open.vertices);
-    EXPECT_TRUE(buildBusPartMesh(37, 2, finish).vertices == closed.vertices);
-    EXPECT_TRUE(buildBusPartMesh(37, 3, finish).vertices == open.vertices);
+    const MeshBuilder closed = buildOpeningPartMesh(kindValue(PartKind::BusEntryDoor), 0.0f, finish);
+    const MeshBuilder open = buildOpeningPartMesh(kindValue(PartKind::BusEntryDoor), 1.0f, finish);
+    EXPECT_TRUE(buildBusPartMesh(kindValue(PartKind::BusEntryDoor), 0, finish).vertices == closed.vertices);
+    EXPECT_TRUE(buildBusPartMesh(kindValue(PartKind::BusEntryDoor), 1, finish).vertices == open.vertices);
+    EXPECT_TRUE(buildBusPartMesh(kindValue(PartKind::BusEntryDoor), 2, finish).vertices == closed.vertices);
+    EXPECT_TRUE(buildBusPartMesh(kindValue(PartKind::BusEntryDoor), 3, finish).vertices == open.vertices);
     EXPECT_FALSE(closed.vertices == open.vertices);
     // No other kind has an open state.
-    EXPECT_TRUE(buildBusPartMesh(32, 1, finish).vertices == buildBusPartMesh(32, 0, finish).vertices);
-    EXPECT_TRUE(buildBusPartMesh(42, 1, finish).vertices == buildBusPartMesh(42, 0, finish).vertices);
+    EXPECT_TRUE(buildBusPartMesh(kindValue(PartKind::BusBonnet), 1, finish).vertices
+                == buildBusPartMesh(kindValue(PartKind::BusBonnet), 0, finish).vertices);
+    EXPECT_TRUE(buildBusPartMesh(kindValue(PartKind::BusCompartmentDoor), 1, finish).vertices
+                == buildBusPartMesh(kindValue(PartKind::BusCompartmentDoor), 0, finish).vertices);
 }
 
 TEST(BusPartMesh, RoadsterKindsAreTheRoadsterBuildersLists)
 {
-    for (int kind = 84; kind <= 98; ++kind) {
+    for (int kind = kindValue(PartKind::RoadsterFloor); kind <= kindValue(PartKind::RoadsterSoftTop); ++kind) {
         SCOPED_TRACE(kind);
         const MeshBuilder mesh = buildBusPartMesh(kind, 1, worn(0.9f));
-        if (kind == 93 || kind == 94) {
+        if (kind == kindValue(PartKind::RoadsterEngine1275) || kind == kindValue(PartKind::SpokedRoadWheel)) {
             EXPECT_TRUE(mesh.vertices.empty());
         } else {
             EXPECT_FALSE(mesh.vertices.empty());
@@ -136,7 +169,7 @@ int trianglesOnBoxCorners(const MeshBuilder& mesh, const LocalBox& box, uint32_t
 // part's frame, and the wheel houses arch over the wheels the frame part carries.
 TEST(BusPartMesh, ConventionalFrameDrawsItsFloorWhereItsCollisionFloorLies)
 {
-    const MeshBuilder frame = buildBusPartMesh(31, 0, Finish{});
+    const MeshBuilder frame = buildBusPartMesh(kindValue(PartKind::BusFrame), 0, Finish{});
     const LocalBox floors[] = {
         {{-0.4, 0.51, 0.2}, {0.8, 0.08, 7.3}},
         {{0.4, 0.51, 0.95}, {0.8, 0.08, 5.8}},
@@ -160,7 +193,7 @@ TEST(BusPartMesh, ConventionalFrameDrawsItsFloorWhereItsCollisionFloorLies)
 
 TEST(BusPartMesh, ReferenceFrameDrawsItsFloorAndStepwellBoxesOnce)
 {
-    const MeshBuilder frame = buildBusPartMesh(79, 0, Finish{});
+    const MeshBuilder frame = buildBusPartMesh(kindValue(PartKind::ReferenceBusFrame), 0, Finish{});
     for (const LocalBox& box : referenceBusStepwellBoxes()) {
         SCOPED_TRACE(box.centre.x);
         EXPECT_EQ(trianglesOnBoxCorners(frame, box, busFrameMetal), 12);
@@ -178,9 +211,9 @@ TEST(BusPartMesh, ReferenceFrameDrawsItsFloorAndStepwellBoxesOnce)
 
 TEST(BusPartMesh, CompactFrameIsDrawnOnItsCollisionBoxes)
 {
-    const MeshBuilder frame = buildBusPartMesh(31, 0, Finish{});
+    const MeshBuilder frame = buildBusPartMesh(kindValue(PartKind::BusFrame), 0, Finish{});
     Part part;
-    part.kind = 31;
+    part.kind = kindValue(PartKind::BusFrame);
     const std::vector<LocalBox> boxes = bodyPartColliderBoxes(part);
     // The two bumpers, in the part's own frame; the lowest entry step sets the bottom.
     const LocalBox bumpers[] = {boxes[15], boxes[16]};
@@ -211,7 +244,7 @@ TEST(BusPartMesh, CompactFrameIsDrawnOnItsCollisionBoxes)
 // the bus's seats stand, and the lowest tread just off the ground under the door.
 TEST(BusPartMesh, ConventionalFrameFloorMeetsTheTopOfItsBox)
 {
-    const MeshBuilder frame = buildBusPartMesh(31, 0, Finish{});
+    const MeshBuilder frame = buildBusPartMesh(kindValue(PartKind::BusFrame), 0, Finish{});
     const float half = static_cast<float>(0.5 * bodyPanelSize(31).y);
     // The highest triangle over the middle of the aisle.
     float aisleTop = -100.0f;
@@ -266,15 +299,22 @@ TEST_F(BusPartModelDrawn, DoorAndRoadsterKindsAreExactlyTheirBuildersModels)
     const Finish finish = worn(0.6f);
     for (const uint32_t variant : {0u, 1u, 2u}) {
         SCOPED_TRACE(variant);
-        const Model bus = buildBusPartModel(37, variant, finish);
-        const Model door = buildOpeningPartModel(37, (variant & 1u) != 0 ? 1.0f : 0.0f, finish);
+        const Model bus = buildBusPartModel(kindValue(PartKind::BusEntryDoor), variant, finish);
+        const Model door =
+            buildOpeningPartModel(kindValue(PartKind::BusEntryDoor), (variant & 1u) != 0 ? 1.0f : 0.0f, finish);
         ASSERT_EQ(bus.meshCount, 1);
         ASSERT_EQ(door.meshCount, 1);
         EXPECT_TRUE(sameMeshArrays(bus.meshes[0], door.meshes[0]));
         UnloadModel(bus);
         UnloadModel(door);
     }
-    for (const int kind : {84, 85, 86, 87, 88, 89, 90, 91, 92, 95, 96, 97, 98}) {
+    for (const int kind : {kindValue(PartKind::RoadsterFloor), kindValue(PartKind::RoadsterBonnet),
+                           kindValue(PartKind::RoadsterRightFrontWing), kindValue(PartKind::RoadsterDoor),
+                           kindValue(PartKind::RoadsterRightRearQuarter), kindValue(PartKind::RoadsterBootLid),
+                           kindValue(PartKind::RoadsterTailPanel), kindValue(PartKind::RoadsterWindshield),
+                           kindValue(PartKind::RoadsterDashboard), kindValue(PartKind::RoadsterLeftFrontWing),
+                           kindValue(PartKind::RoadsterLeftRearQuarter), kindValue(PartKind::RoadsterLeftDoor),
+                           kindValue(PartKind::RoadsterSoftTop)}) {
         SCOPED_TRACE(kind);
         const Model bus = buildBusPartModel(kind, 1, finish);
         const Model roadster = buildRoadsterPartModel(kind);
@@ -288,7 +328,7 @@ TEST_F(BusPartModelDrawn, DoorAndRoadsterKindsAreExactlyTheirBuildersModels)
 
 TEST_F(BusPartModelDrawn, CompartmentDoorShowsTheBusPaintOverTheBackground)
 {
-    const Model door = buildBusPartModel(42, 0, Finish{});
+    const Model door = buildBusPartModel(kindValue(PartKind::BusCompartmentDoor), 0, Finish{});
     ASSERT_EQ(door.meshCount, 1);
     // Looking at the door's outside face (+x) from in front of it.
     const Camera3D camera{{3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 30.0f, CAMERA_PERSPECTIVE};

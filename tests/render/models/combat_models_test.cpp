@@ -66,16 +66,18 @@ TEST(CombatModels, WeaponMetalShadesAsVehicleMetalButTheDummysPinKeepsItsKind)
 {
     for (const int32_t kind : {machete, shotgun}) {
         const MeshBuilder mesh = buildCombatMesh(kind, 0);
-        EXPECT_TRUE(std::none_of(mesh.vertices.begin(), mesh.vertices.end(),
-                                 [](const MeshVertex& v) { return v.materialKind == 3.0f; }));
-        EXPECT_TRUE(std::any_of(mesh.vertices.begin(), mesh.vertices.end(),
-                                [](const MeshVertex& v) { return v.materialKind == 21.0f; }));
+        EXPECT_TRUE(std::none_of(mesh.vertices.begin(), mesh.vertices.end(), [](const MeshVertex& v) {
+            return v.materialKind == materialValue(MaterialKind::Steel);
+        }));
+        EXPECT_TRUE(std::any_of(mesh.vertices.begin(), mesh.vertices.end(), [](const MeshVertex& v) {
+            return v.materialKind == materialValue(MaterialKind::BareMetal);
+        }));
     }
     const MeshBuilder stand = buildCombatMesh(dummy, 1);
     std::size_t pin = 0;
     for (const MeshVertex& v : stand.vertices) {
         const bool isPin = v.color == packColor(80, 82, 70);
-        EXPECT_EQ(v.materialKind == 3.0f, isPin);
+        EXPECT_EQ(v.materialKind == materialValue(MaterialKind::Steel), isPin);
         pin += isPin ? 1 : 0;
     }
     EXPECT_EQ(pin, 10u * 4u * 3u);

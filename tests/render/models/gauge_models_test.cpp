@@ -10,6 +10,7 @@
 
 #include "render/models/lettered_part_model.h"
 #include "render/models/seven_segment.h"
+#include "sim/construction/part_kind.h"
 #include "tests/render/models/catalogue_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
@@ -71,7 +72,10 @@ TEST(GaugeNumber, CentresTheStringOnItsPoint)
 TEST(GaugeModels, TicksSweep270DegreesWithEveryFourthMajor)
 {
     struct Case { int32_t kind; int ticks; double radius, depth; };
-    const Case cases[] = {{43, 37, 0.12, 0.1}, {44, 9, 0.08, 0.08}, {73, 9, 0.08, 0.08}, {77, 9, 0.08, 0.08}};
+    const Case cases[] = {{kindValue(PartKind::Speedometer), 37, 0.12, 0.1},
+                          {kindValue(PartKind::FuelGauge), 9, 0.08, 0.08},
+                          {kindValue(PartKind::Tachometer), 9, 0.08, 0.08},
+                          {kindValue(PartKind::BatteryChargeGauge), 9, 0.08, 0.08}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const MeshBuilder mesh = buildLetteredPartMesh(c.kind);
@@ -95,7 +99,7 @@ TEST(GaugeModels, TicksSweep270DegreesWithEveryFourthMajor)
 
 TEST(GaugeModels, SpeedometerNumbersReadZeroTo180OnTheirTicks)
 {
-    const MeshBuilder mesh = buildLetteredPartMesh(43);
+    const MeshBuilder mesh = buildLetteredPartMesh(kindValue(PartKind::Speedometer));
     std::size_t at = shellTriangles + 37 * strokeTriangles;
     for (int i = 0; i <= 36; i += 4) {
         SCOPED_TRACE(i);
@@ -123,12 +127,16 @@ TEST(GaugeModels, EachKindCarriesOnlyItsOwnLettering)
 {
     struct Case { int32_t kind; std::size_t lettering; };
     const Case cases[] = {
-        {44, 7 * strokeTriangles},
-        {73, 12 * (digitBoxes(0) + digitBoxes(6)) + 12 * glyphCells("111101111110101")},
-        {74, 12 * (digitBoxes(0) + digitBoxes(150)) + 12 * glyphCells("111010010010010")},
-        {75, 12 * (digitBoxes(0) + digitBoxes(100)) + 12 * glyphCells("111101101101111")},
-        {76, 12 * (digitBoxes(0) + digitBoxes(100)) + 12 * glyphCells("111100100100111")},
-        {77, 12 * (digitBoxes(0) + digitBoxes(100)) + 12 * glyphCells("110101110101110")},
+        {kindValue(PartKind::FuelGauge), 7 * strokeTriangles},
+        {kindValue(PartKind::Tachometer), 12 * (digitBoxes(0) + digitBoxes(6)) + 12 * glyphCells("111101111110101")},
+        {kindValue(PartKind::OilTemperatureGauge),
+         12 * (digitBoxes(0) + digitBoxes(150)) + 12 * glyphCells("111010010010010")},
+        {kindValue(PartKind::OilLevelGauge),
+         12 * (digitBoxes(0) + digitBoxes(100)) + 12 * glyphCells("111101101101111")},
+        {kindValue(PartKind::CoolantLevelGauge),
+         12 * (digitBoxes(0) + digitBoxes(100)) + 12 * glyphCells("111100100100111")},
+        {kindValue(PartKind::BatteryChargeGauge),
+         12 * (digitBoxes(0) + digitBoxes(100)) + 12 * glyphCells("110101110101110")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -136,12 +144,12 @@ TEST(GaugeModels, EachKindCarriesOnlyItsOwnLettering)
         EXPECT_EQ(triangleCount(mesh), shellTriangles + 9 * strokeTriangles + c.lettering + mountTriangles);
     }
     // The odometer: shell, two windows and two dots, no scale.
-    EXPECT_EQ(triangleCount(buildLetteredPartMesh(78)), shellTriangles + 2 * 44 + 2 * 12);
+    EXPECT_EQ(triangleCount(buildLetteredPartMesh(kindValue(PartKind::Odometer))), shellTriangles + 2 * 44 + 2 * 12);
 }
 
 TEST(GaugeModels, GlyphCellsAndEndLabelsSitBelowTheHub)
 {
-    const MeshBuilder mesh = buildLetteredPartMesh(75);  // "O" and 0 .. 100
+    const MeshBuilder mesh = buildLetteredPartMesh(kindValue(PartKind::OilLevelGauge));  // "O" and 0 .. 100
     std::size_t at = shellTriangles + 9 * strokeTriangles;
     MeshBuilder labels;
     addGaugeNumber(labels, 0, marking, -0.04f, -0.032f, 0.044f, 0.012f);
@@ -164,7 +172,7 @@ TEST(GaugeModels, GlyphCellsAndEndLabelsSitBelowTheHub)
 
 TEST(GaugeModels, FuelGaugeLettersEAndF)
 {
-    const MeshBuilder mesh = buildLetteredPartMesh(44);
+    const MeshBuilder mesh = buildLetteredPartMesh(kindValue(PartKind::FuelGauge));
     const std::size_t at = shellTriangles + 9 * strokeTriangles;
     // E: stem, top, middle, bottom; F: stem, top, middle.
     const Point ends[7][2] = {
@@ -183,7 +191,10 @@ TEST(GaugeModels, FuelGaugeLettersEAndF)
 
 TEST(GaugeModels, SoundOpaqueAndRepeatable)
 {
-    for (const int32_t kind : {43, 44, 73, 74, 75, 76, 77, 78}) {
+    for (const int32_t kind : {kindValue(PartKind::Speedometer), kindValue(PartKind::FuelGauge),
+                               kindValue(PartKind::Tachometer), kindValue(PartKind::OilTemperatureGauge),
+                               kindValue(PartKind::OilLevelGauge), kindValue(PartKind::CoolantLevelGauge),
+                               kindValue(PartKind::BatteryChargeGauge), kindValue(PartKind::Odometer)}) {
         SCOPED_TRACE(kind);
         const MeshBuilder mesh = buildLetteredPartMesh(kind);
         EXPECT_EQ(testing::catalogueFaults(mesh), "");
@@ -191,10 +202,10 @@ TEST(GaugeModels, SoundOpaqueAndRepeatable)
         // The face looks toward +z: the markings (or the odometer's dots) are the
         // front-most layer.
         const double front = testing::extentOf(mesh).max.z;
-        if (kind == 78) {
+        if (kind == kindValue(PartKind::Odometer)) {
             EXPECT_NEAR(front, 0.0475, 1e-6);
         } else {
-            const double zm = (kind == 43 ? 0.05 : 0.04) + 0.004;
+            const double zm = (kind == kindValue(PartKind::Speedometer) ? 0.05 : 0.04) + 0.004;
             EXPECT_GT(front, zm);
             EXPECT_LE(front, zm + 0.0013 + 1e-6);
         }

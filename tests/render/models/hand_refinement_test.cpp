@@ -17,7 +17,7 @@ MeshVertex vertexAt(float x, float y, float z, uint32_t color = packColor(10, 20
     v.position = {x, y, z};
     v.normal = {x < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f};
     v.uv = {x, y};
-    v.materialKind = 14.0f;
+    v.materialKind = materialValue(MaterialKind::Skin);
     v.color = color;
     v.extra = 0.5f;
     return v;

@@ -10,6 +10,7 @@
 #include "render/models/avatar_rig.h"
 #include "render/models/character_pose.h"
 #include "sim/characters/character_state.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -79,14 +80,14 @@ TEST(HandWeaponPose, OnlyStandingOrCrouchingFiguresHoldTheirWeapon)
 {
     struct Case { const char* name; int32_t kind; Posture posture; bool seated; bool holds; };
     const Case cases[] = {
-        {"machete standing", 75, Posture::Standing, false, true},
-        {"shotgun crouching", 76, Posture::Crouching, false, true},
-        {"seated", 75, Posture::Standing, true, false},
-        {"crawling", 76, Posture::Crawling, false, false},
-        {"prone", 75, Posture::Prone, false, false},
-        {"sitting", 75, Posture::Sitting, false, false},
-        {"unarmed", 0, Posture::Standing, false, false},
-        {"hammer", 70, Posture::Standing, false, false},
+        {"machete standing", kindValue(ItemKind::Machete), Posture::Standing, false, true},
+        {"shotgun crouching", kindValue(ItemKind::PumpShotgun), Posture::Crouching, false, true},
+        {"seated", kindValue(ItemKind::Machete), Posture::Standing, true, false},
+        {"crawling", kindValue(ItemKind::PumpShotgun), Posture::Crawling, false, false},
+        {"prone", kindValue(ItemKind::Machete), Posture::Prone, false, false},
+        {"sitting", kindValue(ItemKind::Machete), Posture::Sitting, false, false},
+        {"unarmed", kindValue(ItemKind::Empty), Posture::Standing, false, false},
+        {"cash register", kindValue(ItemKind::CashRegister), Posture::Standing, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +96,7 @@ TEST(HandWeaponPose, OnlyStandingOrCrouchingFiguresHoldTheirWeapon)
         const Result r = hold(state, 0.0f, c.seated);
         EXPECT_EQ(r.pose.handsClosed, c.holds);
         EXPECT_EQ(sameMatrix(r.pose.weapon, MatrixIdentity()), !c.holds);
-        EXPECT_TRUE(sameMatrix(r.pose.foreEnd, MatrixIdentity()) || c.kind == 76);
+        EXPECT_TRUE(sameMatrix(r.pose.foreEnd, MatrixIdentity()) || c.kind == kindValue(ItemKind::PumpShotgun));
         if (!c.holds) {
             EXPECT_EQ(std::memcmp(&r.skeleton, &r.before, sizeof(PosedSkeleton)), 0);
             EXPECT_EQ(r.pose.reachShortfall, 0.0f);
@@ -106,18 +107,19 @@ TEST(HandWeaponPose, OnlyStandingOrCrouchingFiguresHoldTheirWeapon)
 
 TEST(HandWeaponPose, SlashLoopsFromIdleToIdleAndStrikesAtTheAttackReach)
 {
-    const Result idle = hold(armed(75));
-    const Result start = hold(armed(75, CombatPhase::Slash, 0.0f));
-    const Result end = hold(armed(75, CombatPhase::Slash, 1.0f));
+    const Result idle = hold(armed(kindValue(ItemKind::Machete)));
+    const Result start = hold(armed(kindValue(ItemKind::Machete), CombatPhase::Slash, 0.0f));
+    const Result end = hold(armed(kindValue(ItemKind::Machete), CombatPhase::Slash, 1.0f));
     expectNearMatrix(start.pose.weapon, idle.pose.weapon, 2e-5f);
     expectNearMatrix(end.pose.weapon, idle.pose.weapon, 2e-5f);
-    EXPECT_FALSE(sameMatrix(hold(armed(75, CombatPhase::Slash, 0.3f)).pose.weapon, idle.pose.weapon));
+    EXPECT_FALSE(
+        sameMatrix(hold(armed(kindValue(ItemKind::Machete), CombatPhase::Slash, 0.3f)).pose.weapon, idle.pose.weapon));
 
     struct Case { CombatPhase phase; bool stab; };
     for (const Case c : {Case{CombatPhase::Slash, false}, Case{CombatPhase::Stab, true}}) {
         SCOPED_TRACE(c.stab);
         const MeleeAttackProfile profile = meleeAttackProfile(c.stab);
-        CharacterState state = armed(75, c.phase);
+        CharacterState state = armed(kindValue(ItemKind::Machete), c.phase);
         state.combat.phaseDuration = profile.duration;
         state.combat.phaseTime = profile.hitTime;
         const Result strike = hold(state);
@@ -130,7 +132,7 @@ TEST(HandWeaponPose, SlashLoopsFromIdleToIdleAndStrikesAtTheAttackReach)
 
 TEST(HandWeaponPose, WeaponStopsFollowingThePitchBeyondItsLimit)
 {
-    for (const int32_t kind : {75, 76}) {
+    for (const int32_t kind : {kindValue(ItemKind::Machete), kindValue(ItemKind::PumpShotgun)}) {
         SCOPED_TRACE(kind);
         const Result level = hold(armed(kind), 0.0f);
         const Result up = hold(armed(kind), 1.0f);
@@ -168,7 +170,7 @@ float armReach(int32_t u)
 TEST(HandWeaponPose, WeaponOutOfReachIsPulledInAndTheHandsGripIt)
 {
     // The eye anchor far ahead of the body: the weapon must come back to the arms.
-    const Result machete = hold(armed(75), 0.0f, false, {0.0f, 0.2f, -1.2f});
+    const Result machete = hold(armed(kindValue(ItemKind::Machete)), 0.0f, false, {0.0f, 0.2f, -1.2f});
     EXPECT_NEAR(wristDistance(machete, 1, {0.026f, 0.0f, 0.247f}, MatrixRotateX(pi / 2.0f)), armReach(9) - 0.009f,
                 1e-4f);
     EXPECT_EQ(machete.pose.reachShortfall, 0.0f);
@@ -180,7 +182,7 @@ TEST(HandWeaponPose, WeaponOutOfReachIsPulledInAndTheHandsGripIt)
                          transformPoint(machete.skeleton.joints[11], avatarJointRest(11)))),
               1e-4f);
 
-    const Result shotgun = hold(armed(76), 0.0f, false, {0.0f, 0.0f, -1.0f});
+    const Result shotgun = hold(armed(kindValue(ItemKind::PumpShotgun)), 0.0f, false, {0.0f, 0.0f, -1.0f});
     EXPECT_LE(wristDistance(shotgun, 1, {0.026f, -0.039f, 0.15f}, MatrixRotateX(1.8f)), armReach(9) - 0.009f + 1e-4f);
     EXPECT_LE(wristDistance(shotgun, -1, {-0.012f, -0.048f, -0.215f}, MatrixRotateZ(pi / 2.0f)),
               armReach(5) - 0.009f + 1e-4f);
@@ -188,7 +190,7 @@ TEST(HandWeaponPose, WeaponOutOfReachIsPulledInAndTheHandsGripIt)
 
     // A left shoulder torn far away: the last pull serves the left hand, and the right
     // is left at its reach limit with the gap stored.
-    CharacterState state = armed(76);
+    CharacterState state = armed(kindValue(ItemKind::PumpShotgun));
     PosedSkeleton skeleton = posed(state);
     skeleton.joints[5] = MatrixMultiply(skeleton.joints[5], MatrixTranslate(-2.0f, 0.0f, 0.0f));
     const PosedSkeleton before = skeleton;
@@ -208,7 +210,7 @@ TEST(HandWeaponPose, ForeEndSlidesBackAtMidPumpAndReturns)
     struct Case { float progress; float travel; };
     for (const Case c : {Case{0.0f, 0.0f}, Case{0.5f, 0.095f}, Case{1.0f, 0.0f}}) {
         SCOPED_TRACE(c.progress);
-        const Result r = hold(armed(76, CombatPhase::Pump, c.progress));
+        const Result r = hold(armed(kindValue(ItemKind::PumpShotgun), CombatPhase::Pump, c.progress));
         EXPECT_NEAR(r.pose.pumpTravel, c.travel, 1e-6f);
         // The fore-end in the weapon's frame: beside the left grip, slid back (+z) by the travel.
         const Vector3 local = transformPoint(MatrixInvert(r.pose.weapon), origin(r.pose.foreEnd));
@@ -219,7 +221,8 @@ TEST(HandWeaponPose, ForeEndSlidesBackAtMidPumpAndReturns)
     }
     // A shell is held only through the middle of a reload.
     for (const float progress : {0.1f, 0.5f, 0.85f}) {
-        EXPECT_EQ(hold(armed(76, CombatPhase::Loading, progress)).pose.shellInHand, progress > 0.12f && progress < 0.8f);
+        EXPECT_EQ(hold(armed(kindValue(ItemKind::PumpShotgun), CombatPhase::Loading, progress)).pose.shellInHand,
+                  progress > 0.12f && progress < 0.8f);
     }
 }
 

@@ -161,8 +161,8 @@ TEST(EmitTo, VertexSharedBySkinAndClothIsEmittedWithBothLooks)
     }
     bool skin = false, cloth = false;
     for (const MeshVertex* v : copies) {
-        skin = skin || (v->materialKind == 14.0f && v->color == 1u);
-        cloth = cloth || (v->materialKind == 15.0f && v->color == 2u);
+        skin = skin || (v->materialKind == materialValue(MaterialKind::Skin) && v->color == 1u);
+        cloth = cloth || (v->materialKind == materialValue(MaterialKind::AvatarCloth) && v->color == 2u);
         EXPECT_TRUE(v->normal.x == copies[0]->normal.x && v->normal.y == copies[0]->normal.y);
     }
     EXPECT_TRUE(skin);

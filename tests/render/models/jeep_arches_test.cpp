@@ -206,7 +206,8 @@ TEST(JeepArch, RustValueRisesWithinReachOfAHole)
             std::size_t rusty = 0;
             std::size_t sound = 0;
             for (const MeshVertex& v : mesh.vertices) {
-                if (v.materialKind != 20.0f && !(v.materialKind == 25.0f && v.color == rimColor)) {
+                if (v.materialKind != materialValue(MaterialKind::PaintedMetal)
+                    && !(v.materialKind == materialValue(MaterialKind::Rust) && v.color == rimColor)) {
                     continue;
                 }
                 const float d = holeDistance(holes, v.uv.x, v.uv.y);

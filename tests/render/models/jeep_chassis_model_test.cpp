@@ -234,7 +234,7 @@ TEST(JeepChassisModel, HoleRimsAreRustColouredBands)
         std::size_t rims = 0;
         for (std::size_t t = 0; t < triangleCount(mesh); ++t) {
             const MeshVertex* v = &mesh.vertices[3 * t];
-            if (v[0].color != rimColor && v[0].materialKind != 25.0f) {
+            if (v[0].color != rimColor && v[0].materialKind != materialValue(MaterialKind::Rust)) {
                 continue;
             }
             if (v[0].color == packColor(83, 65, 46)) {

@@ -164,7 +164,7 @@ TEST(JeepHoodMesh, HoledSheetSamplesItsBordersAndSplitsOnlyTouchedCells)
     std::size_t fine = 0;
     for (std::size_t k = 0; k < skin.vertices.size(); ++k) {
         const MeshVertex& v = mesh.vertices[k];
-        if (v.materialKind != 20.0f || v.color != lightPaint) {
+        if (v.materialKind != materialValue(MaterialKind::PaintedMetal) || v.color != lightPaint) {
             continue;
         }
         const float cu = v.uv.x * 8;
@@ -200,8 +200,9 @@ TEST(JeepHoodMesh, HoodTopRustPatchesOnEveryFinishWithoutIndexEight)
         std::size_t patchTriangles = 0;
         for (std::size_t t = 0; t < triangleCount(mesh); ++t) {
             const MeshVertex& v = mesh.vertices[3 * t];
-            const bool patch = (v.color == packColor(83, 65, 46) && v.materialKind == 25.0f) ||
-                               (v.color == packColor(104, 104, 89) && v.materialKind == 21.0f);
+            const bool patch =
+                (v.color == packColor(83, 65, 46) && v.materialKind == materialValue(MaterialKind::Rust))
+                || (v.color == packColor(104, 104, 89) && v.materialKind == materialValue(MaterialKind::BareMetal));
             if (patch && v.position.y > 1.1f) {
                 ++patchTriangles;
             }
@@ -257,7 +258,7 @@ TEST(JeepRadarScreenMesh, ScreenFacesTheSeatsInsideItsBezel)
     EXPECT_EQ(normalFaults(radar), "");
     std::size_t screen = 0;
     for (const MeshVertex& v : radar.vertices) {
-        if (v.materialKind == 9.0f) {
+        if (v.materialKind == materialValue(MaterialKind::Screen)) {
             ++screen;
             EXPECT_EQ(v.color, packColor(12, 35, 25));
             EXPECT_GE(v.position.x, 0.23f);

@@ -294,12 +294,12 @@ TEST(JeepModel, EngineGrimeDarkensBlockGreyBelowTheHead)
     std::size_t light = 0;
     for (const MeshVertex& v : engine.vertices) {
         const float y = v.position.y + 1.0f;
-        if (v.materialKind == 21.0f && v.color == packColor(104, 107, 98)) {
+        if (v.materialKind == materialValue(MaterialKind::BareMetal) && v.color == packColor(104, 107, 98)) {
             ++light;
             EXPECT_GE(y, 1.07f - 1e-5f);
         }
-        if (v.materialKind == 21.0f && y < 1.07f - 1e-5f && v.color == jeepEngineGrimeColor(y) &&
-            v.color != packColor(104, 107, 98)) {
+        if (v.materialKind == materialValue(MaterialKind::BareMetal) && y < 1.07f - 1e-5f
+            && v.color == jeepEngineGrimeColor(y) && v.color != packColor(104, 107, 98)) {
             ++grimed;
         }
     }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/construction/part_kind.h"
 #include "tests/render/models/catalogue_checks.h"
 #include "tests/render/models/jeep_checks.h"
 
@@ -15,7 +16,22 @@ namespace {
 using testing::extentOf;
 using testing::triangleCount;
 
-const int32_t modelledKinds[] = {40, 43, 44, 61, 62, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 80};
+const int32_t modelledKinds[] = {kindValue(PartKind::DieselEngine5900),
+                                 kindValue(PartKind::Speedometer),
+                                 kindValue(PartKind::FuelGauge),
+                                 kindValue(PartKind::FuelTank),
+                                 kindValue(PartKind::JerryCan),
+                                 kindValue(PartKind::CompactRadiator),
+                                 kindValue(PartKind::HeavyDutyRadiator),
+                                 kindValue(PartKind::Battery45Ah),
+                                 kindValue(PartKind::Battery100Ah),
+                                 kindValue(PartKind::Tachometer),
+                                 kindValue(PartKind::OilTemperatureGauge),
+                                 kindValue(PartKind::OilLevelGauge),
+                                 kindValue(PartKind::CoolantLevelGauge),
+                                 kindValue(PartKind::BatteryChargeGauge),
+                                 kindValue(PartKind::Odometer),
+                                 kindValue(PartKind::DieselEngine7600)};
 
 // (colour, kind) of each triangle: what a model is made of, whatever its size.
 std::vector<std::pair<uint32_t, float>> materialsOf(const MeshBuilder& mesh)
@@ -29,7 +45,12 @@ std::vector<std::pair<uint32_t, float>> materialsOf(const MeshBuilder& mesh)
 
 TEST(LetteredPartModel, UnknownKindsGiveNothing)
 {
-    for (const int32_t kind : {-1, 0, 20, 39, 41, 42, 45, 63, 68, 79, 81, 99, 1000}) {
+    for (const int32_t kind :
+         {-1, kindValue(PartKind::WeatheredPlank), kindValue(PartKind::Bearing), kindValue(PartKind::TrailerTailgate),
+          kindValue(PartKind::BusSkirtCompartment), kindValue(PartKind::BusCompartmentDoor),
+          kindValue(PartKind::PottedTomatoPlant), kindValue(PartKind::WoodenPallet),
+          kindValue(PartKind::FlatMetalSheet), kindValue(PartKind::ReferenceBusFrame), kindValue(PartKind::DiningChair),
+          noPartKind, 1000}) {
         SCOPED_TRACE(kind);
         EXPECT_TRUE(buildLetteredPartMesh(kind).vertices.empty());
         const Model model = buildLetteredPartModel(kind);
@@ -51,7 +72,7 @@ TEST(LetteredPartModel, EveryModelIsSoundOpaqueAndRepeatable)
         MeshBuilder mesh = buildLetteredPartMesh(kind);
         EXPECT_GT(triangleCount(mesh), 0u);
         EXPECT_TRUE(testing::sameBytes(mesh, buildLetteredPartMesh(kind)));
-        if (kind == 40 || kind == 80) {
+        if (kind == kindValue(PartKind::DieselEngine5900) || kind == kindValue(PartKind::DieselEngine7600)) {
             // The belt's smooth normals swing round its tight corners; it is checked
             // for whole normals here and as a closed loop below.
             EXPECT_EQ(testing::catalogueFaults(mesh, false), "");
@@ -64,8 +85,8 @@ TEST(LetteredPartModel, EveryModelIsSoundOpaqueAndRepeatable)
 
 TEST(LetteredPartModel, BothDieselsShareOneModel)
 {
-    const MeshBuilder small = buildLetteredPartMesh(40);
-    EXPECT_TRUE(testing::sameBytes(small, buildLetteredPartMesh(80)));
+    const MeshBuilder small = buildLetteredPartMesh(kindValue(PartKind::DieselEngine5900));
+    EXPECT_TRUE(testing::sameBytes(small, buildLetteredPartMesh(kindValue(PartKind::DieselEngine7600))));
     // About 1.6 m long, 0.96 m wide and 1.05 m tall.
     const testing::Point size = extentOf(small).size();
     EXPECT_NEAR(size.z, 1.6, 0.05);
@@ -78,7 +99,7 @@ TEST(LetteredPartModel, BothDieselsShareOneModel)
 
 TEST(LetteredPartModel, BeltIsAClosedLoopWithoutCaps)
 {
-    const MeshBuilder engine = buildLetteredPartMesh(40);
+    const MeshBuilder engine = buildLetteredPartMesh(kindValue(PartKind::DieselEngine5900));
     const std::size_t belt = beltStart;
     for (std::size_t k = 3 * belt; k < 3 * (belt + beltTriangles); ++k) {
         ASSERT_EQ(engine.vertices[k].color, packColor(40, 45, 42));
@@ -91,8 +112,8 @@ TEST(LetteredPartModel, BeltIsAClosedLoopWithoutCaps)
 
 TEST(LetteredPartModel, RadiatorsDifferOnlyBySizeAndFins)
 {
-    const MeshBuilder compact = buildLetteredPartMesh(69);
-    const MeshBuilder heavy = buildLetteredPartMesh(70);
+    const MeshBuilder compact = buildLetteredPartMesh(kindValue(PartKind::CompactRadiator));
+    const MeshBuilder heavy = buildLetteredPartMesh(kindValue(PartKind::HeavyDutyRadiator));
     EXPECT_EQ(triangleCount(heavy) - triangleCount(compact), (38u - 24u) * 12u);
     // Core, tanks and side frames (5 bevelled boxes), then the fins: dropping the 14
     // extra fins leaves the same run of materials.
@@ -113,8 +134,8 @@ TEST(LetteredPartModel, RadiatorsDifferOnlyBySizeAndFins)
 
 TEST(LetteredPartModel, BatteriesDifferOnlyBySize)
 {
-    const MeshBuilder small = buildLetteredPartMesh(71);
-    const MeshBuilder large = buildLetteredPartMesh(72);
+    const MeshBuilder small = buildLetteredPartMesh(kindValue(PartKind::Battery45Ah));
+    const MeshBuilder large = buildLetteredPartMesh(kindValue(PartKind::Battery100Ah));
     EXPECT_TRUE(materialsOf(small) == materialsOf(large));
     EXPECT_NEAR(extentOf(small).size().x, 0.25, 1e-5);
     EXPECT_NEAR(extentOf(large).size().x, 0.4, 1e-5);

@@ -38,36 +38,55 @@ TEST(PartKindModel, EveryKindHasGeometryAndNoneBeyond)
 TEST(PartKindModel, DelegatedKindsAreTheirBuildersListsUntouched)
 {
     const Finish fresh;
-    EXPECT_EQ(buildPartKindMesh(1, 0).vertices, buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, fresh, {}).vertices);
-    EXPECT_EQ(buildPartKindMesh(68, 0).vertices, buildSheetMetalMesh(PartKind::FlatMetalSheet, fresh, {}).vertices);
+    EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::CorrugatedMetalSheet), 0).vertices,
+              buildSheetMetalMesh(PartKind::CorrugatedMetalSheet, fresh, {}).vertices);
+    EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::FlatMetalSheet), 0).vertices,
+              buildSheetMetalMesh(PartKind::FlatMetalSheet, fresh, {}).vertices);
     const int32_t jeepSlots[8] = {0, 4, 5, 6, 7, 8, 9, 10};
     for (uint32_t kind = 12; kind <= 19; ++kind) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(buildPartKindMesh(kind, 0).vertices,
                   buildJeepMesh(jeepSlots[kind - 12], partKindDefaultSize(static_cast<int32_t>(kind)), fresh).vertices);
     }
-    EXPECT_EQ(buildPartKindMesh(28, 0).vertices, buildPropMesh(0).vertices);
-    for (const int kind : {31, 32, 33, 34, 35, 36, 37, 38, 39, 41, 42, 51, 79}) {
+    EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::SteelBarrel), 0).vertices, buildPropMesh(0).vertices);
+    for (const int kind :
+         {kindValue(PartKind::BusFrame), kindValue(PartKind::BusBonnet), kindValue(PartKind::BusWindshield),
+          kindValue(PartKind::BusRoofSection), kindValue(PartKind::BusWindowPanel), kindValue(PartKind::BusRearPanel),
+          kindValue(PartKind::BusEntryDoor), kindValue(PartKind::TrailerBed), kindValue(PartKind::TrailerTailgate),
+          kindValue(PartKind::BusSkirtCompartment), kindValue(PartKind::BusCompartmentDoor),
+          kindValue(PartKind::BusWheelArch), kindValue(PartKind::ReferenceBusFrame)}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(buildPartKindMesh(static_cast<uint32_t>(kind), 1).vertices, buildBusPartMesh(kind, 0, fresh).vertices);
     }
-    for (const int kind : {40, 43, 44, 61, 62, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 80}) {
+    for (const int kind :
+         {kindValue(PartKind::DieselEngine5900), kindValue(PartKind::Speedometer), kindValue(PartKind::FuelGauge),
+          kindValue(PartKind::FuelTank), kindValue(PartKind::JerryCan), kindValue(PartKind::CompactRadiator),
+          kindValue(PartKind::HeavyDutyRadiator), kindValue(PartKind::Battery45Ah), kindValue(PartKind::Battery100Ah),
+          kindValue(PartKind::Tachometer), kindValue(PartKind::OilTemperatureGauge), kindValue(PartKind::OilLevelGauge),
+          kindValue(PartKind::CoolantLevelGauge), kindValue(PartKind::BatteryChargeGauge),
+          kindValue(PartKind::Odometer), kindValue(PartKind::DieselEngine7600)}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(buildPartKindMesh(static_cast<uint32_t>(kind), 0).vertices, buildLetteredPartMesh(kind).vertices);
     }
-    for (const int kind : {45, 46, 47, 48, 49, 50, 64, 65, 66, 67}) {
+    for (const int kind : {kindValue(PartKind::PottedTomatoPlant), kindValue(PartKind::DewCollector),
+                           kindValue(PartKind::Bedroll), kindValue(PartKind::CashRegister), kindValue(PartKind::Tomato),
+                           kindValue(PartKind::Jerky), kindValue(PartKind::CampCot), kindValue(PartKind::SalvagedTable),
+                           kindValue(PartKind::MetalShelving), kindValue(PartKind::StorageCrate)}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(buildPartKindMesh(static_cast<uint32_t>(kind), 0).vertices, buildFurnishingMesh(kind).vertices);
     }
-    EXPECT_EQ(buildPartKindMesh(29, 0).vertices, buildProvisionMesh(29).vertices);
-    EXPECT_EQ(buildPartKindMesh(30, 0).vertices, buildProvisionMesh(30).vertices);
-    EXPECT_EQ(buildPartKindMesh(63, 0).vertices, buildPalletMesh().vertices);
-    EXPECT_EQ(buildPartKindMesh(81, 2).vertices, buildDiningChairMesh(0).vertices);
-    for (const int kind : {58, 59, 60}) {
+    EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::WaterBottle), 0).vertices,
+              buildProvisionMesh(kindValue(PartKind::WaterBottle)).vertices);
+    EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::CannedFood), 0).vertices,
+              buildProvisionMesh(kindValue(PartKind::CannedFood)).vertices);
+    EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::WoodenPallet), 0).vertices, buildPalletMesh().vertices);
+    EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::DiningChair), 2).vertices, buildDiningChairMesh(0).vertices);
+    for (const int kind :
+         {kindValue(PartKind::Machete), kindValue(PartKind::PumpShotgun), kindValue(PartKind::PracticeDummy)}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(buildPartKindMesh(static_cast<uint32_t>(kind), 2).vertices, buildCombatMesh(kind, 0).vertices);
     }
-    for (int kind = 84; kind <= 98; ++kind) {
+    for (int kind = kindValue(PartKind::RoadsterFloor); kind <= kindValue(PartKind::RoadsterSoftTop); ++kind) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(buildPartKindMesh(static_cast<uint32_t>(kind), 0).vertices, buildRoadsterPartMesh(kind).vertices);
     }
@@ -97,16 +116,16 @@ TEST(PartKindModel, BuiltKindsAreSoundLists)
         SCOPED_TRACE(kind);
         const MeshBuilder mesh = buildPartKindMesh(kind, 0);
         // The bench's piping is a closed swept loop round tight corners.
-        EXPECT_EQ(testing::catalogueFaults(mesh, kind != 82), "");
+        EXPECT_EQ(testing::catalogueFaults(mesh, kind != kindValue(PartKind::BusBench)), "");
         EXPECT_EQ(buildPartKindMesh(kind, 0).vertices, mesh.vertices);
     }
 }
 
 TEST(PartKindModel, BearingVariantsSplitHousingFromCollar)
 {
-    const MeshBuilder whole = buildPartKindMesh(20, 0);
-    const MeshBuilder housing = buildPartKindMesh(20, 1);
-    const MeshBuilder collar = buildPartKindMesh(20, 2);
+    const MeshBuilder whole = buildPartKindMesh(kindValue(PartKind::Bearing), 0);
+    const MeshBuilder housing = buildPartKindMesh(kindValue(PartKind::Bearing), 1);
+    const MeshBuilder collar = buildPartKindMesh(kindValue(PartKind::Bearing), 2);
     ASSERT_EQ(housing.vertices.size() + collar.vertices.size(), whole.vertices.size());
     std::size_t h = 0;
     std::size_t c = 0;
@@ -128,7 +147,7 @@ TEST(PartKindModel, BearingVariantsSplitHousingFromCollar)
 TEST(PartKindModel, VariantMattersOnlyForTheBearing)
 {
     for (uint32_t kind = 0; kind < 99; ++kind) {
-        if (kind == 20) {
+        if (kind == kindValue(PartKind::Bearing)) {
             continue;
         }
         SCOPED_TRACE(kind);
@@ -140,7 +159,7 @@ TEST(PartKindModel, VariantMattersOnlyForTheBearing)
 
 TEST(PartKindModel, BallSitsOnTheHitchSocketPoint)
 {
-    const MeshBuilder hitch = buildPartKindMesh(52, 0);
+    const MeshBuilder hitch = buildPartKindMesh(kindValue(PartKind::BallHitch), 0);
     // The ball is the last primitive: a 24 x 14 ellipsoid of 0.043 m.
     const std::size_t ballTriangles = 24 * 14 * 2;
     const std::size_t all = testing::triangleCount(hitch);

@@ -13,6 +13,7 @@
 #include "render/models/skinned_mesh_builder.h"
 #include "render/models/worn_item_mesh.h"
 #include "sim/characters/character_state.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -31,7 +32,8 @@ Meshes dressed(const std::array<int32_t, clothingSlotCount>& clothing)
     buildAvatarBodyMesh(m.body, m.head, clothing, false, false);
     addAvatarHead(m.head, state);
     for (const int32_t kind : clothing) {
-        if (kind == 29 || kind == 30 || kind == 39 || kind == 40) {
+        if (kind == kindValue(ItemKind::CanvasCap) || kind == kindValue(ItemKind::WideBrimHat)
+            || kind == kindValue(ItemKind::Goggles) || kind == kindValue(ItemKind::DesertScarf)) {
             addWornItemMesh(m.head, kind);
         } else {
             addGarmentDetails(m.body, kind);
@@ -42,13 +44,15 @@ Meshes dressed(const std::array<int32_t, clothingSlotCount>& clothing)
 }
 
 // A hat, goggles and scarf over the player's own hair.
-constexpr std::array<int32_t, clothingSlotCount> fullKit{30, 32, 34, 36, 38, 40};
+constexpr std::array<int32_t, clothingSlotCount> fullKit{
+    kindValue(ItemKind::WideBrimHat), kindValue(ItemKind::FieldJacket), kindValue(ItemKind::WorkTrousers),
+    kindValue(ItemKind::WorkBoots),   kindValue(ItemKind::WorkGloves),  kindValue(ItemKind::DesertScarf)};
 
 std::size_t skinTriangles(const SkinnedMeshBuilder& b)
 {
     std::size_t count = 0;
     for (std::size_t t = 0; t + 2 < b.mesh.vertices.size(); t += 3) {
-        count += b.mesh.vertices[t].materialKind == 14.0f ? 1 : 0;
+        count += b.mesh.vertices[t].materialKind == materialValue(MaterialKind::Skin) ? 1 : 0;
     }
     return count;
 }
@@ -98,13 +102,14 @@ TEST(RaiderOutfit, HeadKeepsOnlyItsSkinThenTheVariantsOwnGear)
 TEST(RaiderOutfit, ClothIsDyedTheVariantsMottledColour)
 {
     const uint8_t dye[3] = {78, 64, 45};
-    Meshes m = dressed({0, 31, 34, 36, 38, 0});
+    Meshes m = dressed({kindValue(ItemKind::Empty), kindValue(ItemKind::WorkShirt), kindValue(ItemKind::WorkTrousers),
+                        kindValue(ItemKind::WorkBoots), kindValue(ItemKind::WorkGloves), kindValue(ItemKind::Empty)});
     const std::size_t before = m.body.mesh.vertices.size();
     applyRaiderOutfit(m.body, m.head, 0);
     std::size_t cloth = 0;
     for (std::size_t i = 0; i < before; ++i) {
         const uint32_t color = m.body.mesh.vertices[i].color;
-        if (m.body.mesh.vertices[i].materialKind == 14.0f) {
+        if (m.body.mesh.vertices[i].materialKind == materialValue(MaterialKind::Skin)) {
             continue;
         }
         ++cloth;
@@ -142,7 +147,7 @@ TEST(RaiderOutfit, HeadWidthByVariant)
     Meshes player = dressed(fullKit);
     float playerWidth = 0.0f;
     for (std::size_t t = 0; t + 2 < player.head.mesh.vertices.size(); t += 3) {
-        if (player.head.mesh.vertices[t].materialKind == 14.0f) {
+        if (player.head.mesh.vertices[t].materialKind == materialValue(MaterialKind::Skin)) {
             for (std::size_t k = t; k < t + 3; ++k) {
                 playerWidth = std::fmax(playerWidth, std::fabs(player.head.mesh.vertices[k].position.x));
             }
@@ -166,7 +171,9 @@ TEST(RaiderOutfit, BodyGearIsTheSameForEveryVariant)
     const uint32_t dyes[3] = {packColor(78, 64, 45), packColor(60, 67, 62), packColor(104, 72, 48)};
     for (const int32_t variant : {0, 1, 2}) {
         SCOPED_TRACE(variant);
-        Meshes m = dressed({0, 32, 34, 36, 38, 0});
+        Meshes m =
+            dressed({kindValue(ItemKind::Empty), kindValue(ItemKind::FieldJacket), kindValue(ItemKind::WorkTrousers),
+                     kindValue(ItemKind::WorkBoots), kindValue(ItemKind::WorkGloves), kindValue(ItemKind::Empty)});
         const std::size_t before = m.body.mesh.vertices.size();
         applyRaiderOutfit(m.body, m.head, variant);
         ASSERT_EQ(m.body.mesh.vertices.size(), before + 3 * 377);
@@ -175,7 +182,7 @@ TEST(RaiderOutfit, BodyGearIsTheSameForEveryVariant)
         for (std::size_t i = before; i < m.body.mesh.vertices.size(); ++i) {
             const MeshVertex& v = m.body.mesh.vertices[i];
             ASSERT_NE(v.materialKind, 5.0f);
-            if (v.materialKind == 3.0f) {
+            if (v.materialKind == materialValue(MaterialKind::Steel)) {
                 ++steel;
                 // The shoulder pad: left shoulder, carried by the chest.
                 EXPECT_LT(v.position.x, -0.1f);

@@ -86,7 +86,7 @@ TEST(RigidCreatureRig, OnlyFurVariesDetailsKeepTheirColours)
         for (std::size_t i = 0; i < plain.vertices.size(); ++i) {
             const MeshVertex& before = plain.vertices[i];
             const MeshVertex& after = varied.vertices[i];
-            if (before.materialKind == 7.0f) {
+            if (before.materialKind == materialValue(MaterialKind::Gloss)) {
                 ++glossy;
                 EXPECT_EQ(after.color, before.color) << i;
                 continue;

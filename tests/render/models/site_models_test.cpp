@@ -4,6 +4,7 @@
 
 #include "render/models/site_models.h"
 #include "tests/render/models/catalogue_checks.h"
+#include "world/points_of_interest.h"
 
 namespace korvale {
 namespace {
@@ -12,10 +13,11 @@ using testing::extentOf;
 
 TEST(SiteModels, KindsWithAndWithoutAModel)
 {
-    for (int kind = 3; kind <= 14; ++kind) {
+    for (int kind = kindValue(SiteKind::Junkyard); kind <= kindValue(SiteKind::TimberHouse); ++kind) {
         SCOPED_TRACE(kind);
         const MeshBuilder full = buildSiteMesh(kind, 0);
-        const bool has = kind >= 4 && kind <= 13 && kind != 9 && kind != 10;
+        const bool has = kind >= kindValue(SiteKind::Well) && kind <= kindValue(SiteKind::LongCounterBuilding)
+                         && kind != kindValue(SiteKind::Oasis) && kind != kindValue(SiteKind::PalletShack);
         EXPECT_EQ(!full.vertices.empty(), has);
         EXPECT_EQ(testing::catalogueFaults(full), "");
     }

@@ -21,8 +21,8 @@ SkinnedMeshBuilder prefilled()
     builder.bindings.assign(6, SkinBinding{2, 2, 0.0f, 0.0f});
     builder.bindings[3].weight = 0.25f;
     // A triangle is skin or not by its first corner.
-    builder.mesh.vertices[1].materialKind = 15.0f;
-    builder.mesh.vertices[4].materialKind = 14.0f;
+    builder.mesh.vertices[1].materialKind = materialValue(MaterialKind::AvatarCloth);
+    builder.mesh.vertices[4].materialKind = materialValue(MaterialKind::Skin);
     return builder;
 }
 
@@ -165,7 +165,7 @@ TEST(WornItemMesh, ShellCallKeepsOnlyNonSkinTriangles)
         buildAvatarBodyMesh(body, head, clothing, kind <= 32, kind > 32);
         std::size_t cloth = 0;
         for (std::size_t t = 0; t < body.mesh.vertices.size(); t += 3) {
-            cloth += body.mesh.vertices[t].materialKind != 14.0f ? 3 : 0;
+            cloth += body.mesh.vertices[t].materialKind != materialValue(MaterialKind::Skin) ? 3 : 0;
         }
         EXPECT_EQ(builder.mesh.vertices.size(), 3 + cloth);
     }

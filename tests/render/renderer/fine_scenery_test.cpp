@@ -9,8 +9,10 @@
 #include <set>
 
 #include "render/renderer/fine_scenery.h"
+#include "render/mesh/mesh_builder.h"
 #include "render/renderer/stream_batch.h"
 #include "tests/render/renderer/stream_fixtures.h"
+#include "world/points_of_interest.h"
 #include "world/terrain.h"
 
 namespace korvale {
@@ -52,7 +54,7 @@ int countColoured(const std::vector<Tri>& tris, unsigned char r, unsigned char g
 {
     int n = 0;
     for (const Tri& t : tris) {
-        n += (t.r == r && t.g == g && t.b8 == b && t.kind == 6.0f) ? 1 : 0;
+        n += (t.r == r && t.g == g && t.b8 == b && t.kind == materialValue(MaterialKind::Foliage)) ? 1 : 0;
     }
     return n;
 }
@@ -83,7 +85,7 @@ TEST(FineScenery, TheCampTuftsSpreadEvenWhenTheirSeedWouldBeZero)
     float low = 1e9f;
     float high = -1e9f;
     for (const Tri& t : trianglesOf(*batch, StreamLayer::Scenery)) {
-        if (t.r == 117 && t.g == 121 && t.b8 == 67 && t.kind == 6.0f) {
+        if (t.r == 117 && t.g == 121 && t.b8 == 67 && t.kind == materialValue(MaterialKind::Foliage)) {
             const float x = 0.5f * (t.a.x + t.b.x);
             feet.insert(x);
             low = std::min(low, x);
@@ -214,7 +216,7 @@ TEST(FineScenery, AWindowWithoutOasesHasNoOasisChunks)
         const Vec3 corner{128.0 * fx, 0.0, 128.0 * fx};
         bool oasis = false;
         for (const PointOfInterest& p : world.pointsOfInterestNear(1000.0f, corner)) {
-            oasis = oasis || p.kind == 9;
+            oasis = oasis || p.kind == kindValue(SiteKind::Oasis);
         }
         if (oasis) {
             continue;

@@ -342,7 +342,8 @@ protected:
     void flattenBattery()
     {
         for (Part& part : world.parts) {
-            if (part.onJeep && (part.kind == 71 || part.kind == 72)) {
+            if (part.onJeep
+                && (part.kind == kindValue(PartKind::Battery45Ah) || part.kind == kindValue(PartKind::Battery100Ah))) {
                 part.batteryCharge = 0.0f;
             }
         }

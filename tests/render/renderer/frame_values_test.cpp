@@ -20,6 +20,7 @@
 #include "render/renderer/shadow_passes.h"
 #include "render/renderer/world_camera.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "tests/gfx/float_texels.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
@@ -191,7 +192,7 @@ TEST_F(FrameValues, HeadlightValues)
         ASSERT_NE(id, 0);
         world.ensureVehicleServiceParts(id);
         for (Part& part : world.parts) {
-            if (part.assemblyId == id && part.kind == 84) {
+            if (part.assemblyId == id && part.kind == kindValue(PartKind::RoadsterFloor)) {
                 part.flags |= 1u;
             }
         }

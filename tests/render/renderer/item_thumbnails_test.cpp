@@ -12,6 +12,7 @@
 #include "gfx/image.h"
 #include "render/mesh/mesh_builder.h"
 #include "render/renderer/item_icons.h"
+#include "sim/construction/part_kind.h"
 #include "tests/render/renderer/draw_watch.h"
 
 namespace korvale {
@@ -195,8 +196,8 @@ TEST_F(ItemPictures, WearDarkensKindsWithACondition)
 
 TEST_F(ItemPictures, AttachFacesLieOnEveryLoadedKind)
 {
-    for (int kind = 0; kind < 99; ++kind) {
-        if (kind == 38 || kind == 79) {
+    for (int kind = 0; kind < partKindCount; ++kind) {
+        if (kind == kindValue(PartKind::TrailerBed) || kind == kindValue(PartKind::ReferenceBusFrame)) {
             continue;  // faces of these two sit off their models: a model fault reported to its owner
         }
         EXPECT_TRUE(renderer->attachFacesWithinModel(kind)) << kind;

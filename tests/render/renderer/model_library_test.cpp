@@ -21,6 +21,7 @@
 #include "render/renderer/small_library_models.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
+#include "world/points_of_interest.h"
 
 namespace korvale {
 namespace {
@@ -122,16 +123,19 @@ TEST_F(ModelLibrary, EveryPartKindWithGeometryIsLoadedAndBoundedAndNoEmptyOne)
 
 TEST_F(ModelLibrary, SiteSlotsAreFilledByKindAndTheTimberHouseHasNone)
 {
-    for (int kind = 0; kind < 15; ++kind) {
+    for (int kind = 0; kind <= kindValue(SiteKind::TimberHouse); ++kind) {
         SCOPED_TRACE(kind);
-        const bool generated = kind >= 4 && kind <= 13 && kind != 9 && kind != 10;
+        // The oasis and the pallet shack have no site model; the timber house is drawn from its pieces.
+        const bool modelled = kind <= kindValue(SiteKind::LongCounterBuilding) && kind != kindValue(SiteKind::Oasis)
+                              && kind != kindValue(SiteKind::PalletShack);
+        const bool generated = kind >= kindValue(SiteKind::Well) && modelled;
         EXPECT_EQ(modelEntryLoaded(r().siteDetailModels[kind]), generated);
-        EXPECT_EQ(modelEntryLoaded(r().siteBaseModels[kind]), kind <= 3);
-        EXPECT_EQ(modelEntryLoaded(r().siteFarModels[kind]), kind <= 13 && kind != 9 && kind != 10);
-        EXPECT_EQ(modelEntryLoaded(r().siteMediumModels[kind]), kind <= 13 && kind != 9 && kind != 10);
+        EXPECT_EQ(modelEntryLoaded(r().siteBaseModels[kind]), kind <= kindValue(SiteKind::Junkyard));
+        EXPECT_EQ(modelEntryLoaded(r().siteFarModels[kind]), modelled);
+        EXPECT_EQ(modelEntryLoaded(r().siteMediumModels[kind]), modelled);
     }
     // Far models of landmarks are their medium models again, built a second time.
-    for (int kind = 0; kind <= 3; ++kind) {
+    for (int kind = 0; kind <= kindValue(SiteKind::Junkyard); ++kind) {
         EXPECT_NE(r().siteFarModels[kind].model.meshes, r().siteMediumModels[kind].model.meshes);
         EXPECT_TRUE(sameGeometry(r().siteFarModels[kind].model, r().siteMediumModels[kind].model)) << kind;
     }

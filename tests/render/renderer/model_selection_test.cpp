@@ -14,8 +14,10 @@
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
 #include "sim/construction/part.h"
+#include "sim/construction/part_kind.h"
 #include "sim/mechanics/fluid_mixture.h"
 #include "tests/support/building_worlds.h"
+#include "world/item_kind.h"
 #include "world/terrain.h"
 #include "world/world.h"
 
@@ -67,16 +69,19 @@ TEST_F(ModelSelection, PartsPickTheirLibraryModel)
         const Model* expected;
     };
     const Case cases[] = {
-        {"tall driver seat", partOf(14, {0.67, 1.2, 0.81}), &r.wideDriverBenchModel.model},
-        {"driver seat 1 m", partOf(14, {0.67, 1.0, 0.81}), &r.partKindModels[14].model},
-        {"default driver seat", partOf(14, {}), &r.partKindModels[14].model},
-        {"compact steering", partOf(18, {0.34, 0.32, 0.4805}), &r.compactSteeringModel.model},
-        {"steering just too long", partOf(18, {0.34, 0.32, 0.482}), &r.partKindModels[18].model},
-        {"low passenger seat", partOf(15, {0.46, 0.58, 0.59}), &r.compactSeatModel.model},
-        {"low driver seat", partOf(14, {0.4605, 0.58, 0.59}), &r.compactSeatModel.model},
-        {"folded soft top", partOf(98, {}, 1u), &r.foldedSoftTopModel.model},
-        {"raised soft top", partOf(98, {}), &r.partKindModels[98].model},
-        {"hood", partOf(16, {}), &r.partKindModels[16].model},
+        {"tall driver seat", partOf(kindValue(PartKind::DriverSeat), {0.67, 1.2, 0.81}), &r.wideDriverBenchModel.model},
+        {"driver seat 1 m", partOf(kindValue(PartKind::DriverSeat), {0.67, 1.0, 0.81}), &r.partKindModels[14].model},
+        {"default driver seat", partOf(kindValue(PartKind::DriverSeat), {}), &r.partKindModels[14].model},
+        {"compact steering", partOf(kindValue(PartKind::SteeringAssembly), {0.34, 0.32, 0.4805}),
+         &r.compactSteeringModel.model},
+        {"steering just too long", partOf(kindValue(PartKind::SteeringAssembly), {0.34, 0.32, 0.482}),
+         &r.partKindModels[18].model},
+        {"low passenger seat", partOf(kindValue(PartKind::PassengerSeat), {0.46, 0.58, 0.59}),
+         &r.compactSeatModel.model},
+        {"low driver seat", partOf(kindValue(PartKind::DriverSeat), {0.4605, 0.58, 0.59}), &r.compactSeatModel.model},
+        {"folded soft top", partOf(kindValue(PartKind::RoadsterSoftTop), {}, 1u), &r.foldedSoftTopModel.model},
+        {"raised soft top", partOf(kindValue(PartKind::RoadsterSoftTop), {}), &r.partKindModels[98].model},
+        {"hood", partOf(kindValue(PartKind::Hood), {}), &r.partKindModels[16].model},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +91,7 @@ TEST_F(ModelSelection, PartsPickTheirLibraryModel)
 
 TEST_F(ModelSelection, LyingItemsPickTheirModelAndScale)
 {
-    WorldItem flagged = itemOf(6);
+    WorldItem flagged = itemOf(kindValue(ItemKind::Wheel));
     flagged.fixedInPlace = true;
     struct Case {
         const char* name;
@@ -96,17 +101,27 @@ TEST_F(ModelSelection, LyingItemsPickTheirModelAndScale)
     };
     const Case cases[] = {
         {"flagged", flagged, &r.flaggedItemModel.model, {1.0f, 1.0f, 1.0f}},
-        {"wheel", itemOf(6), &r.jeepComponentModels[0].model, {1.0f, 1.0f, 1.0f}},
-        {"steering, measured", itemOf(12, {0.88131189f, 0.51682854f, 0.41690087f}), &r.partKindModels[18].model,
+        {"wheel", itemOf(kindValue(ItemKind::Wheel)), &r.jeepComponentModels[0].model, {1.0f, 1.0f, 1.0f}},
+        {"steering, measured",
+         itemOf(kindValue(ItemKind::SteeringAssembly), {0.88131189f, 0.51682854f, 0.41690087f}),
+         &r.partKindModels[18].model,
          {1.0f, 1.0f, 2.0f}},
-        {"steering, unmeasured", itemOf(12), &r.jeepComponentModels[9].model, {1.0f, 1.0f, 1.0f}},
-        {"tall driver seat", itemOf(8, {0.81f, 0.67f, 1.2f}), &r.wideDriverBenchModel.model,
+        {"steering, unmeasured",
+         itemOf(kindValue(ItemKind::SteeringAssembly)),
+         &r.jeepComponentModels[9].model,
+         {1.0f, 1.0f, 1.0f}},
+        {"tall driver seat",
+         itemOf(kindValue(ItemKind::DriverSeat), {0.81f, 0.67f, 1.2f}),
+         &r.wideDriverBenchModel.model,
          {1.0f, 1.2f / 0.8103563f, 0.81f / 0.8109345f}},
-        {"dining chair", itemOf(99), &r.partKindModels[81].model, {1.0f, 1.0f, 1.0f}},
-        {"work shirt", itemOf(31), &r.garmentModels[31 - 29].model, {1.0f, 1.0f, 1.0f}},
-        {"stone", itemOf(44), &r.stoneModel.model, {1.0f, 1.0f, 1.0f}},
-        {"buckshot", itemOf(77), &r.shotgunShellModel.model, {1.0f, 1.0f, 1.0f}},
-        {"long plank", itemOf(1, {4.0f, 0.375f, 0.125f}), &r.partKindModels[0].model, {1.0f, 1.0f, 2.0f}},
+        {"dining chair", itemOf(kindValue(ItemKind::DiningChair)), &r.partKindModels[81].model, {1.0f, 1.0f, 1.0f}},
+        {"work shirt", itemOf(kindValue(ItemKind::WorkShirt)), &r.garmentModels[31 - 29].model, {1.0f, 1.0f, 1.0f}},
+        {"stone", itemOf(kindValue(ItemKind::Stone)), &r.stoneModel.model, {1.0f, 1.0f, 1.0f}},
+        {"buckshot", itemOf(kindValue(ItemKind::BuckshotShells)), &r.shotgunShellModel.model, {1.0f, 1.0f, 1.0f}},
+        {"long plank",
+         itemOf(kindValue(ItemKind::WeatheredPlank), {4.0f, 0.375f, 0.125f}),
+         &r.partKindModels[0].model,
+         {1.0f, 1.0f, 2.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,17 +135,19 @@ TEST_F(ModelSelection, LyingItemsPickTheirModelAndScale)
 
 TEST(ItemRenderExtents, StockKindsScaleFromTheirOwnLengths)
 {
-    expectExtents(itemRenderExtents(partOf(0, {0.375, 0.125, 4.0})), {1.0f, 1.0f, 2.0f});
-    expectExtents(itemRenderExtents(partOf(2, {0.125, 0.125, 2.0})), {1.0f, 1.0f, 0.5f});
-    expectExtents(itemRenderExtents(partOf(16, {})), {1.0f, 1.0f, 1.0f});
-    expectExtents(itemRenderExtents(partOf(16, {0.98, 0.5563682, 1.3759999})), {0.5f, 1.0f, 1.0f});
+    expectExtents(itemRenderExtents(partOf(kindValue(PartKind::WeatheredPlank), {0.375, 0.125, 4.0})),
+                  {1.0f, 1.0f, 2.0f});
+    expectExtents(itemRenderExtents(partOf(kindValue(PartKind::WoodenMbk), {0.125, 0.125, 2.0})), {1.0f, 1.0f, 0.5f});
+    expectExtents(itemRenderExtents(partOf(kindValue(PartKind::Hood), {})), {1.0f, 1.0f, 1.0f});
+    expectExtents(itemRenderExtents(partOf(kindValue(PartKind::Hood), {0.98, 0.5563682, 1.3759999})),
+                  {0.5f, 1.0f, 1.0f});
 }
 
 TEST_F(ModelSelection, GeneratedItemsTurnByTheirIdAndRestOnTheGround)
 {
     const World world = yardWorld();
     const RenderOriginScope origin(Vec3{});
-    WorldItem item = itemOf(44, {}, generatedId(0x7000u + 291u));
+    WorldItem item = itemOf(kindValue(ItemKind::Stone), {}, generatedId(0x7000u + 291u));
     item.y = 50.0;
     const Matrix m = r.worldItemTransform(world, item, &r.stoneModel.model);
     const float yaw = 291.0f * 0.39f;
@@ -153,7 +170,7 @@ TEST_F(ModelSelection, DroppedItemsKeepTheirPose)
 {
     const World world = yardWorld();
     const RenderOriginScope origin(Vec3{});
-    WorldItem item = itemOf(44, {}, droppedId(9));
+    WorldItem item = itemOf(kindValue(ItemKind::Stone), {}, droppedId(9));
     item.y = 50.0;
     item.yaw = 0.3f;
     item.pitch = 0.2f;
@@ -179,7 +196,7 @@ TEST_F(ModelSelection, JerryCanStandsExactlyAsItsProxy)
 {
     const World world = yardWorld();
     const RenderOriginScope origin(Vec3{256.0, 0.0, -256.0});
-    const WorldItem can = itemOf(80, {}, generatedId(77));
+    const WorldItem can = itemOf(kindValue(ItemKind::JerryCan), {}, generatedId(77));
     const Part proxy = worldItemAsPart(world, can);
     const Model* model = r.modelForTarget(can);
     const Matrix m = r.worldItemTransform(world, can, model);
@@ -198,7 +215,7 @@ TEST_F(ModelSelection, DroppedShirtLiesFlat)
     // 0.5 wide, 0.7 high, 0.12 deep, its centre 0.35 above the model origin.
     // Recorded directly: the slot is empty here, and an empty model records no bounds.
     r.modelBounds.push_back(ModelBoundsEntry{shirt, BoundingBox{{-0.25f, 0.0f, -0.06f}, {0.25f, 0.7f, 0.06f}}});
-    WorldItem item = itemOf(31, {}, droppedId(3));
+    WorldItem item = itemOf(kindValue(ItemKind::WorkShirt), {}, droppedId(3));
     item.y = 5.0;
     const Matrix m = r.worldItemTransform(world, item, shirt);
     // The height decides: 0.4 / 0.7 is the smallest of 0.3 / 0.5, 0.08 / 0.12, 0.4 / 0.7.

@@ -13,6 +13,7 @@
 #include "render/renderer/scene_uploads.h"
 #include "sim/construction/part.h"
 #include "sim/construction/part_geometry.h"
+#include "sim/construction/part_kind.h"
 #include "sim/vehicles/body_panels.h"
 #include "tests/render/renderer/draw_watch.h"
 #include "tests/support/placed_part_worlds.h"
@@ -28,7 +29,7 @@ MeshVertex vertexAt(float x, float y, float z, uint32_t color = packColor(255, 2
     v.position = {x, y, z};
     v.normal = {0.0f, 1.0f, 0.0f};
     v.color = color;
-    v.materialKind = 3.0f;
+    v.materialKind = materialValue(MaterialKind::Steel);
     return v;
 }
 
@@ -148,8 +149,8 @@ TEST_F(SceneUploads, StackedPlanksOfOneBuildCutTheLaterFace)
 {
     World world = emptyHandedWorld();
     const int32_t build = addBuildAt(world, {0.0, 0.0, 0.0});
-    const int32_t lower = addPartAt(world, 0, build, {0.0, 0.5, 0.0});
-    const int32_t upper = addPartAt(world, 0, build, {0.0, 0.5 + plankHeight(), 0.0});
+    const int32_t lower = addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {0.0, 0.5, 0.0});
+    const int32_t upper = addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {0.0, 0.5 + plankHeight(), 0.0});
     resolve(world);
     EXPECT_EQ(resolvedOf(lower), nullptr);
     const Model* cut = resolvedOf(upper);
@@ -177,8 +178,8 @@ TEST_F(SceneUploads, PlanksOfTwoBuildsStayWhole)
     World world = emptyHandedWorld();
     const int32_t first = addBuildAt(world, {0.0, 0.0, 0.0});
     const int32_t second = addBuildAt(world, {0.0, 0.0, 0.0});
-    addPartAt(world, 0, first, {0.0, 0.5, 0.0});
-    addPartAt(world, 0, second, {0.0, 0.5 + plankHeight(), 0.0});
+    addPartAt(world, kindValue(PartKind::WeatheredPlank), first, {0.0, 0.5, 0.0});
+    addPartAt(world, kindValue(PartKind::WeatheredPlank), second, {0.0, 0.5 + plankHeight(), 0.0});
     resolve(world);
     EXPECT_TRUE(impl().resolvedStock.empty());
 }
@@ -188,10 +189,10 @@ TEST_F(SceneUploads, SmallMoveRebuildsTheBoardAndLaterBoardsItTouches)
     World world = emptyHandedWorld();
     const int32_t build = addBuildAt(world, {0.0, 0.0, 0.0});
     const double h = plankHeight();
-    const int32_t a = addPartAt(world, 0, build, {0.0, 0.5, 0.0});
-    const int32_t b = addPartAt(world, 0, build, {0.0, 0.5 + h, 0.0});
-    const int32_t c = addPartAt(world, 0, build, {0.0, 0.5 + 2 * h, 0.0});
-    const int32_t d = addPartAt(world, 0, build, {3.0, 0.5, 0.0});
+    const int32_t a = addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {0.0, 0.5, 0.0});
+    const int32_t b = addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {0.0, 0.5 + h, 0.0});
+    const int32_t c = addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {0.0, 0.5 + 2 * h, 0.0});
+    const int32_t d = addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {3.0, 0.5, 0.0});
     resolve(world);
     const auto keys = impl().resolvedKeys;
     ASSERT_EQ(keys.size(), 4u);
@@ -214,8 +215,8 @@ TEST_F(SceneUploads, RustySheetKeepsItsHolesWhereItIsCut)
 {
     World world = emptyHandedWorld();
     const int32_t build = addBuildAt(world, {0.0, 0.0, 0.0});
-    addPartAt(world, 0, build, {0.0, 0.5, 0.0});
-    const int32_t sheetId = addPartAt(world, 68, build, {0.0, 0.0, 0.0});
+    addPartAt(world, kindValue(PartKind::WeatheredPlank), build, {0.0, 0.5, 0.0});
+    const int32_t sheetId = addPartAt(world, kindValue(PartKind::FlatMetalSheet), build, {0.0, 0.0, 0.0});
     Part& sheet = world.parts.back();
     sheet.finish.weatherSeed = 77;
     sheet.finish.wearA = 0.9f;
@@ -258,25 +259,26 @@ TEST_F(SceneUploads, HubsFollowTheWheelOrTheFloorAnchor)
 {
     World world = emptyHandedWorld();
     const int32_t build = addBuildAt(world, {0.0, 0.0, 0.0});
-    const int32_t frame = addPartAt(world, 79, build, {0.0, 1.0, 0.0});
+    const int32_t frame = addPartAt(world, kindValue(PartKind::ReferenceBusFrame), build, {0.0, 1.0, 0.0});
     const auto attach = [&](int32_t kind, int32_t parent, const Vec3& at) {
         const int32_t id = addPartAt(world, kind, build, at);
         world.parts.back().parentPartId = parent;
         return id;
     };
-    const int32_t mid = attach(3, frame, {1.0, 0.6, 2.0});
-    const int32_t low = attach(3, mid, {1.0, 0.4, 2.0});
-    const int32_t bearing = attach(20, low, {1.2, 0.3, 2.0});
-    attach(12, bearing, {1.3, 0.3, 2.0});
-    const int32_t idle = attach(20, low, {-1.2, 0.3, 2.0});  // no wheel, not on an anchor
+    const int32_t mid = attach(kindValue(PartKind::PlywoodPanel), frame, {1.0, 0.6, 2.0});
+    const int32_t low = attach(kindValue(PartKind::PlywoodPanel), mid, {1.0, 0.4, 2.0});
+    const int32_t bearing = attach(kindValue(PartKind::Bearing), low, {1.2, 0.3, 2.0});
+    attach(kindValue(PartKind::Wheel), bearing, {1.3, 0.3, 2.0});
+    const int32_t idle = attach(kindValue(PartKind::Bearing), low, {-1.2, 0.3, 2.0});  // no wheel, not on an anchor
 
-    const int32_t floor = addPartAt(world, 84, build, {10.0, 1.0, 0.0});
+    const int32_t floor = addPartAt(world, kindValue(PartKind::RoadsterFloor), build, {10.0, 1.0, 0.0});
     const std::vector<BodyAnchor> anchors = vehicleBodyAnchors(world.parts.back());
-    const auto anchor = std::find_if(anchors.begin(), anchors.end(), [](const BodyAnchor& a) { return a.kind == 20; });
+    const auto anchor = std::find_if(anchors.begin(), anchors.end(),
+                                     [](const BodyAnchor& a) { return a.kind == kindValue(PartKind::Bearing); });
     ASSERT_NE(anchor, anchors.end());
     const Vec3 anchored = Vec3{10.0, 1.0, 0.0} + anchor->position + Vec3{0.05, 0.0, 0.0};
-    const int32_t roadsterBearing = attach(20, floor, anchored);
-    const int32_t loose = attach(20, floor, anchored + Vec3{0.0, 0.07, 0.0});
+    const int32_t roadsterBearing = attach(kindValue(PartKind::Bearing), floor, anchored);
+    const int32_t loose = attach(kindValue(PartKind::Bearing), floor, anchored + Vec3{0.0, 0.07, 0.0});
 
     resolve(world);
     Renderer::Impl& r = impl();
