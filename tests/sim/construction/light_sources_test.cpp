@@ -247,11 +247,11 @@ LitStation litStation()
     int32_t build = 0;
     createAssembly(world, build, message, lit.point + Vec3{-8.0, 0.0, 3.0});
     world.assemblies.back().yaw = 0.4f;
-    Part kindValue(PartKind::FluorescentTroffer) = lightPartOf(builtTroffer, kindValue(PartKind::FluorescentTroffer), {1.0, 2.5, 0.0}, true);
-    kindValue(PartKind::FluorescentTroffer).assemblyId = build;
-    kindValue(PartKind::FluorescentTroffer).tubeCondition = {80.0f, -1.0f, 0.0f, 35.0f};
+    Part trofferPart = lightPartOf(builtTroffer, kindValue(PartKind::FluorescentTroffer), {1.0, 2.5, 0.0}, true);
+    trofferPart.assemblyId = build;
+    trofferPart.tubeCondition = {80.0f, -1.0f, 0.0f, 35.0f};
     world.parts = {lightPartOf(stationLamp, kindValue(PartKind::HangingCampLamp), lit.point + Vec3{0.0, 2.0, 6.0}, true),
-                   lightPartOf(edgeDome, kindValue(PartKind::DomeLight), lit.point + Vec3{29.5, 0.0, 0.0}, true), kindValue(PartKind::FluorescentTroffer)};
+                   lightPartOf(edgeDome, kindValue(PartKind::DomeLight), lit.point + Vec3{29.5, 0.0, 0.0}, true), trofferPart};
     world.nextPartId = 4;
     notePartListChanged(world);
     return lit;
@@ -403,18 +403,18 @@ TEST(LightSource, OnlyWornTroffersFlicker)
         }
         return dimmed > 0;
     };
-    LightSource kindValue(PartKind::FluorescentTroffer);
-    kindValue(PartKind::FluorescentTroffer).lightKind = kindValue(PartKind::FluorescentTroffer);
-    kindValue(PartKind::FluorescentTroffer).partId = 12;
-    kindValue(PartKind::FluorescentTroffer).intensity = 0.5f;
-    kindValue(PartKind::FluorescentTroffer).condition = 44.9f;
-    EXPECT_TRUE(flickers(kindValue(PartKind::FluorescentTroffer)));
-    kindValue(PartKind::FluorescentTroffer).partId = 0;
-    kindValue(PartKind::FluorescentTroffer).structure = PointOfInterest{0, 1.0, 2.0, 3.0, 0};
-    kindValue(PartKind::FluorescentTroffer).fixtureIndex = 2;
-    EXPECT_TRUE(flickers(kindValue(PartKind::FluorescentTroffer)));
-    kindValue(PartKind::FluorescentTroffer).condition = 45.0f;
-    EXPECT_FALSE(flickers(kindValue(PartKind::FluorescentTroffer)));
+    LightSource trofferLight;
+    trofferLight.lightKind = kindValue(PartKind::FluorescentTroffer);
+    trofferLight.partId = 12;
+    trofferLight.intensity = 0.5f;
+    trofferLight.condition = 44.9f;
+    EXPECT_TRUE(flickers(trofferLight));
+    trofferLight.partId = 0;
+    trofferLight.structure = PointOfInterest{0, 1.0, 2.0, 3.0, 0};
+    trofferLight.fixtureIndex = 2;
+    EXPECT_TRUE(flickers(trofferLight));
+    trofferLight.condition = 45.0f;
+    EXPECT_FALSE(flickers(trofferLight));
 
     LightSource dome;
     dome.lightKind = kindValue(PartKind::DomeLight);
@@ -422,10 +422,10 @@ TEST(LightSource, OnlyWornTroffersFlicker)
     dome.condition = 10.0f;
     EXPECT_FALSE(flickers(dome));
 
-    kindValue(PartKind::FluorescentTroffer).condition = 10.0f;
-    EXPECT_EQ(kindValue(PartKind::FluorescentTroffer).flickeredIntensity(std::numeric_limits<float>::quiet_NaN()), 0.0f);
-    kindValue(PartKind::FluorescentTroffer).intensity = 0.0f;
-    EXPECT_EQ(kindValue(PartKind::FluorescentTroffer).flickeredIntensity(1.0f), 0.0f);
+    trofferLight.condition = 10.0f;
+    EXPECT_EQ(trofferLight.flickeredIntensity(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    trofferLight.intensity = 0.0f;
+    EXPECT_EQ(trofferLight.flickeredIntensity(1.0f), 0.0f);
 }
 
 TEST(CarriedLamp, UsableLitAndItsLight)
