@@ -14,6 +14,7 @@
 #include "app/dispatch/game_screens.h"
 #include "gfx/gfx.h"
 #include "tests/support/build_paths.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -78,7 +79,7 @@ void appUpdatePlayingAtCamp(benchmark::State& state, int32_t heldItemKind)
     App& app = *camp.app;
     app.world.hotbar[4] = ItemRecord{};
     app.world.hotbar[4].kind = heldItemKind;
-    app.world.hotbar[4].count = heldItemKind != 0 ? 1 : 0;
+    app.world.hotbar[4].count = heldItemKind != kindValue(ItemKind::Empty) ? 1 : 0;
     app.selectedHotbarSlot = 4;
     double simulationMs = 0.0;
     for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include "net/protocol/client_command.h"
 #include "sim/characters/player_input.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 // The session step runs once a frame on the main thread: the client's own update, the
 // server's notices, then the intake of every waiting snapshot (each one replaces the
@@ -40,12 +41,12 @@ double millisecondsSince(double start)
 bool isWoodKind(int32_t kind)
 {
     switch (kind) {
-    case 1:   // weathered plank
-    case 14:  // dry wood
-    case 19:  // wooden MBK
-    case 20:  // plywood panel
-    case 21:  // deadwood log
-    case 24:  // workbench hardware
+    case kindValue(ItemKind::WeatheredPlank):
+    case kindValue(ItemKind::DryWood):
+    case kindValue(ItemKind::WoodenMbk):
+    case kindValue(ItemKind::PlywoodPanel):
+    case kindValue(ItemKind::DeadwoodLog):
+    case kindValue(ItemKind::WorkbenchHardware):
         return true;
     default:
         return false;

@@ -186,10 +186,10 @@ void App::updateFuelHoseTool()
                                                       search.rayDirection, -1, nullptr, nullptr);
         search.bestDistance = surface.hit ? surface.distance + 0.04f : 8.0f;
         for (const FuelLine& line : world.fuelLines) {
-            nearestHoseSample(world.fuelLinePath(line), line.enginePart, 0, search);
+            nearestHoseSample(world.fuelLinePath(line), line.enginePart, hoseOfFuelLine, search);
         }
         for (const FillHose& hose : world.fillHoses) {
-            nearestHoseSample(world.fillHosePath(hose), hose.fillerPart, 1, search);
+            nearestHoseSample(world.fillHosePath(hose), hose.fillerPart, hoseOfFillHose, search);
         }
         if (search.bestId < 0) {
             return;
@@ -198,12 +198,12 @@ void App::updateFuelHoseTool()
             ClientCommand cut;
             cut.type = 69;
             cut.a0 = search.bestId;
-            cut.flag = search.bestKind == 1;
+            cut.flag = search.bestKind == hoseOfFillHose;
             cut.pointA = search.bestPoint;
             sendCommand(cut);
         } else {
             std::string ignored;  // a hose found by its own end always lets go
-            if (search.bestKind == 1) {
+            if (search.bestKind == hoseOfFillHose) {
                 world.disconnectFillHose(search.bestId, true, ignored);
             } else {
                 world.disconnectFuelLine(search.bestId, false, ignored);

@@ -25,9 +25,13 @@ struct HoseSampleSearch {
     Vec3 rayDirection;        // unit
     float bestDistance = 8.0f;  // metres along the ray; only nearer samples count
     int32_t bestId = -1;      // the hose's end part id; -1 none
-    int32_t bestKind = 0;     // 0 fuel line, 1 fill hose
+    int32_t bestKind = 0;     // hoseOfFuelLine or hoseOfFillHose
     Vec3 bestPoint;           // world
 };
+
+// What a hose sample belongs to.
+constexpr int32_t hoseOfFuelLine = 0;
+constexpr int32_t hoseOfFillHose = 1;
 
 // Tests the path's samples, at most 6 cm apart, as 0.045 m spheres against the ray;
 // a strictly nearer hit replaces the best, so earlier samples win ties.

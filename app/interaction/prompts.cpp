@@ -13,6 +13,7 @@
 #include "sim/vehicles/hinged_parts.h"
 #include "world/jeep_components.h"
 #include "world/points_of_interest.h"
+#include "world/building_layout.h"
 
 namespace korvale {
 
@@ -266,19 +267,19 @@ std::string App::salvagePropPrompt()
         return "";
     }
     switch (prop.kind) {
-    case 0:
+    case barrelPropKind:
         return "Empty steel barrel | E Recover (wrench) | X Dismantle (hammer)";
-    case 1:
+    case palletPropKind:
         return "Wooden pallet | E Pick up intact | X Dismantle (saw / axe)";
-    case 2:
+    case shelvingPropKind:
         return "Metal shelving | E Pick up intact | X Dismantle (wrench)";
-    case 3:
+    case shackWallPropKind:
         return "Shack pallet | E Pick up intact | X Dismantle (saw / axe)";
-    case 4:
+    case shackBracePropKind:
         return "Shack timber | X Dismantle (saw / axe)";
-    case 5:
+    case shackRoofPropKind:
         return "Corrugated roof | X Dismantle (wrench)";
-    case 6: {
+    case registerPropKind: {
         const auto searched = world.searchedRegisters.find(prop.id);
         if (searched != world.searchedRegisters.end()) {
             const Storage* storage = world.findStorage(searched->second);
@@ -288,9 +289,9 @@ std::string App::salvagePropPrompt()
         }
         return "E Search battered register";
     }
-    case 7:
+    case tablePropKind:
         return "Salvaged table | E Pick up intact";
-    case 8:
+    case cratePropKind:
         return "Wooden crate | E Pick up intact";
     default:
         return "";

@@ -10,6 +10,7 @@
 #include "sim/mechanics/fluid_mixture.h"
 #include "sim/vehicles/hinged_parts.h"
 #include "world/points_of_interest.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -29,13 +30,13 @@ bool is(int32_t kind, PartKind partKind)
 bool isPlacedToolItem(int32_t itemKind)
 {
     switch (itemKind) {
-    case 4:
-    case 5:
-    case 13:
-    case 17:
-    case 18:
-    case 75:
-    case 76:
+    case kindValue(ItemKind::Wrench):
+    case kindValue(ItemKind::Hammer):
+    case kindValue(ItemKind::ScrapAxe):
+    case kindValue(ItemKind::HandSaw):
+    case kindValue(ItemKind::AssemblyTool):
+    case kindValue(ItemKind::Machete):
+    case kindValue(ItemKind::PumpShotgun):
         return true;
     default:
         return false;

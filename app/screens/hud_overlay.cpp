@@ -16,6 +16,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -252,7 +253,7 @@ void Hud::drawHotbar(const HudFrame& frame, Vector2 bottomCentre)
             p.outline(x + 1.0f, top + 13.0f, 78.0f, 78.0f, 0.08f, 4, 2.0f, Color{238, 178, 68, 255});
         }
         const ItemRecord& item = frame.hotbar[static_cast<std::size_t>(i)];
-        if (item.kind >= 1 && item.kind < hudItemIconCount && item.count > 0) {
+        if (item.kind > kindValue(ItemKind::Empty) && item.kind < hudItemIconCount && item.count > 0) {
             const RenderTexture2D& icon = itemIcons[static_cast<std::size_t>(item.kind)];
             if (icon.id != 0) {
                 // Render textures hold their picture upside down.

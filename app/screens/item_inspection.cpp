@@ -111,15 +111,15 @@ TextPanel describePartForInspection(const Part& part)
 bool hasPartInspectionCard(int32_t itemKind)
 {
     switch (itemKind) {
-    case 0:   // empty
-    case 1:   // weathered plank
-    case 2:   // corrugated metal sheet
-    case 14:  // dry wood
-    case 19:  // wooden MBK
-    case 20:  // plywood panel
-    case 21:  // deadwood log
-    case 44:  // stone
-    case 86:  // flat metal sheet
+    case kindValue(ItemKind::Empty):
+    case kindValue(ItemKind::WeatheredPlank):
+    case kindValue(ItemKind::CorrugatedMetalSheet):
+    case kindValue(ItemKind::DryWood):
+    case kindValue(ItemKind::WoodenMbk):
+    case kindValue(ItemKind::PlywoodPanel):
+    case kindValue(ItemKind::DeadwoodLog):
+    case kindValue(ItemKind::Stone):
+    case kindValue(ItemKind::FlatMetalSheet):
         return false;
     default:
         return true;

@@ -18,6 +18,7 @@
 #include "sim/vehicles/engine_catalogue.h"
 #include "sim/vehicles/mechanical_link.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -86,10 +87,10 @@ std::string partState(const World& world, const Part& part, int32_t vehicleId)
     if (part.kind == kindValue(PartKind::Bearing)) {
         state = part.bearingMode == 0 ? "Free bearing" : part.bearingMode == 1 ? "Steering bearing" : "Powered bearing";
     }
-    if (itemKind == 89 || itemKind == 90) {
+    if (itemKind == kindValue(ItemKind::Battery45Ah) || itemKind == kindValue(ItemKind::Battery100Ah)) {
         state = formatFixed(part.batteryCharge, 0) + "% charge";
     }
-    if (itemKind == 87 || itemKind == 88) {
+    if (itemKind == kindValue(ItemKind::CompactRadiator) || itemKind == kindValue(ItemKind::HeavyDutyRadiator)) {
         state = formatFixed(partFluidMixture(part).water, 1) + " L water";
     }
     if (part.kind == kindValue(PartKind::FuelTank)) {

@@ -16,6 +16,7 @@
 #include "world/item.h"
 #include "world/rotation.h"
 #include "world/world.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 
@@ -34,7 +35,9 @@ double groundDistance(const Vec3& a, const Vec3& b)
 // Wood and the workbench hardware knock like wood; everything else rings like metal.
 bool soundsLikeWood(int32_t itemKind)
 {
-    return itemKind == 1 || itemKind == 14 || itemKind == 19 || itemKind == 20 || itemKind == 21 || itemKind == 24;
+    return itemKind == kindValue(ItemKind::WeatheredPlank) || itemKind == kindValue(ItemKind::DryWood) ||
+           itemKind == kindValue(ItemKind::WoodenMbk) || itemKind == kindValue(ItemKind::PlywoodPanel) ||
+           itemKind == kindValue(ItemKind::DeadwoodLog) || itemKind == kindValue(ItemKind::WorkbenchHardware);
 }
 
 }  // namespace
@@ -42,7 +45,7 @@ bool soundsLikeWood(int32_t itemKind)
 bool isClampableStock(const ItemRecord& item)
 {
     const int32_t kind = partKindForItem(item.kind);
-    return ((kind >= 0 && kind <= 4) || kind == kindValue(PartKind::FlatMetalSheet)) && item.count > 0;
+    return ((kind >= 0 && kind <= kindValue(PartKind::DeadwoodLog)) || kind == kindValue(PartKind::FlatMetalSheet)) && item.count > 0;
 }
 
 Part clampedStockPart(const Part& station, const ItemRecord& item)

@@ -138,7 +138,7 @@ bool readRemotePlayer(WireReader& r, RemotePlayer& p)
     std::int32_t lampKind = 0;
     float lampCondition = 0.0f;
     r.read(lampKind).read(lampCondition);
-    if (r.failed || (lampKind != 0 && lampKind != kindValue(ItemKind::HangingCampLamp)) || !std::isfinite(lampCondition)
+    if (r.failed || (lampKind != kindValue(ItemKind::Empty) && lampKind != kindValue(ItemKind::HangingCampLamp)) || !std::isfinite(lampCondition)
         || lampCondition < 0.0f || lampCondition > 100.0f) {
         return false;
     }
@@ -147,7 +147,7 @@ bool readRemotePlayer(WireReader& r, RemotePlayer& p)
         lamp.kind = kindValue(ItemKind::HangingCampLamp);
         lamp.count = 1;
         lamp.condition = lampCondition;
-        if (!isCarriedLampLit(lamp, body, p.driver || p.passenger) || body.combat.weaponKind != 0) {
+        if (!isCarriedLampLit(lamp, body, p.driver || p.passenger) || body.combat.weaponKind != kindValue(ItemKind::Empty)) {
             return false;
         }
         p.carriedLamp = lamp;

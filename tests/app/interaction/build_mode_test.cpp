@@ -13,6 +13,7 @@
 #include "tests/support/placed_part_worlds.h"
 #include "tests/support/records.h"
 #include "world/jeep_components.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(BuildPreview, WorldLimitsAndReachDecideValidity)
         SCOPED_TRACE(c.name);
         SetUp();
         app->buildMode = true;
-        if (c.itemKind != 0) {
+        if (c.itemKind != kindValue(ItemKind::Empty)) {
             hold(c.itemKind, 2);
         }
         c.setUp(*app);
@@ -350,11 +351,12 @@ TEST(PlacementPreviewForTheFrame, CarriesTheStateInTheRenderersTerms)
     app.placement.sawPreview = true;
     app.placement.sawPart = 7;
     app.placement.sawCutPosition = 0.375f;
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        app.placement.sawCutKind = kind;
+    // Each of the three cut axes.
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        app.placement.sawCutKind = axis;
         preview = app.placementPreview();
         EXPECT_TRUE(preview.sawCut);
-        EXPECT_EQ(preview.sawCutAxis, kind);
+        EXPECT_EQ(preview.sawCutAxis, axis);
         EXPECT_EQ(preview.sawCutOffset, 0.375f);
         EXPECT_EQ(preview.sawCutPartId, 7);
     }

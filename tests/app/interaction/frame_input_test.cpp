@@ -235,7 +235,7 @@ TEST(SelectHotbarSlot, WrapsAndLetsBuildModeFollowTheItem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.world.hotbar[4] = c.itemKind == 0 ? ItemRecord{} : test::itemOf(c.itemKind);
+        app.world.hotbar[4] = c.itemKind == kindValue(ItemKind::Empty) ? ItemRecord{} : test::itemOf(c.itemKind);
         app.buildMode = !c.buildMode;
         app.connectionMode = true;
         app.jeepAttachment = true;

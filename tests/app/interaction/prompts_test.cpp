@@ -42,7 +42,7 @@ App& offlineApp(World world)
 App& facingPart(int32_t kind, int32_t heldKind, Part** placed = nullptr)
 {
     App& app = offlineApp(aimtest::openGroundAt(cameratest::openX, cameratest::openZ));
-    if (heldKind != 0) {
+    if (heldKind != kindValue(ItemKind::Empty)) {
         app.world.hotbar[4] = itemOf(heldKind);
     }
     const int32_t id = app.world.nextPartId++;

@@ -1,4 +1,5 @@
 #include "app/screens/item_names.h"
+#include "world/item_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(ItemShortName, NamesEveryKindOfTheTableAndNothingElse)
     for (const Case& c : cases) {
         EXPECT_EQ(itemShortName(c.kind), c.name) << c.kind;
     }
-    for (int32_t kind = 0; kind <= 116; ++kind) {
+    for (int32_t kind = 0; kind < itemKindCount; ++kind) {
         const std::string name = itemShortName(kind);
         EXPECT_FALSE(name.empty()) << kind;
         EXPECT_NE(name, "Unknown") << kind;
