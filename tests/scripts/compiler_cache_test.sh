@@ -17,7 +17,7 @@ settings="$(cd / && env CCACHE_BASEDIR=/elsewhere CCACHE_NOHASHDIR=false bash -c
 # that end at once.
 clone="$scratch/another clone"
 mkdir -p "$clone/scripts" "$scratch/bin" "$scratch/data"
-for script in run run-server build-sanitized compiler-cache.sh; do
+for script in run run-server build-sanitized compiler-cache.sh sanitizer-share.sh; do
     [ -e "$root/scripts/$script" ] && cp "$root/scripts/$script" "$clone/scripts/"
 done
 printf '#!/bin/sh\nexit 0\n' >"$clone/scripts/install-deps"
