@@ -14,6 +14,8 @@
 #include "render/models/prop_models.h"
 #include "render/models/scenery_models.h"
 #include "render/models/site_models.h"
+#include "sim/construction/part_kind.h"
+#include "world/points_of_interest.h"
 
 // The fixed models the renderer's set-up builds and uploads before the first
 // frame: the 99 part-kind slots, the two bearing halves, the props, the scenery,
@@ -26,11 +28,11 @@ namespace {
 
 void collectSetUpModels(std::vector<Model>& models)
 {
-    for (uint32_t kind = 0; kind < 99; ++kind) {
+    for (uint32_t kind = 0; kind < static_cast<uint32_t>(partKindCount); ++kind) {
         models.push_back(buildPartKindModel(kind, 0));
     }
-    models.push_back(buildPartKindModel(20, 1));
-    models.push_back(buildPartKindModel(20, 2));
+    models.push_back(buildPartKindModel(kindValue(PartKind::Bearing), 1));
+    models.push_back(buildPartKindModel(kindValue(PartKind::Bearing), 2));
     for (uint32_t prop = 0; prop <= 8; ++prop) {
         models.push_back(buildPropModel(prop));
     }
@@ -47,10 +49,10 @@ void collectSetUpModels(std::vector<Model>& models)
         models.push_back(buildDinerModel(variant));
         models.push_back(buildJunkyardShedModel(variant));
     }
-    for (int kind = 0; kind <= 3; ++kind) {
+    for (int kind = 0; kind <= kindValue(SiteKind::Junkyard); ++kind) {
         models.push_back(buildLandmarkProxyModel(kind));
     }
-    for (int kind = 4; kind <= 13; ++kind) {
+    for (int kind = kindValue(SiteKind::Well); kind <= kindValue(SiteKind::LongCounterBuilding); ++kind) {
         models.push_back(buildSiteModel(kind, 0));
         models.push_back(buildSiteModel(kind, 1));
     }

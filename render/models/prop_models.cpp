@@ -3,6 +3,7 @@
 #include "gfx/math.h"
 #include "render/models/furnishing_models.h"
 #include "sim/construction/part_kind.h"
+#include "world/building_layout.h"
 
 namespace korvale {
 
@@ -59,31 +60,31 @@ void addShackRoof(MeshBuilder& b)
 MeshBuilder buildPropMesh(uint32_t propKind)
 {
     switch (propKind) {
-    case 0: {
+    case barrelPropKind: {
         MeshBuilder b;
         addBarrel(b);
         return b;
     }
-    case 1:
-    case 3:
+    case palletPropKind:
+    case shackWallPropKind:
         return buildPalletMesh();
-    case 2:
+    case shelvingPropKind:
         return buildFurnishingMesh(kindValue(PartKind::MetalShelving));
-    case 4: {
+    case shackBracePropKind: {
         MeshBuilder b;
         addBraceBoard(b);
         return b;
     }
-    case 5: {
+    case shackRoofPropKind: {
         MeshBuilder b;
         addShackRoof(b);
         return b;
     }
-    case 6:
+    case registerPropKind:
         return buildFurnishingMesh(kindValue(PartKind::CashRegister));
-    case 7:
+    case tablePropKind:
         return buildFurnishingMesh(kindValue(PartKind::SalvagedTable));
-    case 8:
+    case cratePropKind:
         return buildFurnishingMesh(kindValue(PartKind::StorageCrate));
     default:
         return {};

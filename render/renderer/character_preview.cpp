@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "gfx/draw2d.h"
 #include "gfx/draw3d.h"
@@ -14,6 +15,7 @@
 #include "gfx/rlgl.h"
 #include "gfx/shader.h"
 #include "gfx/window.h"
+#include "render/mesh/mesh_builder.h"
 #include "render/models/avatar_model.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
@@ -46,8 +48,10 @@ void main()
 }
 )";
 
-constexpr const char* previewFragmentShader = R"(#version 330
-in vec3 n;
+// The fragment shader's head and body; previewFragmentShader() puts the material
+// kinds it tints by between them, taken from MaterialKind.
+constexpr const char* previewFragmentHead = "#version 330\n";
+constexpr const char* previewFragmentBody = R"(in vec3 n;
 in vec4 color;
 in vec2 uv;
 in float kind;
@@ -73,11 +77,11 @@ void main()
         normal = -normal;
     }
     vec3 base = color.rgb;
-    if (kind > 14.5) {
+    if (kind > avatarClothKind - 0.5) {
         float weave = sin(uv.x * 460.0) * sin(uv.y * 590.0);
         base *= 0.92 + 0.035 * weave + 0.08 * noise(uv * 83.0);
         base *= 0.93 + 0.09 * noise(uv * 9.0);
-    } else if (kind > 13.5) {
+    } else if (kind > skinKind - 0.5) {
         base *= 0.98 + 0.035 * noise(uv * 83.0);
     }
     float k = max(0.0, dot(normal, normalize(vec3(-0.5, 0.8, -0.7))));
@@ -86,6 +90,13 @@ void main()
                       color.a);
 }
 )";
+
+std::string previewFragmentShader()
+{
+    return std::string(previewFragmentHead) + "const float skinKind = " + std::to_string(kindValue(MaterialKind::Skin))
+           + ".0;\nconst float avatarClothKind = " + std::to_string(kindValue(MaterialKind::AvatarCloth)) + ".0;\n"
+           + previewFragmentBody;
+}
 
 constexpr int minTargetWidth = 128;
 constexpr int maxTargetWidth = 768;
@@ -123,7 +134,7 @@ void Renderer::drawCharacterPreview(const CharacterState& state, float x, float 
         return;
     }
     if (r.previewShader.id == 0) {
-        r.previewShader = LoadShaderFromMemory(previewVertexShader, previewFragmentShader);
+        r.previewShader = LoadShaderFromMemory(previewVertexShader, previewFragmentShader().c_str());
         if (r.previewShader.locs != nullptr) {
             r.previewShader.locs[SHADER_LOC_VERTEX_TEXCOORD02] =
                 GetShaderLocationAttrib(r.previewShader, "vertexTexCoord2");

@@ -157,11 +157,11 @@ const Model* Renderer::Impl::iconModel(int32_t itemKind) const
         return &partKindModels[static_cast<std::size_t>(partKind)].model;
     }
     switch (itemKind) {
-    case 3: return &chestHardwareModel.model;
-    case 14: return &dryWoodModel.model;
-    case 16: return &campRadioModel.model;
-    case 44: return &stoneModel.model;
-    case 77: return &shotgunShellModel.model;
+    case kindValue(ItemKind::SmallChestHardware): return &chestHardwareModel.model;
+    case kindValue(ItemKind::DryWood): return &dryWoodModel.model;
+    case kindValue(ItemKind::CampRadio): return &campRadioModel.model;
+    case kindValue(ItemKind::Stone): return &stoneModel.model;
+    case kindValue(ItemKind::BuckshotShells): return &shotgunShellModel.model;
     default: return nullptr;
     }
 }
@@ -185,7 +185,8 @@ bool Renderer::attachFacesWithinModel(int partKind)
     constexpr float surfaceMargin = 0.015f;
     // The roadster's parts and the jeep's stock parts are modelled to sit on their
     // faces, so their faces must also touch the surface.
-    const bool onSurface = (partKind >= 84 && partKind <= 98) || (partKind >= 12 && partKind <= 19);
+    const bool onSurface = (partKind >= kindValue(PartKind::RoadsterFloor) && partKind <= kindValue(PartKind::RoadsterSoftTop))
+                            || (partKind >= kindValue(PartKind::Wheel) && partKind <= kindValue(PartKind::RadarScreen));
     Part part;
     part.kind = partKind;
     for (const AttachFace& face : attachFaces(part)) {

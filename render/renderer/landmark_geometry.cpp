@@ -4,6 +4,7 @@
 
 #include "gfx/math.h"
 #include "render/models/eight_point_prism.h"
+#include "world/points_of_interest.h"
 
 namespace korvale {
 
@@ -300,20 +301,20 @@ MeshBuilder buildSitePadMesh(int kind)
     MeshBuilder b;
     const uint32_t pad = packColor(120, 113, 93);
     switch (kind) {
-    case 0:
+    case kindValue(SiteKind::FuelStation):
         b.addChamferedSlab(pad, 1, {0, -0.55f, -10.5f}, {16.5f, 1.1f, 11.5f}, 0.06f);
         break;
-    case 1:
+    case kindValue(SiteKind::Diner):
         b.addChamferedSlab(pad, 1, {0, -0.55f, 0}, {16.5f, 1.1f, 10.4f}, 0.06f);
         break;
-    case 2:
+    case kindValue(SiteKind::WaterTower):
         for (const float a : {-1.0f, 1.0f}) {
             for (const float c : {-1.0f, 1.0f}) {
                 addOctagonPrism(b, pad, 1, 3.0f * a, 3.0f * c, 0.39f, 0.43f, 0.43f, 0.39f, -1.1f, 0.0f);
             }
         }
         break;
-    case 3:
+    case kindValue(SiteKind::Junkyard):
         b.addChamferedSlab(pad, 1, {0, -0.55f, -1.0f}, {14.4f, 1.1f, 10.4f}, 0.06f);
         break;
     default:
@@ -330,28 +331,28 @@ MeshBuilder buildSiteFarMesh(int kind)
     const uint32_t metal = packColor(101, 118, 112);
     const uint32_t metalPanel = packColor(45, 52, 46);
     switch (kind) {
-    case 4:
+    case kindValue(SiteKind::Well):
         addFarWell(b);
         break;
-    case 7:
+    case kindValue(SiteKind::HoopHouse):
         addFarHoopHouse(b);
         break;
-    case 5:
+    case kindValue(SiteKind::GabledHouse):
         addFarBlock(b, {10.0f, 8.0f, 3.2f, plaster, 1, plasterPanel, 0}, true, false);
         break;
-    case 6:
+    case kindValue(SiteKind::GeneralStore):
         addFarBlock(b, {14.0f, 8.0f, 3.6f, plaster, 1, plasterPanel, packColor(160, 131, 75)}, false, false);
         break;
-    case 8:
+    case kindValue(SiteKind::OpenMetalBuilding):
         addFarBlock(b, {14.0f, 10.0f, 3.2f, metal, 3, metalPanel, 0}, false, false);
         break;
-    case 11:
+    case kindValue(SiteKind::LargeMetalShed):
         addFarBlock(b, {24.0f, 18.0f, 5.0f, metal, 3, metalPanel, 0}, false, true);
         break;
-    case 12:
+    case kindValue(SiteKind::PorchBuilding):
         addFarBlock(b, {14.0f, 12.0f, 3.2f, plaster, 1, plasterPanel, packColor(99, 122, 71)}, false, false);
         break;
-    case 13:
+    case kindValue(SiteKind::LongCounterBuilding):
         addFarBlock(b, {16.0f, 10.0f, 3.2f, plaster, 1, plasterPanel, packColor(153, 72, 42)}, false, false);
         break;
     default:

@@ -269,10 +269,10 @@ std::vector<ModelEntry*> lodPairEntries(Renderer::Impl& r)
     for (ModelEntry& slot : r.jeepComponentModels) {
         entries.push_back(&slot);
     }
-    for (int kind = 12; kind <= 19; ++kind) {
+    for (int kind = kindValue(PartKind::Wheel); kind <= kindValue(PartKind::RadarScreen); ++kind) {
         entries.push_back(&r.partKindModels[kind]);
     }
-    for (int kind = 31; kind <= 39; ++kind) {
+    for (int kind = kindValue(PartKind::BusFrame); kind <= kindValue(PartKind::TrailerTailgate); ++kind) {
         entries.push_back(&r.partKindModels[kind]);
     }
     for (const int kind : {41, 42, 51, 40, 80, 79, 61, 62, 83}) {

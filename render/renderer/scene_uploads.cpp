@@ -215,7 +215,9 @@ void cutByTriangle(const std::vector<MeshVertex>& polygon, const Triangle& n, st
 
 bool isStockPartKind(int32_t partKind)
 {
-    return partKind == 0 || partKind == 1 || partKind == 2 || partKind == 3 || partKind == 68;
+    return partKind == kindValue(PartKind::WeatheredPlank) || partKind == kindValue(PartKind::CorrugatedMetalSheet)
+           || partKind == kindValue(PartKind::WoodenMbk) || partKind == kindValue(PartKind::PlywoodPanel)
+           || partKind == kindValue(PartKind::FlatMetalSheet);
 }
 
 std::vector<MeshVertex> modelTriangles(const Model& model)

@@ -9,6 +9,7 @@
 
 #include "render/models/skinned_mesh_builder.h"
 #include "tests/render/mesh/mesh_checks.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -71,7 +72,7 @@ TEST(GarmentDetails, EveryPieceIsBoundAndCarriesItsFinishedKind)
         {packColor(73, 60, 44), 14.0f},    {packColor(147, 140, 113), 14.0f}, {packColor(66, 51, 34), 4.0f},
         {packColor(29, 28, 24), 4.0f},
     };
-    for (int32_t kind = 31; kind <= 38; ++kind) {
+    for (int32_t kind = kindValue(ItemKind::WorkShirt); kind <= kindValue(ItemKind::WorkGloves); ++kind) {
         SCOPED_TRACE(kind);
         SkinnedMeshBuilder builder;
         builder.mesh.addTriangle(packColor(1, 2, 3), 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});

@@ -26,7 +26,7 @@ using testing::extentOf;
 
 TEST(PartKindModel, EveryKindHasGeometryAndNoneBeyond)
 {
-    for (uint32_t kind = 0; kind < 99; ++kind) {
+    for (uint32_t kind = 0; kind < static_cast<uint32_t>(partKindCount); ++kind) {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(buildPartKindMesh(kind, 0).vertices.empty());
     }
@@ -43,10 +43,11 @@ TEST(PartKindModel, DelegatedKindsAreTheirBuildersListsUntouched)
     EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::FlatMetalSheet), 0).vertices,
               buildSheetMetalMesh(PartKind::FlatMetalSheet, fresh, {}).vertices);
     const int32_t jeepSlots[8] = {0, 4, 5, 6, 7, 8, 9, 10};
-    for (uint32_t kind = 12; kind <= 19; ++kind) {
+    const uint32_t firstJeepKind = static_cast<uint32_t>(kindValue(PartKind::Wheel));
+    for (uint32_t kind = firstJeepKind; kind <= static_cast<uint32_t>(kindValue(PartKind::RadarScreen)); ++kind) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(buildPartKindMesh(kind, 0).vertices,
-                  buildJeepMesh(jeepSlots[kind - 12], partKindDefaultSize(static_cast<int32_t>(kind)), fresh).vertices);
+                  buildJeepMesh(jeepSlots[kind - firstJeepKind], partKindDefaultSize(static_cast<int32_t>(kind)), fresh).vertices);
     }
     EXPECT_EQ(buildPartKindMesh(kindValue(PartKind::SteelBarrel), 0).vertices, buildPropMesh(0).vertices);
     for (const int kind :
@@ -94,8 +95,10 @@ TEST(PartKindModel, DelegatedKindsAreTheirBuildersListsUntouched)
 
 TEST(PartKindModel, FittedKindsSpanTheirDefaultSizeCentred)
 {
-    for (uint32_t kind = 0; kind < 99; ++kind) {
-        const bool fitted = (kind >= 5 && kind <= 11) || (kind >= 20 && kind <= 22) || (kind >= 53 && kind <= 57);
+    for (uint32_t kind = 0; kind < static_cast<uint32_t>(partKindCount); ++kind) {
+        const bool fitted = (kind >= kindValue(PartKind::TrailerAxle) && kind <= kindValue(PartKind::DomeLight))
+                            || (kind >= kindValue(PartKind::Bearing) && kind <= kindValue(PartKind::DriveShaft))
+                            || (kind >= kindValue(PartKind::Wrench) && kind <= kindValue(PartKind::AssemblyTool));
         if (!fitted) {
             continue;
         }
@@ -146,7 +149,7 @@ TEST(PartKindModel, BearingVariantsSplitHousingFromCollar)
 
 TEST(PartKindModel, VariantMattersOnlyForTheBearing)
 {
-    for (uint32_t kind = 0; kind < 99; ++kind) {
+    for (uint32_t kind = 0; kind < static_cast<uint32_t>(partKindCount); ++kind) {
         if (kind == kindValue(PartKind::Bearing)) {
             continue;
         }

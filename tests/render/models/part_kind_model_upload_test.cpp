@@ -54,7 +54,7 @@ std::string differences(const Model& model, const MeshBuilder& list)
 
 TEST_F(PartKindUpload, EveryKindUploadsItsList)
 {
-    for (uint32_t kind = 0; kind < 99; ++kind) {
+    for (uint32_t kind = 0; kind < static_cast<uint32_t>(partKindCount); ++kind) {
         SCOPED_TRACE(kind);
         Model model = buildPartKindModel(kind, 0);
         EXPECT_EQ(differences(model, buildPartKindMesh(kind, 0)), "");

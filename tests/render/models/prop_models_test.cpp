@@ -4,6 +4,7 @@
 #include "render/models/prop_models.h"
 #include "sim/construction/part_kind.h"
 #include "tests/render/models/catalogue_checks.h"
+#include "world/building_layout.h"
 
 namespace korvale {
 namespace {
@@ -12,7 +13,7 @@ using testing::extentOf;
 
 TEST(PropModels, EveryKindHasAModelAndTheCatalogueOnesAreTheFurnishings)
 {
-    for (uint32_t kind = 0; kind <= 8; ++kind) {
+    for (uint32_t kind = 0; kind <= static_cast<uint32_t>(cratePropKind); ++kind) {
         SCOPED_TRACE(kind);
         const MeshBuilder prop = buildPropMesh(kind);
         EXPECT_FALSE(prop.vertices.empty());

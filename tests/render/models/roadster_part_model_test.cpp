@@ -6,6 +6,7 @@
 
 #include "gfx/gfx.h"
 #include "render/models/roadster_soft_top.h"
+#include "sim/construction/part_kind.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/mesh/mesh_checks.h"
 #include "tests/render/models/roadster_mesh_checks.h"
@@ -40,7 +41,7 @@ TEST(RoadsterPartModel, TriangleCountsPerKind)
 
 TEST(RoadsterPartModel, EveryTriangleIsSoundAndFacesItsNormal)
 {
-    for (int kind = 84; kind <= 98; ++kind) {
+    for (int kind = kindValue(PartKind::RoadsterFloor); kind <= kindValue(PartKind::RoadsterSoftTop); ++kind) {
         SCOPED_TRACE(kind);
         const MeshBuilder mesh = buildRoadsterPartMesh(kind);
         EXPECT_EQ(triangleFaults(mesh), "");

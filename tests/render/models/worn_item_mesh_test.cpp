@@ -8,6 +8,7 @@
 #include "render/models/avatar_body_mesh.h"
 #include "render/models/skinned_mesh_builder.h"
 #include "tests/render/mesh/mesh_checks.h"
+#include "world/item_kind.h"
 
 namespace korvale {
 namespace {
@@ -143,7 +144,8 @@ TEST(WornItemMesh, ScarfFollowsNeckAndChest)
 
 TEST(WornItemMesh, ShellCallKeepsOnlyNonSkinTriangles)
 {
-    for (const int32_t kind : {31, 32, 33, 34}) {
+    for (const int32_t kind : {kindValue(ItemKind::WorkShirt), kindValue(ItemKind::FieldJacket),
+                               kindValue(ItemKind::CargoShorts), kindValue(ItemKind::WorkTrousers)}) {
         SCOPED_TRACE(kind);
         SkinnedMeshBuilder builder = prefilled();
         addWornItemMesh(builder, kind);
@@ -160,9 +162,10 @@ TEST(WornItemMesh, ShellCallKeepsOnlyNonSkinTriangles)
         }
         // It equals the cloth of a body wearing only that garment.
         std::array<int32_t, clothingSlotCount> clothing{};
-        clothing[kind <= 32 ? 1 : 2] = kind;
+        const bool upper = kind <= kindValue(ItemKind::FieldJacket);
+        clothing[upper ? 1 : 2] = kind;
         SkinnedMeshBuilder body, head;
-        buildAvatarBodyMesh(body, head, clothing, kind <= 32, kind > 32);
+        buildAvatarBodyMesh(body, head, clothing, upper, !upper);
         std::size_t cloth = 0;
         for (std::size_t t = 0; t < body.mesh.vertices.size(); t += 3) {
             cloth += body.mesh.vertices[t].materialKind != materialValue(MaterialKind::Skin) ? 3 : 0;

@@ -58,7 +58,7 @@ TEST_F(GeometryProbes, LoadedJeepAndPrefabSetsMatchTheirModelsCounts)
     const PrefabModelStats prefab = renderer.prefabModelStats();
     int32_t prefabSum = 0;
     int32_t prefabModels = 0;
-    for (std::size_t kind = 31; kind <= 39; ++kind) {
+    for (std::size_t kind = static_cast<std::size_t>(kindValue(PartKind::BusFrame)); kind <= static_cast<std::size_t>(kindValue(PartKind::TrailerTailgate)); ++kind) {
         prefabSum += triangleCount(r.partKindModels[kind].model);
         prefabModels += r.partKindModels[kind].model.meshCount > 0 ? 1 : 0;
     }
@@ -446,7 +446,7 @@ TEST_F(SheetProbes, RoadsterModelsAndEveryTopPose)
     Renderer::Impl& r = impl();
     const RoadsterModelReport report = renderer->roadsterModelReport();
     int32_t triangles = 0;
-    for (std::size_t kind = 84; kind <= 98; ++kind) {
+    for (std::size_t kind = static_cast<std::size_t>(kindValue(PartKind::RoadsterFloor)); kind <= static_cast<std::size_t>(kindValue(PartKind::RoadsterSoftTop)); ++kind) {
         triangles += triangleCount(r.partKindModels[kind].model);
     }
     EXPECT_EQ(report.models, 15);

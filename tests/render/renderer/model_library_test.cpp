@@ -19,6 +19,7 @@
 #include "render/renderer/renderer.h"
 #include "render/renderer/renderer_impl.h"
 #include "render/renderer/small_library_models.h"
+#include "sim/construction/part_kind.h"
 #include "tests/gfx/window_fixture.h"
 #include "tests/render/renderer/renderer_assets.h"
 #include "world/points_of_interest.h"
@@ -88,7 +89,7 @@ TEST_F(ModelLibrary, EveryPartKindWithGeometryIsLoadedAndBoundedAndNoEmptyOne)
 {
     ASSERT_TRUE(renderer->loaded());
     int empty = 0;
-    for (uint32_t kind = 0; kind < 99; ++kind) {
+    for (uint32_t kind = 0; kind < static_cast<uint32_t>(partKindCount); ++kind) {
         SCOPED_TRACE(kind);
         const ModelEntry& slot = r().partKindModels[kind];
         const bool hasGeometry = !buildPartKindMesh(kind, 0).vertices.empty();
