@@ -10,11 +10,13 @@
 # made from instead (cmake/compiler_launcher.sh), so that a clone in another folder still
 # finds them.
 option(KORVALE_PRECOMPILED_HEADERS "Precompile the standard headers of each target" OFF)
-# The test script turns it on for GCC too, where it halves a cold build: the false
-# positives above come only from -Warray-bounds, which such a build therefore leaves out;
-# a build without precompiled headers (the default) still reports it.
+# The test script turns it on for GCC too (the ThreadSanitizer tree, and the main tree on
+# a small machine), where it takes a quarter off a cold build: the false positives above
+# come from -Warray-bounds and the string-operation warnings, which such a build
+# therefore leaves out; a build without precompiled headers (the default) still reports
+# them.
 if(KORVALE_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-array-bounds)
+    add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
 
 set(KORVALE_STANDARD_HEADERS
