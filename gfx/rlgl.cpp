@@ -47,13 +47,16 @@ void main()
 }
 )";
 
-constexpr const char* defaultFragmentShader = R"(#version 330
+// What the default and the glyph fragment stages share: their inputs and output.
+constexpr const char* textureFragmentInterface = R"(#version 330
 in vec2 fragTexCoord;
 in vec4 fragColor;
 uniform sampler2D texture0;
 uniform vec4 colDiffuse;
 out vec4 finalColor;
-void main()
+)";
+
+constexpr const char* defaultFragmentMain = R"(void main()
 {
     finalColor = texture(texture0, fragTexCoord) * colDiffuse * fragColor;
 }
@@ -64,13 +67,7 @@ void main()
 // top bar), so taps spread over the footprint gather their coverage too. Taking
 // the larger of that and the centre tap leaves strokes that already showed as they
 // were; at or above the atlas size the centre tap alone is used.
-constexpr const char* glyphFragmentShader = R"(#version 330
-in vec2 fragTexCoord;
-in vec4 fragColor;
-uniform sampler2D texture0;
-uniform vec4 colDiffuse;
-out vec4 finalColor;
-void main()
+constexpr const char* glyphFragmentMain = R"(void main()
 {
     vec4 texel = texture(texture0, fragTexCoord);
     vec2 size = vec2(textureSize(texture0, 0));
@@ -144,7 +141,7 @@ struct Core {
     GLuint defaultProgram = 0;
     int defaultLocs[maxShaderLocations]{};
     GLuint glyphFs = 0;
-    GLuint glyphProgram = 0;  // the default vertex stage with glyphFragmentShader
+    GLuint glyphProgram = 0;  // the default vertex stage with glyphFragmentMain
     int glyphLocs[maxShaderLocations]{};
     GLuint program = 0;
     int* locs = nullptr;
@@ -479,7 +476,8 @@ bool glCoreInit(int width, int height, bool msaa)
     c.texture = c.whiteTexture;
 
     c.defaultVs = compileStage(GL_VERTEX_SHADER, defaultVertexShader);
-    c.defaultFs = compileStage(GL_FRAGMENT_SHADER, defaultFragmentShader);
+    c.defaultFs =
+        compileStage(GL_FRAGMENT_SHADER, (std::string(textureFragmentInterface) + defaultFragmentMain).c_str());
     if (c.defaultVs == 0 || c.defaultFs == 0) {
         return false;
     }
@@ -488,7 +486,7 @@ bool glCoreInit(int width, int height, bool msaa)
         return false;
     }
     fillShaderLocations(c.defaultProgram, c.defaultLocs);
-    c.glyphFs = compileStage(GL_FRAGMENT_SHADER, glyphFragmentShader);
+    c.glyphFs = compileStage(GL_FRAGMENT_SHADER, (std::string(textureFragmentInterface) + glyphFragmentMain).c_str());
     if (c.glyphFs == 0) {
         return false;
     }
