@@ -54,18 +54,9 @@ Vector2 Vector2Rotate(Vector2 v, float angle)
 
 Vector3 Vector3Zero() { return {0.0f, 0.0f, 0.0f}; }
 Vector3 Vector3One() { return {1.0f, 1.0f, 1.0f}; }
-Vector3 Vector3Add(Vector3 v1, Vector3 v2) { return {v1.x + v2.x, v1.y + v2.y, v1.z + v2.z}; }
-Vector3 Vector3Subtract(Vector3 v1, Vector3 v2) { return {v1.x - v2.x, v1.y - v2.y, v1.z - v2.z}; }
-Vector3 Vector3Scale(Vector3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 Vector3 Vector3Multiply(Vector3 v1, Vector3 v2) { return {v1.x * v2.x, v1.y * v2.y, v1.z * v2.z}; }
 Vector3 Vector3Negate(Vector3 v) { return {-v.x, -v.y, -v.z}; }
 
-Vector3 Vector3CrossProduct(Vector3 v1, Vector3 v2)
-{
-    return {v1.y * v2.z - v1.z * v2.y, v1.z * v2.x - v1.x * v2.z, v1.x * v2.y - v1.y * v2.x};
-}
-
-float Vector3DotProduct(Vector3 v1, Vector3 v2) { return v1.x * v2.x + v1.y * v2.y + v1.z * v2.z; }
 float Vector3LengthSqr(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 float Vector3Length(Vector3 v) { return std::sqrt(Vector3LengthSqr(v)); }
 float Vector3Distance(Vector3 v1, Vector3 v2) { return Vector3Length(Vector3Subtract(v2, v1)); }
@@ -94,13 +85,6 @@ Vector3 Vector3Min(Vector3 v1, Vector3 v2)
 Vector3 Vector3Max(Vector3 v1, Vector3 v2)
 {
     return {std::fmax(v1.x, v2.x), std::fmax(v1.y, v2.y), std::fmax(v1.z, v2.z)};
-}
-
-Vector3 Vector3Transform(Vector3 v, Matrix m)
-{
-    return {m.m0 * v.x + m.m4 * v.y + m.m8 * v.z + m.m12,
-            m.m1 * v.x + m.m5 * v.y + m.m9 * v.z + m.m13,
-            m.m2 * v.x + m.m6 * v.y + m.m10 * v.z + m.m14};
 }
 
 std::array<Vector3, 8> BoxCorners(BoundingBox box)

@@ -2,7 +2,9 @@
 // Vector and matrix helpers in single precision. Matrices are column-vector
 // transforms; MatrixMultiply(left, right) applies `left` first, then `right`
 // (right · left in column notation), so MatrixMultiply(view, projection) is the
-// usual view-projection.
+// usual view-projection. The small vector operations are defined here so that per-vertex
+// loops (mesh ray tests, transforms) inline them; the build forbids contraction, so their
+// results are those of an out-of-line call.
 
 #include <array>
 
@@ -28,13 +30,16 @@ Vector2 Vector2Rotate(Vector2 v, float angle);
 
 Vector3 Vector3Zero();
 Vector3 Vector3One();
-Vector3 Vector3Add(Vector3 v1, Vector3 v2);
-Vector3 Vector3Subtract(Vector3 v1, Vector3 v2);
-Vector3 Vector3Scale(Vector3 v, float scalar);
+inline Vector3 Vector3Add(Vector3 v1, Vector3 v2) { return {v1.x + v2.x, v1.y + v2.y, v1.z + v2.z}; }
+inline Vector3 Vector3Subtract(Vector3 v1, Vector3 v2) { return {v1.x - v2.x, v1.y - v2.y, v1.z - v2.z}; }
+inline Vector3 Vector3Scale(Vector3 v, float scalar) { return {v.x * scalar, v.y * scalar, v.z * scalar}; }
 Vector3 Vector3Multiply(Vector3 v1, Vector3 v2);
 Vector3 Vector3Negate(Vector3 v);
-Vector3 Vector3CrossProduct(Vector3 v1, Vector3 v2);
-float Vector3DotProduct(Vector3 v1, Vector3 v2);
+inline Vector3 Vector3CrossProduct(Vector3 v1, Vector3 v2)
+{
+    return {v1.y * v2.z - v1.z * v2.y, v1.z * v2.x - v1.x * v2.z, v1.x * v2.y - v1.y * v2.x};
+}
+inline float Vector3DotProduct(Vector3 v1, Vector3 v2) { return v1.x * v2.x + v1.y * v2.y + v1.z * v2.z; }
 float Vector3Length(Vector3 v);
 float Vector3LengthSqr(Vector3 v);
 float Vector3Distance(Vector3 v1, Vector3 v2);
@@ -45,7 +50,11 @@ Vector3 Vector3Lerp(Vector3 v1, Vector3 v2, float amount);
 Vector3 Vector3Min(Vector3 v1, Vector3 v2);
 Vector3 Vector3Max(Vector3 v1, Vector3 v2);
 // Point transform: rotation, scale and translation of mat.
-Vector3 Vector3Transform(Vector3 v, Matrix mat);
+inline Vector3 Vector3Transform(Vector3 v, Matrix mat)
+{
+    return {mat.m0 * v.x + mat.m4 * v.y + mat.m8 * v.z + mat.m12, mat.m1 * v.x + mat.m5 * v.y + mat.m9 * v.z + mat.m13,
+            mat.m2 * v.x + mat.m6 * v.y + mat.m10 * v.z + mat.m14};
+}
 // Rodrigues rotation of v about axis (normalised here) by angle radians.
 Vector3 Vector3RotateByAxisAngle(Vector3 v, Vector3 axis, float angle);
 Vector3 Vector3RotateByQuaternion(Vector3 v, Quaternion q);
