@@ -1,9 +1,10 @@
-# korvale_library(NAME DIRS dir... [DEPS lib...] [EXCLUDE file...])
+# korvale_library(NAME DIRS dir... [DEPS lib...] [PRECOMPILE header...])
 # Collects every .cpp of the given source folders (except an entry point main.cpp)
 # into one static library; a folder with no sources yet gives an interface library
-# so that the targets that depend on it still configure.
+# so that the targets that depend on it still configure. PRECOMPILE: the project header
+# most of its files include (cmake/Precompiled.cmake).
 function(korvale_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRECOMPILE" ${ARGN})
     set(sources "")
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
@@ -14,7 +15,7 @@ function(korvale_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
         target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
-        korvale_precompile(${name})
+        korvale_precompile(${name} PROJECT ${ARG_PRECOMPILE})
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
@@ -44,14 +45,15 @@ function(korvale_test_shards target environment)
     endforeach()
 endfunction()
 
-# korvale_test(FOLDER LIBS lib... [PROPERTIES key value...]): one test program per source
-# folder under tests/; PROPERTIES are added to every discovered test, soak tests too.
+# korvale_test(FOLDER LIBS lib... [PROPERTIES key value...] [PRECOMPILE header...]): one
+# test program per source folder under tests/; PROPERTIES are added to every discovered
+# test, soak tests too; PRECOMPILE as for korvale_library.
 # Each test carries its folder's name as a ctest label (select with -L '^net$'), so that
 # a pass can run the tests of some programs only and build no others. Long-running
 # *_soak_test.cpp files go into a second program whose tests carry the label "soak"
 # instead (select with -L soak, leave out with -LE soak).
 function(korvale_test folder)
-    cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;PRECOMPILE" ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
     set(soak ${found})
     list(FILTER soak INCLUDE REGEX "_soak_test\\.cpp$")
@@ -65,7 +67,7 @@ function(korvale_test folder)
         set(target "korvale_${folder}_tests")
         add_executable(${target} ${found})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-        korvale_precompile(${target} HEADERS <gtest/gtest.h>)
+        korvale_precompile(${target} HEADERS <gtest/gtest.h> PROJECT ${ARG_PRECOMPILE})
         if(folder IN_LIST KORVALE_SHARDED_TEST_PROGRAMS)
             korvale_test_shards(${target} "${environment}" LABELS ${folder} ${ARG_PROPERTIES})
         else()
@@ -77,7 +79,7 @@ function(korvale_test folder)
         set(target "korvale_${folder}_soak_tests")
         add_executable(${target} ${soak})
         target_link_libraries(${target} PRIVATE korvale_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-        korvale_precompile(${target} HEADERS <gtest/gtest.h>)
+        korvale_precompile(${target} HEADERS <gtest/gtest.h> PROJECT ${ARG_PRECOMPILE})
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
             PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "${environment}"
             ${ARG_PROPERTIES})

@@ -19,15 +19,23 @@ if(KORVALE_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
 
+# On a small machine the project header that most of a target's files include (the App's,
+# or the World's) is precompiled as well: parsing it is most of what such a file costs
+# once the standard headers are precompiled. A build without it still proves that every
+# file includes it where used.
+option(KORVALE_PRECOMPILED_PROJECT_HEADERS "Also precompile each target's most included project header" OFF)
+
 set(KORVALE_STANDARD_HEADERS
     <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstring> <filesystem> <fstream> <functional>
     <limits> <map> <memory> <numbers> <optional> <ostream> <set> <sstream> <stdexcept> <string> <string_view>
     <system_error> <utility> <vector>)
 
-# korvale_precompile(TARGET [HEADERS header...]): the standard headers and any further
-# framework headers (the test or benchmark framework) precompiled for TARGET's C++ files.
+# korvale_precompile(TARGET [HEADERS header...] [PROJECT header...]): the standard headers
+# and any further framework headers (the test or benchmark framework) precompiled for
+# TARGET's C++ files; the PROJECT headers (paths from the source root) too when
+# KORVALE_PRECOMPILED_PROJECT_HEADERS is on.
 function(korvale_precompile target)
-    cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "HEADERS;PROJECT" ${ARGN})
     if(NOT KORVALE_PRECOMPILED_HEADERS)
         return()
     endif()
@@ -35,5 +43,11 @@ function(korvale_precompile target)
     if(type STREQUAL "INTERFACE_LIBRARY")
         return()
     endif()
-    target_precompile_headers(${target} PRIVATE ${KORVALE_STANDARD_HEADERS} ${ARG_HEADERS})
+    set(project "")
+    if(KORVALE_PRECOMPILED_PROJECT_HEADERS)
+        foreach(header IN LISTS ARG_PROJECT)
+            list(APPEND project "\"${header}\"")
+        endforeach()
+    endif()
+    target_precompile_headers(${target} PRIVATE ${KORVALE_STANDARD_HEADERS} ${ARG_HEADERS} ${project})
 endfunction()
