@@ -12,4 +12,11 @@ World::World()
     hotbar[0] = wrench;
 }
 
+World::World(const World&) = default;
+World::World(World&&) noexcept = default;
+World& World::operator=(const World&) = default;
+World& World::operator=(World&&) noexcept = default;
+World::~World() = default;
+bool World::operator==(const World&) const = default;
+
 }  // namespace korvale

@@ -215,12 +215,14 @@ struct World {
 
     // The default World of a new or loaded world, before any setup or content.
     World();
-    World(const World&) = default;
-    World(World&&) = default;
-    World& operator=(const World&) = default;
-    World& operator=(World&&) = default;
-    ~World() = default;
-    bool operator==(const World&) const = default;
+    // Member-wise, defined in world.cpp: written here they would be compiled again, for
+    // every container above, in each file that copies or compares a World.
+    World(const World&);
+    World(World&&) noexcept;
+    World& operator=(const World&);
+    World& operator=(World&&) noexcept;
+    ~World();
+    bool operator==(const World&) const;
 
     // Queries and actions.
     // Containers built into parts (sim/construction/furniture_storage.h): the planter,
