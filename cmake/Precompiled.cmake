@@ -19,10 +19,11 @@ if(KORVALE_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
 
-# On a small machine the project header that most of a target's files include (the App's,
-# or the World's) is precompiled as well: parsing it is most of what such a file costs
-# once the standard headers are precompiled. A build without it still proves that every
-# file includes it where used.
+# The project header that most of a target's files include (the App's, or the World's)
+# can be precompiled as well: parsing it is most of what such a file costs once the
+# standard headers are precompiled. The test script turns it on with the option above
+# (the ThreadSanitizer tree, and the main tree on a small machine); a build without it
+# still proves that every file includes it where used.
 option(KORVALE_PRECOMPILED_PROJECT_HEADERS "Also precompile each target's most included project header" OFF)
 
 set(KORVALE_STANDARD_HEADERS
