@@ -1,7 +1,8 @@
 # Standard headers that most files include, parsed once for all the targets with the same
-# compile settings instead of once per file: on a cold build, parsing the standard library and the test framework again for
-# every file was the larger part of the compile time. Only standard and framework
-# headers go in, so a file still has to include what it uses from the project.
+# compile settings instead of once per file: on a cold build, parsing the standard library
+# and the test framework again for every file was the larger part of the compile time.
+# Only standard and framework headers go in, so a file still has to include what it uses
+# from the project.
 # Off by default: GCC 12 loses the system-header mark of what it reads back from a
 # precompiled header, and its known -Warray-bounds false positives inside libstdc++'s
 # string code then surface in our files (153 in a full build). The clang tree turns it
@@ -34,7 +35,7 @@ set(KORVALE_STANDARD_HEADERS
 # korvale_precompile(TARGET [HEADERS header...] [PROJECT header...]): the standard headers
 # and any further framework headers (the test or benchmark framework) precompiled for
 # TARGET's C++ files; the PROJECT headers (paths from the source root) too when
-# KORVALE_PRECOMPILED_PROJECT_HEADERS is on. The header is made at the end of the
+# KORVALE_PRECOMPILED_PROJECT_HEADERS is on. The header is given out at the end of the
 # configuration (korvale_share_precompiled_headers), once the target's flags are final.
 function(korvale_precompile target)
     cmake_parse_arguments(ARG "" "" "HEADERS;PROJECT" ${ARGN})
@@ -94,6 +95,8 @@ endfunction()
 # Gives every target that asked for one its precompiled header: the first target of
 # each set of compile settings makes it, and the rest use that one. Each header took
 # five to ten seconds to make, about forty times in a tree, most of them the same.
+# Called once every target is defined, so that the options a folder adds to its targets
+# after creating them are part of the settings.
 function(korvale_share_precompiled_headers)
     get_property(targets GLOBAL PROPERTY KORVALE_PRECOMPILED_TARGETS)
     foreach(target IN LISTS targets)
@@ -109,10 +112,3 @@ function(korvale_share_precompiled_headers)
         endif()
     endforeach()
 endfunction()
-# Once every target of the tree is defined (the end of the top folder), so that the
-# options a folder adds to its targets after creating them are part of the settings.
-get_property(korvale_precompile_scheduled GLOBAL PROPERTY KORVALE_PRECOMPILE_SCHEDULED)
-if(NOT korvale_precompile_scheduled)
-    set_property(GLOBAL PROPERTY KORVALE_PRECOMPILE_SCHEDULED TRUE)
-    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL korvale_share_precompiled_headers)
-endif()

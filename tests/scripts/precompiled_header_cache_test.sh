@@ -27,6 +27,7 @@ set(CMAKE_CXX_COMPILER_LAUNCHER "$root/cmake/compiler_launcher.sh" ccache)
 include("$root/cmake/Precompiled.cmake")
 add_library(probe STATIC probe.cpp)
 korvale_precompile(probe HEADERS $2)
+korvale_share_precompiled_headers()
 EOF
     printf '#include <vector>\nint probe() { return static_cast<int>(std::vector<int>(3).size()); }\n' >"$1/probe.cpp"
 }

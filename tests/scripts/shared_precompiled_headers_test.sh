@@ -31,6 +31,7 @@ korvale_precompile(late HEADERS <string>)
 target_compile_options(late PRIVATE -O1)
 korvale_precompile(more HEADERS <string> <deque>)
 add_subdirectory(sub)
+korvale_share_precompiled_headers()
 EOF
 cat >"$project/sub/CMakeLists.txt" <<EOF
 add_library(elsewhere STATIC elsewhere.cpp)
